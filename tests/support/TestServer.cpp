@@ -1,0 +1,223 @@
+#include "support/TestServer.h"
+
+#include <curl/curl.h>
+#include <json/json.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ZEL::test {
+
+namespace {
+
+std::string g_certFolder;
+std::once_flag g_certOnce;
+
+void RemoveCertificates()
+{
+    std::error_code ec;
+    if (!g_certFolder.empty())
+        std::filesystem::remove_all(g_certFolder, ec);
+}
+
+size_t AppendToString(char* data, size_t size, size_t n, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * n);
+    return size * n;
+}
+
+std::string Text(const Json::Value& v, const char* key)
+{
+    const Json::Value& x = v[key];
+    return x.isString() ? x.asString() : std::string();
+}
+
+} // namespace
+
+std::string TestServer::CertificateFolder()
+{
+    std::call_once(g_certOnce, [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zel-certs-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create the certificate folder");
+        g_certFolder = pattern;
+        std::atexit(RemoveCertificates);
+    });
+    return g_certFolder;
+}
+
+std::string TestServer::CaFile() { return CertificateFolder() + "/ca.pem"; }
+std::string TestServer::WrongCaFile() { return CertificateFolder() + "/wrong-ca.pem"; }
+
+TestServer::TestServer(const std::string& root)
+{
+    std::string certs = CertificateFolder();
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string script = ZEL_TEST_SERVER_SCRIPT;
+    std::vector<std::string> args = {"python3", script, "--root", root, "--certs", certs};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        throw std::runtime_error("cannot start the test server");
+    }
+    m_stdin = in[1];
+
+    // The server prints one JSON line with its ports once it listens.
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    close(out[0]);
+    Json::Value ports;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (line.empty() || !reader->parse(line.data(), line.data() + line.size(), &ports, &errors))
+        throw std::runtime_error("the test server did not start: " + line);
+    m_http = ports["http"].asInt();
+    m_http2 = ports["http2"].asInt();
+    m_https = ports["https"].asInt();
+    m_httpsBad = ports["https_bad"].asInt();
+}
+
+TestServer::~TestServer()
+{
+    if (m_stdin >= 0)
+        close(m_stdin);  // the server ends when its input closes
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+std::string TestServer::HttpUrl(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_http) + path;
+}
+
+std::string TestServer::Http2Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_http2) + path;
+}
+
+std::string TestServer::HttpsUrl(const std::string& path, const std::string& host) const
+{
+    return "https://" + host + ":" + std::to_string(m_https) + path;
+}
+
+std::string TestServer::HttpsBadUrl(const std::string& path) const
+{
+    return "https://localhost:" + std::to_string(m_httpsBad) + path;
+}
+
+std::string TestServer::Control(const std::string& path, const std::string& body) const
+{
+    CURL* h = curl_easy_init();
+    std::string url = HttpUrl(path);
+    std::string reply;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToString);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    if (!body.empty()) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(h);
+    if (rc != CURLE_OK || status != 200)
+        throw std::runtime_error("test server control request failed: " + path);
+    return reply;
+}
+
+void TestServer::SetRule(const std::string& path, const std::string& ruleJson)
+{
+    Json::Value rule;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(ruleJson.data(), ruleJson.data() + ruleJson.size(), &rule, &errors))
+        throw std::runtime_error("bad rule JSON: " + errors);
+    Json::Value request;
+    request["path"] = path;
+    request["rule"] = rule;
+    Json::StreamWriterBuilder writer;
+    Control("/_ctl/rule", Json::writeString(writer, request));
+}
+
+void TestServer::Clear()
+{
+    Control("/_ctl/clear", "{}");
+}
+
+std::vector<ServerRequest> TestServer::Requests() const
+{
+    std::string text = Control("/_ctl/log", "");
+    Json::Value log;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &log, &errors))
+        throw std::runtime_error("bad log JSON: " + errors);
+    std::vector<ServerRequest> result;
+    for (const Json::Value& e : log) {
+        ServerRequest r;
+        r.method = Text(e, "method");
+        r.path = Text(e, "path");
+        r.rawPath = Text(e, "raw_path");
+        r.query = Text(e, "query");
+        r.listener = Text(e, "listener");
+        r.range = Text(e, "range");
+        r.hasCookie = e["cookie"].isString();
+        r.cookie = Text(e, "cookie");
+        r.userAgent = Text(e, "user_agent");
+        r.host = Text(e, "host");
+        r.body = Text(e, "body");
+        r.attempt = e["attempt"].asInt();
+        r.status = e["status"].isInt() ? e["status"].asInt() : 0;
+        result.push_back(std::move(r));
+    }
+    return result;
+}
+
+std::vector<ServerRequest> TestServer::RequestsFor(const std::string& path) const
+{
+    std::vector<ServerRequest> result;
+    for (auto& r : Requests())
+        if (r.path == path)
+            result.push_back(r);
+    return result;
+}
+
+} // namespace ZEL::test

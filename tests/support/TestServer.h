@@ -1,0 +1,75 @@
+#pragma once
+// A loopback HTTP(S) server for one test: starts zel_test_server.py as a child process,
+// scripts its behaviour per path and reads back the log of the requests it received.
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace ZEL::test {
+
+// One request as the server saw it.
+struct ServerRequest
+{
+    std::string method;
+    std::string path;       // decoded path, without the query
+    std::string rawPath;    // path as sent, still percent-encoded
+    std::string query;
+    std::string listener;   // "http", "http2", "https" or "https_bad"
+    std::string range;      // Range header, empty when none
+    std::string cookie;     // Cookie header, empty when none
+    bool hasCookie = false;
+    std::string userAgent;
+    std::string host;
+    std::string body;       // request body (POST)
+    int attempt = 0;        // 1 for the first request of this path, 2 for the next, ...
+    int status = 0;         // status the server answered with (0: connection reset)
+};
+
+class TestServer
+{
+public:
+    // Serves the files of root; the folder must exist for as long as the server runs.
+    explicit TestServer(const std::string& root);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int HttpPort() const { return m_http; }
+    int Http2Port() const { return m_http2; }
+    int HttpsPort() const { return m_https; }
+    int HttpsBadPort() const { return m_httpsBad; }
+
+    // Base addresses without a trailing "/"; host defaults to the loopback address for
+    // plain HTTP and to "localhost" (a name the certificates carry) for TLS.
+    std::string HttpUrl(const std::string& path = "") const;
+    std::string Http2Url(const std::string& path = "") const;
+    std::string HttpsUrl(const std::string& path = "", const std::string& host = "localhost") const;
+    std::string HttpsBadUrl(const std::string& path = "") const;
+
+    // Scripts the answers for a path (decoded, without query) with a JSON rule object; see
+    // tests/support/README.md. Placeholders {http}, {http2}, {https}, {https_bad} in a
+    // "redirect" become the listeners' ports.
+    void SetRule(const std::string& path, const std::string& ruleJson);
+    // Drops every rule, the attempt counters and the request log.
+    void Clear();
+    std::vector<ServerRequest> Requests() const;
+    std::vector<ServerRequest> RequestsFor(const std::string& path) const;
+
+    // The test CA (trusted by the tests) and the CA of the "https_bad" listener; both are
+    // generated once per test process.
+    static std::string CaFile();
+    static std::string WrongCaFile();
+    static std::string CertificateFolder();
+
+private:
+    std::string Control(const std::string& path, const std::string& body) const;
+
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_http = 0;
+    int m_http2 = 0;
+    int m_https = 0;
+    int m_httpsBad = 0;
+};
+
+} // namespace ZEL::test

@@ -1,0 +1,123 @@
+// The loopback server's own behaviour, checked with plain libcurl so that the downloader
+// tests can rely on it.
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+namespace ZEL::test {
+namespace {
+
+struct Reply
+{
+    CURLcode code = CURLE_OK;
+    long status = 0;
+    std::string body;
+};
+
+size_t Append(char* data, size_t size, size_t n, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * n);
+    return size * n;
+}
+
+Reply Fetch(const std::string& url, const std::string& range = "", const std::string& ca = "",
+            curl_slist* resolve = nullptr, bool follow = false)
+{
+    Reply r;
+    CURL* h = curl_easy_init();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_COOKIE, "session=abc");
+    if (!range.empty())
+        curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+    if (!ca.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str());
+    if (resolve)
+        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
+    r.code = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+    curl_easy_cleanup(h);
+    return r;
+}
+
+class TestServerTest : public ::testing::Test
+{
+protected:
+    TempFolder root;
+    std::string content = PatternBytes(5000);
+    void SetUp() override { root.Write("dir/file.bin", content); }
+};
+
+TEST_F(TestServerTest, ServesFilesAndRanges)
+{
+    TestServer server(root.Path().string());
+    Reply whole = Fetch(server.HttpUrl("/dir/file.bin"));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, content);
+
+    Reply part = Fetch(server.HttpUrl("/dir/file.bin"), "4990-");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, content.substr(4990));
+
+    EXPECT_EQ(Fetch(server.HttpUrl("/dir/file.bin"), "5000-").status, 416);
+    EXPECT_EQ(Fetch(server.HttpUrl("/missing")).status, 404);
+    EXPECT_EQ(Fetch(server.HttpUrl("/../etc/passwd")).status, 404);
+
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[1].range, "bytes=4990-");
+    EXPECT_EQ(log[0].cookie, "session=abc");
+    EXPECT_EQ(log[0].attempt, 1);
+    EXPECT_EQ(log[1].attempt, 2);
+}
+
+TEST_F(TestServerTest, ScriptsFailuresPerAttempt)
+{
+    TestServer server(root.Path().string());
+    server.SetRule("/dir/file.bin",
+                   R"({"attempts": [{"cut_after": 100}, {"status": 503, "empty_error": true},
+                                    {"reset_after": 10}]})");
+    EXPECT_EQ(Fetch(server.HttpUrl("/dir/file.bin")).code, CURLE_PARTIAL_FILE);
+    Reply unavailable = Fetch(server.HttpUrl("/dir/file.bin"));
+    EXPECT_EQ(unavailable.status, 503);
+    EXPECT_TRUE(unavailable.body.empty());
+    EXPECT_NE(Fetch(server.HttpUrl("/dir/file.bin")).code, CURLE_OK);
+    EXPECT_EQ(Fetch(server.HttpUrl("/dir/file.bin")).body, content);
+}
+
+TEST_F(TestServerTest, RedirectsToAnotherPortWithoutLengthBody)
+{
+    TestServer server(root.Path().string());
+    server.SetRule("/start", R"({"redirect": "http://127.0.0.1:{http2}/dir/file.bin"})");
+    server.SetRule("/dir/file.bin", R"({"no_length": true})");
+    Reply r = Fetch(server.HttpUrl("/start"), "", "", nullptr, true);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, content);
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].listener, "http2");
+}
+
+TEST_F(TestServerTest, TlsWithTestCaAndHostsOverride)
+{
+    TestServer server(root.Path().string());
+    EXPECT_EQ(Fetch(server.HttpsUrl("/dir/file.bin"), "", TestServer::CaFile()).body, content);
+    EXPECT_EQ(Fetch(server.HttpsBadUrl("/dir/file.bin"), "", TestServer::CaFile()).code,
+              CURLE_PEER_FAILED_VERIFICATION);
+
+    std::string entry = "patch.test:" + std::to_string(server.HttpsPort()) + ":127.0.0.1";
+    curl_slist* resolve = curl_slist_append(nullptr, entry.c_str());
+    Reply named = Fetch(server.HttpsUrl("/dir/file.bin", "patch.test"), "", TestServer::CaFile(),
+                        resolve);
+    curl_slist_free_all(resolve);
+    EXPECT_EQ(named.body, content);
+    EXPECT_EQ(server.Requests().back().host, "patch.test:" + std::to_string(server.HttpsPort()));
+}
+
+} // namespace
+} // namespace ZEL::test

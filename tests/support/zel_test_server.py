@@ -1,0 +1,423 @@
+#!/usr/bin/env python3
+"""Loopback HTTP(S) server for the tests and the demo.
+
+Listens on 127.0.0.1 only, on four ephemeral ports:
+  http       plain HTTP, also the control interface (/_ctl/...)
+  http2      plain HTTP on another port ("another host" for redirect and cookie tests)
+  https      TLS with a server certificate from the test CA
+  https_bad  TLS with a server certificate from a second, untrusted CA
+
+Once listening it prints one JSON line with the four ports on standard output, e.g.
+  {"http": 40001, "http2": 40002, "https": 40003, "https_bad": 40004}
+
+Without any rule every port serves the files below --root (GET, HEAD and POST), with Range
+support (206, and 416 past the end). A test scripts behaviour per path through the control
+interface; see README.md beside this file.
+"""
+
+import argparse
+import json
+import os
+import posixpath
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOOPBACK = "127.0.0.1"
+TEST_HOST_NAMES = ["localhost", "patch.test", "cdn.test"]
+
+
+# --------------------------------------------------------------------------------------------
+# Certificates: a test CA with its server certificate, and a second CA with its own.
+# --------------------------------------------------------------------------------------------
+
+def _openssl(*args):
+    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
+
+def _make_ca(folder, name, subject):
+    key = os.path.join(folder, name + "-key.pem")
+    cert = os.path.join(folder, name + ".pem")
+    _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", key, "-out", cert, "-days", "30", "-subj", subject,
+             "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    return key, cert
+
+
+def _make_server_cert(folder, name, ca_key, ca_cert):
+    key = os.path.join(folder, name + "-key.pem")
+    csr = os.path.join(folder, name + ".csr")
+    cert = os.path.join(folder, name + ".pem")
+    ext = os.path.join(folder, name + ".ext")
+    san = ",".join(["DNS:" + h for h in TEST_HOST_NAMES] + ["IP:" + LOOPBACK])
+    with open(ext, "w") as f:
+        f.write("subjectAltName=%s\nbasicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n" % san)
+    _openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
+    _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
+             "-CAcreateserial", "-out", cert, "-days", "30", "-extfile", ext)
+    return key, cert
+
+
+def ensure_certificates(folder):
+    """Creates the certificates once per folder; later servers reuse them."""
+    os.makedirs(folder, exist_ok=True)
+    done = os.path.join(folder, "complete")
+    if os.path.exists(done):
+        return
+    ca_key, ca_cert = _make_ca(folder, "ca", "/CN=Vesk Test CA")
+    _make_server_cert(folder, "server", ca_key, ca_cert)
+    wrong_key, wrong_cert = _make_ca(folder, "wrong-ca", "/CN=Untrusted Test CA")
+    _make_server_cert(folder, "wrong-server", wrong_key, wrong_cert)
+    open(done, "w").close()
+
+
+# --------------------------------------------------------------------------------------------
+# Scripted state shared by all listeners.
+# --------------------------------------------------------------------------------------------
+
+class Script:
+    def __init__(self, root):
+        self.root = os.path.abspath(root)
+        self.lock = threading.Lock()
+        self.rules = {}      # path -> rule dict
+        self.attempts = {}   # path -> number of requests seen
+        self.log = []
+        self.ports = {}
+
+    def next_rule(self, path):
+        with self.lock:
+            n = self.attempts.get(path, 0) + 1
+            self.attempts[path] = n
+            rule = dict(self.rules.get(path, {}))
+        per_attempt = rule.pop("attempts", None)
+        if per_attempt and n <= len(per_attempt):
+            merged = dict(rule)
+            merged.update(per_attempt[n - 1] or {})
+            rule = merged
+        return n, rule
+
+    def record(self, entry):
+        with self.lock:
+            self.log.append(entry)
+
+    def expand(self, text):
+        for name, port in self.ports.items():
+            text = text.replace("{%s}" % name, str(port))
+        return text
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "ZelTestServer/1"
+
+    def log_message(self, fmt, *args):  # keep the test output quiet
+        pass
+
+    # -- control interface ------------------------------------------------------------------
+    def _control(self, path, body):
+        script = self.server.script
+        if path == "/_ctl/rule":
+            req = json.loads(body or b"{}")
+            with script.lock:
+                script.rules[req["path"]] = req.get("rule", {})
+                script.attempts.pop(req["path"], None)
+            return self._send_json({"ok": True})
+        if path == "/_ctl/clear":
+            with script.lock:
+                script.rules.clear()
+                script.attempts.clear()
+                script.log.clear()
+            return self._send_json({"ok": True})
+        if path == "/_ctl/log":
+            with script.lock:
+                return self._send_json(list(script.log))
+        if path == "/_ctl/ports":
+            return self._send_json(script.ports)
+        self.send_error(404)
+
+    def _send_json(self, value):
+        data = json.dumps(value).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    # -- request handling -------------------------------------------------------------------
+    def do_GET(self):
+        self._handle("GET")
+
+    def do_HEAD(self):
+        self._handle("HEAD")
+
+    def do_POST(self):
+        self._handle("POST")
+
+    def _read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _handle(self, method):
+        parsed = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(parsed.path)
+        body = self._read_body() if method == "POST" else b""
+        if parsed.path.startswith("/_ctl/") and self.server.name == "http":
+            return self._control(parsed.path, body)
+
+        script = self.server.script
+        attempt, rule = script.next_rule(path)
+        entry = {
+            "method": method, "path": path, "raw_path": parsed.path, "query": parsed.query,
+            "listener": self.server.name, "port": self.server.server_address[1],
+            "tls": self.server.tls, "attempt": attempt,
+            "range": self.headers.get("Range"), "cookie": self.headers.get("Cookie"),
+            "authorization": self.headers.get("Authorization"),
+            "user_agent": self.headers.get("User-Agent"),
+            "host": self.headers.get("Host"),
+            "headers": {k: v for k, v in self.headers.items()},
+            "body": body.decode("latin-1"),
+        }
+        try:
+            entry["status"] = self._respond(method, path, rule)
+        finally:
+            script.record(entry)
+
+    def _local_file(self, rel):
+        rel = posixpath.normpath("/" + rel.lstrip("/"))
+        if "/../" in rel + "/" or rel.startswith("/.."):
+            return None
+        full = os.path.join(self.server.script.root, rel.lstrip("/"))
+        return full if os.path.isfile(full) else None
+
+    def _respond(self, method, path, rule):
+        if rule.get("delay"):
+            time.sleep(float(rule["delay"]))
+        if rule.get("reset_before_headers"):
+            self._reset()
+            return 0
+
+        extra = dict(rule.get("headers", {}))
+        if "redirect" in rule:
+            status = int(rule.get("status", 302))
+            self.send_response(status)
+            self.send_header("Location", self.server.script.expand(rule["redirect"]))
+            self.send_header("Content-Length", "0")
+            for k, v in extra.items():
+                self.send_header(k, v)
+            self.end_headers()
+            return status
+
+        # The body: an explicit text, a file named by the rule, or the file at the path.
+        data = None
+        filename = None
+        if "body" in rule:
+            data = rule["body"].encode("latin-1")
+        elif int(rule.get("status", 200)) < 300:
+            filename = self._local_file(rule.get("file", path))
+        status = int(rule.get("status", 200 if (data is not None or filename) else 404))
+
+        if data is None and filename is None:
+            data = b"" if rule.get("empty_error") else (
+                b"<html><body>%d</body></html>" % status)
+
+        size = len(data) if data is not None else os.path.getsize(filename)
+        start, end = 0, size  # half-open
+        range_header = self.headers.get("Range")
+        if status == 200 and range_header and not rule.get("ignore_range"):
+            parsed = self._parse_range(range_header, size)
+            if parsed is None:
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % size)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return 416
+            start, end = parsed
+            status = 206
+            extra["Content-Range"] = "bytes %d-%d/%d" % (start, end - 1, size)
+
+        self.send_response(status)
+        no_length = bool(rule.get("no_length"))
+        if no_length:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(end - start))
+        self.send_header("Content-Type", "application/octet-stream")
+        for k, v in extra.items():
+            self.send_header(k, v)
+        self.end_headers()
+        if method == "HEAD":
+            return status
+
+        self._send_body(data, filename, start, end, rule)
+        return status
+
+    @staticmethod
+    def _parse_range(header, size):
+        if not header.startswith("bytes=") or "," in header:
+            return None
+        first, _, last = header[6:].partition("-")
+        try:
+            if first == "":
+                n = int(last)
+                return (max(0, size - n), size) if n > 0 and size > 0 else None
+            a = int(first)
+            b = int(last) if last else size - 1
+        except ValueError:
+            return None
+        if a >= size or b < a:
+            return None
+        return a, min(b, size - 1) + 1
+
+    def _reset(self):
+        self.close_connection = True
+        try:
+            self.wfile.flush()
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.connection.close()
+        except OSError:
+            pass
+
+    def _send_body(self, data, filename, start, end, rule):
+        total = end - start
+        # Fault injection: stop after a number of body bytes.
+        limit = total
+        fault = None
+        for key in ("cut_after", "reset_after", "stall_after"):
+            if key in rule:
+                limit = min(total, int(rule[key]))
+                fault = key
+                break
+        throttle = int(rule.get("throttle", 0))
+        sent = 0
+        f = open(filename, "rb") if filename else None
+        try:
+            if f and not throttle and not self.server.tls:
+                # Fast path for plain static files.
+                self.wfile.flush()
+                while sent < limit:
+                    n = self.connection.sendfile(f, start + sent, limit - sent)
+                    if n == 0:
+                        break
+                    sent += n
+            else:
+                chunk = 65536
+                if throttle:
+                    chunk = max(1, min(chunk, throttle // 20 or 1))
+                began = time.monotonic()
+                while sent < limit:
+                    n = min(chunk, limit - sent)
+                    if f:
+                        f.seek(start + sent)
+                        piece = f.read(n)
+                    else:
+                        piece = data[start + sent:start + sent + n]
+                    self.wfile.write(piece)
+                    sent += len(piece)
+                    if throttle:
+                        due = began + sent / throttle
+                        delay = due - time.monotonic()
+                        if delay > 0:
+                            time.sleep(delay)
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self.close_connection = True
+            return
+        finally:
+            if f:
+                f.close()
+
+        if fault == "cut_after" and limit < total:
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        elif fault == "reset_after":
+            self._reset()
+        elif fault == "stall_after":
+            time.sleep(float(rule.get("stall", 60)))
+            self.close_connection = True
+        elif rule.get("no_length"):
+            self.close_connection = True
+
+
+class Listener(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 64
+
+    def __init__(self, name, script, tls_context=None, port=0):
+        super().__init__((LOOPBACK, port), Handler)
+        self.name = name
+        self.script = script
+        self.tls_context = tls_context
+        self.tls = tls_context is not None
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the connection's own thread, so a client that rejects
+        # the certificate cannot hold up the accept loop.
+        if self.tls_context is not None:
+            try:
+                request = self.tls_context.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError):
+                return
+        super().finish_request(request, client_address)
+
+
+def tls_context(folder, name):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(os.path.join(folder, name + ".pem"),
+                        os.path.join(folder, name + "-key.pem"))
+    return ctx
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=".", help="folder served as static files")
+    parser.add_argument("--certs", required=True,
+                        help="folder holding (or receiving) the test certificates")
+    parser.add_argument("--port", type=int, default=0,
+                        help="fixed port of the plain HTTP listener (default: ephemeral)")
+    parser.add_argument("--forever", action="store_true",
+                        help="serve until interrupted (default: until standard input closes)")
+    args = parser.parse_args()
+
+    ensure_certificates(args.certs)
+    script = Script(args.root)
+    listeners = [Listener("http", script, port=args.port)]
+    listeners.append(Listener("http2", script))
+    listeners.append(Listener("https", script, tls_context(args.certs, "server")))
+    listeners.append(Listener("https_bad", script, tls_context(args.certs, "wrong-server")))
+    for listener in listeners:
+        script.ports[listener.name] = listener.server_address[1]
+
+    for listener in listeners:
+        threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.1},
+                         daemon=True).start()
+    sys.stdout.write(json.dumps(script.ports) + "\n")
+    sys.stdout.flush()
+    try:
+        if args.forever:
+            threading.Event().wait()
+        # A test's server ends with its parent: the parent holds our standard input open.
+        while sys.stdin.buffer.read(4096):
+            pass
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
