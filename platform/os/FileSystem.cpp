@@ -1,0 +1,40 @@
+#include "os/FileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace ZEL::os {
+
+uint64_t FreeDiskSpace(const char* path) {
+    if (path == nullptr || *path == '\0') return UINT64_MAX;
+    std::string probe(path);
+    for (;;) {
+        struct statvfs info;
+        if (::statvfs(probe.c_str(), &info) == 0)
+            return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+        if (errno != ENOENT && errno != ENOTDIR) return UINT64_MAX;
+        // Walk up to the nearest existing parent.
+        while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
+        size_t cut = probe.find_last_of('/');
+        if (cut == std::string::npos) {
+            if (probe == ".") return UINT64_MAX;
+            probe = ".";
+        } else if (cut == 0) {
+            if (probe == "/") return UINT64_MAX;
+            probe = "/";
+        } else {
+            probe.resize(cut);
+        }
+    }
+}
+
+bool TruncateDescriptor(int fd, uint64_t size) {
+    if (size > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return false;
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace ZEL::os
