@@ -1,0 +1,258 @@
+#include "config/TextUtils.h"
+
+#include <cstring>
+
+namespace ZEL {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsWideSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+void AppendCodePoint(std::u16string& out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes UTF-8. With strict set, the first invalid sequence makes it return false; otherwise
+// every maximal invalid subpart becomes one U+FFFD.
+bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool strict)
+{
+    size_t i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        size_t need;
+        char32_t cp;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            cp = b & 0x0F;
+            if (b == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (b == 0xED)
+                hi = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            cp = b & 0x07;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
+        } else {
+            if (strict)
+                return false;
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t j = 1;
+        for (; j <= need && i + j < n; ++j) {
+            unsigned char c = s[i + j];
+            unsigned char min = j == 1 ? lo : 0x80, max = j == 1 ? hi : 0xBF;
+            if (c < min || c > max)
+                break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (j <= need) {
+            if (strict)
+                return false;
+            out.push_back(kReplacement);
+            i += j;
+            continue;
+        }
+        AppendCodePoint(out, cp);
+        i += need + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace cfg {
+
+std::u16string Utf8ToUtf16(const std::string& text)
+{
+    std::u16string out;
+    const char* p = text.c_str();
+    DecodeUtf8(reinterpret_cast<const unsigned char*>(p), std::strlen(p), out, false);
+    return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = kReplacement;  // unpaired surrogate
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace cfg
+
+void ToWide(unsigned codePage, const char* text, std::u16string& out)
+{
+    std::u16string result;
+    if (text && (codePage == kCodePageUtf8 || codePage == kCodePageSystem))
+        DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), result, false);
+    out = std::move(result);
+}
+
+bool Utf8ToWideStrict(const char* text, std::u16string& out)
+{
+    if (!text)
+        return false;
+    std::u16string result;
+    if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), result, true))
+        return false;
+    out = std::move(result);
+    return true;
+}
+
+void TrimLeft(std::u16string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsWideSpace(text[i]))
+        ++i;
+    text.erase(0, i);
+}
+
+void TrimRight(std::u16string& text)
+{
+    size_t n = text.size();
+    while (n > 0 && IsWideSpace(text[n - 1]))
+        --n;
+    text.resize(n);
+}
+
+void Trim(std::u16string& text)
+{
+    TrimLeft(text);
+    TrimRight(text);
+}
+
+bool IsQuoted(const std::u16string& text)
+{
+    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+}
+
+void Unquote(std::u16string& text)
+{
+    if (IsQuoted(text))
+        text = text.substr(1, text.size() - 2);
+}
+
+void Quote(std::u16string& text)
+{
+    text.insert(text.begin(), u'"');
+    text.push_back(u'"');
+}
+
+void ReplaceChar(std::u16string& text, char16_t from, char16_t to)
+{
+    for (char16_t& c : text)
+        if (c == from)
+            c = to;
+}
+
+std::string ToUpperCopy(const std::string& text, const std::locale& locale)
+{
+    const auto& ctype = std::use_facet<std::ctype<char>>(locale);
+    std::string out = text;
+    for (char& c : out)
+        c = ctype.toupper(c);
+    return out;
+}
+
+void ToLower(std::u16string& text, const std::locale& locale)
+{
+    // UTF-16 units are mapped one by one through the wide facet; units that are not
+    // characters of their own (surrogates) are left alone.
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
+    for (char16_t& c : text) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        wchar_t lower = ctype.tolower(static_cast<wchar_t>(c));
+        if (static_cast<unsigned long>(lower) <= 0xFFFF)
+            c = static_cast<char16_t>(lower);
+    }
+}
+
+std::u16string ToLowerCopy(const std::u16string& text, const std::locale& locale)
+{
+    std::u16string out = text;
+    ToLower(out, locale);
+    return out;
+}
+
+void Split(const std::u16string& text, const std::u16string& delimiters,
+           std::vector<std::u16string>& out)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        start = text.find_first_not_of(delimiters, start);
+        if (start == std::u16string::npos)
+            break;
+        size_t end = text.find_first_of(delimiters, start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end;
+    }
+}
+
+void SplitPath(const std::u16string& path, std::u16string* folder, std::u16string* name,
+               std::u16string* extension)
+{
+    size_t slash = path.rfind(u'/');
+    size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    size_t dot = path.rfind(u'.');
+    size_t nameEnd = (dot == std::u16string::npos || dot < nameStart) ? path.size() : dot;
+    if (folder)
+        *folder = path.substr(0, nameStart);
+    if (name)
+        *name = path.substr(nameStart, nameEnd - nameStart);
+    if (extension)
+        *extension = path.substr(nameEnd);
+}
+
+}  // namespace ZEL
