@@ -1,0 +1,114 @@
+#include "os/Process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ZEL::os {
+
+uint32_t GetCurrentProcessId()
+{
+    return static_cast<uint32_t>(::getpid());
+}
+
+Handle OpenProcess(uint32_t pid)
+{
+    if (pid == 0 || pid > 0x7fffffffu) {
+        return kNullHandle;
+    }
+    // pidfds are close-on-exec from birth.
+    long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0);
+    return fd < 0 ? kNullHandle : static_cast<Handle>(fd);
+}
+
+bool GetProcessExecutablePath(uint32_t pid, std::string& path)
+{
+    path.clear();
+    char link[48];
+    if (pid == 0) {
+        return false;
+    }
+    std::snprintf(link, sizeof(link), "/proc/%u/exe", pid);
+    std::string buffer(4096, '\0');
+    for (;;) {
+        ssize_t length = ::readlink(link, buffer.data(), buffer.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (buffer.size() > kDeleted.size() && buffer.ends_with(kDeleted)) {
+        buffer.resize(buffer.size() - kDeleted.size());
+    }
+    path = std::move(buffer);
+    return !path.empty();
+}
+
+std::string GetOwnExecutablePath()
+{
+    std::string path;
+    GetProcessExecutablePath(GetCurrentProcessId(), path);
+    return path;
+}
+
+std::vector<std::string> GetOwnCommandLine()
+{
+    std::vector<std::string> arguments;
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        arguments.emplace_back(all, start, end - start);
+        start = end + 1;
+    }
+    return arguments;
+}
+
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  uint32_t& pid)
+{
+    pid = 0;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    if (argv.empty()) {
+        argv.push_back(const_cast<char*>(program.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (error != 0) {
+        return false;
+    }
+    pid = static_cast<uint32_t>(child);
+    return true;
+}
+
+bool AllowTracer(uint32_t pid)
+{
+    if (::prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0) == 0) {
+        return true;
+    }
+    return errno == EINVAL;  // no Yama: any same-user tracer may attach already
+}
+
+}  // namespace ZEL::os

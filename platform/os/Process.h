@@ -1,0 +1,40 @@
+#pragma once
+// Processes: ids, process handles (pidfds), executable paths, starting programs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/Handle.h"
+
+namespace ZEL::os {
+
+uint32_t GetCurrentProcessId();
+
+// Opens a process handle (a pidfd, close-on-exec). It becomes signalled (readable for
+// WaitForAny) when the process ends. kNullHandle when no such process exists.
+Handle OpenProcess(uint32_t pid);
+
+// The full path of a process's executable (the target of /proc/<pid>/exe). An executable
+// that was replaced or removed since the process started keeps its path: the kernel's
+// " (deleted)" mark is taken off. False when the process does not exist (or is a zombie)
+// or cannot be inspected.
+bool GetProcessExecutablePath(uint32_t pid, std::string& path);
+
+// The running program's own executable path, empty when unknown.
+std::string GetOwnExecutablePath();
+
+// The running program's command line, one argument an entry (argv[0] first).
+std::vector<std::string> GetOwnCommandLine();
+
+// Starts `program` with the argument vector `arguments` (arguments[0] is the program's
+// name for itself) and the current environment and folder, without a shell. Only the
+// standard streams are inherited. The started process's id goes to `pid`. False when the
+// program could not be started.
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  uint32_t& pid);
+
+// Lets process `pid` trace this one (Yama's restricted ptrace scope); a no-op where Yama is
+// not active. True when allowed or nothing needed allowing.
+bool AllowTracer(uint32_t pid);
+
+}  // namespace ZEL::os

@@ -1,0 +1,338 @@
+#include "ipc/SharedMemoryChannel.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "os/Event.h"
+#include "os/Process.h"
+#include "os/SharedMemory.h"
+#include "os/Wait.h"
+
+namespace ZEL {
+namespace {
+
+// Rounds a requested ring size up to the allocation granularity; 0 when the result would be
+// empty or larger than the channel accepts.
+uint32_t RoundRingSize(uint32_t requested)
+{
+    const uint64_t granularity = os::GetAllocationGranularity();
+    const uint64_t rounded = (static_cast<uint64_t>(requested) + granularity - 1) / granularity * granularity;
+    return rounded == 0 || rounded > SharedMemoryChannel::kMaxRingSize ? 0 : static_cast<uint32_t>(rounded);
+}
+
+bool IsValidRingSize(uint64_t size)
+{
+    return size != 0 && size <= SharedMemoryChannel::kMaxRingSize &&
+           size % os::GetAllocationGranularity() == 0;
+}
+
+void PutU32(uint8_t* out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint32_t GetU32(const uint8_t* in)
+{
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+double ElapsedSeconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+SharedMemoryChannel::~SharedMemoryChannel()
+{
+    Close();
+}
+
+bool SharedMemoryChannel::CreateChannel(uint32_t sendSize, uint32_t receiveSize)
+{
+    Close();
+    m_sendSize = RoundRingSize(sendSize);
+    m_receiveSize = RoundRingSize(receiveSize);
+    m_closed = false;
+    if (m_sendSize == 0 || m_receiveSize == 0) {
+        Close();
+        return false;
+    }
+
+    m_sendEvent = os::CreateEvent();
+    m_receiveEvent = os::CreateEvent();
+    m_ownClosedEvent = os::CreateEvent();
+    m_peerClosedEvent = os::CreateEvent();
+    if (m_sendEvent == os::kNullHandle || m_receiveEvent == os::kNullHandle ||
+        m_ownClosedEvent == os::kNullHandle || m_peerClosedEvent == os::kNullHandle) {
+        Close();
+        return false;
+    }
+
+    m_sendMapping = os::CreateSharedMemory(m_sendSize);
+    m_sendView = os::MapSharedMemory(m_sendMapping, m_sendSize);
+    m_receiveMapping = os::CreateSharedMemory(m_receiveSize);
+    m_receiveView = os::MapSharedMemory(m_receiveMapping, m_receiveSize);
+    if (m_sendView == nullptr || m_receiveView == nullptr) {
+        Close();
+        return false;
+    }
+    m_sendRing = ChannelRing(m_sendView, m_sendSize);
+    m_receiveRing = ChannelRing(m_receiveView, m_receiveSize);
+
+    uint8_t handshake[kHandshakeSize];
+    const uint32_t fields[8] = {
+        m_sendSize,
+        m_receiveSize,
+        static_cast<uint32_t>(m_sendEvent),
+        static_cast<uint32_t>(m_receiveEvent),
+        static_cast<uint32_t>(m_ownClosedEvent),
+        static_cast<uint32_t>(m_peerClosedEvent),
+        static_cast<uint32_t>(m_sendMapping),
+        static_cast<uint32_t>(m_receiveMapping),
+    };
+    for (int i = 0; i < 8; ++i) {
+        PutU32(handshake + 4 * i, fields[i]);
+    }
+    m_sendRing.Write(handshake, kHandshakeSize);
+    os::SetEvent(m_sendEvent);
+    return true;
+}
+
+bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle)
+{
+    Close();
+    m_sendSize = 0;
+    m_receiveSize = 0;
+    m_closed = false;
+
+    m_peerProcess = os::OpenProcess(parentPid);
+    if (m_peerProcess == os::kNullHandle) {
+        Close();
+        return false;
+    }
+
+    size_t mappedSize = 0;
+    m_receiveMapping = os::OpenSharedMemoryOfProcess(parentPid, mappingHandle, mappedSize);
+    if (m_receiveMapping == os::kNullHandle || !IsValidRingSize(mappedSize)) {
+        Close();
+        return false;
+    }
+    m_receiveView = os::MapSharedMemory(m_receiveMapping, mappedSize);
+    if (m_receiveView == nullptr) {
+        Close();
+        return false;
+    }
+    m_receiveSize = static_cast<uint32_t>(mappedSize);
+    m_receiveRing = ChannelRing(m_receiveView, m_receiveSize);
+
+    // The parent wrote the handshake before it started us: no waiting.
+    uint8_t handshake[kHandshakeSize];
+    uint32_t length = 0;
+    if (m_receiveRing.Read(handshake, kHandshakeSize, length) != ChannelRing::Status::kOk ||
+        length != kHandshakeSize) {
+        Close();
+        return false;
+    }
+    uint32_t fields[8];
+    for (int i = 0; i < 8; ++i) {
+        fields[i] = GetU32(handshake + 4 * i);
+    }
+    // The sizes the parent announces must be those of the mappings we really map.
+    if (fields[0] != m_receiveSize) {
+        Close();
+        return false;
+    }
+
+    m_sendMapping = os::OpenSharedMemoryOfProcess(parentPid, fields[7], mappedSize);
+    if (m_sendMapping == os::kNullHandle || !IsValidRingSize(mappedSize) || mappedSize != fields[1]) {
+        Close();
+        return false;
+    }
+    m_sendSize = fields[1];
+    m_sendView = os::MapSharedMemory(m_sendMapping, m_sendSize);
+    m_receiveEvent = os::OpenEventOfProcess(parentPid, fields[2]);
+    m_sendEvent = os::OpenEventOfProcess(parentPid, fields[3]);
+    m_peerClosedEvent = os::OpenEventOfProcess(parentPid, fields[4]);
+    m_ownClosedEvent = os::OpenEventOfProcess(parentPid, fields[5]);
+    if (m_sendView == nullptr || m_receiveEvent == os::kNullHandle || m_sendEvent == os::kNullHandle ||
+        m_peerClosedEvent == os::kNullHandle || m_ownClosedEvent == os::kNullHandle) {
+        Close();
+        return false;
+    }
+    m_sendRing = ChannelRing(m_sendView, m_sendSize);
+
+    uint8_t answer[4];
+    PutU32(answer, os::GetCurrentProcessId());
+    Send(answer, sizeof(answer));
+    return true;
+}
+
+bool SharedMemoryChannel::Accept(float seconds)
+{
+    if (m_peerProcess != os::kNullHandle && !m_closed) {
+        return true;
+    }
+    if (m_closed) {
+        return false;
+    }
+    if (os::WaitForAny(&m_receiveEvent, 1, seconds) != 0) {
+        return false;
+    }
+    os::ResetEvent(m_receiveEvent);
+    uint8_t answer[4];
+    uint32_t length = 0;
+    switch (m_receiveRing.Read(answer, sizeof(answer), length)) {
+    case ChannelRing::Status::kEmpty:
+        return false;
+    case ChannelRing::Status::kOk:
+        if (length == sizeof(answer)) {
+            m_peerProcess = os::OpenProcess(GetU32(answer));
+            return m_peerProcess != os::kNullHandle;
+        }
+        break;
+    default:
+        break;
+    }
+    // Anything but a process id as the first record: this is no peer of ours.
+    MarkClosed();
+    return false;
+}
+
+bool SharedMemoryChannel::IsConnected()
+{
+    if (m_peerProcess == os::kNullHandle || m_closed) {
+        return Accept(0.0f);
+    }
+    return !PollPeer(0.0f);
+}
+
+bool SharedMemoryChannel::PollPeer(float seconds)
+{
+    if (!m_closed) {
+        const os::Handle handles[2] = {m_peerClosedEvent, m_peerProcess};
+        if (os::WaitForAny(handles, 2, seconds) != os::kWaitTimeout) {
+            MarkClosed();
+        }
+    }
+    return m_closed;
+}
+
+bool SharedMemoryChannel::Send(const void* data, uint32_t length)
+{
+    if (!IsConnected()) {
+        return false;
+    }
+    switch (m_sendRing.Write(data, length)) {
+    case ChannelRing::Status::kOk:
+        os::SetEvent(m_sendEvent);
+        return true;
+    case ChannelRing::Status::kCorrupt:
+        MarkClosed();
+        return false;
+    default:
+        return false;
+    }
+}
+
+uint32_t SharedMemoryChannel::Receive(void* buffer, uint32_t size, float seconds)
+{
+    return WaitForData(seconds) ? ReadRecord(buffer, size) : 0;
+}
+
+bool SharedMemoryChannel::CheckHasData()
+{
+    switch (m_receiveRing.HasData()) {
+    case ChannelRing::Status::kOk:
+        return true;
+    case ChannelRing::Status::kCorrupt:
+        MarkClosed();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool SharedMemoryChannel::WaitForData(float seconds)
+{
+    if (m_receiveView == nullptr) {
+        return false;
+    }
+    // Records already in the ring are delivered even when the channel is closed.
+    bool data = CheckHasData();
+    const auto start = std::chrono::steady_clock::now();
+    double elapsed = 0.0;
+    const bool forever = std::isinf(seconds) && seconds > 0;
+    while (!m_closed && !data && static_cast<double>(seconds) > elapsed) {
+        const os::Handle handles[3] = {m_receiveEvent, m_peerClosedEvent, m_peerProcess};
+        const float left = forever ? seconds : static_cast<float>(seconds - elapsed);
+        const int outcome = os::WaitForAny(handles, 3, left);
+        if (outcome == 0) {
+            os::ResetEvent(m_receiveEvent);
+            data = CheckHasData();
+        } else if (outcome != os::kWaitTimeout) {
+            MarkClosed();
+        }
+        elapsed = ElapsedSeconds(start);
+    }
+    return data;
+}
+
+uint32_t SharedMemoryChannel::ReadRecord(void* buffer, uint32_t size)
+{
+    uint32_t length = 0;
+    switch (m_receiveRing.Read(buffer, size, length)) {
+    case ChannelRing::Status::kOk:
+        return length;
+    case ChannelRing::Status::kEmpty:
+        return 0;
+    default:
+        MarkClosed();
+        return 0;
+    }
+}
+
+uint32_t SharedMemoryChannel::GetFreeSpace() const
+{
+    uint32_t free = 0;
+    m_sendRing.GetFreeSpace(free);
+    return free;
+}
+
+uint32_t SharedMemoryChannel::GetMaxReceiveSize() const
+{
+    return m_receiveSize == 0 ? 0 : m_receiveSize - 12;
+}
+
+void SharedMemoryChannel::MarkClosed()
+{
+    if (m_ownClosedEvent != os::kNullHandle) {
+        os::SetEvent(m_ownClosedEvent);
+    }
+    m_closed = true;
+}
+
+void SharedMemoryChannel::Close()
+{
+    MarkClosed();
+    os::CloseHandle(m_peerProcess);
+    m_receiveRing = ChannelRing();
+    os::UnmapSharedMemory(m_receiveView, m_receiveSize);
+    m_receiveView = nullptr;
+    os::CloseHandle(m_receiveMapping);
+    m_sendRing = ChannelRing();
+    os::UnmapSharedMemory(m_sendView, m_sendSize);
+    m_sendView = nullptr;
+    os::CloseHandle(m_sendMapping);
+    os::CloseHandle(m_peerClosedEvent);
+    os::CloseHandle(m_ownClosedEvent);
+    os::CloseHandle(m_receiveEvent);
+    os::CloseHandle(m_sendEvent);
+    m_sendSize = 0;
+    m_receiveSize = 0;
+}
+
+}  // namespace ZEL

@@ -1,0 +1,87 @@
+#pragma once
+// A two-way message channel between two processes of the same user on one machine.
+//
+// Each direction is a ChannelRing in a shared mapping; four auto-reset events and the peer's
+// process handle signal new data and the end of the conversation. The parent calls
+// CreateChannel and puts its process id and GetMappingHandle() on the child's command line;
+// the child calls OpenChannel, which opens every other handle out of the parent through the
+// handshake record and answers with its own process id; the parent completes the connection
+// with Accept. Time-outs are float seconds: +infinity waits without limit, 0 only tests.
+//
+// The channel has no lock: one thread sends and one thread receives at a time.
+#include <cstdint>
+
+#include "ipc/ChannelRing.h"
+#include "os/Handle.h"
+
+namespace ZEL {
+
+class SharedMemoryChannel {
+public:
+    // Bytes of the handshake, the first record in the parent's send ring: eight u32, the
+    // parent's send and receive ring sizes and its send event, receive event, own-closed
+    // event, peer-closed event, send mapping and receive mapping handles.
+    static constexpr uint32_t kHandshakeSize = 32;
+    // Largest ring accepted, from either side.
+    static constexpr uint32_t kMaxRingSize = 1u << 30;
+
+    SharedMemoryChannel() = default;
+    SharedMemoryChannel(const SharedMemoryChannel&) = delete;
+    SharedMemoryChannel& operator=(const SharedMemoryChannel&) = delete;
+    ~SharedMemoryChannel();
+
+    // Parent side: makes both rings (sizes rounded up to the allocation granularity), the
+    // events, and writes the handshake. False (everything released) on failure.
+    bool CreateChannel(uint32_t sendSize, uint32_t receiveSize);
+    // Child side: opens the parent's channel from its process id and its send mapping handle
+    // value; connected afterwards. False (everything released) on failure.
+    bool OpenChannel(uint32_t parentPid, uint32_t mappingHandle);
+    // Parent side: true once the child's process-id answer has been read and the child opened.
+    bool Accept(float seconds);
+
+    bool IsConnected();
+    // True when the channel is (now) closed: the peer closed it or its process ended.
+    bool PollPeer(float seconds);
+
+    // Writes one record; false when not connected or when the record does not fit the free
+    // space of the send ring (it is then not sent; nothing waits for room).
+    bool Send(const void* data, uint32_t length);
+    // Length of the record received into buffer, 0 for none (time-out, closed channel, or an
+    // empty record). A record longer than the buffer, or a ring the peer corrupted, closes the
+    // channel; such a record stays unread.
+    uint32_t Receive(void* buffer, uint32_t size, float seconds);
+
+    uint32_t GetFreeSpace() const;
+    // A receive buffer size that always suffices: receive ring size - 12 (0 without a ring).
+    uint32_t GetMaxReceiveSize() const;
+    // The send mapping's handle: the value the parent passes to the child.
+    os::Handle GetMappingHandle() const { return m_sendMapping; }
+
+    // Signals the peer that this side is done and marks the channel closed.
+    void MarkClosed();
+    // MarkClosed, then releases every handle and mapping.
+    void Close();
+
+private:
+    bool WaitForData(float seconds);
+    uint32_t ReadRecord(void* buffer, uint32_t size);
+    bool CheckHasData();
+
+    uint32_t m_sendSize = 0;
+    uint32_t m_receiveSize = 0;
+    os::Handle m_sendEvent = os::kNullHandle;
+    os::Handle m_receiveEvent = os::kNullHandle;
+    os::Handle m_ownClosedEvent = os::kNullHandle;
+    os::Handle m_peerClosedEvent = os::kNullHandle;
+    os::Handle m_sendMapping = os::kNullHandle;
+    void* m_sendView = nullptr;
+    os::Handle m_receiveMapping = os::kNullHandle;
+    void* m_receiveView = nullptr;
+    os::Handle m_peerProcess = os::kNullHandle;
+    bool m_closed = false;
+
+    ChannelRing m_sendRing;
+    ChannelRing m_receiveRing;
+};
+
+}  // namespace ZEL
