@@ -2,10 +2,10 @@
 
 #include "config/AtomicSave.h"
 #include "config/TextUtils.h"
+#include "text/FormatText.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -575,23 +575,17 @@ void ConfigFile::SetValue(const std::u16string& section, const std::u16string& k
 
 void ConfigFile::SetInt(const std::u16string& section, const std::u16string& key, int32_t value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(value)));
-    SetValue(section, key, text);
+    SetValue(section, key, ZEL::FormatTextString("%lu", static_cast<uint32_t>(value)));
 }
 
 void ConfigFile::SetUInt64(const std::u16string& section, const std::u16string& key, uint64_t value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
-    SetValue(section, key, text);
+    SetValue(section, key, ZEL::FormatTextString("%llu", value));
 }
 
 void ConfigFile::SetFloat(const std::u16string& section, const std::u16string& key, float value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    SetValue(section, key, text);
+    SetValue(section, key, ZEL::FormatTextString("%f", value));
 }
 
 bool ConfigFile::RemoveKey(const std::u16string& section, const std::u16string& key)

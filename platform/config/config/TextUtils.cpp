@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/Unicode.h"
+
 namespace ZEL {
 namespace {
 
@@ -89,41 +91,19 @@ namespace cfg {
 
 std::u16string Utf8ToUtf16(const std::string& text)
 {
-    std::u16string out;
     const char* p = text.c_str();
-    DecodeUtf8(reinterpret_cast<const unsigned char*>(p), std::strlen(p), out, false);
+    const size_t length = std::strlen(p);
+    std::u16string out(ZEL::Utf8ToUtf16(p, length, nullptr), u'\0');
+    ZEL::Utf8ToUtf16(p, length, out.data());
     return out;
 }
 
 std::string Utf16ToUtf8(const std::u16string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = kReplacement;  // unpaired surrogate
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    const char16_t* p = text.c_str();
+    const size_t length = std::char_traits<char16_t>::length(p);
+    std::string out(ZEL::Utf16ToUtf8(p, length, nullptr), '\0');
+    ZEL::Utf16ToUtf8(p, length, out.data());
     return out;
 }
 
@@ -131,10 +111,10 @@ std::string Utf16ToUtf8(const std::u16string& text)
 
 void ToWide(unsigned codePage, const char* text, std::u16string& out)
 {
-    std::u16string result;
     if (text && (codePage == kCodePageUtf8 || codePage == kCodePageSystem))
-        DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), result, false);
-    out = std::move(result);
+        out = cfg::Utf8ToUtf16(text);
+    else
+        out.clear();
 }
 
 bool Utf8ToWideStrict(const char* text, std::u16string& out)
