@@ -1,6 +1,8 @@
 # Tests of cinder_core (label cinder).
+find_package(OpenSSL REQUIRED)
 zel_add_gtest(cinder_core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/TokenReaderTest.cpp
-  LIBS cinder_core
+    ${CMAKE_CURRENT_LIST_DIR}/core/EndToEndTest.cpp
+  LIBS cinder_core OpenSSL::Crypto
   LABELS cinder)

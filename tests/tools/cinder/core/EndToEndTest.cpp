@@ -1,0 +1,142 @@
+// Prepares a patch between two trees the way the server side does (manifests, xdelta3 deltas,
+// bundles compressed as LZMA2 files), then applies it offline the way a player's run does.
+#include "CoreTestSupport.h"
+
+#include "cinder/BundleSet.h"
+#include "cinder/FileOperations.h"
+#include "cinder/Lzma2File.h"
+#include "cinder/Manifest.h"
+#include "cinder/PatchSet.h"
+
+namespace {
+
+using namespace cinder_test;
+
+class EndToEndTest : public TempFolderTest {
+protected:
+    void MakeTrees() {
+        std::string big = RandomBytes(300000, 1);
+        std::string text = TextBytes(200000, 2);
+        WriteFile(Path("old/data/big.bin"), big);
+        WriteFile(Path("old/data/text.txt"), text);
+        WriteFile(Path("old/same.txt"), "unchanged content\n");
+        WriteFile(Path("old/gone.txt"), "removed in the new version\n");
+        WriteFile(Path("old/empty.txt"), "");
+
+        std::string big2 = big.substr(0, 100000) + "inserted bytes" + big.substr(100000, 150000) + RandomBytes(5000, 3) +
+                           big.substr(250000);
+        std::string text2 = text;
+        text2.replace(1000, 50, "a changed sentence in the middle of the text file");
+        WriteFile(Path("new/data/big.bin"), big2);
+        WriteFile(Path("new/data/text.txt"), text2);
+        WriteFile(Path("new/same.txt"), "unchanged content\n");
+        WriteFile(Path("new/added/fresh.bin"), RandomBytes(70000, 4));
+        WriteFile(Path("new/empty.txt"), "now has content");
+    }
+
+    ZEL::Manifest Generate(const std::string& folder, const std::string& version) {
+        ZEL::Manifest manifest;
+        manifest.SetBaseFolder(folder);
+        manifest.SetVersion(version);
+        EXPECT_TRUE(ZEL::GenerateManifest(manifest, "", false, {}, nullptr));
+        return manifest;
+    }
+};
+
+TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
+    MakeTrees();
+    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
+    ZEL::Manifest newManifest = Generate(Path("new"), "2");
+
+    // Server side: description, deltas through xdelta3, bundles compressed as LZMA2 files.
+    ZEL::PatchSet patch;
+    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
+    ASSERT_TRUE(patch.SaveBinary(Path("server/1-2.patch")));
+    ZEL::BundleSet prepared;
+    prepared.SetCompression(1);
+    prepared.SetDataFolder(Path("new"));
+    prepared.SetBundleFolder(Path("server"));
+    prepared.SetBaseName("1-2");
+    prepared.AddPatchSet(patch);
+    ASSERT_TRUE(prepared.SaveAll());
+    ASSERT_EQ(prepared.Bundles().size(), 1u);
+
+    // Player side: decompress the downloaded bundle, load the description, apply.
+    ASSERT_TRUE(ZEL::CreateDirectories(Path("download")));
+    FILE* in = ZEL::OpenFileUtf8(Path("server/1-2.0"), "rb");
+    FILE* out = ZEL::OpenFileUtf8(Path("download/1-2.0"), "wb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(ZEL::Lzma2DecompressFile(in, out, nullptr));
+    std::fclose(in);
+    std::fclose(out);
+
+    ZEL::PatchSet loaded;
+    ASSERT_TRUE(loaded.Load(Path("server/1-2.patch")));
+    EXPECT_EQ(loaded.FromVersion(), "1");
+    EXPECT_EQ(loaded.ToVersion(), "2");
+    ZEL::BundleSet bundles;
+    bundles.SetDataFolder(Path("download"));
+    ASSERT_TRUE(bundles.OpenBundle("1-2.0"));
+
+    ZEL::ApplyPatchOptions options;
+    options.baseFolder = Path("old");
+    options.bundleSet = &bundles;
+    options.outputFolder = Path("rebuilt");
+    ASSERT_TRUE(ZEL::ApplyPatch(loaded, options));
+
+    // Unchanged files are copied whole and deleted files are not produced, so the rebuilt tree
+    // is exactly the new one.
+    ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
+    EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
+    EXPECT_EQ(ReadFile(Path("rebuilt/data/big.bin")), ReadFile(Path("new/data/big.bin")));
+
+    // The delta for the big file ships only a small part of it.
+    const ZEL::PatchInstruction* big = loaded.Find("data\\big.bin");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->m_type, ZEL::PatchInstruction::MODIFY);
+    EXPECT_LT(big->m_deltas.GetStatistics().addBytes, 20000u);
+}
+
+TEST_F(EndToEndTest, TextDescriptionWithDeltaFolderAppliesToo) {
+    MakeTrees();
+    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
+    ZEL::Manifest newManifest = Generate(Path("new"), "2");
+    ZEL::PatchSet patch;
+    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
+    ASSERT_TRUE(patch.SaveText(Path("server/1-2.patch")));
+
+    ZEL::PatchSet loaded;
+    ASSERT_TRUE(loaded.Load(Path("server/1-2.patch")));
+    EXPECT_EQ(loaded.Instructions().size(), patch.Instructions().size());
+    ZEL::ApplyPatchOptions options;
+    options.baseFolder = Path("old");
+    options.deltaFolder = Path("new"); // the new files hold every added byte at its own offset
+    options.outputFolder = Path("rebuilt");
+    ASSERT_TRUE(ZEL::ApplyPatch(loaded, options));
+    ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
+    EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
+}
+
+TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile) {
+    MakeTrees();
+    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
+    ZEL::Manifest newManifest = Generate(Path("new"), "2");
+    ZEL::PatchSet patch;
+    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+
+    std::string damaged = ReadFile(Path("old/data/text.txt"));
+    damaged[5] ^= 1; // same size, different content
+    WriteFile(Path("old/data/text.txt"), damaged);
+    ZEL::ApplyPatchOptions options;
+    options.baseFolder = Path("old");
+    options.deltaFolder = Path("new");
+    options.outputFolder = Path("rebuilt");
+    EXPECT_FALSE(ZEL::ApplyPatch(patch, options));
+    EXPECT_EQ(ReadFile(Path("rebuilt/data/big.bin")), ReadFile(Path("new/data/big.bin")));
+    EXPECT_FALSE(std::filesystem::exists(Path("rebuilt/data/text.txt")));
+}
+
+} // namespace
