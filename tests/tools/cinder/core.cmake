@@ -4,5 +4,7 @@ zel_add_gtest(cinder_core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/core/TokenReaderTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/EndToEndTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/FormatBytesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/HostileInputTest.cpp
   LIBS cinder_core OpenSSL::Crypto
   LABELS cinder)
