@@ -1,12 +1,12 @@
 #include "ipc/SharedMemoryChannel.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "os/Event.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
+#include "text/Stopwatch.h"
 
 namespace ZEL {
 namespace {
@@ -37,11 +37,6 @@ uint32_t GetU32(const uint8_t* in)
 {
     return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
            static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-}
-
-double ElapsedSeconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -263,8 +258,8 @@ bool SharedMemoryChannel::WaitForData(float seconds)
     }
     // Records already in the ring are delivered even when the channel is closed.
     bool data = CheckHasData();
-    const auto start = std::chrono::steady_clock::now();
-    double elapsed = 0.0;
+    const Stopwatch stopwatch;
+    double elapsed = stopwatch.GetElapsedSeconds();
     const bool forever = std::isinf(seconds) && seconds > 0;
     while (!m_closed && !data && static_cast<double>(seconds) > elapsed) {
         const os::Handle handles[3] = {m_receiveEvent, m_peerClosedEvent, m_peerProcess};
@@ -276,7 +271,7 @@ bool SharedMemoryChannel::WaitForData(float seconds)
         } else if (outcome != os::kWaitTimeout) {
             MarkClosed();
         }
-        elapsed = ElapsedSeconds(start);
+        elapsed = stopwatch.GetElapsedSeconds();
     }
     return data;
 }

@@ -1,0 +1,105 @@
+#include "ipc/CrashHandlerDebugSection.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "ipc/DebugSection.h"
+#include "os/Process.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+namespace {
+
+std::atomic<CrashHandlerDebugSection*> g_instance{nullptr};
+
+// The section outlives the client object on purpose: threads may still write values while
+// the process ends, so the view is never unmapped (only its name is removed).
+DebugSection* g_section = nullptr;
+
+}  // namespace
+
+CrashHandlerDebugSection::CrashHandlerDebugSection()
+{
+    g_instance.store(this);
+    const uint32_t pid = os::GetCurrentProcessId();
+    DebugSectionFormat::SectionName(pid, m_name);
+    if (g_section == nullptr) {
+        g_section = new DebugSection();
+    }
+    if (!g_section->Create(m_name, DebugSectionFormat::kDefaultSize)) {
+        return;
+    }
+    m_section = g_section;
+    WriteApplicationValues();
+    // A process under Wine would not start the reporter; on Linux that case does not arise.
+    StartErrorHandler();
+}
+
+CrashHandlerDebugSection::~CrashHandlerDebugSection()
+{
+    CrashHandlerDebugSection* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+    if (m_section != nullptr) {
+        m_section->RemoveName();
+    }
+}
+
+CrashHandlerDebugSection* CrashHandlerDebugSection::GetInstance()
+{
+    return g_instance.load();
+}
+
+void CrashHandlerDebugSection::SetValue(const char16_t* key, const char16_t* value)
+{
+    if (m_section != nullptr) {
+        m_section->SetValue(key, value);
+    }
+}
+
+void CrashHandlerDebugSection::WriteApplicationValues()
+{
+    std::string commandLine;
+    for (const std::string& argument : os::GetOwnCommandLine()) {
+        if (!commandLine.empty()) {
+            commandLine += ' ';
+        }
+        commandLine += argument;
+    }
+    SetValue(u"CommandLine", ToWide(commandLine).c_str());
+    SetValue(u"BuildType", u"Release");
+    SetValue(u"Channel", u"Channel_1");
+    SetValue(u"Channel", u"Channel_1");
+    SetValue(u"ApplicationName", u"VeskPatch");
+    SetValue(u"ApplicationDisplayName", u"VESK - Patcher");
+    SetValue(u"ConfigFile", u"veskpatch.cfg");
+}
+
+void CrashHandlerDebugSection::StartErrorHandler()
+{
+    std::string program = os::GetOwnExecutablePath();
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos) {
+        return;
+    }
+    program.resize(slash + 1);
+    program += kReporterName;
+    const std::vector<std::string> arguments = {
+        program, "-attach", "-pid", std::to_string(os::GetCurrentProcessId()), "-section", m_name,
+    };
+    uint32_t reporter = 0;
+    if (os::StartProcess(program, arguments, reporter)) {
+        // The reporter attaches to us as a debugger, which Yama allows only when we say so.
+        os::AllowTracer(reporter);
+        m_reporterStarted = true;
+    }
+}
+
+void SetDebugSectionValue(const char16_t* key, const char16_t* value)
+{
+    if (CrashHandlerDebugSection* instance = CrashHandlerDebugSection::GetInstance()) {
+        instance->SetValue(key, value);
+    }
+}
+
+}  // namespace ZEL
