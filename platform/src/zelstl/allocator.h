@@ -34,38 +34,42 @@ public:
 };
 
 // An allocator whose object holds N bytes that it hands out to one request of at most N bytes
-// at a time; every other request goes to zel::allocator. Copies start with their own, free buffer:
-// the contents are never copied or shared. Two such allocators compare equal only when neither
-// buffer is in use, so containers over it exchange storage by swap only when both are on the heap.
-template <uint32_t N, size_t Align = alignof(void*)>
-class inline_buffer_allocator : public allocator {
+// at a time; every other request goes to the base allocator (zel::allocator). Copies start with
+// their own, free buffer: the contents are never copied or shared. Two such allocators compare
+// equal only when neither buffer is in use, so containers over it exchange storage by swap only
+// when both are on the heap.
+template <uint32_t N, size_t Align = alignof(void*), typename Base = allocator>
+class inline_buffer_allocator : public Base {
 public:
     static constexpr uint32_t buffer_size = N;
 
     inline_buffer_allocator() noexcept = default;
-    inline_buffer_allocator(const inline_buffer_allocator&) noexcept : allocator() {}
-    inline_buffer_allocator& operator=(const inline_buffer_allocator&) noexcept { return *this; }
+    inline_buffer_allocator(const inline_buffer_allocator& other) noexcept : Base(other) {}
+    inline_buffer_allocator& operator=(const inline_buffer_allocator& other) noexcept {
+        Base::operator=(other);
+        return *this;
+    }
 
     void* allocate(uint32_t n, int flags = 0) {
         if (m_buffer_free && n <= N) {
             m_buffer_free = false;
             return m_buffer;
         }
-        return allocator::allocate(n, flags);
+        return Base::allocate(n, flags);
     }
     void* allocate(uint32_t n, uint32_t alignment, uint32_t offset, int flags = 0) {
         if (m_buffer_free && n <= N) {
             m_buffer_free = false;
             return m_buffer;
         }
-        return allocator::allocate(n, alignment, offset, flags);
+        return Base::allocate(n, alignment, offset, flags);
     }
     void* deallocate(void* p, uint32_t n) noexcept {
         if (p == static_cast<void*>(m_buffer)) {
             m_buffer_free = true;
             return p;
         }
-        return allocator::deallocate(p, n);
+        return Base::deallocate(p, n);
     }
 
     bool buffer_free() const noexcept { return m_buffer_free; }
@@ -83,7 +87,7 @@ private:
 // Bytes a container may find inside its allocator object (0 for allocators without a buffer).
 template <typename A>
 inline constexpr uint32_t inline_buffer_bytes = 0;
-template <uint32_t N, size_t Align>
-inline constexpr uint32_t inline_buffer_bytes<inline_buffer_allocator<N, Align>> = N;
+template <uint32_t N, size_t Align, typename Base>
+inline constexpr uint32_t inline_buffer_bytes<inline_buffer_allocator<N, Align, Base>> = N;
 
 }  // namespace zel

@@ -106,9 +106,9 @@ public:
     const T& back() const noexcept { return *static_cast<node_type*>(m_prev)->value(); }
 
     iterator begin() noexcept { return iterator(m_next); }
-    iterator end() noexcept { return iterator(sentinel()); }
+    iterator end() noexcept { return iterator(self()); }
     const_iterator begin() const noexcept { return const_iterator(m_next); }
-    const_iterator end() const noexcept { return const_iterator(sentinel_mutable()); }
+    const_iterator end() const noexcept { return const_iterator(self_mutable()); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
 
@@ -116,7 +116,7 @@ public:
     T& push_back(const T& value) {
         node_type* node = create_node(value);
         node->m_prev = m_prev;
-        node->m_next = sentinel();
+        node->m_next = self();
         m_prev->m_next = node;
         m_prev = node;
         ++m_size;
@@ -130,14 +130,14 @@ public:
         ZEL_CHECK(m_size != 0);
         list_node_base* q = m_next;
         m_next = q->m_next;
-        q->m_next->m_prev = sentinel();
+        q->m_next->m_prev = self();
         --m_size;
         destroy_node(q);
     }
 
     // Destroys every value and returns every node to the pool.
     void clear() noexcept {
-        for (list_node_base* node = m_next; node != sentinel();) {
+        for (list_node_base* node = m_next; node != self();) {
             list_node_base* next = node->m_next;
             destroy_node(node);
             node = next;
@@ -150,16 +150,16 @@ public:
     const list_node_base* sentinel() const noexcept { return this; }
 
 private:
-    list_node_base* sentinel() noexcept { return this; }
-    list_node_base* sentinel_mutable() const noexcept { return const_cast<list*>(this); }
+    list_node_base* self() noexcept { return this; }
+    list_node_base* self_mutable() const noexcept { return const_cast<list*>(this); }
 
     void reset() noexcept {
-        m_next = m_prev = sentinel();
+        m_next = m_prev = self();
         m_size = 0;
     }
 
     T& link_front(node_type* node) noexcept {
-        node->m_prev = sentinel();
+        node->m_prev = self();
         node->m_next = m_next;
         m_next->m_prev = node;
         m_next = node;

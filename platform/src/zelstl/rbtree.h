@@ -137,7 +137,7 @@ public:
     iterator begin() noexcept { return iterator(m_header.m_left); }
     iterator end() noexcept { return iterator(&m_header); }
     const_iterator begin() const noexcept { return const_iterator(const_cast<rbtree_node_base*>(m_header.m_left)); }
-    const_iterator end() const noexcept { return const_iterator(header()); }
+    const_iterator end() const noexcept { return const_iterator(const_cast<rbtree_node_base*>(header())); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
@@ -233,8 +233,6 @@ public:
     }
 
 protected:
-    rbtree_node_base* header() noexcept { return &m_header; }
-
     rbtree_node_base* find_node(const K& key) const noexcept {
         rbtree_node_base* candidate = lower_node(key);
         if (candidate == header() || m_compare(key, key_of(candidate)))

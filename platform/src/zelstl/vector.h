@@ -316,9 +316,9 @@ void swap(vector<T, A>& x, vector<T, A>& y) {
 // A vector with room for K elements inside the object: it takes its inline buffer (exactly
 // K * sizeof(T) bytes) at construction and goes to the global allocator only past K elements.
 // A copy takes a fresh buffer of its own and then copies the elements.
-template <typename T, uint32_t K>
-class inline_vector : public vector<T, inline_buffer_allocator<K * sizeof(T), alignof(T)>> {
-    using base = vector<T, inline_buffer_allocator<K * sizeof(T), alignof(T)>>;
+template <typename T, uint32_t K, typename Base = allocator>
+class inline_vector : public vector<T, inline_buffer_allocator<K * sizeof(T), alignof(T), Base>> {
+    using base = vector<T, inline_buffer_allocator<K * sizeof(T), alignof(T), Base>>;
 
 public:
     static constexpr uint32_t inline_count = K;

@@ -1,0 +1,48 @@
+// Built with the precondition checks on.
+#define ZEL_CHECKED 1
+#include "zelstl/check.h"
+#include "zelstl/vector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// An element type of this file only, so that no other file instantiates the same vector without
+// the checks.
+struct checked_int {
+    int value;
+};
+
+std::string g_condition;
+int g_failures = 0;
+
+void record(const char*, const char*, int, const char* condition) {
+    ++g_failures;
+    g_condition = condition;
+}
+
+TEST(Checks, IndexCheckReportsToTheInstalledHandler) {
+    zel::vector<checked_int> v;
+    v.push_back({1});
+    g_failures = 0;
+    zel::check_handler previous = zel::set_check_handler(&record);
+    (void)v[0];
+    EXPECT_EQ(g_failures, 0);
+    (void)v[1];  // within the storage (capacity 8), past the end
+    EXPECT_EQ(g_failures, 1);
+    EXPECT_EQ(g_condition, "m_start + offset < m_end");
+    zel::set_check_handler(previous);
+}
+
+TEST(Checks, WithoutAHandlerAFailedCheckDoesNothing) {
+    zel::vector<checked_int> v;
+    v.reserve(4);
+    v.push_back({1});
+    zel::set_check_handler(nullptr);
+    (void)v[2];
+    SUCCEED();
+}
+
+}  // namespace
