@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "os/Process.h"
+
+namespace ZEL::os {
+namespace {
+
+TEST(ProcessPath, OwnExecutableAndCommandLine)
+{
+    EXPECT_EQ("os_tests", std::filesystem::path(GetOwnExecutablePath()).filename().string());
+    const std::vector<std::string> arguments = GetOwnCommandLine();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_NE(std::string::npos, arguments[0].find("os_tests"));
+}
+
+TEST(ProcessPath, ReplacedExecutableKeepsItsPathWithoutTheDeletedMark)
+{
+    char folder[] = "/tmp/zel-os-exe-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string copy = std::string(folder) + "/renamed-sleep";
+    std::filesystem::copy_file("/bin/sleep", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    uint32_t pid = 0;
+    ASSERT_TRUE(StartProcess(copy, {copy, "30"}, pid));
+    std::string path;
+    for (int i = 0; i < 200 && (!GetProcessExecutablePath(pid, path) || path != copy); ++i) {
+        ::usleep(10000);  // until the exec has happened
+    }
+    EXPECT_EQ(copy, path);
+    std::filesystem::remove(copy);
+    ASSERT_TRUE(GetProcessExecutablePath(pid, path));
+    EXPECT_EQ(copy, path);
+
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    EXPECT_FALSE(GetProcessExecutablePath(pid, path));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ZEL::os
