@@ -6,5 +6,7 @@ zel_add_gtest(cinder_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/core/EndToEndTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/FormatBytesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/HostileInputTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/FileOperationsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/Lzma2FileTest.cpp
   LIBS cinder_core OpenSSL::Crypto
   LABELS cinder)
