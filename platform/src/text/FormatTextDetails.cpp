@@ -47,11 +47,81 @@ void PutNarrow(CharT*& out, size_t& room, const char* text, size_t length)
     Advance(out, room, count);
 }
 
-// Runs one C library conversion into the room left. A result longer than room - 1
-// keeps its first room - 1 characters and leaves the room at 1.
+// Integer conversions written without the C library, with the same result as its
+// "%lli", "%llu", "%llx" and "%llX": sign (or "+"/" "), at least precision digits
+// (none for a zero value at precision 0), then padding to the width with blanks, or
+// with zeros after the sign when "0" is given without "-" and without a precision.
+template <class CharT>
+void WriteIntegerText(CharT*& out, size_t& room, const Directive& directive, PrintfConversion conversion,
+                      unsigned long long bits)
+{
+    const bool isSigned = conversion == PrintfConversion::Signed;
+    const bool negative = isSigned && static_cast<long long>(bits) < 0;
+    unsigned long long magnitude = negative ? 0 - bits : bits;
+
+    char digits[24];
+    size_t digitCount = 0;
+    if (conversion == PrintfConversion::HexLower || conversion == PrintfConversion::HexUpper) {
+        const char* alphabet = conversion == PrintfConversion::HexLower ? "0123456789abcdef" : "0123456789ABCDEF";
+        while (magnitude != 0) {
+            digits[digitCount++] = alphabet[magnitude & 0xF];
+            magnitude >>= 4;
+        }
+    } else {
+        while (magnitude != 0) {
+            digits[digitCount++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+    }
+    const int32_t precision = std::min(directive.precision, 99);
+    size_t minimumDigits = precision < 0 ? 1 : static_cast<size_t>(precision);
+    size_t zeros = minimumDigits > digitCount ? minimumDigits - digitCount : 0;
+
+    char sign = 0;
+    if (negative)
+        sign = '-';
+    else if (isSigned && (directive.flags & kFlagPlus))
+        sign = '+';
+    else if (isSigned && (directive.flags & kFlagSpace))
+        sign = ' ';
+
+    int32_t width = std::clamp(directive.width, -99, 99);
+    bool left = (directive.flags & kFlagMinus) || width < 0;
+    size_t fieldWidth = static_cast<size_t>(width < 0 ? -width : width);
+    size_t bodyLength = (sign ? 1 : 0) + zeros + digitCount;
+    size_t padding = fieldWidth > bodyLength ? fieldWidth - bodyLength : 0;
+    if (!left && (directive.flags & kFlagZero) && precision < 0) {
+        zeros += padding;
+        padding = 0;
+    }
+
+    char text[24 + 2 * 99 + 2];
+    size_t n = 0;
+    if (!left)
+        for (size_t i = 0; i < padding; ++i)
+            text[n++] = ' ';
+    if (sign)
+        text[n++] = sign;
+    for (size_t i = 0; i < zeros; ++i)
+        text[n++] = '0';
+    while (digitCount != 0)
+        text[n++] = digits[--digitCount];
+    if (left)
+        for (size_t i = 0; i < padding; ++i)
+            text[n++] = ' ';
+    PutNarrow(out, room, text, n);
+}
+
+// Runs one conversion into the room left (integers through WriteIntegerText, floating
+// values through the C library). A result longer than room - 1 keeps its first
+// room - 1 characters and leaves the room at 1.
 template <class CharT, class Value>
 void WriteConversion(CharT*& out, size_t& room, const Directive& directive, PrintfConversion conversion, Value value)
 {
+    if constexpr (std::is_integral_v<Value>) {
+        WriteIntegerText(out, room, directive, conversion, static_cast<unsigned long long>(value));
+        return;
+    }
     char spec[kPrintfSpecSize];
     BuildPrintfSpec(spec, directive, conversion);
     if constexpr (std::is_same_v<CharT, char>) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "ErrorLog.h"
+#include "zelstl/string.h"
 
 using ZEL::FormatText;
 using ZEL::FormatTextString;
@@ -350,6 +352,44 @@ TEST(FormatTextTest, BuildsOnePrintfConversionPerDirective)
     }
 }
 
+// Integers are written without the C library; every combination of flags, width and
+// precision must still give exactly what its conversion gives.
+TEST(FormatTextTest, IntegersMatchTheCLibrary)
+{
+    const long long values[] = {0, 1, -1, 42, -42, 255, 65535, 1234567890123LL,
+                                std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
+    const char* const flagSets[] = {"", "-", "+", "0", " ", "+0", "-0", "+-", " -", "+ "};
+    const char* const widths[] = {"", "1", "5", "12", "30"};
+    const char* const precisions[] = {"", ".", ".0", ".1", ".3", ".25"};
+    const char conversions[] = {'d', 'u', 'x', 'X'};
+    int checked = 0;
+    for (long long value : values) {
+        for (const char* flags : flagSets) {
+            for (const char* width : widths) {
+                for (const char* precision : precisions) {
+                    for (char conversion : conversions) {
+                        std::string ours = std::string("%") + flags + width + precision + conversion;
+                        std::string theirs = std::string("%") + flags + width + precision + "ll" + conversion;
+                        char expected[128];
+                        if (conversion == 'd')
+                            std::snprintf(expected, sizeof expected, theirs.c_str(), value);
+                        else
+                            std::snprintf(expected, sizeof expected, theirs.c_str(),
+                                          static_cast<unsigned long long>(value));
+                        ASSERT_EQ(FormatTextString(ours.c_str(), value), expected) << ours << " of " << value;
+                        ASSERT_EQ(FormatTextString(Widen(ours).c_str(), value), Widen(expected)) << ours;
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 10 * 10 * 5 * 6 * 4);
+    // Brace widths: negative left-aligns.
+    EXPECT_EQ(FormatTextString("[{0,-6:X4}]", 0xABu), "[00AB  ]");
+    EXPECT_EQ(FormatTextString("[{0,6:d0}]", 0), "[      ]");
+}
+
 TEST(FormatTextTest, ParsersFillTheDirectiveRecord)
 {
     D::Directive d;
@@ -377,6 +417,29 @@ TEST(FormatTextTest, ParsersFillTheDirectiveRecord)
     const char* cutOff = "%5";
     EXPECT_FALSE(D::ParsePrintfDirective(cutOff, 0, d));
     EXPECT_EQ(*cutOff, 0);
+}
+
+TEST(FormatTextTest, ContainerLibraryStrings)
+{
+    // As arguments: their character data is written like any other text.
+    zel::string narrow("core.pak");
+    zel::wstring wide(u"r\u00e9gion");
+    EXPECT_EQ(FormatTextString("{0}/{1}", narrow, wide), "core.pak/r\xC3\xA9gion");
+    EXPECT_EQ(FormatTextString(u"{0}/{1:S3}", narrow, wide), u"core.pak/r\u00e9g");
+
+    // As output: the whole text, up to 4095 characters, replaces the string's contents.
+    zel::string name("previous contents");
+    EXPECT_EQ(FormatText(name, "{0}/assets.{1:D3}", "data", 7), 15u);
+    EXPECT_STREQ(name.c_str(), "data/assets.007");
+    EXPECT_EQ(name.size(), 15u);
+
+    zel::wstring key;
+    FormatText(key, u"SOFTWARE/Morva/Instances/{0}", 1234u);
+    EXPECT_EQ(std::u16string(key.c_str()), u"SOFTWARE/Morva/Instances/1234");
+
+    zel::string longText;
+    FormatText(longText, "{0}{0}", std::string(3000, 'z'));
+    EXPECT_EQ(longText.size(), 4095u);
 }
 
 }  // namespace
