@@ -3,6 +3,7 @@
 #include "config/AtomicSave.h"
 #include "config/TextUtils.h"
 #include "text/FormatText.h"
+#include "text/StringUtils.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,10 +13,18 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using ZEL::cfg::Utf16ToUtf8;
-using ZEL::cfg::Utf8ToUtf16;
 
 namespace {
+
+std::u16string Utf8ToUtf16(const std::string& text)
+{
+    return ZEL::ToWide(text);
+}
+
+std::string Utf16ToUtf8(const std::u16string& text)
+{
+    return ZEL::ToUtf8(text);
+}
 
 // A physical line holds at most this many bytes of text.
 constexpr size_t kMaxLineBytes = 1022;

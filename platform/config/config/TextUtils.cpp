@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text/Unicode.h"
+#include "text/StringUtils.h"
 
 namespace ZEL {
 namespace {
@@ -87,32 +87,11 @@ bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool stri
 
 }  // namespace
 
-namespace cfg {
-
-std::u16string Utf8ToUtf16(const std::string& text)
-{
-    const char* p = text.c_str();
-    const size_t length = std::strlen(p);
-    std::u16string out(ZEL::Utf8ToUtf16(p, length, nullptr), u'\0');
-    ZEL::Utf8ToUtf16(p, length, out.data());
-    return out;
-}
-
-std::string Utf16ToUtf8(const std::u16string& text)
-{
-    const char16_t* p = text.c_str();
-    const size_t length = std::char_traits<char16_t>::length(p);
-    std::string out(ZEL::Utf16ToUtf8(p, length, nullptr), '\0');
-    ZEL::Utf16ToUtf8(p, length, out.data());
-    return out;
-}
-
-}  // namespace cfg
 
 void ToWide(unsigned codePage, const char* text, std::u16string& out)
 {
     if (text && (codePage == kCodePageUtf8 || codePage == kCodePageSystem))
-        out = cfg::Utf8ToUtf16(text);
+        ZEL::ToWide(text, out);
     else
         out.clear();
 }

@@ -13,14 +13,10 @@ constexpr unsigned kCodePageSystem = 0;
 constexpr unsigned kCodePageUtf8 = 65001;
 
 // Converts a zero-terminated narrow text of the given code page; invalid sequences become
-// U+FFFD. An unknown code page or a null text gives an empty string.
+// U+FFFD. An unknown code page or a null text gives an empty string. (The UTF-8 forms
+// without a code page, and ToUtf8, are the platform library's: "text/StringUtils.h".)
 void ToWide(unsigned codePage, const char* text, std::u16string& out);
 
-namespace cfg {
-// Lenient conversions (invalid input becomes U+FFFD), the text taken up to its first NUL.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const std::u16string& text);
-}  // namespace cfg
 
 // Strict UTF-8: false for a null pointer or an invalid sequence (out is then untouched);
 // an empty text gives an empty string and true.

@@ -2,6 +2,7 @@
 // Helpers shared by the configuration file tests.
 #include "config/ConfigFile.h"
 #include "config/TextUtils.h"
+#include "text/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@
 
 inline std::string U8(const std::u16string& text)
 {
-    return ZEL::cfg::Utf16ToUtf8(text);
+    return ZEL::ToUtf8(text);
 }
 
 inline std::u16string U16(const std::string& text)
 {
-    return ZEL::cfg::Utf8ToUtf16(text);
+    return ZEL::ToWide(text);
 }
 
 // Reads text held in memory as if it were the file at name.

@@ -137,7 +137,7 @@ TEST(TextUtils, Utf8Conversions)
         ZEL::ToWide(ZEL::kCodePageUtf8, row.bytes.c_str(), lenient);
         EXPECT_EQ(lenient, row.lenient);
         if (row.strictOk) {
-            EXPECT_EQ(ZEL::cfg::Utf16ToUtf8(lenient), row.bytes);
+            EXPECT_EQ(ZEL::ToUtf8(lenient), row.bytes);
         }
     }
     std::u16string out = u"x";
@@ -146,9 +146,9 @@ TEST(TextUtils, Utf8Conversions)
     ZEL::ToWide(ZEL::kCodePageUtf8, nullptr, out);
     EXPECT_EQ(out, u"");
     // Unpaired surrogates become U+FFFD in UTF-8.
-    EXPECT_EQ(ZEL::cfg::Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(ZEL::ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
     // Conversions stop at the first NUL, like the zero-terminated forms.
-    EXPECT_EQ(ZEL::cfg::Utf8ToUtf16(std::string("ab\0cd", 5)), u"ab");
+    EXPECT_EQ(ZEL::ToWide(std::string("ab\0cd", 5)), u"ab");
 }
 
 TEST(TextUtils, CaseMapping)
