@@ -354,6 +354,9 @@ bool ConfigFile::Include(const std::u16string& argument, bool required)
     if (!nested.Load(expanded, required))
         return false;
     Merge(nested);
+    // Text the included file lost (a line that is not UTF-8) is lost for this object too.
+    m_incompleteSources.insert(m_incompleteSources.end(), nested.m_incompleteSources.begin(),
+                               nested.m_incompleteSources.end());
     return true;
 }
 

@@ -132,4 +132,16 @@ TEST_F(ConfigInclude, SameFileMayBeIncludedTwiceInSequence)
     EXPECT_TRUE(config.WasReadCompletely());
 }
 
+TEST_F(ConfigInclude, TextLostInAnIncludedFileIsRemembered)
+{
+    WriteFileBytes(Path("a.cfg"), "[S]\n.include b.cfg\nk = 1\n");
+    WriteFileBytes(Path("b.cfg"), "[S]\nbad = \xFF\ngood = 1\n");
+    ConfigFile config;
+    ASSERT_TRUE(config.Load(WPath("a.cfg"), true));
+    EXPECT_EQ(Raw(config, u"S", u"good"), "1");
+    EXPECT_FALSE(config.WasReadCompletely());
+    EXPECT_FALSE(config.SaveAs(WPath("b.cfg")));
+    EXPECT_TRUE(config.SaveAs(WPath("a.cfg")));
+}
+
 }  // namespace
