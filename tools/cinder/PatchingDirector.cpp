@@ -460,8 +460,9 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
         return false;
     }
     std::unique_ptr<Downloader> downloader;
-    bool ok = FetchFile(url, temporary.c_str(), true, downloader);
-    if (ok) {
+    bool fetched = FetchFile(url, temporary.c_str(), true, downloader);
+    bool ok = fetched;
+    if (fetched) {
         SendLogLine(m_callbacks, "Successfully downloaded version");
         if (receiver) {
             ok = m_patcher->ReadVersionsFile(temporary.c_str(), receiver);
@@ -482,7 +483,7 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
         }
     }
     DeleteFile(temporary);
-    if (!ok)
+    if (!fetched)
         SetFailureCode(kResultVersions);
     return ok;
 }

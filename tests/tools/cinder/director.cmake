@@ -6,6 +6,8 @@ endif()
 zel_add_gtest(cinder_director_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/director/AdapterTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/director/DirectorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/director/MoveLogTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/director/PatchServerFixture.cpp
   LIBS cinder zel_test_support
   LABELS cinder)

@@ -1,0 +1,342 @@
+// The patching director end to end against a patch server made by the builder and served on
+// 127.0.0.1: patching, resume after a kill, recovery, fallbacks, disk space, rollback,
+// tampered downloads and unsafe folder configurations.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "PatchServerFixture.h"
+#include "RecordingCallbacks.h"
+#include "cinder/Patcher.h"
+#include "cinder/PatchingDirector.h"
+
+namespace ZEL::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path)
+{
+    return fs::exists(path);
+}
+
+class CompressionTest : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(CompressionTest, PatchesToTheNewVersionThenFindsItCurrent)
+{
+    PatchServerFixture server(GetParam());
+    RecordingCallbacks callbacks;
+    {
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        EXPECT_TRUE(director.Run());
+        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_EQ(10, callbacks.finishedCode);
+        EXPECT_STREQ("2.0", director.GetVersion());
+    }
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+    EXPECT_TRUE(callbacks.errors.empty()) << callbacks.errors.front();
+    // Applying is announced by the move step and again by the application itself.
+    EXPECT_EQ((std::vector<int32_t>{2, 3, 4, 5, 5}), callbacks.phases);
+    EXPECT_FALSE(Exists(server.Work("download")));
+    EXPECT_FALSE(Exists(server.Work("oldfiles")));
+    EXPECT_FALSE(Exists(server.Install() + "/resume.info"));
+    EXPECT_NE(std::string::npos, TempFolder::Read(server.Install() + "/manifest.txt").find("version 2.0\n"));
+
+    RecordingCallbacks second;
+    PatchingDirector director(&second);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(11, director.GetResult().resultCode);
+    EXPECT_TRUE(second.HasLog("Already at latest version '2.0'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndLzma2Bundles, CompressionTest, ::testing::Bool());
+
+// Dies in the middle of the application, like a killed process: no clean-up runs.
+class DyingCallbacks : public RecordingCallbacks
+{
+public:
+    void OnLog(const char* text) override
+    {
+        if (std::string(text).rfind("\tFile '", 0) == 0 && ++files == 2)
+            _exit(7);
+    }
+    int files = 0;
+};
+
+TEST(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
+{
+    PatchServerFixture server;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            DyingCallbacks callbacks;
+            PatchingDirector director(&callbacks);
+            server.Configure(director);
+            director.Run();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+    ASSERT_TRUE(Exists(server.Install() + "/resume.info"));
+    EXPECT_FALSE(server.InstallEquals(server.NewTree()));
+
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(director.IsResumed());
+    EXPECT_TRUE(callbacks.HasLog("Found resume info"));
+    EXPECT_FALSE(Exists(server.Install() + "/resume.info"));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
+TEST(DirectorTest, UnreadableResumeFileIsDroppedAndTheRunGoesOn)
+{
+    PatchServerFixture server;
+    std::ofstream(server.Install() + "/resume.info") << "only one line\n";
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasLog("\tUnable to read resume information."));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
+TEST(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
+{
+    PatchServerFixture server;
+    fs::remove(server.Install() + "/manifest.txt");
+    // A damaged file: recovery deletes it and the run repairs it.
+    std::ofstream(server.Install() + "/data/core.pak", std::ios::binary | std::ios::trunc) << "damaged";
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasLog("Found closest version '1.0' with overlap of 250012 bytes"))
+        << testing::PrintToString(callbacks.logs);
+    EXPECT_TRUE(callbacks.HasLog("\tDeleting inconsistent file data\\core.pak"));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+    EXPECT_EQ(1, callbacks.phases.front());
+}
+
+TEST(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
+{
+    PatchServerFixture server;
+    fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    director.SetFullRepair(true);
+    director.SetRecoveryMode(2);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+    EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/download.0-2.0.txt").size());
+    EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/0-2.0.patch").size());
+}
+
+TEST(DirectorTest, MissingDownloadManifestWithoutFullRepairStopsWithCode102)
+{
+    PatchServerFixture server;
+    fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    // The run answers true, yet its code says the installation was not brought up to date.
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(102, director.GetResult().resultCode);
+    EXPECT_EQ(102, callbacks.finishedCode);
+    EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+}
+
+class LowDiskDirector : public PatchingDirector
+{
+public:
+    using PatchingDirector::PatchingDirector;
+    uint64_t free = 0;
+
+protected:
+    uint64_t QueryFreeDiskSpace(const char*) override { return free; }
+};
+
+TEST(DirectorTest, LowDiskSpaceFailsWithCode101)
+{
+    PatchServerFixture server;
+    for (uint64_t free : {uint64_t(1000), UINT64_MAX}) {  // a small figure, and one that cannot be read
+        RecordingCallbacks callbacks;
+        LowDiskDirector director(&callbacks);
+        director.free = free;
+        server.Configure(director);
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(101, director.GetResult().resultCode);
+        ASSERT_EQ(1u, callbacks.lowDiskSpace.size());
+        EXPECT_EQ(static_cast<int64_t>(free), static_cast<int64_t>(callbacks.lowDiskSpace[0].second));
+        EXPECT_GT(callbacks.lowDiskSpace[0].first, 0u);
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    }
+}
+
+// Puts a file in the way of the second move, so that the move step fails half-way.
+class BlockingCallbacks : public RecordingCallbacks
+{
+public:
+    void OnLog(const char* text) override
+    {
+        RecordingCallbacks::OnLog(text);
+        if (std::string(text).rfind("\tSuccessfully moved '", 0) == 0 && !blocked) {
+            blocked = true;
+            for (const char* name : {"/data/gone.pak", "/readme.txt", "/Vesk.exe"}) {
+                std::string target = oldFolder + name;
+                if (!fs::exists(target)) {
+                    fs::create_directories(fs::path(target).parent_path());
+                    std::ofstream(target) << "blocker";
+                }
+            }
+        }
+    }
+    std::string oldFolder;
+    bool blocked = false;
+};
+
+TEST(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
+{
+    PatchServerFixture server;
+    std::string manifestBefore = TempFolder::Read(server.Install() + "/manifest.txt");
+    BlockingCallbacks callbacks;
+    callbacks.oldFolder = server.Work("oldfiles");
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_FALSE(director.Run());
+    EXPECT_EQ(109, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasError("Move failed. Rolling back"));
+    EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
+}
+
+TEST(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
+{
+    PatchServerFixture server;
+    std::string bundle = server.Server() + "/2.0/1.0-2.0.0";
+    std::string original = TempFolder::Read(bundle);
+    std::string tampered = original;
+    tampered[tampered.size() / 2] ^= 0x55;
+    std::ofstream(bundle, std::ios::binary | std::ios::trunc) << tampered;
+    {
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(105, director.GetResult().resultCode);
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+        // The bad file is gone, so that the next run fetches it again.
+        EXPECT_FALSE(Exists(server.Work("download/2.0/1.0-2.0.0")));
+    }
+    std::ofstream(bundle, std::ios::binary | std::ios::trunc) << original;
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
+TEST(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
+{
+    PatchServerFixture server;
+    struct Case {
+        const char* name;
+        std::string local, download, apply, old;
+    };
+    std::string install = server.Install();
+    std::string w = server.Work("");
+    const Case cases[] = {
+        {"empty download folder", install, "", w + "apply", w + "old"},
+        {"relative old folder", install, w + "dl", w + "apply", "old"},
+        {"root apply folder", install, w + "dl", "/", w + "old"},
+        {"old folder is the installation", install, w + "dl", w + "apply", install + "/"},
+        {"download folder inside the installation", install, install + "/dl", w + "apply", w + "old"},
+        {"old folder holds the installation", install, w + "dl", w + "apply", w},
+        {"apply and download folders equal", install, w + "dl", w + "dl", w + "old"},
+        {"dot components", install, w + "dl", w + "apply", install + "/../old"},
+        {"empty installation folder", "", w + "dl", w + "apply", w + "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Http().Clear();
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        director.SetLocalDir(c.local.c_str());
+        director.SetDownloadDir(c.download.c_str());
+        director.SetApplyDir(c.apply.c_str());
+        director.SetOldDir(c.old.c_str());
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(100, director.GetResult().resultCode);
+        EXPECT_EQ(0u, director.GetStepsRun());
+        EXPECT_TRUE(callbacks.ErrorContains("Unsafe folder configuration"));
+        EXPECT_TRUE(server.Http().Requests().empty());
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    }
+}
+
+TEST(DirectorTest, VersionListsAndUnusableVersionNames)
+{
+    PatchServerFixture server;
+    {
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        EXPECT_TRUE(director.DownloadRemoteVersions(nullptr));
+        EXPECT_EQ(1, callbacks.versionsBegin);
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"2.0", "2.0", "Version 2.0", "from 1.0"}}),
+                  callbacks.versions);
+        EXPECT_EQ((std::vector<int32_t>{10}), callbacks.versionsEnd);
+    }
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"2.0|x\n", nullptr},
+        {"../../evil|2.0|a|b\n", "Remote version '../../evil' in folder '2.0' is not a usable name"},
+        {"2.0|a/b|c|d\n", "Remote version '2.0' in folder 'a/b' is not a usable name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(server.Server() + "/versions.txt", std::ios::trunc) << c.text;
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(118, director.GetResult().resultCode);
+        if (c.error)
+            EXPECT_TRUE(callbacks.HasError(c.error));
+        else
+            EXPECT_TRUE(callbacks.HasLog("No remote versions found"));
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    }
+}
+
+TEST(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
+{
+    PatchServerFixture server;
+    fs::remove(server.Server() + "/versions.txt");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_FALSE(director.Run());
+    EXPECT_EQ(114, director.GetResult().resultCode);
+    EXPECT_EQ(404, director.GetResult().httpStatus);
+}
+
+}  // namespace
+}  // namespace ZEL::test
