@@ -101,7 +101,8 @@ TEST_F(String, AssignFromInsideItselfAndSelfAppend) {
     s.assign(std::string(35, 'x').c_str());
     s.append(s.c_str(), s.size());  // grows: the source is the old storage
     EXPECT_EQ(std::string(s.c_str()), std::string(70, 'x'));
-    s = s;
+    const narrow& same = s;
+    s = same;
     EXPECT_EQ(s.size(), 70u);
 }
 

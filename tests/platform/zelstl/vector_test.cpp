@@ -291,7 +291,8 @@ TEST_F(Vector, AssignmentShrinksGrowsAndSelfAssigns) {
     a = b;  // 5 > 3: two constructed at the end
     EXPECT_EQ(a.size(), 5u);
     EXPECT_EQ(a[4].value, 14);
-    a = a;
+    const auto& same = a;
+    a = same;
     EXPECT_EQ(a.size(), 5u);
     EXPECT_EQ(a[0].value, 10);
     EXPECT_EQ(tracked::live, 10);
