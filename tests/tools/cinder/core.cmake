@@ -9,5 +9,6 @@ zel_add_gtest(cinder_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/core/FileOperationsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/Lzma2FileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core/DeltaAndBundleTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core/ManifestFolderTest.cpp
   LIBS cinder_core OpenSSL::Crypto
   LABELS cinder)
