@@ -35,8 +35,10 @@ bool ChannelRing::LoadOffsets(uint32_t& write, uint32_t& read) const
     if (m_memory == nullptr) {
         return false;
     }
-    write = Field(m_memory, kWriteOffset).load(std::memory_order_acquire);
-    read = Field(m_memory, kReadOffset).load(std::memory_order_acquire);
+    // Sequentially consistent, so that a side that has just published its own offset sees
+    // the other side's latest one (see Write's `wasEmpty`).
+    write = Field(m_memory, kWriteOffset).load(std::memory_order_seq_cst);
+    read = Field(m_memory, kReadOffset).load(std::memory_order_seq_cst);
     return IsValidOffset(write) && IsValidOffset(read);
 }
 
@@ -58,7 +60,7 @@ bool ChannelRing::GetFreeSpace(uint32_t& free) const
     return true;
 }
 
-ChannelRing::Status ChannelRing::Write(const void* data, uint32_t length)
+ChannelRing::Status ChannelRing::Write(const void* data, uint32_t length, bool* wasEmpty)
 {
     // The offsets are loaded and checked once; everything below uses those values, so a peer
     // that changes them meanwhile cannot move the copy outside the ring.
@@ -80,6 +82,11 @@ ChannelRing::Status ChannelRing::Write(const void* data, uint32_t length)
     std::memcpy(area + w, &length, 4);
     const uint32_t next = AlignUp(start + length, 4) % m_capacity;
     Field(m_memory, kWriteOffset).exchange(next, std::memory_order_seq_cst);
+    if (wasEmpty != nullptr) {
+        // Loaded after the publication: when the consumer has not caught up with the record
+        // before this one, it has not yet found the ring empty since, so it is not waiting.
+        *wasEmpty = Field(m_memory, kReadOffset).load(std::memory_order_seq_cst) == w;
+    }
     return Status::kOk;
 }
 

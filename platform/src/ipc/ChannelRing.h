@@ -47,7 +47,9 @@ public:
     // Producer side.
     // Free bytes by the rule above; false when the offsets are corrupt.
     bool GetFreeSpace(uint32_t& free) const;
-    Status Write(const void* data, uint32_t length);
+    // `wasEmpty` (optional) tells whether the consumer had taken every earlier record when this
+    // one was published: only then can it be waiting for a wake-up.
+    Status Write(const void* data, uint32_t length, bool* wasEmpty = nullptr);
 
     // Consumer side.
     // kOk when at least one record waits, kEmpty or kCorrupt otherwise.

@@ -221,9 +221,15 @@ bool SharedMemoryChannel::Send(const void* data, uint32_t length)
     if (!IsConnected()) {
         return false;
     }
-    switch (m_sendRing.Write(data, length)) {
+    bool wasEmpty = true;
+    switch (m_sendRing.Write(data, length, &wasEmpty)) {
     case ChannelRing::Status::kOk:
-        os::SetEvent(m_sendEvent);
+        // A consumer waits only after it found the ring empty, and it tests the offsets after
+        // every wake-up; records that follow one it has not taken yet need no wake-up of their
+        // own. That saves a system call per record of a burst.
+        if (wasEmpty) {
+            os::SetEvent(m_sendEvent);
+        }
         return true;
     case ChannelRing::Status::kCorrupt:
         MarkClosed();
