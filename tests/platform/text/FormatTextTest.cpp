@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -388,6 +389,44 @@ TEST(FormatTextTest, IntegersMatchTheCLibrary)
     // Brace widths: negative left-aligns.
     EXPECT_EQ(FormatTextString("[{0,-6:X4}]", 0xABu), "[00AB  ]");
     EXPECT_EQ(FormatTextString("[{0,6:d0}]", 0), "[      ]");
+}
+
+// Random formats made of directive characters never write past the capacity, always
+// terminate, and return the length of what they wrote.
+TEST(FormatTextTest, RandomFormatsStayInsideTheBuffer)
+{
+    const std::string alphabet = "{}%0123456789,:-+ .#DdEeFfGgSsXxhlLwIcpu";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string format;
+        size_t length = next() % 24;
+        for (size_t i = 0; i < length; ++i)
+            format += alphabet[next() % alphabet.size()];
+        size_t capacity = 1 + next() % 24;
+        SCOPED_TRACE("capacity " + std::to_string(capacity) + " format '" + format + "'");
+
+        std::vector<char> narrow(capacity + 8, 'Z');
+        size_t n = FormatText(narrow.data(), capacity, format.c_str(), -7, "text", 2.5, u"wide", true, 'c',
+                              static_cast<void*>(nullptr), 18446744073709551615ull, u'w', 3u);
+        ASSERT_LT(n, capacity);
+        ASSERT_EQ(narrow[n], 0);
+        ASSERT_EQ(std::strlen(narrow.data()), n);
+        for (size_t i = capacity; i < narrow.size(); ++i)
+            ASSERT_EQ(narrow[i], 'Z');
+
+        std::u16string wideFormat = Widen(format);
+        std::vector<char16_t> wide(capacity + 8, u'Z');
+        size_t w = FormatText(wide.data(), capacity, wideFormat.c_str(), -7, "text", 2.5, u"wide", true, 'c',
+                              static_cast<void*>(nullptr), 18446744073709551615ull, u'w', 3u);
+        ASSERT_LT(w, capacity);
+        ASSERT_EQ(wide[w], 0);
+        for (size_t i = capacity; i < wide.size(); ++i)
+            ASSERT_EQ(wide[i], u'Z');
+    }
 }
 
 TEST(FormatTextTest, ParsersFillTheDirectiveRecord)
