@@ -22,16 +22,6 @@ namespace ZEL::test {
 
 namespace {
 
-std::string g_certFolder;
-std::once_flag g_certOnce;
-
-void RemoveCertificates()
-{
-    std::error_code ec;
-    if (!g_certFolder.empty())
-        std::filesystem::remove_all(g_certFolder, ec);
-}
-
 size_t AppendToString(char* data, size_t size, size_t n, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * n);
@@ -48,14 +38,8 @@ std::string Text(const Json::Value& v, const char* key)
 
 std::string TestServer::CertificateFolder()
 {
-    std::call_once(g_certOnce, [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zel-certs-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create the certificate folder");
-        g_certFolder = pattern;
-        std::atexit(RemoveCertificates);
-    });
-    return g_certFolder;
+    // Shared by the test processes of one build tree; the server creates it under a lock.
+    return ZEL_TEST_CERT_FOLDER;
 }
 
 std::string TestServer::CaFile() { return CertificateFolder() + "/ca.pem"; }
@@ -73,12 +57,15 @@ TestServer::TestServer(const std::string& root)
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::string script = ZEL_TEST_SERVER_SCRIPT;
-    std::vector<std::string> args = {"python3", script, "--root", root, "--certs", certs};
+    // Debian's interpreter without site packages: the server needs the standard library only,
+    // and a version-manager shim in the PATH would add a second to every start.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> args = {python, "-S", script, "--root", root, "--certs", certs};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    int rc = posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&m_pid, python, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -56,7 +56,7 @@ public:
     std::vector<ServerRequest> RequestsFor(const std::string& path) const;
 
     // The test CA (trusted by the tests) and the CA of the "https_bad" listener; both are
-    // generated once per test process.
+    // generated once per build tree (renewed daily).
     static std::string CaFile();
     static std::string WrongCaFile();
     static std::string CertificateFolder();

@@ -16,6 +16,7 @@ interface; see README.md beside this file.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import posixpath
@@ -69,16 +70,19 @@ def _make_server_cert(folder, name, ca_key, ca_cert):
 
 
 def ensure_certificates(folder):
-    """Creates the certificates once per folder; later servers reuse them."""
+    """Creates the certificates once per folder (renewed after a day); servers started in
+    parallel wait for the first one to finish and then share them."""
     os.makedirs(folder, exist_ok=True)
     done = os.path.join(folder, "complete")
-    if os.path.exists(done):
-        return
-    ca_key, ca_cert = _make_ca(folder, "ca", "/CN=Vesk Test CA")
-    _make_server_cert(folder, "server", ca_key, ca_cert)
-    wrong_key, wrong_cert = _make_ca(folder, "wrong-ca", "/CN=Untrusted Test CA")
-    _make_server_cert(folder, "wrong-server", wrong_key, wrong_cert)
-    open(done, "w").close()
+    with open(os.path.join(folder, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(done) and time.time() - os.path.getmtime(done) < 86400:
+            return
+        ca_key, ca_cert = _make_ca(folder, "ca", "/CN=Vesk Test CA")
+        _make_server_cert(folder, "server", ca_key, ca_cert)
+        wrong_key, wrong_cert = _make_ca(folder, "wrong-ca", "/CN=Untrusted Test CA")
+        _make_server_cert(folder, "wrong-server", wrong_key, wrong_cert)
+        open(done, "w").close()
 
 
 # --------------------------------------------------------------------------------------------
@@ -140,13 +144,17 @@ class Handler(BaseHTTPRequestHandler):
             return self._send_json({"ok": True})
         if path == "/_ctl/log":
             with script.lock:
-                return self._send_json(list(script.log))
+                data = json.dumps(script.log)
+            return self._send_raw_json(data)
         if path == "/_ctl/ports":
             return self._send_json(script.ports)
         self.send_error(404)
 
     def _send_json(self, value):
-        data = json.dumps(value).encode()
+        self._send_raw_json(json.dumps(value))
+
+    def _send_raw_json(self, text):
+        data = text.encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
@@ -187,10 +195,13 @@ class Handler(BaseHTTPRequestHandler):
             "headers": {k: v for k, v in self.headers.items()},
             "body": body.decode("latin-1"),
         }
-        try:
-            entry["status"] = self._respond(method, path, rule)
-        finally:
-            script.record(entry)
+        # Logged on arrival, so that a request still stalled shows in the log; the status
+        # is filled in once the answer has gone out.
+        entry["status"] = None
+        script.record(entry)
+        status = self._respond(method, path, rule)
+        with script.lock:
+            entry["status"] = status
 
     def _local_file(self, rel):
         rel = posixpath.normpath("/" + rel.lstrip("/"))
