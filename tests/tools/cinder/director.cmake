@@ -9,5 +9,6 @@ zel_add_gtest(cinder_director_test
     ${CMAKE_CURRENT_LIST_DIR}/director/DirectorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/director/MoveLogTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/director/PatchServerFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/director/PatcherTest.cpp
   LIBS cinder zel_test_support
   LABELS cinder)
