@@ -24,7 +24,11 @@ TEST_P(IntegerHash, ParkMillerStep) {
 INSTANTIATE_TEST_SUITE_P(Vectors, IntegerHash,
                          ::testing::Values(int_row{0, 0u}, int_row{1, 16807u}, int_row{127773, 2147480811u},
                                            int_row{-1, 2147466840u}, int_row{2147483647, 0u},
-                                           int_row{2, 33614u}, int_row{127772, 2147464004u}));
+                                           int_row{2, 33614u}, int_row{127772, 2147464004u}),
+                         [](const auto& info) {
+                             const int32_t k = info.param.key;
+                             return (k < 0 ? "Minus" : "Key") + std::to_string(k < 0 ? -int64_t{k} : k);
+                         });
 
 TEST(IntegerHash, NarrowKeysAreZeroExtended) {
     EXPECT_EQ(zel::hash<uint16_t>()(0xFFFF), zel::hash_int32(0xFFFF));

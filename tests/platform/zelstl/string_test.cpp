@@ -196,7 +196,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, StringCompare,
                          ::testing::Values(compare_row{"abc", "abd", -1}, compare_row{"ab", "abc", -1},
                                            compare_row{"abc", "ab", 1}, compare_row{"abc", "abc", 0},
                                            compare_row{"", "", 0}, compare_row{"", "a", -1},
-                                           compare_row{"b", "abc", 1}));
+                                           compare_row{"b", "abc", 1}),
+                         [](const auto& info) {
+                             auto name = [](const char* s) { return *s ? std::string(s) : std::string("Empty"); };
+                             return name(info.param.a) + "_" + name(info.param.b);
+                         });
 
 TEST_F(String, EqualityAndInequality) {
     zel::string a("path/to/asset");

@@ -69,7 +69,11 @@ TEST_P(VectorGrowth, AppendToFullVector) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, VectorGrowth,
                          ::testing::Values(growth_row{0, 8}, growth_row{1, 9}, growth_row{7, 15}, growth_row{8, 12},
-                                           growth_row{9, 13}, growth_row{10, 15}, growth_row{100, 150}));
+                                           growth_row{9, 13}, growth_row{10, 15}, growth_row{100, 150}),
+                         [](const auto& info) {
+                             return "Capacity" + std::to_string(info.param.capacity) + "To" +
+                                    std::to_string(info.param.grown);
+                         });
 
 TEST_F(Vector, NinthAppendGrowsTo12AndThirteenthTo18) {
     counted_vector v;
