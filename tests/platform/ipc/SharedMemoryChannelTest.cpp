@@ -50,12 +50,15 @@ protected:
         ASSERT_TRUE(os::StartProcess(ZEL_CHANNEL_PEER, arguments, peer));
     }
 
-    void CreateAndAccept(std::vector<std::string> mode)
+    // A peer that closes at once may be gone again before IsConnected asks: expectConnected false.
+    void CreateAndAccept(std::vector<std::string> mode, bool expectConnected = true)
     {
         ASSERT_TRUE(channel.CreateChannel(65536, 65536));
         ASSERT_NO_FATAL_FAILURE(StartPeer(std::move(mode)));
         ASSERT_TRUE(channel.Accept(20.0f));
-        ASSERT_TRUE(channel.IsConnected());
+        if (expectConnected) {
+            ASSERT_TRUE(channel.IsConnected());
+        }
     }
 
     // The peer's exit code; -1 when it was killed or did not end within the time.
@@ -170,7 +173,7 @@ TEST_F(ChannelWithPeer, KilledPeerClosesTheChannel)
 
 TEST_F(ChannelWithPeer, RecordsSentBeforeThePeerClosedAreReceived)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateAndAccept({"send-close", "3"}));
+    ASSERT_NO_FATAL_FAILURE(CreateAndAccept({"send-close", "3"}, false));
     ASSERT_EQ(0, WaitForPeer());
     std::vector<uint8_t> buffer(channel.GetMaxReceiveSize());
     for (uint32_t i = 0; i < 3; ++i) {
