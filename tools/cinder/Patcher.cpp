@@ -493,8 +493,15 @@ bool Patcher::MoveFiles(const char* installFolder, const char* oldFolder, const 
             }
         }
         MoveLog repairs;
-        return repairs.MoveManifestFiles(m_repairManifest, downloadFolder, installFolder, MoveKind::MustExist,
-                                         callback);
+        if (repairs.MoveManifestFiles(m_repairManifest, downloadFolder, installFolder, MoveKind::MustExist, callback))
+            return true;
+        // A repair that cannot be installed would leave files missing under a manifest that
+        // already claims the target version: put everything back as it was.
+        callback->Message("Move failed. Rolling back");
+        repairs.Rollback(callback);
+        m_moveLog.Rollback(callback);
+        SaveManifest(m_localManifest, manifestFile);
+        return false;
     }
     callback->Message("Move failed. Rolling back");
     m_moveLog.Rollback(callback);

@@ -222,6 +222,27 @@ TEST(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
     EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
 }
 
+TEST(DirectorTest, RepairThatCannotBeInstalledRollsTheMovesBack)
+{
+    PatchServerFixture server;
+    std::string manifestBefore = TempFolder::Read(server.Install() + "/manifest.txt");
+    // A folder where a file should be: verification makes it a repair, and the repaired file
+    // cannot take its place.
+    fs::remove(server.Install() + "/data/core.pak");
+    fs::create_directories(server.Install() + "/data/core.pak/x");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_FALSE(director.Run());
+    EXPECT_EQ(109, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasError("Move failed. Rolling back"));
+    EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
+    EXPECT_EQ(TempFolder::Read(server.OldTree() + "/Vesk.exe"), TempFolder::Read(server.Install() + "/Vesk.exe"));
+    EXPECT_EQ(TempFolder::Read(server.OldTree() + "/data/gone.pak"),
+              TempFolder::Read(server.Install() + "/data/gone.pak"));
+    EXPECT_EQ(TempFolder::Read(server.OldTree() + "/readme.txt"), TempFolder::Read(server.Install() + "/readme.txt"));
+}
+
 TEST(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
 {
     PatchServerFixture server;
@@ -246,6 +267,22 @@ TEST(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
     server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
+TEST(DirectorTest, ResumedCompressedDownloadIsVerifiedByItsStoredForm)
+{
+    PatchServerFixture server;  // LZMA2 bundles
+    std::string bundle = TempFolder::Read(server.Server() + "/2.0/1.0-2.0.0");
+    ASSERT_GT(bundle.size(), 8192u);
+    fs::create_directories(server.Work("download/2.0"));
+    std::ofstream(server.Work("download/2.0/1.0-2.0.0"), std::ios::binary) << bundle.substr(0, bundle.size() - 6000);
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_FALSE(server.Http().RequestsFor("/2.0/1.0-2.0.0").front().range.empty());
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
