@@ -330,6 +330,13 @@ bool PatchingDirector::RunStepIfEnabled(uint32_t bit)
 
 bool PatchingDirector::RunStep(uint32_t bit)
 {
+    // Steps that write, move or remove files run only on a safe folder configuration, also
+    // when a caller runs them one by one.
+    const uint32_t readOnly = kGetRemoteVersion | kLoadRemoteManifest | kCheckLatest | kCheckDiskSpace;
+    if (!(bit & readOnly) && !CheckFolders()) {
+        SetFailureCode(kResultFailed);
+        return false;
+    }
     m_stepsRun |= bit;
     switch (bit) {
     case kResume: return Resume();

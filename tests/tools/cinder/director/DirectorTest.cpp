@@ -322,6 +322,9 @@ TEST(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
         EXPECT_TRUE(callbacks.ErrorContains("Unsafe folder configuration"));
         EXPECT_TRUE(server.Http().Requests().empty());
         EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+        // A step run on its own is refused the same way.
+        EXPECT_FALSE(director.RunStep(PatchingDirector::kRemoveOldFolder));
+        EXPECT_EQ(0u, director.GetStepsRun());
     }
 }
 
