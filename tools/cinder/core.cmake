@@ -5,7 +5,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBLZMA REQUIRED IMPORTED_TARGET liblzma)
 
 add_library(cinder_core STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/BinaryStreams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BinaryReadWrite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IReadStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IWriteStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Bundle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BundleFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BundleSet.cpp
