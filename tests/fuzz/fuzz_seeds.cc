@@ -1,0 +1,271 @@
+// Writes a seed corpus for every fuzz harness, made by the project's own writers:
+//   fuzz_seeds <output folder>   ->  <output folder>/<format>/seed-N
+#include "cinder/BinaryReadWrite.h"
+#include "cinder/BundleFile.h"
+#include "cinder/Bundle.h"
+#include "cinder/DeltaInstructionList.h"
+#include "cinder/LittleEndian.h"
+#include "cinder/Manifest.h"
+#include "cinder/PatchSet.h"
+#include "config/ConfigFile.h"
+#include "ipc/ChannelRing.h"
+#include "ipc/DebugSection.h"
+#include "ipc/DebugSectionFormat.h"
+#include "ipc/MessageWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_root;
+
+void Save(const std::string& format, int number, const std::string& bytes)
+{
+    const fs::path folder = g_root / format;
+    fs::create_directories(folder);
+    std::ofstream out(folder / ("seed-" + std::to_string(number)), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// What a writer puts on a stdio stream.
+std::string Capture(const std::function<void(FILE*)>& write)
+{
+    FILE* file = std::tmpfile();
+    write(file);
+    std::fflush(file);
+    std::string bytes;
+    std::rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
+// What a writer puts on a binary stream (the stream owns the file, so it goes through a path).
+std::string CaptureBinary(const std::function<void(ZEL::BinaryReadWrite&)>& write)
+{
+    const fs::path path = g_root / "binary.tmp";
+    {
+        ZEL::BinaryReadWrite stream(std::fopen(path.c_str(), "wb"));
+        write(stream);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ZEL::DeltaInstructionList SampleDeltas()
+{
+    ZEL::DeltaInstructionList list;
+    list.Append({ZEL::DeltaInstruction::COPY, 0, 100, 20});
+    list.Append({ZEL::DeltaInstruction::ADD, 100, 7, 0});
+    list.Append({ZEL::DeltaInstruction::COPY, 107, 300, 0});
+    return list;
+}
+
+ZEL::PatchSet SamplePatch()
+{
+    ZEL::PatchSet patch;
+    patch.SetVersions("1.0.0", "1.0.1");
+    ZEL::PatchInstruction add;
+    add.m_type = ZEL::PatchInstruction::ADD;
+    add.m_path = "data\\new.bin";
+    add.m_newSize = 5;
+    add.m_newDigest[0] = 0xAB;
+    add.m_deltas.Append({ZEL::DeltaInstruction::ADD, 0, 5, 0});
+    patch.Append(add);
+    ZEL::PatchInstruction modify;
+    modify.m_type = ZEL::PatchInstruction::MODIFY;
+    modify.m_path = "bin\\game.exe";
+    modify.m_oldSize = 400;
+    modify.m_newSize = 407;
+    modify.m_oldDigest[19] = 0x01;
+    modify.m_newDigest[19] = 0x02;
+    modify.m_deltas = SampleDeltas();
+    patch.Append(modify);
+    ZEL::PatchInstruction remove;
+    remove.m_type = ZEL::PatchInstruction::DELETE;
+    remove.m_path = "old.txt";
+    remove.m_oldSize = 3;
+    patch.Append(remove);
+    return patch;
+}
+
+void ChannelSeeds()
+{
+    // Rings after a few writes, one of them wrapped around the end of the data area.
+    for (int variant = 0; variant < 3; ++variant) {
+        std::vector<uint32_t> block(32);  // 128 bytes
+        ZEL::ChannelRing ring(block.data(), 128);
+        const char* records[] = {"hello", "", "a longer record of text"};
+        if (variant == 2) {
+            uint32_t length = 0;
+            char buffer[128];
+            for (int i = 0; i < 4; ++i) {
+                ring.Write("0123456789012345678901234", 25);
+                ring.Read(buffer, sizeof buffer, length);
+            }
+        }
+        for (int i = 0; i <= variant && i < 3; ++i)
+            ring.Write(records[i], static_cast<uint32_t>(std::strlen(records[i])));
+        std::string bytes(1, static_cast<char>(16));  // receive buffer of 64 bytes
+        bytes.append(reinterpret_cast<const char*>(block.data()), 128);
+        Save("channel_ring", variant, bytes);
+    }
+}
+
+void MessageSeeds()
+{
+    ZEL::MessageWriter writer;
+    writer.AppendU32(7);
+    writer.AppendString("name");
+    writer.AppendString(u"wide text");
+    writer.AppendU64(0x0102030405060708ull);
+    writer.AppendBool(true);
+    // Field types: U32, string, wide string, U64, bool (the selectors of the harness).
+    std::string bytes = {5, 2, 5, 6, 3, 1};
+    bytes.append(reinterpret_cast<const char*>(writer.GetData()), writer.GetSize());
+    Save("channel_message", 0, bytes);
+}
+
+void DebugSectionSeeds()
+{
+    const std::string name = "zel-fuzz-seed-" + std::to_string(getpid());
+    ZEL::DebugSection section;
+    if (!section.Create(name.c_str(), ZEL::DebugSectionFormat::kDefaultSize))
+        return;
+    section.SetValue(u"Key", u"Value");
+    section.SetValue(u"Build", u"1.0.1 (fuzz)");
+    section.SetValue(u"A key of exactly thirty-one un", u"x");
+    section.RemoveName();
+    // The used records only; the harness fills the rest of a section with zeros.
+    Save("debug_section", 0,
+         std::string(static_cast<const char*>(section.GetView()), 4 * ZEL::DebugSectionFormat::kRecordSize));
+}
+
+void ManifestSeeds()
+{
+    ZEL::Manifest manifest;
+    manifest.SetVersion("1.0.1");
+    ZEL::ManifestEntry& a = manifest.AddEntry("bin\\game.exe");
+    a.size = 407;
+    a.digest[0] = 0x12;
+    ZEL::ManifestEntry& b = manifest.AddEntry("data\\pack.dat");
+    b.size = 1 << 20;
+    b.compression = 1;
+    Save("manifest", 0, Capture([&](FILE* f) { ZEL::WriteManifest(manifest, f); }));
+    Save("manifest", 1, Capture([&](FILE* f) { ZEL::WriteManifest(ZEL::Manifest(), f); }));
+}
+
+void PatchSeeds()
+{
+    const ZEL::PatchSet patch = SamplePatch();
+    const fs::path path = g_root / "patch.tmp";
+    patch.SaveText(path.string());
+    Save("patch_text", 0, ReadFile(path));
+    patch.SaveBinary(path.string());
+    Save("patch_binary", 0, ReadFile(path));
+    fs::remove(path);
+}
+
+void DeltaSeeds()
+{
+    const ZEL::DeltaInstructionList list = SampleDeltas();
+    Save("delta_text", 0, Capture([&](FILE* f) { list.WriteText(f); }));
+    Save("delta_binary", 0, CaptureBinary([&](ZEL::BinaryReadWrite& s) { list.WriteBinary(s); }));
+}
+
+void BundleSeeds()
+{
+    // Header records as the bundle writer lays them out, the end marker, then the data area.
+    ZEL::Bundle bundle("seed.bundle");
+    ZEL::BundleFile first(&bundle, "bin\\game.exe");
+    first.Slices().push_back({0, 7, {0, 7}});
+    first.Slices().push_back({100, 5, {0, 5}});
+    ZEL::BundleFile second(&bundle, "data\\new.bin");
+    second.Slices().push_back({0, 4, {0, 4}});
+    Save("bundle", 0, Capture([&](FILE* f) {
+             uint64_t running = 0;
+             first.WriteHeader(f, running);
+             second.WriteHeader(f, running);
+             ZEL::WriteLE(f, ZEL::Bundle::kEndMarker, 8);
+             std::fputs("0123456abcdeWXYZ", f);
+         }));
+}
+
+void TokenSeeds()
+{
+    Save("token_reader", 0, std::string(1, '\x00') + "version 1.0.1\r\n");
+    Save("token_reader", 1, std::string(1, '\x03') + ":bin\\game.exe:0123abcd:407:1");
+    Save("token_reader", 2, std::string(1, '\x04') + "12 -7 3.5 text 18446744073709551615");
+}
+
+void ConfigSeeds()
+{
+    ConfigFile config;
+    config.SetValue(u"Installer", u"Root", u"/opt/game");
+    config.SetValue(u"Installer", u"Title", u"Game \"Setup\"");
+    config.SetInt(u"Installer", u"Retries", 3);
+    config.SetUInt64(u"Installer", u"Space", 1ull << 40);
+    config.SetFloat(u"Bench", u"Scale", 1.5f);
+    config.SetValue(u"Bench", u"Log", u"${Installer.Root}/bench.log");
+    std::ostringstream out;
+    config.Write(out);
+    Save("config_file", 0, out.str());
+    Save("config_file", 1,
+         "\xEF\xBB\xBF# directives\r\n[S]\r\nA = 1\r\n.ifdef S.A\r\nB ?= yes \\\r\n and more\r\n.else\r\n"
+         "B = no\r\n.endif\r\nC = ${ENVIRONMENT.HOME} ${CONFIG.DIR}\r\n.warning w\r\n");
+}
+
+void DepotSeeds()
+{
+    Save("depot_config", 0,
+         "<?xml version=\"1.0\"?><Config><Depots>"
+         "<Depot Name=\"Base\"><RemoteUrl>http://127.0.0.1/patch</RemoteUrl><PatchName>BaseLine</PatchName>"
+         "<Hosts>a:80:127.0.0.1</Hosts><LaunchMode>3</LaunchMode><ExpansionPercent>50</ExpansionPercent></Depot>"
+         "<Depot Name=\"Child\" Extends=\"Base\"><Hidden>1</Hidden><PatchType>1</PatchType></Depot>"
+         "</Depots></Config>");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seeds <output folder>\n";
+        return 2;
+    }
+    g_root = argv[1];
+    fs::create_directories(g_root);
+    ChannelSeeds();
+    MessageSeeds();
+    DebugSectionSeeds();
+    ManifestSeeds();
+    PatchSeeds();
+    DeltaSeeds();
+    BundleSeeds();
+    TokenSeeds();
+    ConfigSeeds();
+    DepotSeeds();
+    return 0;
+}
