@@ -63,7 +63,9 @@ bool SetEvent(Handle event)
 
 void ResetEvent(Handle event)
 {
-    char bytes[256];
+    // A setter that does not know whether the waiter sleeps may have left many bytes (up to
+    // the pipe's capacity); a large buffer drains them in a few reads.
+    char bytes[4096];
     for (;;) {
         ssize_t got = ::read(event, bytes, sizeof(bytes));
         if (got < 0 && errno == EINTR) {

@@ -4,6 +4,9 @@
 // One-way: each iteration sends a batch of records of the given size; the peer counts them
 // and answers with one byte when the batch is complete, so the time covers delivery, not
 // just the copy into the ring. Round trip: one 16-byte record there and back.
+// Channel cases take the ring size each way as their last argument: 65536, the size of the
+// programs' channels, where one 60 KiB record fills the ring and the two sides take turns,
+// and 1 MiB, which a caller may choose for bulk transfers so that records overlap.
 // The peer is a forked copy of this process; the channel's peer still opens it through /proc.
 #include <benchmark/benchmark.h>
 
@@ -65,9 +68,9 @@ struct ChannelPair {
     SharedMemoryChannel channel;
     pid_t peer = 0;
 
-    bool Start(bool oneWay, uint32_t batch)
+    bool Start(bool oneWay, uint32_t batch, uint32_t ringSize)
     {
-        if (!channel.CreateChannel(65536, 65536)) {
+        if (!channel.CreateChannel(ringSize, ringSize)) {
             return false;
         }
         const uint32_t parent = ZEL::os::GetCurrentProcessId();
@@ -101,7 +104,7 @@ void BM_ChannelOneWay(benchmark::State& state)
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     const uint32_t batch = BatchCount(size);
     ChannelPair pair;
-    if (!pair.Start(true, batch)) {
+    if (!pair.Start(true, batch, static_cast<uint32_t>(state.range(1)))) {
         state.SkipWithError("channel set-up failed");
         return;
     }
@@ -123,7 +126,7 @@ void BM_ChannelOneWay(benchmark::State& state)
 void BM_ChannelRoundTrip(benchmark::State& state)
 {
     ChannelPair pair;
-    if (!pair.Start(false, 0)) {
+    if (!pair.Start(false, 0, static_cast<uint32_t>(state.range(0)))) {
         state.SkipWithError("channel set-up failed");
         return;
     }
@@ -260,7 +263,10 @@ void BM_SocketRoundTrip(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ChannelOneWay)->Arg(16)->Arg(4096)->Arg(61440)->UseRealTime();
-BENCHMARK(BM_SocketOneWay)->Arg(16)->Arg(4096)->Arg(61440)->UseRealTime();
-BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
+BENCHMARK(BM_ChannelOneWay)
+    ->ArgsProduct({{16, 4096, 61440}, {65536, 1 << 20}})
+    ->ArgNames({"size", "ring"})
+    ->UseRealTime();
+BENCHMARK(BM_SocketOneWay)->Arg(16)->Arg(4096)->Arg(61440)->ArgName("size")->UseRealTime();
+BENCHMARK(BM_ChannelRoundTrip)->Arg(65536)->ArgName("ring")->UseRealTime();
 BENCHMARK(BM_SocketRoundTrip)->UseRealTime();

@@ -1,6 +1,8 @@
 #include "ipc/SharedMemoryChannel.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "os/Event.h"
 #include "os/Process.h"
@@ -37,6 +39,34 @@ uint32_t GetU32(const uint8_t* in)
 {
     return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
            static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
+}
+
+// Tells the processor that this is a busy-wait loop (frees the core's resources for its
+// sibling thread and avoids a memory-order flush when the loop ends).
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+int64_t SteadyTicks()
+{
+    return static_cast<int64_t>(SteadyClock::now().time_since_epoch().count());
+}
+
+// A waiting Receive watches the ring this long before it also yields between looks.
+constexpr double kYieldAfterSeconds = 2e-6;
+
+// Watching the ring only pays when the peer can run at the same time.
+bool CanSpin()
+{
+    static const bool canSpin = std::thread::hardware_concurrency() > 1;
+    return canSpin;
 }
 
 }  // namespace
@@ -109,6 +139,7 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
         Close();
         return false;
     }
+    NotePeerAlive();
 
     size_t mappedSize = 0;
     m_receiveMapping = os::OpenSharedMemoryOfProcess(parentPid, mappingHandle, mappedSize);
@@ -186,6 +217,7 @@ bool SharedMemoryChannel::Accept(float seconds)
     case ChannelRing::Status::kOk:
         if (length == sizeof(answer)) {
             m_peerProcess = os::OpenProcess(GetU32(answer));
+            NotePeerAlive();
             return m_peerProcess != os::kNullHandle;
         }
         break;
@@ -211,14 +243,37 @@ bool SharedMemoryChannel::PollPeer(float seconds)
         const os::Handle handles[2] = {m_peerClosedEvent, m_peerProcess};
         if (os::WaitForAny(handles, 2, seconds) != os::kWaitTimeout) {
             MarkClosed();
+        } else {
+            NotePeerAlive();
         }
     }
     return m_closed;
 }
 
+bool SharedMemoryChannel::IsPeerAliveForSend()
+{
+    if (m_peerProcess == os::kNullHandle || m_closed) {
+        return IsConnected();
+    }
+    // A record written just before the peer dies is lost whatever we test first, so a test
+    // that is a moment old proves as much as a fresh one; polling on every record would cost
+    // a system call per record of a burst.
+    static const int64_t checkTicks = static_cast<int64_t>(
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(kPeerCheckSeconds)).count());
+    if (SteadyTicks() - m_peerCheckTicks.load(std::memory_order_relaxed) >= checkTicks) {
+        return !PollPeer(0.0f);
+    }
+    return true;
+}
+
+void SharedMemoryChannel::NotePeerAlive()
+{
+    m_peerCheckTicks.store(SteadyTicks(), std::memory_order_relaxed);
+}
+
 bool SharedMemoryChannel::Send(const void* data, uint32_t length)
 {
-    if (!IsConnected()) {
+    if (!IsPeerAliveForSend()) {
         return false;
     }
     bool wasEmpty = true;
@@ -235,6 +290,9 @@ bool SharedMemoryChannel::Send(const void* data, uint32_t length)
         MarkClosed();
         return false;
     default:
+        // No room: a full ring may mean the consumer is gone, and a caller that tries again
+        // must learn that, so this test is not put off.
+        PollPeer(0.0f);
         return false;
     }
 }
@@ -265,8 +323,11 @@ bool SharedMemoryChannel::WaitForData(float seconds)
     // Records already in the ring are delivered even when the channel is closed.
     bool data = CheckHasData();
     const Stopwatch stopwatch;
-    double elapsed = stopwatch.GetElapsedSeconds();
     const bool forever = std::isinf(seconds) && seconds > 0;
+    if (!data && !m_closed && seconds > 0) {
+        data = SpinForData(forever || seconds > kSpinSeconds ? kSpinSeconds : static_cast<double>(seconds));
+    }
+    double elapsed = stopwatch.GetElapsedSeconds();
     while (!m_closed && !data && static_cast<double>(seconds) > elapsed) {
         const os::Handle handles[3] = {m_receiveEvent, m_peerClosedEvent, m_peerProcess};
         const float left = forever ? seconds : static_cast<float>(seconds - elapsed);
@@ -280,6 +341,37 @@ bool SharedMemoryChannel::WaitForData(float seconds)
         elapsed = stopwatch.GetElapsedSeconds();
     }
     return data;
+}
+
+bool SharedMemoryChannel::SpinForData(double seconds)
+{
+    if (!CanSpin()) {
+        return false;
+    }
+    // The producer sets the event only when it found the ring empty after publishing; bytes
+    // left in the event by records taken here are drained by the next real wait, which then
+    // tests the offsets again, so no wake-up is lost and none is needed here.
+    const Stopwatch stopwatch;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            CpuRelax();
+            if (CheckHasData()) {
+                return true;
+            }
+            if (m_closed) {
+                return false;  // the ring was damaged
+            }
+        }
+        const double elapsed = stopwatch.GetElapsedSeconds();
+        if (elapsed >= seconds) {
+            return false;
+        }
+        // Past the first moments, offer the processor between looks: on a busy machine the
+        // peer may be waiting for this very processor to produce the record.
+        if (elapsed >= kYieldAfterSeconds) {
+            std::this_thread::yield();
+        }
+    }
 }
 
 uint32_t SharedMemoryChannel::ReadRecord(void* buffer, uint32_t size)

@@ -9,6 +9,7 @@
 // with Accept. Time-outs are float seconds: +infinity waits without limit, 0 only tests.
 //
 // The channel has no lock: one thread sends and one thread receives at a time.
+#include <atomic>
 #include <cstdint>
 
 #include "ipc/ChannelRing.h"
@@ -24,6 +25,10 @@ public:
     static constexpr uint32_t kHandshakeSize = 32;
     // Largest ring accepted, from either side.
     static constexpr uint32_t kMaxRingSize = 1u << 30;
+    // Longest time a Send relies on the peer's last liveness test instead of testing again.
+    static constexpr double kPeerCheckSeconds = 0.001;
+    // Longest time a waiting Receive watches the ring before it sleeps on the event.
+    static constexpr double kSpinSeconds = 50e-6;
 
     SharedMemoryChannel() = default;
     SharedMemoryChannel(const SharedMemoryChannel&) = delete;
@@ -44,11 +49,16 @@ public:
     bool PollPeer(float seconds);
 
     // Writes one record; false when not connected or when the record does not fit the free
-    // space of the send ring (it is then not sent; nothing waits for room).
+    // space of the send ring (it is then not sent; nothing waits for room). The peer's liveness
+    // is tested when the last test is older than kPeerCheckSeconds and whenever the record does
+    // not fit, so a burst of records costs no system call per record for it.
     bool Send(const void* data, uint32_t length);
     // Length of the record received into buffer, 0 for none (time-out, closed channel, or an
     // empty record). A record longer than the buffer, or a ring the peer corrupted, closes the
     // channel; such a record stays unread.
+    // A receive that has to wait first watches the ring for up to kSpinSeconds (never longer
+    // than asked) before it sleeps on the event, so a peer that answers quickly costs no sleep
+    // and wake-up.
     uint32_t Receive(void* buffer, uint32_t size, float seconds);
 
     uint32_t GetFreeSpace() const;
@@ -64,8 +74,12 @@ public:
 
 private:
     bool WaitForData(float seconds);
+    bool SpinForData(double seconds);
     uint32_t ReadRecord(void* buffer, uint32_t size);
     bool CheckHasData();
+    // False when the channel is closed; tests the peer first when the last test is stale.
+    bool IsPeerAliveForSend();
+    void NotePeerAlive();
 
     uint32_t m_sendSize = 0;
     uint32_t m_receiveSize = 0;
@@ -79,6 +93,9 @@ private:
     void* m_receiveView = nullptr;
     os::Handle m_peerProcess = os::kNullHandle;
     bool m_closed = false;
+    // When the peer was last found alive (PollPeer, Accept, OpenChannel), in steady-clock
+    // ticks; atomic because the sending and the receiving thread may both test the peer.
+    std::atomic<int64_t> m_peerCheckTicks{0};
 
     ChannelRing m_sendRing;
     ChannelRing m_receiveRing;

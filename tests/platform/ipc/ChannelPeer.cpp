@@ -5,6 +5,8 @@
 //   drain          waits until the parent closes or ends, then receives what is left and
 //                  exits with the number of intact records of any length (255 for a damaged one);
 //   send-close <n> sends n pattern records, closes the channel and exits;
+//   echo <n>       receives n records and sends each back after the number of microseconds
+//                  in its first u32;
 //   hostile <kind> damages the ring the parent reads (or the read offset of the ring the
 //                  parent writes) and exits 0 once the parent has closed the channel.
 // Exit codes: 0 done, 1 bad arguments, 2 OpenChannel failed, 3 the test's step failed.
@@ -155,6 +157,23 @@ int main(int argc, char** argv)
             }
         }
         channel.Close();
+        return 0;
+    }
+    if (mode == "echo") {
+        const uint32_t count = static_cast<uint32_t>(std::strtoul(argument, nullptr, 10));
+        std::vector<uint8_t> buffer(channel.GetMaxReceiveSize());
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t length = channel.Receive(buffer.data(), static_cast<uint32_t>(buffer.size()), 20.0f);
+            if (length < 4) {
+                return 3;
+            }
+            uint32_t delay = 0;
+            std::memcpy(&delay, buffer.data(), 4);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+            if (!channel.Send(buffer.data(), length)) {
+                return 3;
+            }
+        }
         return 0;
     }
     if (mode == "hostile") {

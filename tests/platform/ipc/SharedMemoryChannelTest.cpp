@@ -171,6 +171,51 @@ TEST_F(ChannelWithPeer, KilledPeerClosesTheChannel)
     EXPECT_EQ(-1, WaitForPeer());
 }
 
+TEST_F(ChannelWithPeer, KilledPeerMakesSendFailWithoutAReceive)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateAndAccept({"drain"}));
+    const uint8_t byte = 1;
+    ASSERT_TRUE(channel.Send(&byte, 1));
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(peer), SIGKILL));
+    siginfo_t info{};
+    ASSERT_EQ(0, ::waitid(P_PID, static_cast<id_t>(peer), &info, WEXITED | WNOWAIT));  // dead, not reaped
+    // A Send relies on a liveness test at most kPeerCheckSeconds old.
+    std::this_thread::sleep_for(std::chrono::duration<double>(2 * SharedMemoryChannel::kPeerCheckSeconds));
+    EXPECT_FALSE(channel.Send(&byte, 1));
+    EXPECT_FALSE(channel.IsConnected());
+    EXPECT_EQ(-1, WaitForPeer());
+}
+
+// Each side pauses before it answers, for times on both sides of the time a waiting Receive
+// watches the ring before it sleeps: every record must wake its receiver, whether it was
+// watching, asleep, or about to fall asleep.
+TEST_F(ChannelWithPeer, RoundTripsWakeTheReceiverAfterAnyPause)
+{
+    const uint32_t pausesUs[] = {0, 1, 5, 30, 45, 50, 55, 80, 200, 2000};
+    constexpr uint32_t kRounds = 4;
+    const uint32_t count = kRounds * 10 * 10;
+    ASSERT_NO_FATAL_FAILURE(CreateAndAccept({"echo", std::to_string(count)}));
+    uint8_t record[64] = {};
+    uint8_t reply[64];
+    uint32_t round = 0;
+    for (uint32_t r = 0; r < kRounds; ++r) {
+        for (uint32_t ownPause : pausesUs) {
+            for (uint32_t peerPause : pausesUs) {
+                std::this_thread::sleep_for(std::chrono::microseconds(ownPause));
+                std::memcpy(record, &peerPause, 4);
+                std::memcpy(record + 4, &round, 4);
+                ASSERT_TRUE(channel.Send(record, sizeof(record))) << "round " << round;
+                const auto start = Clock::now();
+                ASSERT_EQ(sizeof(record), channel.Receive(reply, sizeof(reply), 20.0f)) << "round " << round;
+                EXPECT_LT(SecondsSince(start), 5.0) << "round " << round;
+                ASSERT_EQ(0, std::memcmp(record, reply, sizeof(record))) << "round " << round;
+                ++round;
+            }
+        }
+    }
+    EXPECT_EQ(0, WaitForPeer());
+}
+
 TEST_F(ChannelWithPeer, RecordsSentBeforeThePeerClosedAreReceived)
 {
     ASSERT_NO_FATAL_FAILURE(CreateAndAccept({"send-close", "3"}, false));
