@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <strings.h>
 
 namespace ZEL {
@@ -229,23 +232,44 @@ bool LoadFromDocument(PatchDepotConfigs& depots, TiXmlDocument& document)
     return LoadPatchDepotConfigs(depots, list);
 }
 
-} // namespace
-
-bool LoadPatchConfigFile(PatchDepotConfigs& depots, const char* path)
+// The XML parser steps over a UTF-8 sequence by its lead byte's length without looking for the
+// terminator, so a document cut inside one is read up to 3 bytes past its end. Parsing a copy
+// followed by enough zero bytes keeps it inside the text.
+bool LoadFromText(PatchDepotConfigs& depots, std::string text)
 {
+    text.append(4, '\0');
     TiXmlDocument document;
-    if (!document.LoadFile(path))
+    document.Parse(text.c_str());
+    if (document.Error())
         return false;
     return LoadFromDocument(depots, document);
 }
 
+} // namespace
+
+bool LoadPatchConfigFile(PatchDepotConfigs& depots, const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        return false;
+    std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return false;
+    // Line ends become LF, as when the parser reads a file itself.
+    std::string text;
+    text.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r')
+            text += raw[i];
+        else if (i + 1 >= raw.size() || raw[i + 1] != '\n')
+            text += '\n';
+    }
+    return LoadFromText(depots, std::move(text));
+}
+
 bool LoadPatchConfigText(PatchDepotConfigs& depots, const char* text)
 {
-    TiXmlDocument document;
-    document.Parse(text);
-    if (document.Error())
-        return false;
-    return LoadFromDocument(depots, document);
+    return LoadFromText(depots, text);
 }
 
 } // namespace ZEL

@@ -185,6 +185,24 @@ TEST(PatchDepotConfigTest, LoadersFailOnBadDocumentsAndKeepTheList)
     EXPECT_FALSE(LoadPatchConfigFile(depots, (folder / "missing.xml").c_str()));
 }
 
+// A document cut inside a UTF-8 sequence ends at its terminator: bytes after it (here a second
+// depot and the closing tags) must not be read as part of the document.
+TEST(PatchDepotConfigTest, TextEndsAtItsTerminatorAfterACutUtf8Sequence)
+{
+    static const char kText[] = "<?xml version=\"1.0\"?><Config><Depots><Depot Name=\"A\"/>\xef\0"
+                                "<Depot Name=\"B\"/></Depots></Config>";
+    PatchDepotConfigs depots;
+    EXPECT_FALSE(LoadPatchConfigText(depots, kText));
+    EXPECT_TRUE(depots.empty());
+
+    test::TempFolder folder;
+    std::string path = folder.Write("cut.xml", "<?xml version=\"1.0\"?><Config><Depots><Depot Name=\"A\"/>\xef");
+    EXPECT_FALSE(LoadPatchConfigFile(depots, path.c_str()));
+    path = folder.Write("crlf.xml", "<Config>\r\n<Depots>\r<Depot Name=\"A\"/>\r\n</Depots></Config>\r\n");
+    EXPECT_TRUE(LoadPatchConfigFile(depots, path.c_str()));
+    EXPECT_EQ(depots.size(), 1u);
+}
+
 TEST(PatchDepotConfigTest, CopiesAreDeep)
 {
     Loaded l = Load(R"(<Depot Name="A"><Hosts>h:1:127.0.0.1</Hosts></Depot>)");
