@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -35,6 +36,25 @@ bool TruncateDescriptor(int fd, uint64_t size) {
     if (size > static_cast<uint64_t>(INT64_MAX)) return false;
     if (::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return false;
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+bool SyncFile(int fd) {
+    for (;;) {
+        if (::fsync(fd) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool SyncPath(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    bool ok = SyncFile(fd);
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace ZEL::os

@@ -12,4 +12,11 @@ uint64_t FreeDiskSpace(const char* path);
 // Positions the descriptor at size and makes size the end of the file.
 bool TruncateDescriptor(int fd, uint64_t size);
 
+// Waits until the file's data and metadata are on the disk (fsync).
+bool SyncFile(int fd);
+
+// The same for the file or folder at path, opened read-only for the purpose; syncing the
+// folder after a rename makes the new directory entry durable.
+bool SyncPath(const char* path);
+
 }  // namespace ZEL::os

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <random>
 
+#include "os/FileSystem.h"
+
 namespace fs = std::filesystem;
 
 namespace ZEL::cfg {
@@ -27,13 +29,25 @@ std::FILE* CreateTemporary(const fs::path& target, std::string& name)
 
 bool SaveFileAtomically(const std::string& path, const std::string& bytes)
 {
-    const fs::path target(path);
+    fs::path target(path);
+    // A symbolic link is written through, as opening it for writing would: the file it leads
+    // to is replaced and the link stays.
+    std::error_code linkError;
+    if (fs::is_symlink(fs::symlink_status(target, linkError))) {
+        fs::path resolved = fs::weakly_canonical(target, linkError);
+        if (linkError)
+            return false;
+        target = resolved;
+    }
     std::string temporary;
     std::FILE* file = CreateTemporary(target, temporary);
     if (!file)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     ok = std::fflush(file) == 0 && ok;
+    // The bytes must be on the disk before the rename makes them the file: otherwise a crash
+    // soon after saving can leave an empty file in place of the old one.
+    ok = ok && ZEL::os::SyncFile(fileno(file));
     ok = std::fclose(file) == 0 && ok;
 
     std::error_code error;
@@ -52,9 +66,14 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes)
         fs::rename(temporary, target, error);
         ok = !error;
     }
-    if (!ok)
+    if (!ok) {
         fs::remove(temporary, error);
-    return ok;
+        return false;
+    }
+    // Makes the renamed entry itself durable; the new contents are in place either way.
+    fs::path folder = target.parent_path();
+    ZEL::os::SyncPath(folder.empty() ? "." : folder.c_str());
+    return true;
 }
 
 }  // namespace ZEL::cfg

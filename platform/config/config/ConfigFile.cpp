@@ -71,8 +71,10 @@ bool SplitName(const std::u16string& name, std::u16string& section, std::u16stri
 // The C library's reading of a leading decimal number: white space, an optional sign, then
 // digits. digits is false when not one digit was read. The magnitude saturates at limit.
 uint64_t ReadLeadingNumber(const std::u16string& text, bool& digits, bool& negative,
-                           uint64_t limit)
+                           uint64_t limit, bool* overflow = nullptr)
 {
+    if (overflow)
+        *overflow = false;
     size_t i = 0;
     while (i < text.size() && IsWideSpace(text[i]))
         ++i;
@@ -86,9 +88,11 @@ uint64_t ReadLeadingNumber(const std::u16string& text, bool& digits, bool& negat
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         digits = true;
         unsigned d = text[i] - u'0';
-        if (value > (limit - d) / 10)
+        if (value > (limit - d) / 10) {
             value = limit;
-        else
+            if (overflow)
+                *overflow = true;
+        } else
             value = value * 10 + d;
     }
     return value;
@@ -110,8 +114,9 @@ std::string CanonicalPath(const std::u16string& path)
     return canonical.string();
 }
 
-// Reads one physical line of at most kMaxLineBytes bytes. A line end is LF, or CR LF right
-// after a full-length line. tooLong is set when the line went on beyond the limit.
+// Reads one physical line of at most kMaxLineBytes bytes. A line end is LF or CR LF; the CR of
+// a CR LF pair is no part of the line (so a line holding only CR LF is empty), while other
+// CRs are text and count towards the limit. tooLong is set when the line went on beyond it.
 bool ReadPhysicalLine(std::istream& input, std::string& line, bool& tooLong)
 {
     line.clear();
@@ -126,8 +131,11 @@ bool ReadPhysicalLine(std::istream& input, std::string& line, bool& tooLong)
             break;
         }
         any = true;
-        if (c == '\n')
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             break;
+        }
         if (line.size() == kMaxLineBytes) {
             if (c == '\r' && Traits::eq_int_type(buffer->sgetc(), '\n')) {
                 buffer->sbumpc();
@@ -168,6 +176,10 @@ ConfigFile::~ConfigFile() = default;
 
 bool ConfigFile::Load(const std::u16string& path, bool required)
 {
+    // A folder opens as a stream on Linux and reads as empty: it is no file to read.
+    std::error_code error;
+    if (fs::is_directory(ToPath(path), error))
+        return !required;
     std::ifstream input(ToPath(path), std::ios::binary);
     if (!input.is_open())
         return !required;
@@ -464,12 +476,14 @@ bool ConfigFile::Write(std::ostream& output) const
 
 bool ConfigFile::SaveAs(const std::u16string& path) const
 {
-    std::u16string target = path;
-    MakeAbsolutePath(target);
-    const std::string targetPath = ToPath(target);
+    // A relative path names a file in the working directory, as opening it would.
+    std::error_code error;
+    fs::path absolute = fs::absolute(fs::path(ToPath(path)), error);
+    if (error)
+        return false;
+    const std::string targetPath = absolute.lexically_normal().string();
     for (const std::u16string& source : m_incompleteSources) {
-        std::error_code error;
-        if (source == target || fs::equivalent(ToPath(source), targetPath, error))
+        if (ToPath(source) == targetPath || fs::equivalent(ToPath(source), targetPath, error))
             return false;  // would drop everything after the point where reading stopped
     }
     std::ostringstream text;
@@ -537,11 +551,11 @@ uint64_t ConfigFile::GetUInt64(const std::u16string& section, const std::u16stri
     std::u16string value = GetValue(section, key, kNotFound);
     if (value == kNotFound)
         return defaultValue;
-    bool digits = false, negative = false;
-    uint64_t magnitude = ReadLeadingNumber(value, digits, negative, UINT64_MAX);
+    bool digits = false, negative = false, overflow = false;
+    uint64_t magnitude = ReadLeadingNumber(value, digits, negative, UINT64_MAX, &overflow);
     if (!digits)
         return defaultValue;
-    if (magnitude == UINT64_MAX)
+    if (overflow)
         return UINT64_MAX;  // out of range, whatever the sign
     return negative ? uint64_t(0) - magnitude : magnitude;
 }

@@ -47,7 +47,10 @@ TEST_F(ConfigInclude, MissingAndFailingFiles)
         {".includeoptional bad.cfg", false},
         {".include good.cfg", true},
         {".include ${S.none", true},  // an expansion that fails skips the directive
+        {".include folder", false},      // a folder is no file
+        {".includeoptional folder", true},
     };
+    std::filesystem::create_directories(Path("folder"));
     WriteFileBytes(Path("bad.cfg"), "[S]\nbroken\n");
     WriteFileBytes(Path("good.cfg"), "[S]\ng = 1\n");
     for (const Row& row : rows) {

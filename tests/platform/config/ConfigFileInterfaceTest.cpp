@@ -27,6 +27,8 @@ TEST(ConfigFileTyped, ReadsIntegersAndBooleans)
         {"-99999999999", INT32_MIN, "true", UINT64_C(18446743973709551617)},
         {"-2147483648", INT32_MIN, "true", UINT64_C(18446744071562067968)},
         {"99999999999999999999999", INT32_MAX, "true", UINT64_MAX},
+        {"-99999999999999999999999", INT32_MIN, "true", UINT64_MAX},
+        {"-18446744073709551615", INT32_MIN, "true", 1},
         {"TRUE", -7, "true", 99},
         {"true", -7, "true", 99},
         {"1", 1, "true", 1},
@@ -301,6 +303,44 @@ TEST_F(ConfigFileSave, MissingFileAndRequired)
     EXPECT_TRUE(config.Load(WPath("none.cfg"), false));
     EXPECT_EQ(U8(config.GetFileName()), "config.cfg");
     EXPECT_TRUE(config.WasReadCompletely());
+}
+
+TEST_F(ConfigFileSave, FolderIsNoFileToLoad)
+{
+    std::filesystem::create_directories(Path("folder.cfg"));
+    ConfigFile config;
+    EXPECT_FALSE(config.Load(WPath("folder.cfg"), true));
+    EXPECT_TRUE(config.Load(WPath("folder.cfg"), false));
+    EXPECT_EQ(U8(config.GetFileName()), "config.cfg");
+}
+
+TEST_F(ConfigFileSave, RelativePathNamesAFileInTheWorkingDirectory)
+{
+    ConfigFile config;  // its configuration directory is the working directory of now
+    config.SetValue(u"S", u"k", u"v");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::create_directories(Path("work"));
+    std::filesystem::current_path(Path("work"));
+    const bool saved = config.SaveAs(u"rel.cfg");
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFileBytes(Path("work/rel.cfg")), "[S]\r\nk = v\r\n\r\n");
+}
+
+TEST_F(ConfigFileSave, SavingThroughASymbolicLinkReplacesTheFileItLeadsTo)
+{
+    WriteFileBytes(Path("real/a.cfg"), "[S]\nk = 1\n");
+    std::filesystem::create_symlink(Path("real/a.cfg"), Path("link.cfg"));
+    ConfigFile config;
+    ASSERT_TRUE(config.Load(WPath("link.cfg"), true));
+    config.SetValue(u"S", u"k", u"2");
+    ASSERT_TRUE(config.SaveAs(WPath("link.cfg")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.cfg")));
+    EXPECT_EQ(ReadFileBytes(Path("real/a.cfg")), "[S]\r\nk = 2\r\n\r\n");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Path("real")))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no temporary file is left beside the target";
 }
 
 TEST_F(ConfigFileSave, SaveIntoMissingFolderFails)
