@@ -283,11 +283,10 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
         r->m_requestHeaders = curl_slist_append(r->m_requestHeaders, line.c_str());
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, r->m_requestHeaders);
     }
-    // Empty settings leave libcurl to the usual proxy environment variables.
-    if (!m_proxy.empty())
-        curl_easy_setopt(h, CURLOPT_PROXY, m_proxy.c_str());
-    if (!m_noProxy.empty())
-        curl_easy_setopt(h, CURLOPT_NOPROXY, m_noProxy.c_str());
+    // Always set, also when empty: the proxy is the one the caller chose, and an empty one
+    // means a direct connection whatever the environment's proxy variables say.
+    curl_easy_setopt(h, CURLOPT_PROXY, m_proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, m_noProxy.c_str());
 
     r->m_entry = entry;
     r->m_entry.m_path = url;
@@ -594,7 +593,11 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
     if (code == CURLE_OK) {
         if (!isFileUrl && !(status >= 200 && status <= 299)) {
             success = false;
-            r->m_outcome = status == 404 ? kDownloadNotFound : kDownloadFailed;
+            // The same outcome as when the error page has a body (which ends the transfer
+            // with a write error instead): a bodiless 403 is still "forbidden".
+            r->m_outcome = status == 404   ? kDownloadNotFound
+                           : status == 403 ? kDownloadForbidden
+                                           : kDownloadFailed;
         }
         if (success)
             LogRequest(r, false, "Download finished successfully");
@@ -676,7 +679,9 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         if (m_callback)
             m_callback->OnRequestSucceeded(r->m_entry);
     } else {
-        LogRequest(r, true, "Request Failed %s", url);
+        // An information line like its success counterpart: the caller decides whether the
+        // failure is an error (a missing optional file is not).
+        LogRequest(r, false, "Request Failed %s", url);
         m_meter.CreditBytes(0 - r->m_position);
         if (!(code == CURLE_ABORTED_BY_CALLBACK && m_lastTransferError != 0)) {
             m_lastTransferError = code;

@@ -1,6 +1,7 @@
 #include "net/DownloaderTestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -154,6 +155,7 @@ struct FailureCase
     size_t attempts;
     int transferError;  // -1: not checked
     int httpStatus;     // -1: not checked
+    size_t localBytes = 0;  // bytes of the file already in the local file (a resume)
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -165,10 +167,12 @@ class DownloadFailureTest : public DownloaderTest, public testing::WithParamInte
 TEST_P(DownloadFailureTest, EndsWithTheOutcome)
 {
     const FailureCase& c = GetParam();
-    Serve("f.bin", 20000);
+    std::string content = Serve("f.bin", 20000);
     downloader.SetLowSpeedTime(1);
     server.SetRule("/f.bin", c.rule);
     std::string path = local / "f.bin";
+    if (c.localBytes)
+        local.Write("f.bin", content.substr(0, c.localBytes));
     DownloadListEntries entries;
     entries.push_back(Entry(server.HttpUrl("/f.bin"), path, 20000));
     EXPECT_FALSE(downloader.DownloadEntries(entries));
@@ -182,8 +186,11 @@ TEST_P(DownloadFailureTest, EndsWithTheOutcome)
     }
     EXPECT_EQ(downloader.IsNotFound(), c.outcome == 104);
     EXPECT_EQ(callback.failed.size(), 1u);
+    // The failure is an information line; error lines are kept for local file trouble.
+    EXPECT_TRUE(callback.Logged("Request Failed " + server.HttpUrl("/f.bin")));
+    EXPECT_TRUE(callback.errors.empty()) << callback.errors.front();
     // An error page never lands in the local file.
-    if (c.httpStatus >= 400) {
+    if (c.httpStatus >= 400 && c.localBytes == 0) {
         EXPECT_EQ(std::filesystem::file_size(path), 0u);
     }
 }
@@ -195,12 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotFound", R"({"status": 404})", 104, 1, 23, 404},
         FailureCase{"NotFoundNoBody", R"({"status": 404, "empty_error": true})", 104, 1, 0, 404},
         FailureCase{"Forbidden", R"({"status": 403})", 105, 1, 23, 403},
+        FailureCase{"ForbiddenNoBody", R"({"status": 403, "empty_error": true})", 105, 1, 0, 403},
+        FailureCase{"ServerErrorNoBody", R"({"status": 500, "empty_error": true})", 103, 1, 0, 500},
         FailureCase{"ServerError", R"({"status": 500})", 103, 1, 23, 500},
         FailureCase{"Unavailable", R"({"status": 503})", 103, 4, -1, 503},
         FailureCase{"UnavailableNoBody", R"({"status": 503, "empty_error": true})", 103, 4, -1, 503},
         FailureCase{"CutEveryTime", R"({"cut_after": 1000})", 103, 4, 18, -1},
         FailureCase{"ResetEveryTime", R"({"reset_after": 1000})", 107, 4, 56, -1},
         FailureCase{"StallBeforeData", R"({"stall_after": 0, "stall": 30})", 108, 1, 28, -1},
+        // A resume that the server answers with the whole file instead of the range.
+        FailureCase{"RangeIgnored", R"({"ignore_range": true})", 106, 1, 33, 0, 10000},
         FailureCase{"StallAfterData", R"({"stall_after": 10, "stall": 30})", 108, 4, 28, -1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -478,6 +489,74 @@ TEST_F(DownloaderTest, RedirectsKeepTheCookieOnItsHost)
     EXPECT_EQ(log[0].cookie, "session=abc");
     EXPECT_EQ(log[1].listener, "http2");
     EXPECT_FALSE(log[1].hasCookie);
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// The proxy is the caller's choice alone: an empty one is a direct connection even when the
+// environment names a proxy. The second listener stands in for a proxy (it serves the path of
+// an absolute request URL).
+TEST_F(DownloaderTest, ProxyIsOnlyTheOneSet)
+{
+    struct Case
+    {
+        const char* name;
+        bool environmentProxy;
+        bool setProxy;
+        const char* noProxy;
+        const char* listener;
+    };
+    const Case cases[] = {
+        {"direct", false, false, "", "http"},
+        {"environment proxy ignored", true, false, "", "http"},
+        {"proxy set", false, true, "", "http2"},
+        {"proxy set, host excluded", true, true, "127.0.0.1", "http"},
+    };
+    std::string content = Serve("f.bin", 2000);
+    const std::string proxy = server.Http2Url();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv httpProxy("http_proxy", c.environmentProxy ? proxy.c_str() : nullptr);
+        ScopedEnv noProxy("no_proxy", nullptr);
+        ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+        server.Clear();
+        HttpDownloader d(&callback);
+        d.SetProxy(c.setProxy ? proxy.c_str() : "");
+        d.SetNoProxy(c.noProxy);
+        std::string path = local / "f.bin";
+        std::filesystem::remove(path);
+        ASSERT_TRUE(d.DownloadEntry(Entry(server.HttpUrl("/f.bin"), path)));
+        EXPECT_EQ(TempFolder::Read(path), content);
+        auto log = server.RequestsFor("/f.bin");
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].listener, c.listener);
+    }
 }
 
 TEST_F(DownloaderTest, RedirectFromHttpsToHttpIsRefused)
