@@ -1,6 +1,7 @@
 #include "cinder/TokenReader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,6 +74,9 @@ TokenReader& TokenReader::operator>>(int32_t& value) {
     if (!token) return *this;
     char* end = nullptr;
     long v = std::strtol(token, &end, 10);
+    // The conversion saturates at the limits of a 32-bit number, whatever the width of long.
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
     value = static_cast<int32_t>(v);
     if (*end != '\0') m_good = false;
     return *this;

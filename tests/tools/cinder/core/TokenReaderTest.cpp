@@ -69,6 +69,30 @@ TEST(TokenReaderTest, IncompleteConversionStoresValueAndClearsGood) {
     EXPECT_FALSE(reader.IsGood());
 }
 
+TEST(TokenReaderTest, SignedConversionSaturatesAtThe32BitLimits) {
+    struct Case {
+        const char* token;
+        int32_t value;
+        bool good;
+    } cases[] = {
+        {"2147483647", INT32_MAX, true},
+        {"2147483648", INT32_MAX, true},
+        {"3000000000", INT32_MAX, true},
+        {"-2147483648", INT32_MIN, true},
+        {"-3000000000", INT32_MIN, true},
+        {"99999999999999999999999", INT32_MAX, true},
+        {"+17", 17, true},
+        {"-0x10", 0, false},
+    };
+    for (const Case& c : cases) {
+        ZEL::TokenReader reader(c.token);
+        int32_t value = 5;
+        reader >> value;
+        EXPECT_EQ(value, c.value) << c.token;
+        EXPECT_EQ(reader.IsGood(), c.good) << c.token;
+    }
+}
+
 TEST(TokenReaderTest, DelimitersApplyFromTheNextSplit) {
     ZEL::TokenReader reader("a;b c");
     reader.SetDelimiters(";");
