@@ -280,7 +280,8 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
     return result;
 }
 
-void PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
+bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
+    bool consistent = true;
     m_fromVersion = first.m_fromVersion;
     m_toVersion = second.m_toVersion;
     std::map<std::string, const PatchInstruction*> a, b;
@@ -299,7 +300,10 @@ void PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
     for (const auto& [path, s] : b) {
         if (a.count(path)) continue;
         if (s->m_type != PatchInstruction::ADD) {
-            std::fprintf(stderr, "Unhandled patch case: %d to %d for file '%s'\n", -1, s->m_type, path.c_str());
+            // A path the first patch does not know can only be new in the second; anything else
+            // means the two patches do not follow one another, so the combination is unusable.
+            std::fprintf(stderr, "iter->second->m_type == PatchInstruction::ADD\n");
+            consistent = false;
             continue;
         }
         Append(*s);
@@ -317,7 +321,7 @@ void PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
             out.m_oldDigest = f->m_oldDigest;
             out.m_newSize = s->m_newSize;
             out.m_newDigest = s->m_newDigest;
-            out.m_deltas.Compose(f->m_deltas, s->m_deltas);
+            if (!out.m_deltas.Compose(f->m_deltas, s->m_deltas)) consistent = false;
             out.m_deltas.Optimise();
             Append(out);
         } else if (f->m_type == PatchInstruction::ADD && s->m_type == PatchInstruction::DELETE) {
@@ -325,6 +329,8 @@ void PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
         } else if (f->m_type == PatchInstruction::DELETE && s->m_type == PatchInstruction::ADD) {
             out = *s;
             out.m_type = PatchInstruction::MODIFY;
+            // The file exists in the first version as the first patch deleted it; without its
+            // old size and digest the combined patch would describe that version wrongly.
             out.m_oldSize = f->m_oldSize;
             out.m_oldDigest = f->m_oldDigest;
             Append(out);
@@ -337,6 +343,7 @@ void PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
             std::fprintf(stderr, "Unhandled patch case: %d to %d for file '%s'\n", f->m_type, s->m_type, path.c_str());
         }
     }
+    return consistent;
 }
 
 bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options) {

@@ -53,8 +53,10 @@ public:
                 const Manifest& newManifest);
     bool Compare(const Manifest& oldManifest, const Manifest& newManifest);
     bool CreateDeltas(const std::string& oldFolder, const std::string& newFolder);
-    // This patch := first (A to B) followed by second (B to C).
-    void Combine(const PatchSet& first, const PatchSet& second);
+    // This patch := first (A to B) followed by second (B to C). False when the second patch
+    // has a path that the first lacks and that is not an add there, or copies bytes that the
+    // first does not produce (the two do not follow one another).
+    bool Combine(const PatchSet& first, const PatchSet& second);
 
 private:
     void RebuildIndex();
