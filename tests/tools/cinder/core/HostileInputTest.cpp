@@ -5,8 +5,11 @@
 #include "cinder/BinaryReadWrite.h"
 #include "cinder/BundleSet.h"
 #include "cinder/FileOperations.h"
+#include "cinder/Lzma2File.h"
 #include "cinder/Manifest.h"
 #include "cinder/PatchSet.h"
+
+#include <functional>
 
 namespace {
 
@@ -134,6 +137,95 @@ TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs) {
         {"bundle cut inside a slice", Kind::Bundle, BundleHeader("p", 2) + Slice(0, 1, 0) + Le(1, 8)},
     };
     for (const HostileCase& c : hostile) EXPECT_FALSE(Loads(c)) << c.name;
+}
+
+// Loads one input file and uses whatever it yields; must neither crash nor hang.
+using Loader = std::function<void(const std::string& path, const std::string& folder)>;
+
+TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash) {
+    const std::string digest = "0123456789abcdef0123456789abcdef01234567";
+    const std::string manifest =
+        "version 7\na.txt:" + digest + ":12\nsub\\b.bin:" + digest + ":300:lzma2\nc:" + digest + ":0\nf\n";
+    const std::string binaryPatch =
+        kBinaryHeader + Instruction('a', "dir\\new.bin", 0, 10, "a" + Varint(10) + "f") +
+        Instruction('m', "m.bin", 8, 12, "c" + Varint(4) + Varint(2) + "a" + Varint(8) + "f") +
+        Instruction('d', "old", 5, 0, "");
+    const std::string textPatch = "patch 1 2\na:n:0:" + digest + ":3:" + digest + "\na0,3\nf\nm:m:8:" + digest +
+                                  ":12:" + digest + "\nc0,4,2\na4,8\nf\nd:o:5:" + digest + ":0:" + digest + "\n";
+    const std::string bundle = BundleHeader("p", 2) + Slice(0, 3, 0) + Slice(5, 4, 3) + BundleHeader("q\\r", 1) +
+                               Slice(2, 2, 7) + kEnd + "abcdefghi";
+    std::string lzma2;
+    {
+        FILE* in = MemoryFile(TextBytes(3000, 11));
+        FILE* out = std::tmpfile();
+        ASSERT_TRUE(ZEL::Lzma2CompressFile(in, out, nullptr));
+        lzma2 = FileContents(out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+
+    auto loadPatch = [](const std::string& path, const std::string&) {
+        ZEL::PatchSet patch;
+        if (!patch.Load(path)) return;
+        ZEL::Manifest oldFiles, newFiles;
+        patch.OldFilesManifest(oldFiles);
+        patch.NewFilesManifest(newFiles);
+        (void)patch.TotalNewSize();
+    };
+    struct Case {
+        const char* name;
+        std::string valid;
+        Loader load;
+    } cases[] = {
+        {"manifest", manifest,
+         [](const std::string& path, const std::string&) {
+             ZEL::Manifest m;
+             ZEL::LoadManifest(m, path);
+         }},
+        {"manifest list", manifest + manifest,
+         [](const std::string& path, const std::string&) {
+             std::list<ZEL::Manifest> list;
+             ZEL::ReadManifestList(path, list);
+         }},
+        {"binary description", binaryPatch, loadPatch},
+        {"text description", textPatch, loadPatch},
+        {"bundle", bundle,
+         [](const std::string&, const std::string& folder) {
+             ZEL::BundleSet set;
+             set.SetDataFolder(folder);
+             if (!set.OpenBundle("input")) return;
+             FILE* out = std::tmpfile();
+             for (const auto& b : set.Bundles())
+                 for (const auto& record : b->Files())
+                     for (const ZEL::BundleSlice& slice : record->Slices())
+                         set.ReadRange(record->Path(), slice.fileOffset, slice.length, out, nullptr);
+             std::fclose(out);
+         }},
+        {"lzma2 file", lzma2,
+         [](const std::string& path, const std::string&) {
+             FILE* in = ZEL::OpenFileUtf8(path, "rb");
+             FILE* out = std::tmpfile();
+             ZEL::Lzma2DecompressFile(in, out, nullptr);
+             std::fclose(out);
+             std::fclose(in);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t length = 0; length < c.valid.size(); ++length) {
+            WriteFile(Path("input"), c.valid.substr(0, length));
+            c.load(Path("input"), m_root);
+        }
+        // Each byte once with one of its bits flipped (the bit moves along) and once all ones.
+        for (size_t at = 0; at < c.valid.size(); ++at) {
+            for (int change : {1 << (at % 8), 0xFF}) {
+                std::string damaged = c.valid;
+                damaged[at] = static_cast<char>(change == 0xFF ? 0xFF : damaged[at] ^ change);
+                WriteFile(Path("input"), damaged);
+                c.load(Path("input"), m_root);
+            }
+        }
+    }
 }
 
 TEST_F(HostileInputTest, ManifestListNeedsEveryManifestWhole) {

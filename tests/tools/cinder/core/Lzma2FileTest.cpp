@@ -84,6 +84,22 @@ TEST(Lzma2FileTest, FailuresEndWithAMessage) {
     Recorder bad;
     EXPECT_FALSE(Decompress(std::string("\xff") + packed.substr(1), out, &bad));
     EXPECT_NE(bad.errors.find("Lzma2Dec_Allocate"), std::string::npos);
+    // A larger dictionary than the encoder used still decodes, up to a limit; beyond it the
+    // decoder refuses to reserve the memory.
+    struct DictionaryCase {
+        uint8_t property;
+        bool decodes;
+    } dictionaries[] = {{24, true}, {32, true}, {33, false}, {40, false}};
+    for (const DictionaryCase& c : dictionaries) {
+        Recorder rec;
+        EXPECT_EQ(Decompress(std::string(1, static_cast<char>(c.property)) + packed.substr(1), out, &rec), c.decodes)
+            << int(c.property);
+        if (c.decodes) {
+            EXPECT_EQ(out, data) << int(c.property);
+        } else {
+            EXPECT_EQ(rec.errors, "Error during decompression. Lzma2Dec_Allocate returned 6.") << int(c.property);
+        }
+    }
     Recorder cancel;
     cancel.cancelAt = 1;
     EXPECT_FALSE(Decompress(packed, out, &cancel));
