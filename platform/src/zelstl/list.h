@@ -123,7 +123,11 @@ public:
         return *node->value();
     }
     // Prepends a default-constructed value; returns it.
-    T& push_front() { return link_front(create_node(T())); }
+    T& push_front() {
+        node_type* node = static_cast<node_type*>(m_node_allocator.allocate(node_bytes, 0));
+        ::new (static_cast<void*>(node->m_storage)) T();
+        return link_front(node);
+    }
     T& push_front(const T& value) { return link_front(create_node(value)); }
 
     void pop_front() noexcept {

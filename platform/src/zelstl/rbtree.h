@@ -286,13 +286,14 @@ private:
         node->value()->~V();
         m_allocator.deallocate(node, static_cast<uint32_t>(sizeof(node_type)));
     }
+    // Post-order: left subtree, right subtree, then the node. The depth is the tree's height
+    // (at most twice log2 of the size), so the recursion stays shallow.
     void erase_subtree(rbtree_node_base* x) noexcept {
-        while (x) {
-            erase_subtree(x->m_right);
-            rbtree_node_base* left = x->m_left;
-            destroy_node(x);
-            x = left;
-        }
+        if (!x)
+            return;
+        erase_subtree(x->m_left);
+        erase_subtree(x->m_right);
+        destroy_node(x);
     }
 
     void link_node(rbtree_node_base* p, rbtree_node_base* node) noexcept {

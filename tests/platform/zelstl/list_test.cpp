@@ -46,6 +46,19 @@ TEST_F(List, PushFrontAddsADefaultValue) {
     EXPECT_EQ(l.front(), 0);
 }
 
+TEST_F(List, PushFrontConstructsItsValueInTheNode) {
+    zeltest::tracked::reset();
+    {
+        zel::list<zeltest::tracked, counting_allocator> l;
+        l.push_front();
+        EXPECT_EQ(zeltest::tracked::constructed, 1);  // default-constructed in place, no temporary copied
+        EXPECT_EQ(zeltest::tracked::destroyed, 0);
+        l.push_back(zeltest::tracked(3));
+        EXPECT_EQ(l.front().value, 0);
+    }
+    EXPECT_EQ(zeltest::tracked::live, 0);
+}
+
 TEST_F(List, ClearLeavesTheSentinelAndReusesTheLastNodeFreed) {
     text_list l;
     l.push_back("a");

@@ -141,6 +141,53 @@ TEST_F(Tree, CopyInsertsInOrderAndClearResetsTheHeader) {
     EXPECT_EQ(copy.begin(), copy.end());
 }
 
+// A key that reports its destruction while a sink is set, to see the order in which clear frees.
+struct order_key {
+    static inline std::vector<int>* sink = nullptr;
+    int k;
+    order_key(int key) : k(key) {}  // NOLINT: implicit for brevity
+    order_key(const order_key&) = default;
+    order_key& operator=(const order_key&) = default;
+    ~order_key() {
+        if (sink)
+            sink->push_back(k);
+    }
+    friend bool operator<(const order_key& a, const order_key& b) { return a.k < b.k; }
+};
+using order_set = zel::set<order_key, zel::less<order_key>, counting_allocator>;
+
+void post_order(const node* x, std::vector<int>& out) {
+    if (!x)
+        return;
+    post_order(x->m_left, out);
+    post_order(x->m_right, out);
+    out.push_back(order_set::key_of(x).k);
+}
+
+TEST_F(Tree, ClearFreesPostOrderLeftRightNode) {
+    const std::vector<std::vector<int>> insertions{
+        {1, 2, 3},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+        {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+        {8, 3, 12, 1, 5, 10, 14, 2, 4, 6, 9, 11, 13, 15, 7},
+        {5, 17, 2, 9, 30, 1, 12, 25, 3, 7, 20, 14, 8, 11, 4, 6},
+    };
+    for (const auto& keys : insertions) {
+        order_set tree;
+        for (int k : keys)
+            tree.insert_unique(k);
+        std::vector<int> want;
+        post_order(tree.root(), want);
+        std::vector<int> freed;
+        order_key::sink = &freed;
+        tree.clear();
+        order_key::sink = nullptr;
+        EXPECT_EQ(freed, want) << "after inserting " << keys.size() << " keys starting with " << keys[0];
+        check_invariants(tree);
+        EXPECT_EQ(log().live.size(), 0u);
+    }
+}
+
 TEST_F(Tree, StringKeysOrderByCompare) {
     zel::set<zel::string> names;
     for (const char* s : {"b", "ab", "abc", "a"})
