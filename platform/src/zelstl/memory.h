@@ -1,4 +1,5 @@
-// Element-range routines: the only way the containers build, copy and destroy elements.
+// Element-range routines: the only way the containers build, copy and destroy elements (with
+// zel::vector::assign_fill, which fills constructed elements).
 // Elements are copied with their copy constructor and copy assignment; nothing is moved.
 #pragma once
 
@@ -31,13 +32,6 @@ void destroy_n(T* first, uint32_t n) noexcept {
         for (uint32_t i = 0; i < n; ++i)
             first[i].~T();
     }
-}
-
-// Copy-assigns value to n consecutive constructed elements.
-template <typename T>
-void assign_fill(T* dst, uint32_t n, const T& value) {
-    for (uint32_t i = 0; i < n; ++i)
-        dst[i] = value;
 }
 
 // Copy-assigns n elements, last first: src_end and dst_end are one past the ranges.

@@ -290,6 +290,12 @@ public:
         return true;
     }
 
+    // Copy-assigns value to n consecutive constructed elements.
+    static void assign_fill(T* dst, uint32_t n, const T& value) {
+        for (uint32_t i = 0; i < n; ++i)
+            dst[i] = value;
+    }
+
 private:
     void grow() {
         const uint32_t c = capacity();
