@@ -247,14 +247,10 @@ public:
     // it was added (a present value is left unchanged).
     pair<iterator, bool> insert(const V& value) {
         const K& key = CompareTraits::key_of(value);
-        located at = find_node(key);
+        const located at = find_node(key);
         if (at.node)
             return pair<iterator, bool>(iterator(this, at.cell, at.node), false);
-        reserve(m_size + 1);
-        char* cell = bucket(m_hash.hash_key(key));
-        void* node = insert_after(value, cell);
-        ++m_size;
-        return pair<iterator, bool>(iterator(this, cell, node), true);
+        return insert_absent(value, at.cell);
     }
 
     // The placement step of insert: into the cell's own slot when it is empty, else into a new
@@ -357,12 +353,28 @@ protected:
         void* before;
     };
 
-    char* bucket(uint32_t hash_value) const noexcept { return cell_at(hash_value % m_bucket_count); }
+    // The bucket of a key: its hash modulo the cell count; bucket gives that bucket's cell.
+    uint32_t bucket_index(const K& key) const { return m_hash.hash_key(key) % m_bucket_count; }
+    char* bucket(uint32_t index) const noexcept { return cell_at(index); }
+
+    // Steps 2-4 of insert for a value whose key find_node did not find; `cell` is the bucket cell
+    // find_node looked in (null without cells). The bucket is computed again only when reserve
+    // rebuilt the cells: otherwise it is still `cell`.
+    pair<iterator, bool> insert_absent(const V& value, char* cell) {
+        const char* cells = m_buckets;
+        const uint32_t count = m_bucket_count;
+        reserve(m_size + 1);
+        if (!cell || m_buckets != cells || m_bucket_count != count)
+            cell = bucket(bucket_index(CompareTraits::key_of(value)));
+        void* node = insert_after(value, cell);
+        ++m_size;
+        return pair<iterator, bool>(iterator(this, cell, node), true);
+    }
 
     located find_node(const K& key) const noexcept {
         if (m_bucket_count == 0)
             return {nullptr, nullptr, nullptr};
-        char* cell = bucket(m_hash.hash_key(key));
+        char* cell = bucket(bucket_index(key));
         if (!slot_empty(cell) && m_compare.equal_keys(CompareTraits::key_of(*iterator::value_of(cell)), key))
             return {cell, cell, cell};
         void* before = cell;
@@ -401,52 +413,66 @@ private:
 
     // Carries every value from the current cells into `cells` (c of them), in iteration order.
     void move_values(char* cells, uint32_t c) {
+        chain_end last{nullptr, nullptr};
         for (uint32_t i = 0; i < m_bucket_count; ++i) {
             char* cell = cell_at(i);
             void* chain = next_of(cell);
             if (!slot_empty(cell)) {
-                place(cells, c, cell, false);
+                place(cells, c, cell, false, last);
                 destroy(cell);
                 mark_empty(cell);
             }
             while (chain) {
                 void* next = next_of(chain);
-                place(cells, c, chain, true);
+                place(cells, c, chain, true, last);
                 chain = next;
             }
         }
     }
 
+    // The new cell a value went to last and the last node of its chain (the cell itself while its
+    // chain is empty). Values of one old bucket mostly share a hash and so a new bucket, and each
+    // goes to the end of that bucket's chain: remembering the end saves walking the chain again.
+    struct chain_end {
+        char* cell;
+        void* node;
+    };
+
     // Puts the value of `from` into its bucket of the new cells: into the cell's own slot when it
-    // is free (a chain node is then emptied and returned to the pool), else into the chain before
-    // the first value with an equal key, or at its end (a chain node is relinked as it is, a cell's
-    // value is copied into a new node).
-    void place(char* cells, uint32_t c, void* from, bool from_chain) {
+    // is free (a chain node is then emptied and returned to the pool), else at the end of the
+    // cell's chain (a chain node is relinked as it is, a cell's value is copied into a new node).
+    // The rule is "before the first value with an equal key, else at the end"; insert never admits
+    // a key twice, so no equal key is ever met and the value always goes to the end, without
+    // comparing keys on the way.
+    void place(char* cells, uint32_t c, void* from, bool from_chain, chain_end& last) {
         const V& value = *iterator::value_of(from);
-        const K& key = CompareTraits::key_of(value);
-        char* cell = cells + static_cast<std::size_t>(m_hash.hash_key(key) % c) * m_node_size;
+        char* cell = cells + static_cast<std::size_t>(m_hash.hash_key(CompareTraits::key_of(value)) % c) * m_node_size;
         if (slot_empty(cell)) {
+            // A new cell's chain only starts once its slot is taken, so this cell has no chain.
             ::new (static_cast<void*>(iterator::value_of(cell))) V(value);
             mark_occupied(cell);
             if (from_chain) {
                 destroy(from);
                 m_node_allocator.deallocate(from, m_node_size);
             }
+            last = chain_end{cell, cell};
             return;
         }
         void* before = cell;
-        void* at = next_of(cell);
-        while (at && !m_compare.equal_keys(CompareTraits::key_of(*iterator::value_of(at)), key)) {
-            before = at;
-            at = next_of(at);
+        if (last.cell == cell) {
+            before = last.node;
+        } else {
+            for (void* at = next_of(cell); at; at = next_of(at))
+                before = at;
         }
         void* node = from;
         if (!from_chain) {
             node = m_node_allocator.allocate(m_node_size, 0);
             ::new (static_cast<void*>(iterator::value_of(node))) V(value);
         }
-        link(node) = reinterpret_cast<uintptr_t>(at);
+        link(node) = 0;
         set_next(before, node);
+        last = chain_end{cell, node};
     }
 
     [[no_unique_address]] A m_allocator;
@@ -467,10 +493,10 @@ public:
 
     // The mapped value of key, inserted with a default value when absent (a present value is kept).
     M& operator[](const K& key) {
-        typename base::located at = base::find_node(key);
+        const typename base::located at = base::find_node(key);
         if (at.node)
             return base::iterator::value_of(at.node)->second;
-        return base::insert(pair<const K, M>(key, M())).first->second;
+        return base::insert_absent(pair<const K, M>(key, M()), at.cell).first->second;
     }
 };
 

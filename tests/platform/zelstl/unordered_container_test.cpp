@@ -185,6 +185,107 @@ TEST_F(Unordered, RehashKeepsTheOrderOfEachBucket) {
     EXPECT_EQ(keys_in_order(m), (std::vector<uint32_t>{1, 33, 17, 41, 25, 9}));
 }
 
+// After rehash (c) the values come bucket by bucket (key % c with the identity hash), each
+// bucket in the order the values had before: a stable sort of the old order by new bucket.
+struct rehash_row {
+    std::vector<uint32_t> keys;
+    uint32_t cells;
+};
+
+class UnorderedRehash : public zeltest::CountingTest, public ::testing::WithParamInterface<rehash_row> {};
+
+TEST_P(UnorderedRehash, EachBucketKeepsTheOldOrder) {
+    const rehash_row& row = GetParam();
+    id_map m;
+    for (uint32_t k : row.keys)
+        m.insert({k, static_cast<int>(k)});
+    std::vector<uint32_t> want = keys_in_order(m);
+    const uint32_t cells = std::max(row.cells, m.bucket_count_for(m.size()));
+    std::stable_sort(want.begin(), want.end(), [cells](uint32_t a, uint32_t b) { return a % cells < b % cells; });
+    m.rehash(row.cells);
+    ASSERT_EQ(m.bucket_count(), cells);
+    EXPECT_EQ(keys_in_order(m), want);
+    for (uint32_t k : row.keys)
+        EXPECT_EQ(m.find(k)->second, static_cast<int>(k));
+    // Every value is reachable from its own cell: a chain linked to the wrong place would lose some.
+    uint32_t n = 0;
+    for (auto it = m.begin(); it != m.end(); ++it, ++n)
+        EXPECT_EQ(it.m_bucket, m.find(it->first).m_bucket);
+    EXPECT_EQ(n, m.size());
+}
+
+std::vector<uint32_t> keys_of_bucket(uint32_t bucket, uint32_t stride, uint32_t n) {
+    std::vector<uint32_t> keys;
+    for (uint32_t i = 0; i < n; ++i)
+        keys.push_back(bucket + i * stride);
+    return keys;
+}
+
+std::vector<uint32_t> mixed_keys() {
+    std::vector<uint32_t> keys;
+    std::mt19937 rng(99);
+    for (uint32_t i = 0; i < 300; ++i)
+        keys.push_back((rng() % 64) * 1080 + (i % 5));  // few buckets, long chains
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::shuffle(keys.begin(), keys.end(), rng);
+    return keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnorderedRehash,
+    ::testing::Values(rehash_row{keys_of_bucket(1, 8, 6), 16},     // one chain splits in two, alternating
+                      rehash_row{keys_of_bucket(1, 32, 6), 16},    // one chain stays one chain
+                      rehash_row{keys_of_bucket(3, 16, 40), 32},   // a long chain, appended in a run
+                      rehash_row{keys_of_bucket(0, 7, 50), 200},   // chains scatter over many cells
+                      rehash_row{mixed_keys(), 720},
+                      rehash_row{mixed_keys(), 1080},
+                      rehash_row{mixed_keys(), 2160}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+
+// Counts the hashes computed, to see how often insert and operator [] hash a key.
+struct counting_hash {
+    static inline uint32_t calls = 0;
+    uint32_t operator()(uint32_t k) const {
+        ++calls;
+        return k;
+    }
+};
+using hash_count_map =
+    zel::unordered_map<uint32_t, int, counting_hash, zel::equal_to<uint32_t>, counting_allocator>;
+
+TEST_F(Unordered, AnAbsentKeyIsHashedAgainOnlyWhenTheCellsWereRebuilt) {
+    hash_count_map m;
+    for (uint32_t k = 0; k < 6; ++k)
+        m.insert({k, 0});
+    ASSERT_EQ(m.bucket_count(), 8u);
+    struct row {
+        const char* what;
+        uint32_t key;
+        bool subscript;
+        uint32_t hashes;
+    };
+    const row rows[] = {
+        {"insert of a present key", 3, false, 1},
+        {"operator [] of a present key", 3, true, 1},
+        {"insert of an absent key, the 7th: 12 cells", 6, false, 1 + 6 + 1},  // lookup, rehash of 6, new bucket
+        {"insert of an absent key without growth", 7, false, 1},
+        {"operator [] of an absent key without growth", 8, true, 1},
+        {"operator [] of an absent key, the 10th: 18 cells", 9, true, 1 + 9 + 1},
+    };
+    for (const row& r : rows) {
+        counting_hash::calls = 0;
+        if (r.subscript)
+            m[r.key] = 1;
+        else
+            m.insert({r.key, 1});
+        EXPECT_EQ(counting_hash::calls, r.hashes) << r.what;
+        EXPECT_NE(m.find(r.key), m.end()) << r.what;
+    }
+    EXPECT_EQ(m.size(), 10u);
+    EXPECT_EQ(m.bucket_count(), 18u);
+}
+
 TEST_F(Unordered, CopyHasTheSameValuesAndItsOwnPool) {
     id_map m;
     for (uint32_t i = 0; i < 50; ++i)
