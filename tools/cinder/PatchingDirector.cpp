@@ -459,10 +459,8 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
     int error = 0;
     if (!os::CreateTempFile(os::TempFolder().c_str(), "ver", temporary, &error)) {
         SendErrorLine(m_callbacks, "Unable to create a temporary file: %s", os::ErrorText(error).c_str());
-        if (!receiver && m_callbacks) {
-            m_callbacks->OnVersionsBegin();
+        if (!receiver && m_callbacks)
             m_callbacks->OnVersionsEnd(kResultVersions);
-        }
         SetFailureCode(kResultVersions);
         return false;
     }
@@ -484,10 +482,9 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
     } else if (downloader) {
         TakeDownloaderResult(*downloader, kResultVersions);
         SendErrorLine(m_callbacks, "Version download: Unable to download '%s' to '%s'", url, temporary.c_str());
-        if (!receiver && m_callbacks) {
-            m_callbacks->OnVersionsBegin();
+        // A list that never began is only ended: the receiver learns why there is none.
+        if (!receiver && m_callbacks)
             m_callbacks->OnVersionsEnd(ResultFromDownloader(*downloader, kResultVersions).resultCode);
-        }
     }
     DeleteFile(temporary);
     if (!fetched)

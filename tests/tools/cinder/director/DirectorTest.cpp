@@ -10,6 +10,8 @@
 
 #include "PatchServerFixture.h"
 #include "RecordingCallbacks.h"
+#include "cinder/Manifest.h"
+#include "cinder/PatchDepotConfig.h"
 #include "cinder/Patcher.h"
 #include "cinder/PatchingDirector.h"
 
@@ -128,6 +130,46 @@ TEST(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
     EXPECT_EQ(1, callbacks.phases.front());
 }
 
+TEST(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatched)
+{
+    PatchServerFixture server;
+    std::ofstream(server.Install() + "/Vesk.exe", std::ios::binary | std::ios::trunc) << "damaged";
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasLog("Repair needed"));
+    EXPECT_TRUE(callbacks.HasLog("\t'Vesk.exe' will be repaired"));
+    EXPECT_FALSE(callbacks.HasLog("\t'Vesk.exe' will be patched"));
+    EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/recovery/Vesk.exe").size());
+    EXPECT_FALSE(Exists(server.Work("oldfiles/Vesk.exe")));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
+// A lost manifest over files that match no known version: every file is rebuilt, either whole
+// from the recovery folder or by the patch from version "0".
+TEST(DirectorTest, RecoveryWithoutAnyMatchingVersionRebuildsTheInstallation)
+{
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        PatchServerFixture server;
+        fs::remove(server.Install() + "/manifest.txt");
+        for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/gone.pak", "/readme.txt"})
+            std::ofstream(server.Install() + name, std::ios::binary | std::ios::trunc) << "unknown";
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        director.SetRecoveryMode(mode);
+        EXPECT_TRUE(director.Run());
+        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_TRUE(callbacks.HasLog(mode == 2 ? "Patch from zero needed" : "Full recovery needed"));
+        for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/new.pak", "/readme.txt"})
+            EXPECT_EQ(TempFolder::Read(server.NewTree() + name), TempFolder::Read(server.Install() + name)) << name;
+        EXPECT_EQ(mode == 2 ? 1u : 0u, server.Http().RequestsFor("/2.0/download.0-2.0.txt").size());
+    }
+}
+
 TEST(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
 {
     PatchServerFixture server;
@@ -182,6 +224,36 @@ TEST(DirectorTest, LowDiskSpaceFailsWithCode101)
         EXPECT_EQ(static_cast<int64_t>(free), static_cast<int64_t>(callbacks.lowDiskSpace[0].second));
         EXPECT_GT(callbacks.lowDiskSpace[0].first, 0u);
         EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    }
+}
+
+// The need is twice the largest installed file plus twice the download plus the repairs; the
+// run needs more than a tenth above it.
+TEST(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)
+{
+    PatchServerFixture server;
+    Manifest download;
+    ASSERT_TRUE(LoadManifest(download, server.Server() + "/2.0/download.1.0-2.0.txt"));
+    const int64_t need = 2 * 300000 + 2 * static_cast<int64_t>(download.SumSizes());
+    const uint64_t required = static_cast<uint64_t>(need * 11 / 10);
+    struct Case {
+        uint64_t free;
+        bool ok;
+    };
+    for (const Case& c : {Case{required, false}, Case{required + 1, true}}) {
+        SCOPED_TRACE(c.free);
+        RecordingCallbacks callbacks;
+        LowDiskDirector director(&callbacks);
+        director.free = c.free;
+        server.Configure(director);
+        EXPECT_EQ(c.ok, director.Run());
+        if (c.ok) {
+            EXPECT_EQ(10, director.GetResult().resultCode);
+            EXPECT_TRUE(callbacks.lowDiskSpace.empty());
+        } else {
+            EXPECT_EQ(101, director.GetResult().resultCode);
+            EXPECT_EQ((std::vector<std::pair<uint64_t, uint64_t>>{{required, required}}), callbacks.lowDiskSpace);
+        }
     }
 }
 
@@ -366,6 +438,148 @@ TEST(DirectorTest, VersionListsAndUnusableVersionNames)
     }
 }
 
+TEST(DirectorTest, CurrentInstallationRunsOnlyTheFirstStepsAndDisabledStepsCountAsDone)
+{
+    PatchServerFixture server;
+    {
+        PatchingDirector director(nullptr);  // no receiver: the run reports nothing, yet works
+        server.Configure(director);
+        EXPECT_TRUE(director.Run());
+        EXPECT_EQ(10, director.GetResult().resultCode);
+    }
+    PatchingDirector director(nullptr);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(11, director.GetResult().resultCode);
+    EXPECT_EQ(0x1u | 0x2 | 0x4 | 0x20 | 0x40 | 0x100, director.GetStepsRun());
+
+    // A disabled step is skipped as done; RunStep runs it all the same; a bit without a step fails.
+    director.SetStepEnabled(PatchingDirector::kCheckLatest, false);
+    director.SetStepEnabled(PatchingDirector::kVerifyResult, false);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(0, director.GetResult().resultCode);
+    EXPECT_EQ(0u, director.GetStepsRun() & (PatchingDirector::kCheckLatest | PatchingDirector::kVerifyResult));
+    EXPECT_TRUE(director.RunStep(PatchingDirector::kVerifyResult));
+    EXPECT_NE(0u, director.GetStepsRun() & PatchingDirector::kVerifyResult);
+    EXPECT_FALSE(director.RunStep(0x40000000));
+}
+
+TEST(DirectorTest, DepotRecordConfiguresTheDirectorAndUpdraftKeepsTheOldFolder)
+{
+    for (bool updraft : {false, true}) {
+        SCOPED_TRACE(updraft);
+        PatchServerFixture fresh;
+        PatchDepotConfig depot;
+        PatchingDirector probe(nullptr);
+        fresh.Configure(probe);
+        depot.RemoteUrl = probe.GetRemoteUrl();
+        depot.LocalDir = fresh.Install().c_str();
+        depot.DownloadDir = fresh.Work("download").c_str();
+        depot.ApplyDir = fresh.Work("apply").c_str();
+        depot.OldDir = fresh.Work("oldfiles").c_str();
+        depot.Updraft = updraft;
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        ConfigurePatchingDirector(depot, director);
+        EXPECT_EQ(!updraft, director.IsStepEnabled(PatchingDirector::kRemoveOldFolder));
+        EXPECT_EQ(1, director.GetDownloadType());
+        EXPECT_EQ(fresh.Install() + "/manifest.txt", director.GetLocalManifestPath());
+        EXPECT_TRUE(director.Run());
+        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_TRUE(fresh.InstallEquals(fresh.NewTree()));
+        // The old folder keeps the files of deleted entries when it is not removed.
+        EXPECT_EQ(updraft, Exists(fresh.Work("oldfiles/data/gone.pak")));
+        EXPECT_FALSE(Exists(fresh.Work("download")));
+    }
+}
+
+TEST(DirectorTest, MissingDownloadManifestWithFullRecoveryRepairsEveryFile)
+{
+    PatchServerFixture server;
+    fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    director.SetFullRepair(true);
+    director.SetRecoveryMode(1);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    // Every file of the target version comes whole from the recovery folder.
+    for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/new.pak", "/readme.txt"}) {
+        EXPECT_EQ(TempFolder::Read(server.NewTree() + name), TempFolder::Read(server.Install() + name)) << name;
+        EXPECT_EQ(1u, server.Http().RequestsFor(std::string("/2.0/recovery") + name).size()) << name;
+    }
+    EXPECT_TRUE(server.Http().RequestsFor("/2.0/1.0-2.0.patch").empty());
+    EXPECT_NE(std::string::npos, TempFolder::Read(server.Install() + "/manifest.txt").find("version 2.0\n"));
+}
+
+TEST(DirectorTest, LostManifestWithoutRecoveryAllowedFailsWithCode102)
+{
+    PatchServerFixture server;
+    fs::remove(server.Install() + "/manifest.txt");
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    director.SetRecoveryAllowed(false);
+    EXPECT_FALSE(director.Run());
+    EXPECT_EQ(102, director.GetResult().resultCode);
+    EXPECT_EQ(102, callbacks.finishedCode);
+    EXPECT_TRUE(callbacks.HasLog("Local version not found and manifest recovery not allowed, Skipping."));
+    EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+}
+
+TEST(DirectorTest, UnknownDownloadTypeFailsTheDownloadStepWithCode100)
+{
+    PatchServerFixture server;
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    director.SetDownloadType(2);
+    EXPECT_FALSE(director.Run());
+    EXPECT_EQ(100, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasError("Failed to create downloader of type 2"));
+    EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+}
+
+// Asks for cancellation once the application has started.
+class CancellingCallbacks : public RecordingCallbacks
+{
+public:
+    void OnProgress(ProgressInfo& info) override
+    {
+        RecordingCallbacks::OnProgress(info);
+        if (!phases.empty() && phases.back() == 5)
+            info.cancel = true;
+    }
+};
+
+TEST(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
+{
+    PatchServerFixture server;
+    {
+        CancellingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(106, director.GetResult().resultCode);
+        EXPECT_TRUE(callbacks.HasError("Applying bundle failed"));
+    }
+    const std::string resume = server.Install() + "/resume.info";
+    ASSERT_TRUE(Exists(resume));
+    EXPECT_EQ(server.Work("download/2.0") + "\n" + server.Work("download/2.0/download.1.0-2.0.txt") + "\n",
+              TempFolder::Read(resume));
+
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(director.IsResumed());
+    EXPECT_TRUE(callbacks.HasLog("\tDownloadDir = " + server.Work("download/2.0")));
+    EXPECT_FALSE(Exists(resume));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
 TEST(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
 {
     PatchServerFixture server;
@@ -376,6 +590,16 @@ TEST(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
     EXPECT_FALSE(director.Run());
     EXPECT_EQ(114, director.GetResult().resultCode);
     EXPECT_EQ(404, director.GetResult().httpStatus);
+
+    // Asked for the list alone, the receiver gets only its end, with the mapped code.
+    RecordingCallbacks list;
+    PatchingDirector lister(&list);
+    server.Configure(lister);
+    EXPECT_FALSE(lister.DownloadRemoteVersions(nullptr));
+    EXPECT_EQ(0, list.versionsBegin);
+    EXPECT_TRUE(list.versions.empty());
+    EXPECT_EQ((std::vector<int32_t>{114}), list.versionsEnd);
+    EXPECT_EQ(114, lister.GetResult().resultCode);
 }
 
 }  // namespace

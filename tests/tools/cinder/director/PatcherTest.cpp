@@ -1,6 +1,10 @@
 // The patcher's own rules: versions-file lines, server paths, and the closest recovery version.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "cinder/CompressionCallback.h"
+#include "cinder/LogCallback.h"
 #include "cinder/Manifest.h"
 #include "cinder/PatchVersionCallback.h"
 #include "cinder/Patcher.h"
@@ -105,6 +109,81 @@ TEST(PatcherTest, ClosestVersionTakesTheLargestOverlapAndTheFirstOfEquals)
     EXPECT_EQ(4u, overlap);
     list = writeList({other});
     EXPECT_FALSE(patcher.FindClosestVersion(list.c_str(), closest, overlap));
+}
+
+class Lines : public LogCallback, public CompressionCallback
+{
+public:
+    void Log(const char* text) override { logs.emplace_back(text); }
+    void Error(const char* text) override { errors.emplace_back(text); }
+    void Begin(uint64_t) override {}
+    void Progress(uint64_t, bool& cancel) override { cancel = false; }
+    void ErrorLine(const char* text) override { errors.emplace_back(text); }
+    void LogLine(const char* text) override { logs.emplace_back(text); }
+    std::vector<std::string> logs;
+    std::vector<std::string> errors;
+};
+
+TEST(PatcherTest, DeleteInconsistentFilesRemovesOnlyFilesThatDifferFromTheClosestVersion)
+{
+    TempFolder dir;
+    dir.Write("install/same", "1111");
+    dir.Write("install/differs", "2222");
+    dir.Write("install/local-only", "33");
+    const std::string install = dir / "install";
+    Patcher patcher;
+    ASSERT_TRUE(patcher.GenerateLocalManifest(install.c_str(), {}, nullptr));
+    Manifest closest;
+    closest.SetVersion("1.0");
+    closest.InsertCopy(*patcher.GetLocalManifest().Find("same"));
+    ManifestEntry differs = *patcher.GetLocalManifest().Find("differs");
+    differs.digest[0] ^= 1;
+    closest.InsertCopy(differs);
+    closest.AddEntry("absent").size = 5;
+    Lines lines;
+    const std::string manifestFile = dir / "manifest.txt";
+    ASSERT_TRUE(patcher.DeleteInconsistentFiles(manifestFile.c_str(), closest, install.c_str(), &lines));
+    EXPECT_EQ((std::vector<std::string>{"\tDeleting inconsistent file differs"}), lines.logs);
+    EXPECT_TRUE(lines.errors.empty());
+    EXPECT_TRUE(std::filesystem::exists(install + "/same"));
+    EXPECT_FALSE(std::filesystem::exists(install + "/differs"));
+    EXPECT_TRUE(std::filesystem::exists(install + "/local-only"));
+    // The installation now claims the closest version.
+    Manifest saved;
+    ASSERT_TRUE(LoadManifest(saved, manifestFile));
+    EXPECT_EQ("1.0", saved.Version());
+    EXPECT_EQ(3u, saved.GetEntries().size());
+}
+
+TEST(PatcherTest, DecompressionSkipsAFileWhoseSizeAlreadyDiffers)
+{
+    TempFolder dir;
+    const std::string file = dir.Write("bundle.0", "already plain");
+    Lines lines;
+    EXPECT_TRUE(DecompressPatchFile(file.c_str(), 1000, 1, &lines));
+    EXPECT_EQ("already plain", TempFolder::Read(file));
+    EXPECT_EQ((std::vector<std::string>{"\tDecompressing '" + file + "' to '" + file + ".tmp'\n",
+                                        "\tSkipping decompression for '" + file +
+                                            "' because it's already uncompressed.\n"}),
+              lines.logs);
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    // A missing file fails without a message of its own.
+    Lines missing;
+    EXPECT_FALSE(DecompressPatchFile((dir / "missing").c_str(), 10, 1, &missing));
+    EXPECT_TRUE(missing.errors.empty());
+}
+
+TEST(PatcherTest, LoadPatchesNeedsAPatchDescriptionInTheDownloadManifest)
+{
+    TempFolder dir;
+    Manifest download;
+    download.SetVersion("2.0");
+    download.AddEntry("1.0-2.0.0").size = 10;
+    const std::string manifest = dir / "download.txt";
+    ASSERT_TRUE(SaveManifest(download, manifest));
+    Patcher patcher;
+    ASSERT_TRUE(patcher.LoadDownloadManifest(manifest.c_str()));
+    EXPECT_FALSE(patcher.LoadPatches(dir.Path().c_str(), nullptr));
 }
 
 TEST(PatcherTest, FileNamePart)
