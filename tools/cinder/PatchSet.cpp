@@ -272,8 +272,7 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
             if (!RunXdelta(i.m_deltas, oldPath, newPath)) result = false;
         } else {
             i.m_deltas.Clear();
-            if (i.m_oldSize > 0)
-                i.m_deltas.Append({DeltaInstruction::COPY, 0, static_cast<uint64_t>(i.m_oldSize), 0});
+            i.m_deltas.Append({DeltaInstruction::COPY, 0, static_cast<uint64_t>(i.m_oldSize), 0});
         }
         i.m_deltas.Optimise();
     }

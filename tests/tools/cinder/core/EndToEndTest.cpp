@@ -139,4 +139,46 @@ TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile) {
     EXPECT_FALSE(std::filesystem::exists(Path("rebuilt/data/text.txt")));
 }
 
+TEST_F(EndToEndTest, DeltaListsOfAddedAndUnchangedFiles) {
+    WriteFile(Path("old/empty"), "");
+    WriteFile(Path("new/empty"), "");
+    WriteFile(Path("old/same"), "12345");
+    WriteFile(Path("new/same"), "12345");
+    WriteFile(Path("new/fresh"), "abc");
+    WriteFile(Path("new/fresh-empty"), "");
+    ZEL::PatchSet patch;
+    ASSERT_TRUE(patch.Create(Path("old"), Generate(Path("old"), "1"), Path("new"), Generate(Path("new"), "2")));
+    struct Case {
+        const char* path;
+        int32_t type;
+        const char* text; // the list as the text form writes it
+    } cases[] = {
+        {"empty", ZEL::PatchInstruction::MODIFY, "c0,0,0\nf\n"},
+        {"same", ZEL::PatchInstruction::MODIFY, "c0,5,0\nf\n"},
+        {"fresh", ZEL::PatchInstruction::ADD, "a0,3\nf\n"},
+        {"fresh-empty", ZEL::PatchInstruction::ADD, "a0,0\nf\n"},
+    };
+    for (const Case& c : cases) {
+        const ZEL::PatchInstruction* i = patch.Find(c.path);
+        ASSERT_NE(i, nullptr) << c.path;
+        EXPECT_EQ(i->m_type, c.type) << c.path;
+        FILE* f = std::tmpfile();
+        i->m_deltas.WriteText(f);
+        EXPECT_EQ(FileContents(f), c.text) << c.path;
+        std::fclose(f);
+    }
+    // Both kinds apply: the unchanged files come back from their base, the added ones from data.
+    WriteFile(Path("delta/fresh"), "abc");
+    WriteFile(Path("delta/fresh-empty"), "");
+    ZEL::ApplyPatchOptions options;
+    options.baseFolder = Path("old");
+    options.deltaFolder = Path("delta");
+    options.outputFolder = Path("out");
+    EXPECT_TRUE(ZEL::ApplyPatch(patch, options));
+    EXPECT_EQ(ReadFile(Path("out/same")), "12345");
+    EXPECT_EQ(ReadFile(Path("out/fresh")), "abc");
+    EXPECT_EQ(ZEL::GetFileSize(Path("out/empty")), 0);
+    EXPECT_EQ(ZEL::GetFileSize(Path("out/fresh-empty")), 0);
+}
+
 } // namespace
