@@ -17,8 +17,10 @@ int TimeoutToMilliseconds(float seconds)
     if (!(seconds > 0)) {
         return 0;
     }
-    double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
-    return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+    // The product is taken in float, like the time-out itself: 0.015f is a little below
+    // 0.015, and a double product (14.9999996) would truncate to 14 ms instead of 15.
+    const float ms = std::trunc(seconds * 1000.0f);
+    return ms >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
 }
 
 int WaitForAny(const Handle* handles, size_t count, float seconds)

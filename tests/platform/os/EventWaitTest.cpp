@@ -33,6 +33,9 @@ TEST(Wait, TimeoutConversion)
         {std::numeric_limits<float>::infinity(), -1},
         {0.0f, 0},
         {0.0155f, 15},
+        {0.015f, 15},  // a little below 0.015 as a float, still 15 ms
+        {0.7f, 700},
+        {0.001f, 1},
         {1.5f, 1500},
         {-1.0f, 0},
         {-std::numeric_limits<float>::infinity(), 0},
