@@ -6,8 +6,9 @@
 // instance before any other global object of the program. The constructor creates the section
 // "Vesk.CrashHandler.DebugSection-<pid>", writes the program's values ("CommandLine",
 // "BuildType", "Channel", "ApplicationName", "ApplicationDisplayName", "ConfigFile") and starts
-// the reporter "veskpatcherrorhandler" from the executable's folder as
-//   veskpatcherrorhandler -attach -pid <pid> -section <section name>
+// the reporter "veskpatcherrorhandler.exe" from the executable's folder as
+//   veskpatcherrorhandler.exe -attach -pid <pid> -section <section name>
+// (the file keeps the name the installed suite gives it, extension included).
 // Every failure is silent: the program then runs without annotations or without a reporter.
 #include <cstdint>
 
@@ -19,7 +20,7 @@ class DebugSection;
 
 class CrashHandlerDebugSection {
 public:
-    static constexpr const char* kReporterName = "veskpatcherrorhandler";
+    static constexpr const char* kReporterName = "veskpatcherrorhandler.exe";
 
     CrashHandlerDebugSection();
     CrashHandlerDebugSection(const CrashHandlerDebugSection&) = delete;
