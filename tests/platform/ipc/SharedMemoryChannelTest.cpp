@@ -20,6 +20,7 @@
 #include "os/Event.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
+#include "os/Wait.h"
 
 namespace ZEL {
 namespace {
@@ -113,6 +114,54 @@ TEST_F(ChannelWithPeer, HandshakeCarriesSizesAndHandlesAndThePeerAnswers)
     os::CloseHandle(mapping);
     channel.Close();
     EXPECT_EQ(0, WaitForPeer());
+}
+
+// Which handle sits in which handshake field, told apart by what the channel does with it:
+// the send event carries the handshake's wake-up, Accept drains the receive event, a set
+// peer-closed event closes the channel, and closing sets the own-closed event.
+TEST(SharedMemoryChannel, HandshakeFieldsInTheirOrder)
+{
+    SharedMemoryChannel channel;
+    ASSERT_TRUE(channel.CreateChannel(1000, 65537));
+    size_t size = 0;
+    os::Handle mapping = os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), channel.GetMappingHandle(), size);
+    ASSERT_NE(os::kNullHandle, mapping);
+    const auto* ring = static_cast<const uint8_t*>(os::MapSharedMemory(mapping, size));
+    ASSERT_NE(nullptr, ring);
+    uint32_t field[8];
+    std::memcpy(field, ring + 12, sizeof(field));  // after the two offsets and the length word
+    const uint8_t header[12] = {36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(header, ring, sizeof(header)));
+    EXPECT_EQ(65536u, field[0]);
+    EXPECT_EQ(131072u, field[1]);
+    EXPECT_EQ(static_cast<uint32_t>(channel.GetMappingHandle()), field[6]);
+    size_t receiveSize = 0;
+    os::Handle receive = os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), field[7], receiveSize);
+    EXPECT_NE(os::kNullHandle, receive);
+    EXPECT_EQ(131072u, receiveSize);
+    os::CloseHandle(receive);
+
+    auto isSet = [&](int i) {
+        const os::Handle event = static_cast<os::Handle>(field[i]);
+        return os::WaitForAny(&event, 1, 0.0f) == 0;
+    };
+    EXPECT_TRUE(isSet(2));  // send event: set after the handshake
+    EXPECT_FALSE(isSet(3));
+    EXPECT_FALSE(isSet(4));
+    EXPECT_FALSE(isSet(5));
+    ASSERT_TRUE(os::SetEvent(static_cast<os::Handle>(field[3])));
+    EXPECT_FALSE(channel.Accept(0.0f));  // woken by its receive event, but no answer yet
+    EXPECT_FALSE(isSet(3));
+
+    SharedMemoryChannel child;
+    ASSERT_TRUE(child.OpenChannel(os::GetCurrentProcessId(), static_cast<uint32_t>(channel.GetMappingHandle())));
+    ASSERT_TRUE(channel.Accept(1.0f));
+    EXPECT_FALSE(channel.PollPeer(0.0f));
+    ASSERT_TRUE(os::SetEvent(static_cast<os::Handle>(field[5])));
+    EXPECT_TRUE(channel.PollPeer(0.0f));  // the peer-closed event closes the channel
+    EXPECT_TRUE(isSet(4));                // and closing sets the own-closed event
+    os::UnmapSharedMemory(const_cast<uint8_t*>(ring), size);
+    os::CloseHandle(mapping);
 }
 
 TEST_F(ChannelWithPeer, HundredThousandRecordsEachWayThroughWrappingRings)
