@@ -788,6 +788,8 @@ bool PatchingDirector::GetDownloadManifest()
         SendLogLine(m_callbacks, "Fetching download manifest %s to %s", url.c_str(), m_downloadManifestPath.c_str());
         std::unique_ptr<Downloader> downloader;
         bool fallback = false;
+        // Fetched whole, never resumed: a copy left by an earlier failed run may be stale, and
+        // the tail of a newer one spliced onto it would not be the manifest the server holds.
         if (FetchFile(url.c_str(), m_downloadManifestPath.c_str(), false, downloader)) {
             if (!m_patcher->LoadDownloadManifest(m_downloadManifestPath.c_str())) {
                 SendErrorLine(m_callbacks, "Failed loading download manifest '%s'", m_downloadManifestPath.c_str());

@@ -147,6 +147,30 @@ TEST(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatched
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
+TEST(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
+{
+    PatchServerFixture server;
+    {
+        PatchingDirector director(nullptr);
+        server.Configure(director);
+        ASSERT_TRUE(director.Run());
+        ASSERT_EQ(10, director.GetResult().resultCode);
+    }
+    server.Http().Clear();
+    std::ofstream(server.Install() + "/data/new.pak", std::ios::binary | std::ios::trunc) << "damaged";
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    EXPECT_TRUE(director.Run());
+    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_TRUE(callbacks.HasLog("Already at latest version '2.0'"));
+    EXPECT_TRUE(callbacks.HasLog("Repair needed"));
+    EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/recovery/data/new.pak").size());
+    EXPECT_TRUE(server.Http().RequestsFor("/2.0/download.2.0-2.0.txt").empty());
+    EXPECT_FALSE(Exists(server.Install() + "/resume.info"));
+    EXPECT_TRUE(server.InstallEquals(server.NewTree()));
+}
+
 // A lost manifest over files that match no known version: every file is rebuilt, either whole
 // from the recovery folder or by the patch from version "0".
 TEST(DirectorTest, RecoveryWithoutAnyMatchingVersionRebuildsTheInstallation)
