@@ -1,6 +1,7 @@
 #include "cinder/PatcherCallbacksUpdater.h"
 
 #include "cinder/DirectorLines.h"
+#include "cinder/MeterProgress.h"
 #include "cinder/PatchingDirectorCallbacks.h"
 #include "cinder/ProgressInfo.h"
 
@@ -48,14 +49,7 @@ void PatcherCallbacksUpdater::Report(uint64_t done, bool* cancel)
     m_meter.Update(done);
     bool requested = false;
     if (m_receiver) {
-        ProgressInfo info;
-        info.Clear();
-        info.percent = m_total ? static_cast<double>(done) * 100.0 / static_cast<double>(m_total) : 0.0;
-        info.secondsRemaining = m_meter.GetSecondsRemaining();
-        info.bytesDone = done;
-        info.bytesTotal = m_total;
-        info.averageRate = m_meter.GetAverageRate();
-        info.currentRate = m_meter.GetCurrentRate();
+        ProgressInfo info = MeterProgress(done, m_total, m_meter);
         m_receiver->OnProgress(info);
         requested = info.cancel;
     }

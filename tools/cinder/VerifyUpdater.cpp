@@ -1,6 +1,7 @@
 #include "cinder/VerifyUpdater.h"
 
 #include "cinder/DirectorLines.h"
+#include "cinder/MeterProgress.h"
 #include "cinder/PatchingDirectorCallbacks.h"
 #include "cinder/ProgressInfo.h"
 
@@ -16,14 +17,7 @@ void VerifyUpdater::Progress(uint64_t done, uint64_t total, bool& cancel)
     cancel = false;
     if (!m_receiver)
         return;
-    ProgressInfo info;
-    info.Clear();
-    info.percent = total ? static_cast<double>(done) * 100.0 / static_cast<double>(total) : 0.0;
-    info.secondsRemaining = m_meter.GetSecondsRemaining();
-    info.bytesDone = done;
-    info.bytesTotal = m_total;
-    info.averageRate = m_meter.GetAverageRate();
-    info.currentRate = m_meter.GetCurrentRate();
+    ProgressInfo info = MeterProgress(done, m_total, m_meter);
     m_receiver->OnProgress(info);
     cancel = info.cancel;
 }

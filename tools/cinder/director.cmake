@@ -12,6 +12,7 @@ add_library(cinder STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DummyMoveFilesCallback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FirstVersionListener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogCallbackAdapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeterProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoveFilesUpdater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoveLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PatchServerBuilder.cpp
