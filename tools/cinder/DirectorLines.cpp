@@ -1,8 +1,9 @@
 #include "cinder/DirectorLines.h"
 
-#include <cstdio>
+#include <string>
 
 #include "cinder/PatchingDirectorCallbacks.h"
+#include "cinder/StringPrintf.h"
 
 namespace ZEL {
 
@@ -10,24 +11,22 @@ void SendLogLine(PatchingDirectorCallbacks* receiver, const char* format, ...)
 {
     if (!receiver)
         return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = FormatLineV(format, args);
     va_end(args);
-    receiver->OnLog(line);
+    receiver->OnLog(line.c_str());
 }
 
 void SendErrorLine(PatchingDirectorCallbacks* receiver, const char* format, ...)
 {
     if (!receiver)
         return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = FormatLineV(format, args);
     va_end(args);
-    receiver->OnError(line);
+    receiver->OnError(line.c_str());
 }
 
 }  // namespace ZEL

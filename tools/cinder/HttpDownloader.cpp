@@ -1,6 +1,7 @@
 #include "cinder/HttpDownloader.h"
 
 #include "cinder/FixedDownloadList.h"
+#include "cinder/StringPrintf.h"
 #include "cinder/TrustAnchors.h"
 
 #include <curl/curl.h>
@@ -18,7 +19,6 @@ namespace ZEL {
 namespace {
 
 constexpr size_t kUrlBufferSize = 1024;
-constexpr size_t kLogBufferSize = 1024;
 constexpr int kMaxRetries = 3;
 constexpr long kLowSpeedLimit = 10;  // bytes per second
 constexpr const char* kUserAgent = "Morva Vesk Patcher";
@@ -161,22 +161,20 @@ void HttpDownloader::LogPlain(const char* fmt, ...)
     m_lastLoggedUrl.clear();
     if (!m_callback)
         return;
-    char buffer[kLogBufferSize];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
+    std::string line = FormatLineV(fmt, args);
     va_end(args);
-    m_callback->OnLog(buffer);
+    m_callback->OnLog(line.c_str());
 }
 
 void HttpDownloader::LogRequest(const Request* request, bool error, const char* fmt, ...)
 {
     if (!m_callback)
         return;
-    char buffer[kLogBufferSize];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
+    std::string line = FormatLineV(fmt, args);
     va_end(args);
     auto emit = [&](const char* line) {
         if (error)
@@ -192,7 +190,7 @@ void HttpDownloader::LogRequest(const Request* request, bool error, const char* 
         emit(kSeparator);
         m_lastLoggedUrl = url;
     }
-    emit(buffer);
+    emit(line.c_str());
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 
 #include "cinder/FileOperations.h"
 #include "cinder/Manifest.h"
 #include "cinder/MoveFilesCallback.h"
+#include "cinder/StringPrintf.h"
 #include "os/FileRename.h"
 
 namespace ZEL {
@@ -17,12 +17,11 @@ void SendMessage(MoveFilesCallback* callback, const char* format, ...)
 {
     if (!callback)
         return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = FormatLineV(format, args);
     va_end(args);
-    callback->Message(line);
+    callback->Message(line.c_str());
 }
 
 }  // namespace

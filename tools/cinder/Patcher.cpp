@@ -15,22 +15,13 @@
 #include "cinder/PatchDecompressionCallback.h"
 #include "cinder/PatchProgressCallback.h"
 #include "cinder/PatchVersionCallback.h"
+#include "cinder/StringPrintf.h"
 #include "cinder/VerifyCallback.h"
 #include "os/FileRename.h"
 
 namespace ZEL {
 
 namespace {
-
-std::string Format(const char* format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 void FormatInto(char* out, size_t size, const char* format, ...)
 {
@@ -40,6 +31,24 @@ void FormatInto(char* out, size_t size, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(out, size, format, args);
     va_end(args);
+}
+
+// Opens, from the download folder, every bundle the download manifest lists (all but the
+// patch description). The first bundle that does not open is reported and stops the walk.
+bool OpenDownloadedBundles(BundleSet& bundles, const Manifest& downloads, const char* downloadFolder,
+                           PatchProgressCallback* progress)
+{
+    bundles.SetDataFolder(downloadFolder);
+    for (const auto& [path, entry] : downloads.GetEntries()) {
+        if (path.find(".patch") != std::string::npos)
+            continue;
+        if (!bundles.OpenBundle(Patcher::FileNamePart(path))) {
+            if (progress)
+                progress->ErrorLine(FormatLine("Failed to load bundle '%s'", path.c_str()).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // Reads one line of at most 1023 characters, cut at its first carriage return or line feed.
@@ -266,11 +275,11 @@ bool Patcher::DeleteInconsistentFiles(const char* manifestFile, const Manifest& 
         if (!PathExists(file))
             continue;
         if (log)
-            log->Log(Format("\tDeleting inconsistent file %s", path.c_str()).c_str());
+            log->Log(FormatLine("\tDeleting inconsistent file %s", path.c_str()).c_str());
         if (!DeleteFile(file)) {
             ok = false;
             if (log)
-                log->Error(Format("\tFailed to delete inconsistent file %s", path.c_str()).c_str());
+                log->Error(FormatLine("\tFailed to delete inconsistent file %s", path.c_str()).c_str());
         }
     }
     if (ok)
@@ -294,7 +303,7 @@ void Patcher::SetPatchFromZero()
 bool Patcher::AddPatchFiles(DownloadListCallback& list) const
 {
     for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
-        std::string remote = Format("%s/%s", GetVersionFolder(), path.c_str());
+        std::string remote = FormatLine("%s/%s", GetVersionFolder(), path.c_str());
         list.AddFile(remote.c_str(), entry.size, nullptr, entry.digest.data());
     }
     return true;
@@ -323,9 +332,9 @@ bool Patcher::AddRepairFiles(DownloadListCallback& list)
 
 bool DecompressPatchFile(const char* path, uint64_t expectedSize, int compression, CompressionCallback* callback)
 {
-    std::string temporary = Format("%s.tmp", path);
+    std::string temporary = FormatLine("%s.tmp", path);
     if (callback)
-        callback->LogLine(Format("\tDecompressing '%s' to '%s'\n", path, temporary.c_str()).c_str());
+        callback->LogLine(FormatLine("\tDecompressing '%s' to '%s'\n", path, temporary.c_str()).c_str());
     FILE* input = OpenFileUtf8(path, "rb");
     if (!input)
         return false;
@@ -333,7 +342,7 @@ bool DecompressPatchFile(const char* path, uint64_t expectedSize, int compressio
     if (size < 0 || static_cast<uint64_t>(size) != expectedSize) {
         std::fclose(input);
         if (callback)
-            callback->LogLine(Format("\tSkipping decompression for '%s' because it's already uncompressed.\n", path).c_str());
+            callback->LogLine(FormatLine("\tSkipping decompression for '%s' because it's already uncompressed.\n", path).c_str());
         return true;
     }
     FILE* output = OpenFileUtf8(temporary, "wb");
@@ -360,7 +369,7 @@ bool Patcher::DecompressPatchFiles(const char* downloadFolder, PatchProgressCall
     for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
         if (entry.compression == 0)
             continue;
-        std::string file = Format("%s/%s", downloadFolder, Patcher::FileNamePart(path).c_str());
+        std::string file = FormatLine("%s/%s", downloadFolder, Patcher::FileNamePart(path).c_str());
         int64_t size = GetFileSize(file);
         if (size >= 0 && static_cast<uint64_t>(size) == entry.size)
             total += entry.size;
@@ -370,11 +379,11 @@ bool Patcher::DecompressPatchFiles(const char* downloadFolder, PatchProgressCall
     for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
         if (entry.compression == 0)
             continue;
-        std::string file = Format("%s/%s", downloadFolder, Patcher::FileNamePart(path).c_str());
+        std::string file = FormatLine("%s/%s", downloadFolder, Patcher::FileNamePart(path).c_str());
         PatchDecompressionCallback callback(file.c_str(), progress);
         if (!DecompressPatchFile(file.c_str(), entry.size, entry.compression, &callback)) {
             if (progress)
-                progress->ErrorLine(Format("\tUnable to decompress patch file '%s'\n", file.c_str()).c_str());
+                progress->ErrorLine(FormatLine("\tUnable to decompress patch file '%s'\n", file.c_str()).c_str());
             return false;
         }
     }
@@ -392,26 +401,18 @@ bool Patcher::LoadPatches(const char* downloadFolder, PatchProgressCallback* pro
     }
     if (descriptionPath.empty())
         return false;
-    std::string file = Format("%s/%s", downloadFolder, Patcher::FileNamePart(descriptionPath).c_str());
+    std::string file = FormatLine("%s/%s", downloadFolder, Patcher::FileNamePart(descriptionPath).c_str());
     PatchSet loaded;
     if (!loaded.Load(file)) {
         if (progress)
-            progress->ErrorLine(Format("\tUnable to load patch '%s'\n", file.c_str()).c_str());
+            progress->ErrorLine(FormatLine("\tUnable to load patch '%s'\n", file.c_str()).c_str());
         return false;
     }
     // Every bundle must open before any installed file is moved aside for the patch.
     {
         BundleSet bundles;
-        bundles.SetDataFolder(downloadFolder);
-        for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
-            if (path.find(".patch") != std::string::npos)
-                continue;
-            if (!bundles.OpenBundle(Patcher::FileNamePart(path))) {
-                if (progress)
-                    progress->ErrorLine(Format("Failed to load bundle '%s'", path.c_str()).c_str());
-                return false;
-            }
-        }
+        if (!OpenDownloadedBundles(bundles, m_downloadManifest, downloadFolder, progress))
+            return false;
     }
     m_loadedPatch = std::move(loaded);
     m_unchangedManifest = Manifest();
@@ -430,24 +431,16 @@ bool Patcher::ApplyPatches(const char* downloadFolder, const char* oldFolder, co
                            PatchProgressCallback* progress)
 {
     BundleSet bundles;
-    bundles.SetDataFolder(downloadFolder);
-    for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
-        if (path.find(".patch") != std::string::npos)
-            continue;
-        if (!bundles.OpenBundle(Patcher::FileNamePart(path))) {
-            if (progress)
-                progress->ErrorLine(Format("Failed to load bundle '%s'", path.c_str()).c_str());
-            return false;
-        }
-    }
+    if (!OpenDownloadedBundles(bundles, m_downloadManifest, downloadFolder, progress))
+        return false;
     if (progress) {
         progress->LogLine("Applying patch info");
         for (const auto& [path, entry] : m_unchangedManifest.GetEntries())
-            progress->LogLine(Format("\t'%s' does not need patching", path.c_str()).c_str());
+            progress->LogLine(FormatLine("\t'%s' does not need patching", path.c_str()).c_str());
         for (const auto& [path, entry] : m_repairManifest.GetEntries())
-            progress->LogLine(Format("\t'%s' will be repaired", path.c_str()).c_str());
+            progress->LogLine(FormatLine("\t'%s' will be repaired", path.c_str()).c_str());
         for (const auto& [path, entry] : m_patchedManifest.GetEntries())
-            progress->LogLine(Format("\t'%s' will be patched", path.c_str()).c_str());
+            progress->LogLine(FormatLine("\t'%s' will be patched", path.c_str()).c_str());
     }
     ApplyPatchOptions options;
     options.baseFolder = oldFolder;

@@ -17,6 +17,7 @@
 #include "cinder/PatcherCallbacksUpdater.h"
 #include "cinder/Patcher.h"
 #include "cinder/PatchingDirectorCallbacks.h"
+#include "cinder/StringPrintf.h"
 #include "cinder/TextLine.h"
 #include "cinder/VerifyUpdater.h"
 #include "cinder/VersionCallbackProxy.h"
@@ -30,12 +31,11 @@ zel::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 zel::string Printf(const char* format, ...)
 {
-    char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = FormatLineV(format, args);
     va_end(args);
-    return zel::string(text);
+    return zel::string(text.c_str());
 }
 
 // Copies at most the path limit of characters.

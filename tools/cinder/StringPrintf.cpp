@@ -1,6 +1,5 @@
 #include "cinder/StringPrintf.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace ZEL {
@@ -20,6 +19,20 @@ std::string StringPrintf(const char* format, ...) {
     }
     va_end(args);
     return out;
+}
+
+std::string FormatLineV(const char* format, va_list args) {
+    char line[kMaxLineLength + 1];
+    std::vsnprintf(line, sizeof line, format, args);
+    return line;
+}
+
+std::string FormatLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = FormatLineV(format, args);
+    va_end(args);
+    return line;
 }
 
 } // namespace ZEL
