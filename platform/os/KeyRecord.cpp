@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "os/LittleEndian.h"
+
 namespace ZEL::os {
 namespace {
 
@@ -9,9 +11,9 @@ constexpr uint32_t kVersion = 1;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
+    uint8_t bytes[4];
+    StoreLittleEndian(bytes, value);
+    out.insert(out.end(), bytes, bytes + sizeof(bytes));
 }
 
 class Cursor {
@@ -23,10 +25,7 @@ public:
         if (m_size - m_position < 4) {
             return false;
         }
-        value = 0;
-        for (int i = 0; i < 4; ++i) {
-            value |= static_cast<uint32_t>(m_data[m_position + i]) << (8 * i);
-        }
+        value = LoadLittleEndian<uint32_t>(m_data + m_position);
         m_position += 4;
         return true;
     }
@@ -67,18 +66,14 @@ void KeyRecord::Set(std::string_view name, uint32_t type, const void* data, size
 void KeyRecord::SetU32(std::string_view name, uint32_t value)
 {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    StoreLittleEndian(bytes, value);
     Set(name, kU32, bytes, sizeof(bytes));
 }
 
 void KeyRecord::SetU64(std::string_view name, uint64_t value)
 {
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    StoreLittleEndian(bytes, value);
     Set(name, kU64, bytes, sizeof(bytes));
 }
 
@@ -98,10 +93,7 @@ bool KeyRecord::GetU32(std::string_view name, uint32_t& result) const
     if (value == nullptr || value->type != kU32 || value->data.size() != 4) {
         return false;
     }
-    result = 0;
-    for (int i = 0; i < 4; ++i) {
-        result |= static_cast<uint32_t>(value->data[i]) << (8 * i);
-    }
+    result = LoadLittleEndian<uint32_t>(value->data.data());
     return true;
 }
 
@@ -111,10 +103,7 @@ bool KeyRecord::GetU64(std::string_view name, uint64_t& result) const
     if (value == nullptr || value->type != kU64 || value->data.size() != 8) {
         return false;
     }
-    result = 0;
-    for (int i = 0; i < 8; ++i) {
-        result |= static_cast<uint64_t>(value->data[i]) << (8 * i);
-    }
+    result = LoadLittleEndian<uint64_t>(value->data.data());
     return true;
 }
 

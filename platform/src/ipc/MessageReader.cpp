@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "os/LittleEndian.h"
+
 namespace ZEL {
 
 MessageReader::MessageReader(const void* data, uint32_t size)
@@ -33,10 +35,7 @@ bool MessageReader::ReadU32(uint32_t& value)
     if (GetRemaining() < 4) {
         return false;
     }
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(m_data[m_position + i]) << (8 * i);
-    }
+    value = os::LoadLittleEndian<uint32_t>(m_data + m_position);
     m_position += 4;
     return true;
 }
@@ -46,10 +45,7 @@ bool MessageReader::ReadU64(uint64_t& value)
     if (GetRemaining() < 8) {
         return false;
     }
-    value = 0;
-    for (int i = 0; i < 8; ++i) {
-        value |= static_cast<uint64_t>(m_data[m_position + i]) << (8 * i);
-    }
+    value = os::LoadLittleEndian<uint64_t>(m_data + m_position);
     m_position += 8;
     return true;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/LittleEndian.h"
+
 namespace ZEL {
 
 MessageWriter::MessageWriter(uint32_t initialCapacity)
@@ -56,18 +58,12 @@ void MessageWriter::AppendU8(uint8_t value)
 
 void MessageWriter::AppendU32(uint32_t value)
 {
-    uint8_t* at = Grow(4);
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    os::StoreLittleEndian(Grow(4), value);
 }
 
 void MessageWriter::AppendU64(uint64_t value)
 {
-    uint8_t* at = Grow(8);
-    for (int i = 0; i < 8; ++i) {
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    os::StoreLittleEndian(Grow(8), value);
 }
 
 void MessageWriter::AppendBytes(const void* data, uint32_t size)

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "os/Event.h"
+#include "os/LittleEndian.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
@@ -26,19 +27,6 @@ bool IsValidRingSize(uint64_t size)
 {
     return size != 0 && size <= SharedMemoryChannel::kMaxRingSize &&
            size % os::GetAllocationGranularity() == 0;
-}
-
-void PutU32(uint8_t* out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-uint32_t GetU32(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
-           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
 // Tells the processor that this is a busy-wait loop (frees the core's resources for its
@@ -120,7 +108,7 @@ bool SharedMemoryChannel::CreateChannel(uint32_t sendSize, uint32_t receiveSize)
         static_cast<uint32_t>(m_receiveMapping),
     };
     for (int i = 0; i < 8; ++i) {
-        PutU32(handshake + 4 * i, fields[i]);
+        os::StoreLittleEndian<uint32_t>(handshake + 4 * i, fields[i]);
     }
     m_sendRing.Write(handshake, kHandshakeSize);
     os::SetEvent(m_sendEvent);
@@ -165,7 +153,7 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
     }
     uint32_t fields[8];
     for (int i = 0; i < 8; ++i) {
-        fields[i] = GetU32(handshake + 4 * i);
+        fields[i] = os::LoadLittleEndian<uint32_t>(handshake + 4 * i);
     }
     // The sizes the parent announces must be those of the mappings we really map.
     if (fields[0] != m_receiveSize) {
@@ -192,7 +180,7 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
     m_sendRing = ChannelRing(m_sendView, m_sendSize);
 
     uint8_t answer[4];
-    PutU32(answer, os::GetCurrentProcessId());
+    os::StoreLittleEndian<uint32_t>(answer, os::GetCurrentProcessId());
     Send(answer, sizeof(answer));
     return true;
 }
@@ -216,7 +204,7 @@ bool SharedMemoryChannel::Accept(float seconds)
         return false;
     case ChannelRing::Status::kOk:
         if (length == sizeof(answer)) {
-            m_peerProcess = os::OpenProcess(GetU32(answer));
+            m_peerProcess = os::OpenProcess(os::LoadLittleEndian<uint32_t>(answer));
             NotePeerAlive();
             return m_peerProcess != os::kNullHandle;
         }
