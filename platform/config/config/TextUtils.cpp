@@ -3,90 +3,17 @@
 #include <cstring>
 
 #include "text/StringUtils.h"
+#include "text/Unicode.h"
 
 namespace ZEL {
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsWideSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-void AppendCodePoint(std::u16string& out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-// Decodes UTF-8. With strict set, the first invalid sequence makes it return false; otherwise
-// every maximal invalid subpart becomes one U+FFFD.
-bool DecodeUtf8(const unsigned char* s, size_t n, std::u16string& out, bool strict)
-{
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b = s[i];
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        size_t need;
-        char32_t cp;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;  // no overlong forms
-            else if (b == 0xED)
-                hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;  // nothing above U+10FFFF
-        } else {
-            if (strict)
-                return false;
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t j = 1;
-        for (; j <= need && i + j < n; ++j) {
-            unsigned char c = s[i + j];
-            unsigned char min = j == 1 ? lo : 0x80, max = j == 1 ? hi : 0xBF;
-            if (c < min || c > max)
-                break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (j <= need) {
-            if (strict)
-                return false;
-            out.push_back(kReplacement);
-            i += j;
-            continue;
-        }
-        AppendCodePoint(out, cp);
-        i += need + 1;
-    }
-    return true;
-}
-
 }  // namespace
-
 
 void ToWide(unsigned codePage, const char* text, std::u16string& out)
 {
@@ -100,10 +27,9 @@ bool Utf8ToWideStrict(const char* text, std::u16string& out)
 {
     if (!text)
         return false;
-    std::u16string result;
-    if (!DecodeUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text), result, true))
+    if (!IsWellFormedUtf8(text, std::strlen(text)))
         return false;
-    out = std::move(result);
+    ZEL::ToWide(text, out);
     return true;
 }
 

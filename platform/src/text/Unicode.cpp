@@ -6,10 +6,13 @@ namespace ZEL {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// What DecodeUtf8 answers for an ill-formed sequence: above every code point, so a U+FFFD
+// that stands in the input is not mistaken for an error.
+constexpr char32_t kIllFormed = 0x110000;
 
 // Decodes one code point starting at source[i]; advances i past the bytes used.
 // Follows the "maximal subpart" practice: a sequence broken at its k-th byte
-// consumes the k-1 bytes before it and yields one replacement character.
+// consumes the k-1 bytes before it and yields one kIllFormed.
 char32_t DecodeUtf8(const unsigned char* s, size_t length, size_t& i)
 {
     unsigned char lead = s[i++];
@@ -37,17 +40,17 @@ char32_t DecodeUtf8(const unsigned char* s, size_t length, size_t& i)
         else if (lead == 0xF4)
             high = 0x8F;  // beyond U+10FFFF
     } else {
-        return kReplacement;  // continuation byte or a lead byte that is never valid
+        return kIllFormed;  // continuation byte or a lead byte that is never valid
     }
 
     for (size_t k = 0; k < extra; ++k) {
         if (i >= length)
-            return kReplacement;
+            return kIllFormed;
         unsigned char c = s[i];
         unsigned char lo = k == 0 ? low : 0x80;
         unsigned char hi = k == 0 ? high : 0xBF;
         if (c < lo || c > hi)
-            return kReplacement;  // the offending byte starts the next sequence
+            return kIllFormed;  // the offending byte starts the next sequence
         cp = (cp << 6) | (c & 0x3F);
         ++i;
     }
@@ -63,6 +66,8 @@ size_t Utf8ToUtf16(const char* source, size_t length, char16_t* destination)
     size_t i = 0;
     while (i < length) {
         char32_t cp = DecodeUtf8(s, length, i);
+        if (cp == kIllFormed)
+            cp = kReplacement;
         if (cp >= 0x10000) {
             if (destination) {
                 cp -= 0x10000;
@@ -77,6 +82,17 @@ size_t Utf8ToUtf16(const char* source, size_t length, char16_t* destination)
         }
     }
     return units;
+}
+
+bool IsWellFormedUtf8(const char* source, size_t length)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(source);
+    size_t i = 0;
+    while (i < length) {
+        if (DecodeUtf8(s, length, i) == kIllFormed)
+            return false;
+    }
+    return true;
 }
 
 size_t Utf16ToUtf8(const char16_t* source, size_t length, char* destination)
