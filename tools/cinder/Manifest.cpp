@@ -26,11 +26,16 @@ namespace {
 constexpr size_t kHashBlock = 65536;
 constexpr size_t kMaxNameLength = 260;
 
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+// An excluded folder comes from the depot configuration, where a Linux user writes "/"; the
+// listing builds wire paths with "\". Both separators name the same folder.
+bool IsSameFolder(const std::string& excluded, const std::string& relative) {
+    if (excluded.size() != relative.size()) return false;
+    for (size_t i = 0; i < excluded.size(); ++i) {
+        char a = excluded[i] == '/' ? '\\' : excluded[i];
+        char b = relative[i] == '/' ? '\\' : relative[i];
+        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
             return false;
+    }
     return true;
 }
 
@@ -310,7 +315,7 @@ bool ListDirectory(Manifest& manifest, const std::string& relativeFolder,
         fs::file_status linkStatus = it->symlink_status(sec);
         if (fs::is_directory(linkStatus)) {
             bool excluded = std::any_of(excludedFolders.begin(), excludedFolders.end(),
-                                        [&](const std::string& x) { return EqualsIgnoreCase(x, relative); });
+                                        [&](const std::string& x) { return IsSameFolder(x, relative); });
             if (excluded) {
                 if (callback) callback->LogLine(StringPrintf("Skipping excluded directory: %s", relative.c_str()).c_str());
                 continue;

@@ -442,11 +442,11 @@ zel::string PatchingDirector::LocalPathOf(const char* serverPath) const
     return Printf("%s/%s", m_versionDownloadDir.c_str(), name.c_str());
 }
 
-zel::vector<zel::string> PatchingDirector::ExcludedFolders() const
+std::vector<std::string> PatchingDirector::ExcludedFolders() const
 {
-    zel::vector<zel::string> excluded;
+    std::vector<std::string> excluded;
     if (!m_assetDir.empty())
-        excluded.push_back(m_assetDir);
+        excluded.push_back(Std(m_assetDir));
     return excluded;
 }
 
@@ -633,9 +633,7 @@ bool PatchingDirector::StartRecovery()
     if (m_callbacks)
         m_callbacks->OnPhase(PatchingDirectorCallbacks::kCheckingLocalFiles);
     SendLogLine(m_callbacks, "Local version not found. Starting recovery for '%s'", m_localDir.c_str());
-    std::vector<std::string> excluded;
-    if (!m_assetDir.empty())
-        excluded.push_back(Std(m_assetDir));
+    const std::vector<std::string> excluded = ExcludedFolders();
     {
         VerifyUpdater verify(m_callbacks);
         if (!m_patcher->GenerateLocalManifest(m_localDir.c_str(), excluded, &verify)) {
@@ -688,9 +686,7 @@ bool PatchingDirector::VerifyExistingFiles()
     if (m_patcher->IsRecovery())
         return true;
     SendLogLine(m_callbacks, "Verifying existing local files");
-    std::vector<std::string> excluded;
-    if (!m_assetDir.empty())
-        excluded.push_back(Std(m_assetDir));
+    const std::vector<std::string> excluded = ExcludedFolders();
     VerifyUpdater verify(m_callbacks);
     if (m_patcher->VerifyExistingFiles(m_localDir.c_str(), 1, excluded, &verify))
         SendLogLine(m_callbacks, "Successfully verified local version.");
@@ -991,9 +987,7 @@ bool PatchingDirector::VerifyResult()
     bool ok = LoadLocalManifest();
     if (ok) {
         SendLogLine(m_callbacks, "Verifying new local files");
-        std::vector<std::string> excluded;
-        if (!m_assetDir.empty())
-            excluded.push_back(Std(m_assetDir));
+        const std::vector<std::string> excluded = ExcludedFolders();
         VerifyUpdater verify(m_callbacks);
         // Digests, not only sizes: the run reports success only for the exact target files.
         if (m_patcher->VerifyLocalFiles(m_localDir.c_str(), 2, excluded, &verify)) {

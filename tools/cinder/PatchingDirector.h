@@ -5,6 +5,8 @@
 // and verify, decompress, load the patch, move files aside, apply, clean up and verify.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cinder/PatchResultInfo.h"
 #include "zelstl/string.h"
@@ -186,7 +188,7 @@ private:
     bool HasFailureCode() const;
     bool FetchFile(const char* url, const char* localPath, bool resume, std::unique_ptr<Downloader>& downloader);
     zel::string LocalPathOf(const char* serverPath) const;
-    zel::vector<zel::string> ExcludedFolders() const;
+    std::vector<std::string> ExcludedFolders() const;
     void ComputeLocalManifestPath();
     void ComputeVersionDownloadDir();
     bool WriteResumeInfo();

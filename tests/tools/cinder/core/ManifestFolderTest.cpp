@@ -58,6 +58,18 @@ TEST_F(ManifestFolderTest, ListsRecursivelyWithBackslashesSkippingExcludedAndBla
     EXPECT_EQ(List(true).Find("a.txt")->digest, ZEL::FileDigest{});
 }
 
+TEST_F(ManifestFolderTest, NestedExcludedFolderMatchesWithEitherSeparator) {
+    for (const char* excluded : {"sub/deep", "Sub\\Deep"}) {
+        ZEL::Manifest m;
+        m.SetBaseFolder(Path("game"));
+        m.SetVersion("5");
+        ASSERT_TRUE(ZEL::GenerateManifest(m, "", true, {excluded}, nullptr));
+        std::vector<std::string> paths;
+        for (const auto& [p, e] : m.GetEntries()) paths.push_back(p);
+        EXPECT_EQ(paths, (std::vector<std::string>{"Logs\\skip.txt", "Sub\\b.bin", "a.txt"})) << excluded;
+    }
+}
+
 TEST_F(ManifestFolderTest, VerifyDirectoryReportsMissingBadAndExtra) {
     ZEL::Manifest reference = List(false);
     reference.AddEntry("gone.txt").size = 3;
