@@ -60,6 +60,19 @@ TEST_P(CompressionTest, PatchesToTheNewVersionThenFindsItCurrent)
 
 INSTANTIATE_TEST_SUITE_P(PlainAndLzma2Bundles, CompressionTest, ::testing::Bool());
 
+// Each test has its own patch server (LZMA2 bundles) over an installation of 1.0, and a
+// director pointed at it that reports to `callbacks`. A test that needs another receiver, another
+// director or a second run declares its own.
+class DirectorTest : public ::testing::Test
+{
+protected:
+    DirectorTest() { server.Configure(director); }
+
+    PatchServerFixture server;
+    RecordingCallbacks callbacks;
+    PatchingDirector director{&callbacks};
+};
+
 // Dies in the middle of the application, like a killed process: no clean-up runs.
 class DyingCallbacks : public RecordingCallbacks
 {
@@ -72,9 +85,8 @@ public:
     int files = 0;
 };
 
-TEST(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
+TEST_F(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
 {
-    PatchServerFixture server;
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
@@ -88,9 +100,6 @@ TEST(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
     ASSERT_TRUE(Exists(server.Install() + "/resume.info"));
     EXPECT_FALSE(server.InstallEquals(server.NewTree()));
 
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(director.IsResumed());
@@ -99,28 +108,20 @@ TEST(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, UnreadableResumeFileIsDroppedAndTheRunGoesOn)
+TEST_F(DirectorTest, UnreadableResumeFileIsDroppedAndTheRunGoesOn)
 {
-    PatchServerFixture server;
     std::ofstream(server.Install() + "/resume.info") << "only one line\n";
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("\tUnable to read resume information."));
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
+TEST_F(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
 {
-    PatchServerFixture server;
     fs::remove(server.Install() + "/manifest.txt");
     // A damaged file: recovery deletes it and the run repairs it.
     std::ofstream(server.Install() + "/data/core.pak", std::ios::binary | std::ios::trunc) << "damaged";
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Found closest version '1.0' with overlap of 250012 bytes"))
@@ -130,13 +131,9 @@ TEST(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
     EXPECT_EQ(1, callbacks.phases.front());
 }
 
-TEST(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatched)
+TEST_F(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatched)
 {
-    PatchServerFixture server;
     std::ofstream(server.Install() + "/Vesk.exe", std::ios::binary | std::ios::trunc) << "damaged";
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Repair needed"));
@@ -147,9 +144,8 @@ TEST(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatched
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
+TEST_F(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
 {
-    PatchServerFixture server;
     {
         PatchingDirector director(nullptr);
         server.Configure(director);
@@ -158,9 +154,6 @@ TEST(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
     }
     server.Http().Clear();
     std::ofstream(server.Install() + "/data/new.pak", std::ios::binary | std::ios::trunc) << "damaged";
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Already at latest version '2.0'"));
@@ -173,34 +166,30 @@ TEST(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
 
 // A lost manifest over files that match no known version: every file is rebuilt, either whole
 // from the recovery folder or by the patch from version "0".
-TEST(DirectorTest, RecoveryWithoutAnyMatchingVersionRebuildsTheInstallation)
+TEST_F(DirectorTest, RecoveryWithoutAnyMatchingVersionRebuildsTheInstallation)
 {
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        PatchServerFixture server;
-        fs::remove(server.Install() + "/manifest.txt");
+        PatchServerFixture fresh;  // each mode starts from the old installation
+        fs::remove(fresh.Install() + "/manifest.txt");
         for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/gone.pak", "/readme.txt"})
-            std::ofstream(server.Install() + name, std::ios::binary | std::ios::trunc) << "unknown";
+            std::ofstream(fresh.Install() + name, std::ios::binary | std::ios::trunc) << "unknown";
         RecordingCallbacks callbacks;
         PatchingDirector director(&callbacks);
-        server.Configure(director);
+        fresh.Configure(director);
         director.SetRecoveryMode(mode);
         EXPECT_TRUE(director.Run());
         EXPECT_EQ(10, director.GetResult().resultCode);
         EXPECT_TRUE(callbacks.HasLog(mode == 2 ? "Patch from zero needed" : "Full recovery needed"));
         for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/new.pak", "/readme.txt"})
-            EXPECT_EQ(TempFolder::Read(server.NewTree() + name), TempFolder::Read(server.Install() + name)) << name;
-        EXPECT_EQ(mode == 2 ? 1u : 0u, server.Http().RequestsFor("/2.0/download.0-2.0.txt").size());
+            EXPECT_EQ(TempFolder::Read(fresh.NewTree() + name), TempFolder::Read(fresh.Install() + name)) << name;
+        EXPECT_EQ(mode == 2 ? 1u : 0u, fresh.Http().RequestsFor("/2.0/download.0-2.0.txt").size());
     }
 }
 
-TEST(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
+TEST_F(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
 {
-    PatchServerFixture server;
     fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     director.SetFullRepair(true);
     director.SetRecoveryMode(2);
     EXPECT_TRUE(director.Run());
@@ -210,13 +199,9 @@ TEST(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
     EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/0-2.0.patch").size());
 }
 
-TEST(DirectorTest, MissingDownloadManifestWithoutFullRepairStopsWithCode102)
+TEST_F(DirectorTest, MissingDownloadManifestWithoutFullRepairStopsWithCode102)
 {
-    PatchServerFixture server;
     fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     // The run answers true, yet its code says the installation was not brought up to date.
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(102, director.GetResult().resultCode);
@@ -234,9 +219,8 @@ protected:
     uint64_t QueryFreeDiskSpace(const char*) override { return free; }
 };
 
-TEST(DirectorTest, LowDiskSpaceFailsWithCode101)
+TEST_F(DirectorTest, LowDiskSpaceFailsWithCode101)
 {
-    PatchServerFixture server;
     for (uint64_t free : {uint64_t(1000), UINT64_MAX}) {  // a small figure, and one that cannot be read
         RecordingCallbacks callbacks;
         LowDiskDirector director(&callbacks);
@@ -253,9 +237,8 @@ TEST(DirectorTest, LowDiskSpaceFailsWithCode101)
 
 // The need is twice the largest installed file plus twice the download plus the repairs; the
 // run needs more than a tenth above it.
-TEST(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)
+TEST_F(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)
 {
-    PatchServerFixture server;
     Manifest download;
     ASSERT_TRUE(LoadManifest(download, server.Server() + "/2.0/download.1.0-2.0.txt"));
     const int64_t need = 2 * 300000 + 2 * static_cast<int64_t>(download.SumSizes());
@@ -303,9 +286,8 @@ public:
     bool blocked = false;
 };
 
-TEST(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
+TEST_F(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
 {
-    PatchServerFixture server;
     std::string manifestBefore = TempFolder::Read(server.Install() + "/manifest.txt");
     BlockingCallbacks callbacks;
     callbacks.oldFolder = server.Work("oldfiles");
@@ -318,17 +300,13 @@ TEST(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
     EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
 }
 
-TEST(DirectorTest, RepairThatCannotBeInstalledRollsTheMovesBack)
+TEST_F(DirectorTest, RepairThatCannotBeInstalledRollsTheMovesBack)
 {
-    PatchServerFixture server;
     std::string manifestBefore = TempFolder::Read(server.Install() + "/manifest.txt");
     // A folder where a file should be: verification makes it a repair, and the repaired file
     // cannot take its place.
     fs::remove(server.Install() + "/data/core.pak");
     fs::create_directories(server.Install() + "/data/core.pak/x");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_FALSE(director.Run());
     EXPECT_EQ(109, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasError("Move failed. Rolling back"));
@@ -339,9 +317,8 @@ TEST(DirectorTest, RepairThatCannotBeInstalledRollsTheMovesBack)
     EXPECT_EQ(TempFolder::Read(server.OldTree() + "/readme.txt"), TempFolder::Read(server.Install() + "/readme.txt"));
 }
 
-TEST(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
+TEST_F(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
 {
-    PatchServerFixture server;
     std::string bundle = server.Server() + "/2.0/1.0-2.0.0";
     std::string original = TempFolder::Read(bundle);
     std::string tampered = original;
@@ -358,33 +335,25 @@ TEST(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
         EXPECT_FALSE(Exists(server.Work("download/2.0/1.0-2.0.0")));
     }
     std::ofstream(bundle, std::ios::binary | std::ios::trunc) << original;
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, ResumedCompressedDownloadIsVerifiedByItsStoredForm)
+TEST_F(DirectorTest, ResumedCompressedDownloadIsVerifiedByItsStoredForm)
 {
-    PatchServerFixture server;  // LZMA2 bundles
     std::string bundle = TempFolder::Read(server.Server() + "/2.0/1.0-2.0.0");
     ASSERT_GT(bundle.size(), 8192u);
     fs::create_directories(server.Work("download/2.0"));
     std::ofstream(server.Work("download/2.0/1.0-2.0.0"), std::ios::binary) << bundle.substr(0, bundle.size() - 6000);
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_FALSE(server.Http().RequestsFor("/2.0/1.0-2.0.0").front().range.empty());
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
+TEST_F(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
 {
-    PatchServerFixture server;
     struct Case {
         const char* name;
         std::string local, download, apply, old;
@@ -424,9 +393,8 @@ TEST(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
     }
 }
 
-TEST(DirectorTest, VersionListsAndUnusableVersionNames)
+TEST_F(DirectorTest, VersionListsAndUnusableVersionNames)
 {
-    PatchServerFixture server;
     {
         RecordingCallbacks callbacks;
         PatchingDirector director(&callbacks);
@@ -462,9 +430,8 @@ TEST(DirectorTest, VersionListsAndUnusableVersionNames)
     }
 }
 
-TEST(DirectorTest, CurrentInstallationRunsOnlyTheFirstStepsAndDisabledStepsCountAsDone)
+TEST_F(DirectorTest, CurrentInstallationRunsOnlyTheFirstStepsAndDisabledStepsCountAsDone)
 {
-    PatchServerFixture server;
     {
         PatchingDirector director(nullptr);  // no receiver: the run reports nothing, yet works
         server.Configure(director);
@@ -488,7 +455,7 @@ TEST(DirectorTest, CurrentInstallationRunsOnlyTheFirstStepsAndDisabledStepsCount
     EXPECT_FALSE(director.RunStep(0x40000000));
 }
 
-TEST(DirectorTest, DepotRecordConfiguresTheDirectorAndUpdraftKeepsTheOldFolder)
+TEST_F(DirectorTest, DepotRecordConfiguresTheDirectorAndUpdraftKeepsTheOldFolder)
 {
     for (bool updraft : {false, true}) {
         SCOPED_TRACE(updraft);
@@ -517,13 +484,9 @@ TEST(DirectorTest, DepotRecordConfiguresTheDirectorAndUpdraftKeepsTheOldFolder)
     }
 }
 
-TEST(DirectorTest, MissingDownloadManifestWithFullRecoveryRepairsEveryFile)
+TEST_F(DirectorTest, MissingDownloadManifestWithFullRecoveryRepairsEveryFile)
 {
-    PatchServerFixture server;
     fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     director.SetFullRepair(true);
     director.SetRecoveryMode(1);
     EXPECT_TRUE(director.Run());
@@ -537,13 +500,9 @@ TEST(DirectorTest, MissingDownloadManifestWithFullRecoveryRepairsEveryFile)
     EXPECT_NE(std::string::npos, TempFolder::Read(server.Install() + "/manifest.txt").find("version 2.0\n"));
 }
 
-TEST(DirectorTest, LostManifestWithoutRecoveryAllowedFailsWithCode102)
+TEST_F(DirectorTest, LostManifestWithoutRecoveryAllowedFailsWithCode102)
 {
-    PatchServerFixture server;
     fs::remove(server.Install() + "/manifest.txt");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     director.SetRecoveryAllowed(false);
     EXPECT_FALSE(director.Run());
     EXPECT_EQ(102, director.GetResult().resultCode);
@@ -552,12 +511,8 @@ TEST(DirectorTest, LostManifestWithoutRecoveryAllowedFailsWithCode102)
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
 }
 
-TEST(DirectorTest, UnknownDownloadTypeFailsTheDownloadStepWithCode100)
+TEST_F(DirectorTest, UnknownDownloadTypeFailsTheDownloadStepWithCode100)
 {
-    PatchServerFixture server;
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     director.SetDownloadType(2);
     EXPECT_FALSE(director.Run());
     EXPECT_EQ(100, director.GetResult().resultCode);
@@ -577,9 +532,8 @@ public:
     }
 };
 
-TEST(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
+TEST_F(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
 {
-    PatchServerFixture server;
     {
         CancellingCallbacks callbacks;
         PatchingDirector director(&callbacks);
@@ -593,9 +547,6 @@ TEST(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
     EXPECT_EQ(server.Work("download/2.0") + "\n" + server.Work("download/2.0/download.1.0-2.0.txt") + "\n",
               TempFolder::Read(resume));
 
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_TRUE(director.Run());
     EXPECT_EQ(10, director.GetResult().resultCode);
     EXPECT_TRUE(director.IsResumed());
@@ -604,13 +555,9 @@ TEST(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
-TEST(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
+TEST_F(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
 {
-    PatchServerFixture server;
     fs::remove(server.Server() + "/versions.txt");
-    RecordingCallbacks callbacks;
-    PatchingDirector director(&callbacks);
-    server.Configure(director);
     EXPECT_FALSE(director.Run());
     EXPECT_EQ(114, director.GetResult().resultCode);
     EXPECT_EQ(404, director.GetResult().httpStatus);
