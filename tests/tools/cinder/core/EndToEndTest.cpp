@@ -41,16 +41,38 @@ protected:
         EXPECT_TRUE(ZEL::GenerateManifest(manifest, "", false, {}, nullptr));
         return manifest;
     }
+
+    // Makes both trees, their manifests (versions "1" and "2") and the patch between them.
+    void CreatePatch() {
+        MakeTrees();
+        oldManifest = Generate(Path("old"), "1");
+        newManifest = Generate(Path("new"), "2");
+        ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    }
+
+    // Options that rebuild the new tree from the old one into "rebuilt"; the caller says where
+    // the added bytes come from.
+    ZEL::ApplyPatchOptions RebuildOptions() {
+        ZEL::ApplyPatchOptions options;
+        options.baseFolder = Path("old");
+        options.outputFolder = Path("rebuilt");
+        return options;
+    }
+
+    // The tree made again from the rebuilt files holds the same entries as the new one.
+    void ExpectRebuiltEqualsNew() {
+        ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
+        EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
+    }
+
+    ZEL::Manifest oldManifest;
+    ZEL::Manifest newManifest;
+    ZEL::PatchSet patch;
 };
 
 TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
-    MakeTrees();
-    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
-    ZEL::Manifest newManifest = Generate(Path("new"), "2");
-
     // Server side: description, deltas through xdelta3, bundles compressed as LZMA2 files.
-    ZEL::PatchSet patch;
-    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    ASSERT_NO_FATAL_FAILURE(CreatePatch());
     ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
     ASSERT_TRUE(patch.SaveBinary(Path("server/1-2.patch")));
     ZEL::BundleSet prepared;
@@ -80,16 +102,13 @@ TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
     bundles.SetDataFolder(Path("download"));
     ASSERT_TRUE(bundles.OpenBundle("1-2.0"));
 
-    ZEL::ApplyPatchOptions options;
-    options.baseFolder = Path("old");
+    ZEL::ApplyPatchOptions options = RebuildOptions();
     options.bundleSet = &bundles;
-    options.outputFolder = Path("rebuilt");
     ASSERT_TRUE(ZEL::ApplyPatch(loaded, options));
 
     // Unchanged files are copied whole and deleted files are not produced, so the rebuilt tree
     // is exactly the new one.
-    ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
-    EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
+    ExpectRebuiltEqualsNew();
     EXPECT_EQ(ReadFile(Path("rebuilt/data/big.bin")), ReadFile(Path("new/data/big.bin")));
 
     // The delta for the big file ships only a small part of it.
@@ -100,40 +119,27 @@ TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
 }
 
 TEST_F(EndToEndTest, TextDescriptionWithDeltaFolderAppliesToo) {
-    MakeTrees();
-    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
-    ZEL::Manifest newManifest = Generate(Path("new"), "2");
-    ZEL::PatchSet patch;
-    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    ASSERT_NO_FATAL_FAILURE(CreatePatch());
     ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
     ASSERT_TRUE(patch.SaveText(Path("server/1-2.patch")));
 
     ZEL::PatchSet loaded;
     ASSERT_TRUE(loaded.Load(Path("server/1-2.patch")));
     EXPECT_EQ(loaded.Instructions().size(), patch.Instructions().size());
-    ZEL::ApplyPatchOptions options;
-    options.baseFolder = Path("old");
+    ZEL::ApplyPatchOptions options = RebuildOptions();
     options.deltaFolder = Path("new"); // the new files hold every added byte at its own offset
-    options.outputFolder = Path("rebuilt");
     ASSERT_TRUE(ZEL::ApplyPatch(loaded, options));
-    ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
-    EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
+    ExpectRebuiltEqualsNew();
 }
 
 TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile) {
-    MakeTrees();
-    ZEL::Manifest oldManifest = Generate(Path("old"), "1");
-    ZEL::Manifest newManifest = Generate(Path("new"), "2");
-    ZEL::PatchSet patch;
-    ASSERT_TRUE(patch.Create(Path("old"), oldManifest, Path("new"), newManifest));
+    ASSERT_NO_FATAL_FAILURE(CreatePatch());
 
     std::string damaged = ReadFile(Path("old/data/text.txt"));
     damaged[5] ^= 1; // same size, different content
     WriteFile(Path("old/data/text.txt"), damaged);
-    ZEL::ApplyPatchOptions options;
-    options.baseFolder = Path("old");
+    ZEL::ApplyPatchOptions options = RebuildOptions();
     options.deltaFolder = Path("new");
-    options.outputFolder = Path("rebuilt");
     EXPECT_FALSE(ZEL::ApplyPatch(patch, options));
     EXPECT_EQ(ReadFile(Path("rebuilt/data/big.bin")), ReadFile(Path("new/data/big.bin")));
     EXPECT_FALSE(std::filesystem::exists(Path("rebuilt/data/text.txt")));
