@@ -91,6 +91,21 @@ protected:
         return DownloadListEntry(url.c_str(), local.c_str(), "", size, 0);
     }
 
+    // `count` files prefix0, prefix1, ... of `size` bytes on the server, each answered by `rule`
+    // when one is given, and the entries that fetch them over HTTP into the local folder.
+    DownloadListEntries ServeFiles(const std::string& prefix, int count, size_t size, const std::string& rule = "")
+    {
+        DownloadListEntries entries;
+        for (int i = 0; i < count; ++i) {
+            std::string name = prefix + std::to_string(i);
+            Serve(name, size, i);
+            if (!rule.empty())
+                server.SetRule("/" + name, rule);
+            entries.push_back(Entry(server.HttpUrl("/" + name), local / name));
+        }
+        return entries;
+    }
+
     test::TempFolder served;
     test::TempFolder local;
     test::TestServer server{served.Path().string()};

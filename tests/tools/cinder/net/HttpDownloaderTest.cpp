@@ -66,13 +66,7 @@ TEST_F(DownloaderTest, DownloadsAListWithConcurrentTransfers)
 
 TEST_F(DownloaderTest, RunsUpToTheSetNumberOfTransfers)
 {
-    DownloadListEntries entries;
-    for (int i = 0; i < 20; ++i) {
-        std::string name = "s" + std::to_string(i);
-        Serve(name, 2000, i);
-        server.SetRule("/" + name, R"({"delay": 0.3})");
-        entries.push_back(Entry(server.HttpUrl("/" + name), local / name));
-    }
+    DownloadListEntries entries = ServeFiles("s", 20, 2000, R"({"delay": 0.3})");
     downloader.SetMaxConcurrentTransfers(8);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(downloader.DownloadEntries(entries));
@@ -279,13 +273,7 @@ TEST_F(DownloaderTest, FileUrls)
 
 TEST_F(DownloaderTest, CancelEndsEveryTransfer)
 {
-    DownloadListEntries entries;
-    for (int i = 0; i < 3; ++i) {
-        std::string name = "slow" + std::to_string(i);
-        Serve(name, 200000, i);
-        server.SetRule("/" + name, R"({"throttle": 50000})");
-        entries.push_back(Entry(server.HttpUrl("/" + name), local / name));
-    }
+    DownloadListEntries entries = ServeFiles("slow", 3, 200000, R"({"throttle": 50000})");
     callback.cancelAfterReports = 3;
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(downloader.DownloadEntries(entries));
@@ -298,12 +286,7 @@ TEST_F(DownloaderTest, CancelEndsEveryTransfer)
 
 TEST_F(DownloaderTest, SpeedCapIsSharedByTheTransfers)
 {
-    DownloadListEntries entries;
-    for (int i = 0; i < 4; ++i) {
-        std::string name = "c" + std::to_string(i);
-        Serve(name, 300 * 1024, i);
-        entries.push_back(Entry(server.HttpUrl("/" + name), local / name));
-    }
+    DownloadListEntries entries = ServeFiles("c", 4, 300 * 1024);
     // 100 KiB/s each; a transfer may run ahead of its cap by one read burst (about 100 KiB
     // here), so 300 KiB take between 2 and 3 seconds.
     downloader.SetMaxDownloadSpeed(400);
