@@ -18,6 +18,13 @@ using zeltest::tracked;
 
 using counted_vector = zel::vector<int, counting_allocator>;
 
+// Appends `count` values from `first` up, one push_back each, as the element type.
+template <typename V>
+void AppendCounting(V& v, int count, int first = 0) {
+    for (int i = 0; i < count; ++i)
+        v.push_back(typename V::value_type(first + i));
+}
+
 class Vector : public zeltest::CountingTest {
 protected:
     void SetUp() override {
@@ -77,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, VectorGrowth,
 
 TEST_F(Vector, NinthAppendGrowsTo12AndThirteenthTo18) {
     counted_vector v;
-    for (int i = 0; i < 8; ++i)
-        v.push_back(i);
+    AppendCounting(v, 8);
     EXPECT_EQ(v.capacity(), 8u);
     v.push_back(8);
     EXPECT_EQ(v.capacity(), 12u);
@@ -100,8 +106,7 @@ TEST_F(Vector, FillInsertIntoEmptyVectorGivesCapacity11) {
 
 TEST_F(Vector, FillInsertGrowthUsesOldCapacityPlusCount) {
     counted_vector v;
-    for (int i = 0; i < 8; ++i)
-        v.push_back(i);
+    AppendCounting(v, 8);
     ASSERT_EQ(v.capacity(), 8u);
     int* first = v.insert(v.begin() + 2, 10, 99);
     EXPECT_EQ(v.capacity(), 27u);  // m = 8 + 10 = 18, 18 + 9
@@ -119,8 +124,7 @@ TEST_F(Vector, FillInsertInPlaceBothCases) {
         for (uint32_t n = 1; n <= 4; ++n) {
             zel::vector<tracked, counting_allocator> v;
             v.reserve(20);
-            for (int i = 0; i < 5; ++i)
-                v.push_back(tracked(i));
+            AppendCounting(v, 5);
             std::vector<int> want{0, 1, 2, 3, 4};
             want.insert(want.begin() + position, n, 42);
             tracked* first = v.insert(v.begin() + position, n, tracked(42));
@@ -137,8 +141,7 @@ TEST_F(Vector, FillInsertInPlaceBothCases) {
 TEST_F(Vector, RangeInsertFillingStorageExactlyReallocates) {
     counted_vector v;
     v.reserve(8);
-    for (int i = 0; i < 6; ++i)
-        v.push_back(i);
+    AppendCounting(v, 6);
     const int two[] = {10, 11};
     int* first = v.insert(v.begin() + 1, two, two + 2);
     EXPECT_EQ(v.capacity(), 12u);  // 6 + 2 = 8 is not below the capacity: m = 8, 8 + 4
@@ -150,8 +153,7 @@ TEST_F(Vector, RangeInsertFillingStorageExactlyReallocates) {
 TEST_F(Vector, RangeInsertBelowCapacityStaysInPlace) {
     counted_vector v;
     v.reserve(8);
-    for (int i = 0; i < 6; ++i)
-        v.push_back(i);
+    AppendCounting(v, 6);
     int* storage = v.data();
     const int one[] = {10};
     v.insert(v.begin() + 3, one, one + 1);
@@ -166,8 +168,7 @@ TEST_F(Vector, RangeInsertInPlaceBothCases) {
         for (uint32_t n = 1; n <= 4; ++n) {
             zel::vector<tracked, counting_allocator> v;
             v.reserve(20);
-            for (int i = 0; i < 5; ++i)
-                v.push_back(tracked(i));
+            AppendCounting(v, 5);
             std::vector<int> want{0, 1, 2, 3, 4};
             want.insert(want.begin() + position, src, src + n);
             v.insert(v.begin() + position, src, src + n);
@@ -191,8 +192,7 @@ TEST_F(Vector, ReserveIsExactAndNeverShrinks) {
 
 TEST_F(Vector, ClearKeepsStorageForTheNextPushBack) {
     counted_vector v;
-    for (int i = 0; i < 5; ++i)
-        v.push_back(i);
+    AppendCounting(v, 5);
     int* storage = v.data();
     v.clear();
     EXPECT_TRUE(v.empty());
@@ -204,8 +204,7 @@ TEST_F(Vector, ClearKeepsStorageForTheNextPushBack) {
 
 TEST_F(Vector, ResizeSmallerDestroysOnlyTheSurplus) {
     zel::vector<tracked, counting_allocator> v;
-    for (int i = 0; i < 10; ++i)
-        v.push_back(tracked(i));
+    AppendCounting(v, 10);
     const uint32_t capacity = v.capacity();
     const int destroyed = tracked::destroyed;
     v.resize(4);
@@ -232,8 +231,7 @@ TEST_F(Vector, ResizeLargerZeroFillsPlainRecordsAndGrowsLikeFillInsert) {
 
 TEST_F(Vector, EraseLastElementDestroysOnlyIt) {
     zel::vector<tracked, counting_allocator> v;
-    for (int i = 0; i < 4; ++i)
-        v.push_back(tracked(i));
+    AppendCounting(v, 4);
     const int destroyed = tracked::destroyed;
     tracked* next = v.erase(v.end() - 1);
     EXPECT_EQ(next, v.end());
@@ -243,8 +241,7 @@ TEST_F(Vector, EraseLastElementDestroysOnlyIt) {
 
 TEST_F(Vector, EraseRangeShiftsTheTailDown) {
     counted_vector v;
-    for (int i = 0; i < 8; ++i)
-        v.push_back(i);
+    AppendCounting(v, 8);
     int* at = v.erase(v.begin() + 2, v.begin() + 5);
     EXPECT_EQ(*at, 5);
     EXPECT_EQ(std::vector<int>(v.begin(), v.end()), (std::vector<int>{0, 1, 5, 6, 7}));
@@ -269,8 +266,7 @@ TEST_F(Vector, PushBackWithoutValueAppendsDefault) {
 
 TEST_F(Vector, CopyReservesExactlyTheSourceSize) {
     counted_vector v;
-    for (int i = 0; i < 9; ++i)
-        v.push_back(i);
+    AppendCounting(v, 9);
     counted_vector copy(v);
     EXPECT_EQ(copy.capacity(), 9u);
     EXPECT_TRUE(copy == v);
@@ -282,10 +278,8 @@ TEST_F(Vector, CopyReservesExactlyTheSourceSize) {
 TEST_F(Vector, AssignmentShrinksGrowsAndSelfAssigns) {
     zel::vector<tracked, counting_allocator> a;
     zel::vector<tracked, counting_allocator> b;
-    for (int i = 0; i < 6; ++i)
-        a.push_back(tracked(i));
-    for (int i = 0; i < 3; ++i)
-        b.push_back(tracked(10 + i));
+    AppendCounting(a, 6);
+    AppendCounting(b, 3, 10);
     a = b;  // 3 < 6: the last three destroyed
     EXPECT_EQ(a.size(), 3u);
     EXPECT_EQ(a[2].value, 12);
@@ -318,10 +312,8 @@ TEST_F(Vector, SwapOverEqualAllocatorsExchangesStorage) {
 TEST_F(Vector, SwapOverUnequalAllocatorsExchangesElements) {
     zel::vector<int, counting_allocator> a(counting_allocator(1));
     zel::vector<int, counting_allocator> b(counting_allocator(2));
-    for (int i = 0; i < 3; ++i)
-        a.push_back(i);
-    for (int i = 0; i < 10; ++i)
-        b.push_back(100 + i);
+    AppendCounting(a, 3);
+    AppendCounting(b, 10, 100);
     int* storage_a = a.data();
     a.swap(b);
     EXPECT_EQ(a.get_allocator().id(), 1);
@@ -364,8 +356,7 @@ TEST_F(Vector, SwapOfInlineVectorsInUseExchangesElementsByCopy) {
     zel::inline_vector<int, 4, counting_allocator> a;
     zel::inline_vector<int, 4, counting_allocator> b;
     a.push_back(1);
-    for (int i = 0; i < 6; ++i)
-        b.push_back(10 + i);  // b on the heap, its buffer free
+    AppendCounting(b, 6, 10);  // b on the heap, its buffer free
     int* storage_a = a.data();
     int* storage_b = b.data();
     a.swap(b);
