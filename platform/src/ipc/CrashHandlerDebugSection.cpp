@@ -17,13 +17,36 @@ std::atomic<CrashHandlerDebugSection*> g_instance{nullptr};
 // the process ends, so the view is never unmapped (only its name is removed).
 DebugSection* g_section = nullptr;
 
+// The command line as one text, arguments joined by blanks.
+std::string JoinedCommandLine()
+{
+    std::string commandLine;
+    for (const std::string& argument : os::GetOwnCommandLine()) {
+        if (!commandLine.empty()) {
+            commandLine += ' ';
+        }
+        commandLine += argument;
+    }
+    return commandLine;
+}
+
 }  // namespace
 
-CrashHandlerDebugSection::CrashHandlerDebugSection()
+const CrashClientSettings kPatcherCrashClient = {
+    u"VeskPatch", u"VESK - Patcher", u"veskpatch.cfg", "veskpatcherrorhandler.exe", nullptr,
+};
+
+CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& settings)
+    : m_settings(settings)
 {
     g_instance.store(this);
     const uint32_t pid = os::GetCurrentProcessId();
     DebugSectionFormat::SectionName(pid, m_name);
+    const std::string commandLine = JoinedCommandLine();
+    if (m_settings.suppressingText != nullptr &&
+        commandLine.find(m_settings.suppressingText) != std::string::npos) {
+        return;
+    }
     if (g_section == nullptr) {
         g_section = new DebugSection();
     }
@@ -31,8 +54,9 @@ CrashHandlerDebugSection::CrashHandlerDebugSection()
         return;
     }
     m_section = g_section;
-    WriteApplicationValues();
-    // A process under Wine would not start the reporter; on Linux that case does not arise.
+    WriteApplicationValues(commandLine);
+    // The patcher's reporter would not be started under Wine; on Linux that case does not
+    // arise, so no program tests for it.
     StartErrorHandler();
 }
 
@@ -57,22 +81,15 @@ void CrashHandlerDebugSection::SetValue(const char16_t* key, const char16_t* val
     }
 }
 
-void CrashHandlerDebugSection::WriteApplicationValues()
+void CrashHandlerDebugSection::WriteApplicationValues(const std::string& commandLine)
 {
-    std::string commandLine;
-    for (const std::string& argument : os::GetOwnCommandLine()) {
-        if (!commandLine.empty()) {
-            commandLine += ' ';
-        }
-        commandLine += argument;
-    }
     SetValue(u"CommandLine", ToWide(commandLine).c_str());
     SetValue(u"BuildType", u"Release");
     SetValue(u"Channel", u"Channel_1");
     SetValue(u"Channel", u"Channel_1");
-    SetValue(u"ApplicationName", u"VeskPatch");
-    SetValue(u"ApplicationDisplayName", u"VESK - Patcher");
-    SetValue(u"ConfigFile", u"veskpatch.cfg");
+    SetValue(u"ApplicationName", m_settings.applicationName);
+    SetValue(u"ApplicationDisplayName", m_settings.applicationDisplayName);
+    SetValue(u"ConfigFile", m_settings.configFile);
 }
 
 void CrashHandlerDebugSection::StartErrorHandler()
@@ -83,7 +100,7 @@ void CrashHandlerDebugSection::StartErrorHandler()
         return;
     }
     program.resize(slash + 1);
-    program += kReporterName;
+    program += m_settings.reporterName;
     const std::vector<std::string> arguments = {
         program, "-attach", "-pid", std::to_string(os::GetCurrentProcessId()), "-section", m_name,
     };

@@ -2,15 +2,17 @@
 // The crash-handler client: the process's crash-annotation section and the crash reporter
 // attached to it.
 //
-// A program opts in by linking the object library zel_crashclient, which constructs the one
-// instance before any other global object of the program. The constructor creates the section
+// A program opts in by constructing the one instance before any other global object: the
+// patcher links the object library zel_crashclient, the installer its own one-line client
+// with its CrashClientSettings. The constructor creates the section
 // "Vesk.CrashHandler.DebugSection-<pid>", writes the program's values ("CommandLine",
 // "BuildType", "Channel", "ApplicationName", "ApplicationDisplayName", "ConfigFile") and starts
-// the reporter "veskpatcherrorhandler.exe" from the executable's folder as
-//   veskpatcherrorhandler.exe -attach -pid <pid> -section <section name>
+// the program's reporter from the executable's folder as
+//   <reporter file> -attach -pid <pid> -section <section name>
 // (the file keeps the name the installed suite gives it, extension included).
 // Every failure is silent: the program then runs without annotations or without a reporter.
 #include <cstdint>
+#include <string>
 
 #include "ipc/DebugSectionFormat.h"
 
@@ -18,11 +20,24 @@ namespace ZEL {
 
 class DebugSection;
 
+// What one program writes into its section and which reporter it starts.
+struct CrashClientSettings {
+    const char16_t* applicationName;
+    const char16_t* applicationDisplayName;
+    const char16_t* configFile;
+    // File name of the reporter, looked up in the executable's folder.
+    const char* reporterName;
+    // When this text occurs anywhere in the command line (case-sensitive, inside longer
+    // words too), the program runs without section and reporter; nullptr: no such text.
+    const char* suppressingText;
+};
+
+// The patcher's values.
+extern const CrashClientSettings kPatcherCrashClient;
+
 class CrashHandlerDebugSection {
 public:
-    static constexpr const char* kReporterName = "veskpatcherrorhandler.exe";
-
-    CrashHandlerDebugSection();
+    explicit CrashHandlerDebugSection(const CrashClientSettings& settings);
     CrashHandlerDebugSection(const CrashHandlerDebugSection&) = delete;
     CrashHandlerDebugSection& operator=(const CrashHandlerDebugSection&) = delete;
     // At process exit: stops being the process-wide instance and removes the section's name.
@@ -38,9 +53,10 @@ public:
     bool IsReporterStarted() const { return m_reporterStarted; }
 
 private:
-    void WriteApplicationValues();
+    void WriteApplicationValues(const std::string& commandLine);
     void StartErrorHandler();
 
+    const CrashClientSettings& m_settings;
     DebugSection* m_section = nullptr;
     char m_name[DebugSectionFormat::kNameCapacity] = {};
     bool m_reporterStarted = false;
