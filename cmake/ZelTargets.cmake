@@ -29,3 +29,15 @@ function(zel_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# zel_embed_resource(<target> <id> <file>)
+# Adds the file to the target's executable, after every link, as the non-allocated ELF section
+# ".vesk.rsrc.<id>" (os/Resource.h reads it back); a changed file relinks the target.
+function(zel_embed_resource target id file)
+  get_filename_component(file "${file}" ABSOLUTE)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --add-section .vesk.rsrc.${id}=${file}
+            --set-section-flags .vesk.rsrc.${id}=readonly,contents $<TARGET_FILE:${target}>
+    VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+endfunction()

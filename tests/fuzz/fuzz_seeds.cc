@@ -12,6 +12,8 @@
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "ipc/MessageWriter.h"
+#include "support/ElfWriter.h"
+#include "support/PeWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -247,6 +249,20 @@ void DepotSeeds()
          "</Depots></Config>");
 }
 
+void ExecutableSeeds()
+{
+    ZEL::test::ElfWriterOptions elf;
+    Save("elf_sections", 0, ZEL::test::MakeElfFile(elf));
+    elf.is64 = false;
+    elf.sectionBytes = "https://127.0.0.1/patcher/public/live/vesk-live.exe";
+    Save("elf_sections", 1, ZEL::test::MakeElfFile(elf));
+    ZEL::test::PeWriterOptions pe;
+    Save("pe_image", 0, ZEL::test::MakePeImage(pe));
+    pe.pe32Plus = true;
+    pe.sections.push_back({".rsrc", "resource bytes", 0x40000040});
+    Save("pe_image", 1, ZEL::test::MakePeImage(pe));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -267,5 +283,6 @@ int main(int argc, char** argv)
     TokenSeeds();
     ConfigSeeds();
     DepotSeeds();
+    ExecutableSeeds();
     return 0;
 }

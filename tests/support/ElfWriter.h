@@ -1,0 +1,22 @@
+#pragma once
+// Builds small ELF files (32- or 64-bit, little-endian) as bytes: a null section, the
+// section-name table and one section with the given name and bytes, laid out as the linker and
+// objcopy lay them out (contents first, section headers at the end).
+#include <cstdint>
+#include <string>
+
+namespace ZEL::test {
+
+struct ElfWriterOptions {
+    bool is64 = true;
+    std::string sectionName = ".vesk.rsrc.7";
+    std::string sectionBytes = "abc";
+    uint32_t sectionType = 1;  // program bits; 8 = no bits
+};
+
+// Size of one section header; the headers are the last 3 of them in the file.
+inline size_t ElfSectionHeaderSize(bool is64) { return is64 ? 64 : 40; }
+
+std::string MakeElfFile(const ElfWriterOptions& options);
+
+} // namespace ZEL::test

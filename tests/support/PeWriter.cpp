@@ -1,0 +1,122 @@
+#include "support/PeWriter.h"
+
+#include <cstring>
+
+namespace ZEL::test {
+
+namespace {
+
+constexpr uint32_t kFileAlignment = 0x200;
+constexpr uint32_t kSectionAlignment = 0x1000;
+
+uint32_t AlignUp(uint32_t value, uint32_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+void Put16(std::string& out, size_t at, uint16_t v)
+{
+    out[at] = static_cast<char>(v);
+    out[at + 1] = static_cast<char>(v >> 8);
+}
+
+void Put32(std::string& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+void Put64(std::string& out, size_t at, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+} // namespace
+
+std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOut)
+{
+    PeWriterLayout layout;
+    const bool plus = options.pe32Plus;
+    const uint16_t optionalSize = plus ? 240 : 224;  // fixed part + 16 directories
+    layout.optionalOffset = layout.peOffset + 24;
+    layout.checksumOffset = layout.optionalOffset + 64;
+    layout.directoryOffset = layout.optionalOffset + (plus ? 112 : 96);
+    layout.sectionTableOffset = layout.optionalOffset + optionalSize;
+    layout.sizeOfHeaders = AlignUp(layout.sectionTableOffset + 40 * static_cast<uint32_t>(options.sections.size()),
+                                   kFileAlignment);
+
+    std::string out(layout.sizeOfHeaders, '\0');
+    // DOS header: "MZ", and the offset of the PE signature at 0x3C.
+    out[0] = 'M';
+    out[1] = 'Z';
+    Put32(out, 0x3C, layout.peOffset);
+    std::memcpy(&out[layout.peOffset], "PE\0\0", 4);
+
+    const size_t coff = layout.peOffset + 4;
+    Put16(out, coff, plus ? 0x8664 : 0x14C);
+    Put16(out, coff + 2, static_cast<uint16_t>(options.sections.size()));
+    Put16(out, coff + 16, optionalSize);
+    Put16(out, coff + 18, plus ? 0x0022 : 0x0102);  // executable image; large-address / 32-bit
+
+    uint32_t virtualAddress = kSectionAlignment;
+    uint32_t rawOffset = layout.sizeOfHeaders;
+    uint32_t codeSize = 0;
+    for (size_t i = 0; i < options.sections.size(); ++i) {
+        const PeWriterSection& s = options.sections[i];
+        const size_t at = layout.sectionTableOffset + 40 * i;
+        std::memcpy(&out[at], s.name.data(), s.name.size() < 8 ? s.name.size() : 8);
+        const uint32_t rawSize = AlignUp(static_cast<uint32_t>(s.bytes.size()), kFileAlignment);
+        Put32(out, at + 8, static_cast<uint32_t>(s.bytes.size()));
+        Put32(out, at + 12, virtualAddress);
+        Put32(out, at + 16, rawSize);
+        Put32(out, at + 20, rawOffset);
+        Put32(out, at + 36, s.characteristics);
+        virtualAddress += AlignUp(rawSize == 0 ? 1 : rawSize, kSectionAlignment);
+        rawOffset += rawSize;
+        codeSize += rawSize;
+    }
+
+    const size_t opt = layout.optionalOffset;
+    Put16(out, opt, plus ? 0x20B : 0x10B);
+    out[opt + 2] = 14;                            // linker version
+    Put32(out, opt + 4, codeSize);                // size of code
+    Put32(out, opt + 16, kSectionAlignment);      // entry point
+    Put32(out, opt + 20, kSectionAlignment);      // base of code
+    if (plus) {
+        Put64(out, opt + 24, 0x140000000ull);     // image base
+    } else {
+        Put32(out, opt + 28, 0x400000);
+    }
+    Put32(out, opt + 32, kSectionAlignment);
+    Put32(out, opt + 36, kFileAlignment);
+    Put16(out, opt + 40, 6);                      // operating system version
+    Put16(out, opt + 48, 6);                      // subsystem version
+    Put32(out, opt + 56, virtualAddress);         // size of image
+    Put32(out, opt + 60, layout.sizeOfHeaders);
+    Put16(out, opt + 68, 2);                      // GUI subsystem
+    Put16(out, opt + 70, 0x8140);                 // NX, dynamic base, terminal-server aware
+    if (plus) {
+        Put64(out, opt + 72, 0x100000);
+        Put64(out, opt + 80, 0x1000);
+        Put64(out, opt + 88, 0x100000);
+        Put64(out, opt + 96, 0x1000);
+        Put32(out, opt + 108, 16);
+    } else {
+        Put32(out, opt + 72, 0x100000);
+        Put32(out, opt + 76, 0x1000);
+        Put32(out, opt + 80, 0x100000);
+        Put32(out, opt + 84, 0x1000);
+        Put32(out, opt + 92, 16);
+    }
+
+    for (const PeWriterSection& s : options.sections) {
+        out += s.bytes;
+        out.append(AlignUp(static_cast<uint32_t>(s.bytes.size()), kFileAlignment) - s.bytes.size(), '\0');
+    }
+    if (layoutOut)
+        *layoutOut = layout;
+    return out;
+}
+
+} // namespace ZEL::test
