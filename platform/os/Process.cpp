@@ -8,7 +8,12 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#ifndef P_PIDFD
+#define P_PIDFD 3  // waitid on a pidfd (Linux 5.4); older C library headers lack the name
+#endif
 
 extern char** environ;
 
@@ -100,6 +105,33 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         return false;
     }
     pid = static_cast<uint32_t>(child);
+    return true;
+}
+
+bool ShellOpen(const std::string& path, uint32_t& pid)
+{
+    pid = 0;
+    const char* program = "xdg-open";
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    pid = static_cast<uint32_t>(child);
+    return true;
+}
+
+bool GetProcessExitCode(Handle process, int& code)
+{
+    siginfo_t info{};
+    int result;
+    do {
+        result = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process), &info, WEXITED | WNOHANG);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || info.si_pid == 0) {
+        return false;
+    }
+    code = info.si_code == CLD_EXITED ? info.si_status : -1;
     return true;
 }
 

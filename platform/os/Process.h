@@ -33,6 +33,16 @@ std::vector<std::string> GetOwnCommandLine();
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                   uint32_t& pid);
 
+// ShellExecute "open" on a file: starts `xdg-open` (found through PATH) with the path as its
+// one argument, without a shell; the desktop opens the file with its handler. The id of the
+// started xdg-open goes to `pid`. False when it could not be started.
+bool ShellOpen(const std::string& path, uint32_t& pid);
+
+// The exit code of an ended child process of ours, through its process handle (a pidfd from
+// OpenProcess); reaps it. False while it still runs (or when the handle is no child of ours).
+// A child ended by a signal gives -1.
+bool GetProcessExitCode(Handle process, int& code);
+
 // Lets process `pid` trace this one (Yama's restricted ptrace scope); a no-op where Yama is
 // not active. True when allowed or nothing needed allowing.
 bool AllowTracer(uint32_t pid);

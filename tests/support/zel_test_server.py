@@ -69,11 +69,83 @@ def _make_server_cert(folder, name, ca_key, ca_cert):
     return key, cert
 
 
+# Code signing: a test root, signer certificates issued by it (the maker's name, another
+# company, one for servers only, one that expired) and a signer issued by an untrusted root.
+CODE_SIGNING_NAME = "Morva Studios Inc."
+CODE_SIGNING_CA_CONFIG = """[ca]
+default_ca = test_ca
+[test_ca]
+database = %(folder)s/codesign-index.txt
+new_certs_dir = %(folder)s
+serial = %(folder)s/codesign-serial.txt
+default_md = sha256
+policy = any_name
+unique_subject = no
+[any_name]
+commonName = supplied
+organizationName = optional
+"""
+
+
+def _make_code_signing(folder):
+    def rsa_ca(name, subject):
+        key = os.path.join(folder, name + "-key.pem")
+        cert = os.path.join(folder, name + ".pem")
+        _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                 "-days", "30", "-subj", subject,
+                 "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        return key, cert
+
+    def extensions(usage):
+        ext = os.path.join(folder, "codesign-%s.ext" % usage)
+        with open(ext, "w") as f:
+            f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                    "extendedKeyUsage=%s\n" % usage)
+        return ext
+
+    def request(name, common_name):
+        key = os.path.join(folder, name + "-key.pem")
+        csr = os.path.join(folder, name + ".csr")
+        _openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                 "-subj", "/O=%s/CN=%s" % (common_name, common_name))
+        return csr
+
+    def issue(name, csr, ca, usage):
+        ca_key, ca_cert = ca
+        _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
+                 "-CAcreateserial", "-out", os.path.join(folder, name + ".pem"), "-days", "30",
+                 "-extfile", extensions(usage))
+
+    root = rsa_ca("codesign-ca", "/CN=Vesk Test Code Signing Root")
+    untrusted = rsa_ca("codesign-untrusted-ca", "/CN=Untrusted Code Signing Root")
+    morva = request("codesign-morva", CODE_SIGNING_NAME)
+    issue("codesign-morva", morva, root, "codeSigning")
+    issue("codesign-other", request("codesign-other", "Other Company Ltd."), root, "codeSigning")
+    issue("codesign-untrusted", request("codesign-untrusted", CODE_SIGNING_NAME), untrusted,
+          "codeSigning")
+    issue("codesign-wrong-usage", request("codesign-wrong-usage", CODE_SIGNING_NAME), root,
+          "serverAuth")
+    # A validity that ended years ago needs the CA command's explicit dates.
+    request("codesign-expired", CODE_SIGNING_NAME)
+    config = os.path.join(folder, "codesign-ca.cnf")
+    with open(config, "w") as f:
+        f.write(CODE_SIGNING_CA_CONFIG % {"folder": folder})
+    open(os.path.join(folder, "codesign-index.txt"), "w").close()
+    with open(os.path.join(folder, "codesign-serial.txt"), "w") as f:
+        f.write("1000\n")
+    _openssl("ca", "-batch", "-config", config, "-cert", root[1], "-keyfile", root[0],
+             "-in", os.path.join(folder, "codesign-expired.csr"),
+             "-out", os.path.join(folder, "codesign-expired.pem"), "-notext",
+             "-startdate", "20200101000000Z", "-enddate", "20210101000000Z",
+             "-extfile", extensions("codeSigning"))
+
+
 def ensure_certificates(folder):
     """Creates the certificates once per folder (renewed after a day); servers started in
     parallel wait for the first one to finish and then share them."""
     os.makedirs(folder, exist_ok=True)
-    done = os.path.join(folder, "complete")
+    done = os.path.join(folder, "complete-2")
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(done) and time.time() - os.path.getmtime(done) < 86400:
@@ -82,6 +154,7 @@ def ensure_certificates(folder):
         _make_server_cert(folder, "server", ca_key, ca_cert)
         wrong_key, wrong_cert = _make_ca(folder, "wrong-ca", "/CN=Untrusted Test CA")
         _make_server_cert(folder, "wrong-server", wrong_key, wrong_cert)
+        _make_code_signing(folder)
         open(done, "w").close()
 
 
@@ -404,9 +477,13 @@ def main():
                         help="fixed port of the plain HTTP listener (default: ephemeral)")
     parser.add_argument("--forever", action="store_true",
                         help="serve until interrupted (default: until standard input closes)")
+    parser.add_argument("--certs-only", action="store_true",
+                        help="make the certificates when needed and end without serving")
     args = parser.parse_args()
 
     ensure_certificates(args.certs)
+    if args.certs_only:
+        return
     script = Script(args.root)
     listeners = [Listener("http", script, port=args.port)]
     listeners.append(Listener("http2", script))
