@@ -42,7 +42,7 @@ void FreeSequence(ASN1_SEQUENCE_ANY* s)
 }
 using SequencePtr = std::unique_ptr<ASN1_SEQUENCE_ANY, Deleter<ASN1_SEQUENCE_ANY, FreeSequence>>;
 
-void FreeCertificates(STACK_OF(X509)* s)
+void FreeCertificates(STACK_OF(X509) * s)
 {
     sk_X509_free(s);  // PKCS7_get0_signers: the certificates belong to the signature
 }
@@ -80,24 +80,18 @@ uint32_t ChainStatus(int error)
 {
     switch (error) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-        return TrustStatus::kExpired;
+    case X509_V_ERR_CERT_NOT_YET_VALID: return TrustStatus::kExpired;
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-        return TrustStatus::kUntrustedRoot;
-    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-        return TrustStatus::kCertificateSignature;
+    case X509_V_ERR_CERT_UNTRUSTED: return TrustStatus::kUntrustedRoot;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return TrustStatus::kCertificateSignature;
     case X509_V_ERR_INVALID_CA:
-    case X509_V_ERR_PATH_LENGTH_EXCEEDED:
-        return TrustStatus::kBasicConstraints;
-    case X509_V_ERR_INVALID_PURPOSE:
-        return TrustStatus::kWrongUsage;
-    default:
-        return TrustStatus::kCertificateFailure;
+    case X509_V_ERR_PATH_LENGTH_EXCEEDED: return TrustStatus::kBasicConstraints;
+    case X509_V_ERR_INVALID_PURPOSE: return TrustStatus::kWrongUsage;
+    default: return TrustStatus::kCertificateFailure;
     }
 }
 
@@ -153,7 +147,9 @@ struct AuthenticodeVerifier::Roots {
     std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>> store{X509_STORE_new()};
 };
 
-AuthenticodeVerifier::AuthenticodeVerifier() : m_roots(std::make_unique<Roots>()) {}
+AuthenticodeVerifier::AuthenticodeVerifier() : m_roots(std::make_unique<Roots>())
+{
+}
 
 AuthenticodeVerifier::~AuthenticodeVerifier() = default;
 

@@ -59,7 +59,7 @@ private:
 // checksum field, the certificate-table entry of the data directories and the certificate
 // table itself (from its offset to the end of the file; none when the directory is empty).
 // False when the file cannot be read or the table's place is inconsistent.
-[[nodiscard]] bool ComputeAuthenticodeDigest(const ByteSource& file, const PeImage& image,
-                                             const EVP_MD* algorithm, std::string& digest);
+[[nodiscard]] bool ComputeAuthenticodeDigest(const ByteSource& file, const PeImage& image, const EVP_MD* algorithm,
+                                             std::string& digest);
 
 }  // namespace ZEL::os

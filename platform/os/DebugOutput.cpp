@@ -1,7 +1,7 @@
 #include "os/DebugOutput.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace ZEL::os {
 

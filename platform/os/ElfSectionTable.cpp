@@ -15,8 +15,8 @@ constexpr uint64_t kMaxSections = 1u << 20;
 
 struct Layout {
     bool is64;
-    size_t headerSize;      // ELF header
-    size_t sectionSize;     // minimum section header size
+    size_t headerSize;   // ELF header
+    size_t sectionSize;  // minimum section header size
 };
 
 // A field that is 32 bits wide in 32-bit files and 64 bits wide in 64-bit files.
@@ -31,7 +31,10 @@ ElfError ElfSectionTable::Read(const ByteSource& file)
 {
     m_sections.clear();
     uint8_t ident[16];
-    if (!file.ReadAt(0, ident, 4) || std::memcmp(ident, "\x7F" "ELF", 4) != 0)
+    if (!file.ReadAt(0, ident, 4) || std::memcmp(ident,
+                                                 "\x7F"
+                                                 "ELF",
+                                                 4) != 0)
         return ElfError::kNotElf;
     if (!file.ReadAt(0, ident, sizeof ident))
         return ElfError::kTruncated;

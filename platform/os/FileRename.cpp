@@ -1,12 +1,12 @@
 #include "os/FileRename.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 #ifndef RENAME_NOREPLACE

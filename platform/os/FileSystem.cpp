@@ -1,30 +1,36 @@
 #include "os/FileSystem.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace ZEL::os {
 
-uint64_t FreeDiskSpace(const char* path) {
-    if (path == nullptr || *path == '\0') return UINT64_MAX;
+uint64_t FreeDiskSpace(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return UINT64_MAX;
     std::string probe(path);
     for (;;) {
         struct statvfs info;
         if (::statvfs(probe.c_str(), &info) == 0)
             return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
-        if (errno != ENOENT && errno != ENOTDIR) return UINT64_MAX;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return UINT64_MAX;
         // Walk up to the nearest existing parent.
-        while (probe.size() > 1 && probe.back() == '/') probe.pop_back();
+        while (probe.size() > 1 && probe.back() == '/')
+            probe.pop_back();
         size_t cut = probe.find_last_of('/');
         if (cut == std::string::npos) {
-            if (probe == ".") return UINT64_MAX;
+            if (probe == ".")
+                return UINT64_MAX;
             probe = ".";
         } else if (cut == 0) {
-            if (probe == "/") return UINT64_MAX;
+            if (probe == "/")
+                return UINT64_MAX;
             probe = "/";
         } else {
             probe.resize(cut);
@@ -32,26 +38,35 @@ uint64_t FreeDiskSpace(const char* path) {
     }
 }
 
-bool TruncateDescriptor(int fd, uint64_t size) {
-    if (size > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) return false;
+bool TruncateDescriptor(int fd, uint64_t size)
+{
+    if (size > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    if (::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        return false;
     return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
-bool SyncFile(int fd) {
+bool SyncFile(int fd)
+{
     for (;;) {
-        if (::fsync(fd) == 0) return true;
-        if (errno != EINTR) return false;
+        if (::fsync(fd) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
     }
 }
 
-bool SyncPath(const char* path) {
-    if (path == nullptr || *path == '\0') return false;
+bool SyncPath(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return false;
     int fd;
     do {
         fd = ::open(path, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = SyncFile(fd);
     ::close(fd);
     return ok;

@@ -129,8 +129,8 @@ bool KeyRecord::Decode(const uint8_t* data, size_t size, KeyRecord& record)
     const uint8_t* magic = nullptr;
     uint32_t version = 0;
     uint32_t count = 0;
-    if (!cursor.Bytes(4, magic) || std::memcmp(magic, "ZKEY", 4) != 0 || !cursor.U32(version) ||
-        version != kVersion || !cursor.U32(count)) {
+    if (!cursor.Bytes(4, magic) || std::memcmp(magic, "ZKEY", 4) != 0 || !cursor.U32(version) || version != kVersion ||
+        !cursor.U32(count)) {
         return false;
     }
     KeyRecord parsed;
@@ -144,8 +144,7 @@ bool KeyRecord::Decode(const uint8_t* data, size_t size, KeyRecord& record)
             !cursor.U32(dataLength) || !cursor.Bytes(dataLength, bytes)) {
             return false;
         }
-        parsed.Set(std::string_view(reinterpret_cast<const char*>(name), nameLength), type, bytes,
-                   dataLength);
+        parsed.Set(std::string_view(reinterpret_cast<const char*>(name), nameLength), type, bytes, dataLength);
     }
     if (!cursor.AtEnd()) {
         return false;

@@ -50,7 +50,9 @@ bool SplitKeyPath(std::string_view keyPath, std::vector<std::string_view>& parts
 
 }  // namespace
 
-KeyStore::KeyStore(std::string root) : m_root(std::move(root)) {}
+KeyStore::KeyStore(std::string root) : m_root(std::move(root))
+{
+}
 
 KeyStore KeyStore::CurrentUserVolatile()
 {

@@ -86,8 +86,7 @@ std::vector<std::string> GetOwnCommandLine()
     return arguments;
 }
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  uint32_t& pid)
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid)
 {
     pid = 0;
     std::vector<char*> argv;

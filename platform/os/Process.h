@@ -30,8 +30,7 @@ std::vector<std::string> GetOwnCommandLine();
 // name for itself) and the current environment and folder, without a shell. Only the
 // standard streams are inherited. The started process's id goes to `pid`. False when the
 // program could not be started.
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
-                  uint32_t& pid);
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid);
 
 // ShellExecute "open" on a file: starts `xdg-open` (found through PATH) with the path as its
 // one argument, without a shell; the desktop opens the file with its handler. The id of the

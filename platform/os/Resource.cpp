@@ -12,14 +12,11 @@ ResourceError Locate(const FileByteSource& file, uint32_t id, ResourceLocation& 
 {
     ElfSectionTable table;
     switch (table.Read(file)) {
-    case ElfError::kNone:
-        break;
+    case ElfError::kNone: break;
     case ElfError::kNotElf:
-    case ElfError::kUnsupported:
-        return ResourceError::kNotElf;
+    case ElfError::kUnsupported: return ResourceError::kNotElf;
     case ElfError::kTruncated:
-    case ElfError::kMalformed:
-        return ResourceError::kMalformed;
+    case ElfError::kMalformed: return ResourceError::kMalformed;
     }
     const ElfSection* section = table.Find(ResourceSectionName(id));
     if (section == nullptr)

@@ -135,8 +135,7 @@ void* MapNamedSharedMemory(Handle section, size_t size, bool readOnly)
     if (section < 0 || size == 0) {
         return nullptr;
     }
-    void* view = ::mmap(nullptr, size, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED,
-                        section, 0);
+    void* view = ::mmap(nullptr, size, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, section, 0);
     return view == MAP_FAILED ? nullptr : view;
 }
 

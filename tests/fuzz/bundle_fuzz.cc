@@ -6,9 +6,9 @@
 
 #include "FuzzInput.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -17,13 +17,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t before = reader.GetRemaining();
         bool ok = false;
         switch (types[i] % 7) {
-        case 0: { uint8_t v; ok = reader.ReadU8(v); break; }
-        case 1: { bool v; ok = reader.ReadBool(v); break; }
-        case 2: { uint32_t v; ok = reader.ReadU32(v); break; }
-        case 3: { uint64_t v; ok = reader.ReadU64(v); break; }
-        case 4: { uint8_t v[24]; ok = reader.ReadBytes(v, types[i] % 25); break; }
-        case 5: { zel::string v; ok = reader.ReadString(v); break; }
-        case 6: { zel::wstring v; ok = reader.ReadString(v); break; }
+        case 0: {
+            uint8_t v;
+            ok = reader.ReadU8(v);
+            break;
+        }
+        case 1: {
+            bool v;
+            ok = reader.ReadBool(v);
+            break;
+        }
+        case 2: {
+            uint32_t v;
+            ok = reader.ReadU32(v);
+            break;
+        }
+        case 3: {
+            uint64_t v;
+            ok = reader.ReadU64(v);
+            break;
+        }
+        case 4: {
+            uint8_t v[24];
+            ok = reader.ReadBytes(v, types[i] % 25);
+            break;
+        }
+        case 5: {
+            zel::string v;
+            ok = reader.ReadString(v);
+            break;
+        }
+        case 6: {
+            zel::wstring v;
+            ok = reader.ReadString(v);
+            break;
+        }
         }
         if (reader.GetRemaining() > before)
             __builtin_trap();  // the reader moved backwards

@@ -1,8 +1,8 @@
 // Writes a seed corpus for every fuzz harness, made by the project's own writers:
 //   fuzz_seeds <output folder>   ->  <output folder>/<format>/seed-N
 #include "cinder/BinaryReadWrite.h"
-#include "cinder/BundleFile.h"
 #include "cinder/Bundle.h"
+#include "cinder/BundleFile.h"
 #include "cinder/DeltaInstructionList.h"
 #include "cinder/LittleEndian.h"
 #include "cinder/Manifest.h"
@@ -15,6 +15,7 @@
 #include "support/ElfWriter.h"
 #include "support/PeWriter.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;

@@ -27,11 +27,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (uint32_t i = 0; reader.IsGood() && i < 64; ++i) {
         switch (((mode >> 1) + i) % 6) {
-        case 0: { uint64_t v; reader >> v; break; }
-        case 1: { int32_t v; reader >> v; break; }
-        case 2: { float v; reader >> v; break; }
-        case 3: { zel::string v; reader >> v; break; }
-        case 4: { std::string v; reader >> v; break; }
+        case 0: {
+            uint64_t v;
+            reader >> v;
+            break;
+        }
+        case 1: {
+            int32_t v;
+            reader >> v;
+            break;
+        }
+        case 2: {
+            float v;
+            reader >> v;
+            break;
+        }
+        case 3: {
+            zel::string v;
+            reader >> v;
+            break;
+        }
+        case 4: {
+            std::string v;
+            reader >> v;
+            break;
+        }
         case 5: reader.Skip(); break;
         }
     }

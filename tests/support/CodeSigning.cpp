@@ -1,12 +1,12 @@
 #include "support/CodeSigning.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
 
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
@@ -22,7 +22,7 @@ std::string Certificate(const std::string& name)
     return TestServer::CertificateFolder() + "/" + name;
 }
 
-} // namespace
+}  // namespace
 
 int RunProgram(const std::vector<std::string>& args, std::string* output)
 {
@@ -70,8 +70,7 @@ std::string CodeSigningRootFile()
     static std::once_flag once;
     std::call_once(once, [] {
         const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        RunProgram({python, "-S", ZEL_TEST_SERVER_SCRIPT, "--certs", TestServer::CertificateFolder(),
-                    "--certs-only"});
+        RunProgram({python, "-S", ZEL_TEST_SERVER_SCRIPT, "--certs", TestServer::CertificateFolder(), "--certs-only"});
     });
     return Certificate("codesign-ca.pem");
 }
@@ -94,9 +93,8 @@ bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer
     const std::string chainFile = out + ".chain.pem";
     std::ofstream(chainFile, std::ios::binary) << chain;
     unlink(out.c_str());
-    const int rc = RunProgram({"osslsigncode", "sign", "-certs", chainFile, "-key",
-                               Certificate(name + "-key.pem"), "-h", sha1 ? "sha1" : "sha256", "-in", in,
-                               "-out", out});
+    const int rc = RunProgram({"osslsigncode", "sign", "-certs", chainFile, "-key", Certificate(name + "-key.pem"),
+                               "-h", sha1 ? "sha1" : "sha256", "-in", in, "-out", out});
     unlink(chainFile.c_str());
     return rc == 0;
 }
@@ -106,4 +104,4 @@ bool OsslsigncodeAccepts(const std::string& file)
     return RunProgram({"osslsigncode", "verify", "-CAfile", CodeSigningRootFile(), "-in", file}) == 0;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -29,4 +29,4 @@ bool OsslsigncodeAccepts(const std::string& file);
 // appended to *output when given, else discarded with standard error.
 int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -8,7 +8,9 @@ std::string MakeElfFile(const ElfWriterOptions& options)
     const std::string names = std::string("\0.shstrtab\0", 11) + options.sectionName + '\0';
     const size_t entrySize = ElfSectionHeaderSize(is64);
     std::string out(is64 ? 64 : 52, '\0');
-    out.replace(0, 4, "\x7F" "ELF");
+    out.replace(0, 4,
+                "\x7F"
+                "ELF");
     out[4] = is64 ? 2 : 1;
     out[5] = 1;  // little-endian
     out[6] = 1;  // version
@@ -41,4 +43,4 @@ std::string MakeElfFile(const ElfWriterOptions& options)
     return out;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -15,8 +15,11 @@ struct ElfWriterOptions {
 };
 
 // Size of one section header; the headers are the last 3 of them in the file.
-inline size_t ElfSectionHeaderSize(bool is64) { return is64 ? 64 : 40; }
+inline size_t ElfSectionHeaderSize(bool is64)
+{
+    return is64 ? 64 : 40;
+}
 
 std::string MakeElfFile(const ElfWriterOptions& options);
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

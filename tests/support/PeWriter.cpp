@@ -32,7 +32,7 @@ void Put64(std::string& out, size_t at, uint64_t v)
         out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOut)
 {
@@ -43,8 +43,8 @@ std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOu
     layout.checksumOffset = layout.optionalOffset + 64;
     layout.directoryOffset = layout.optionalOffset + (plus ? 112 : 96);
     layout.sectionTableOffset = layout.optionalOffset + optionalSize;
-    layout.sizeOfHeaders = AlignUp(layout.sectionTableOffset + 40 * static_cast<uint32_t>(options.sections.size()),
-                                   kFileAlignment);
+    layout.sizeOfHeaders =
+        AlignUp(layout.sectionTableOffset + 40 * static_cast<uint32_t>(options.sections.size()), kFileAlignment);
 
     std::string out(layout.sizeOfHeaders, '\0');
     // DOS header: "MZ", and the offset of the PE signature at 0x3C.
@@ -79,23 +79,23 @@ std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOu
 
     const size_t opt = layout.optionalOffset;
     Put16(out, opt, plus ? 0x20B : 0x10B);
-    out[opt + 2] = 14;                            // linker version
-    Put32(out, opt + 4, codeSize);                // size of code
-    Put32(out, opt + 16, kSectionAlignment);      // entry point
-    Put32(out, opt + 20, kSectionAlignment);      // base of code
+    out[opt + 2] = 14;                        // linker version
+    Put32(out, opt + 4, codeSize);            // size of code
+    Put32(out, opt + 16, kSectionAlignment);  // entry point
+    Put32(out, opt + 20, kSectionAlignment);  // base of code
     if (plus) {
-        Put64(out, opt + 24, 0x140000000ull);     // image base
+        Put64(out, opt + 24, 0x140000000ull);  // image base
     } else {
         Put32(out, opt + 28, 0x400000);
     }
     Put32(out, opt + 32, kSectionAlignment);
     Put32(out, opt + 36, kFileAlignment);
-    Put16(out, opt + 40, 6);                      // operating system version
-    Put16(out, opt + 48, 6);                      // subsystem version
-    Put32(out, opt + 56, virtualAddress);         // size of image
+    Put16(out, opt + 40, 6);               // operating system version
+    Put16(out, opt + 48, 6);               // subsystem version
+    Put32(out, opt + 56, virtualAddress);  // size of image
     Put32(out, opt + 60, layout.sizeOfHeaders);
-    Put16(out, opt + 68, 2);                      // GUI subsystem
-    Put16(out, opt + 70, 0x8140);                 // NX, dynamic base, terminal-server aware
+    Put16(out, opt + 68, 2);       // GUI subsystem
+    Put16(out, opt + 70, 0x8140);  // NX, dynamic base, terminal-server aware
     if (plus) {
         Put64(out, opt + 72, 0x100000);
         Put64(out, opt + 80, 0x1000);
@@ -119,4 +119,4 @@ std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOu
     return out;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

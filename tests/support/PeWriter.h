@@ -9,8 +9,8 @@
 namespace ZEL::test {
 
 struct PeWriterSection {
-    std::string name;   // at most 8 bytes
-    std::string bytes;  // raw data, padded to 512 bytes in the file
+    std::string name;                       // at most 8 bytes
+    std::string bytes;                      // raw data, padded to 512 bytes in the file
     uint32_t characteristics = 0x60000020;  // code, executable, readable
 };
 
@@ -31,4 +31,4 @@ struct PeWriterLayout {
 
 std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layout = nullptr);
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

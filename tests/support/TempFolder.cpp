@@ -51,4 +51,4 @@ std::string PatternBytes(size_t size, unsigned seed)
     return s;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

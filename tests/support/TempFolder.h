@@ -5,8 +5,7 @@
 
 namespace ZEL::test {
 
-class TempFolder
-{
+class TempFolder {
 public:
     TempFolder();
     ~TempFolder();
@@ -28,4 +27,4 @@ private:
 // Deterministic pseudo-random bytes, so that a wrong offset shows in a comparison.
 std::string PatternBytes(size_t size, unsigned seed = 1);
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -3,18 +3,18 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -34,7 +34,7 @@ std::string Text(const Json::Value& v, const char* key)
     return x.isString() ? x.asString() : std::string();
 }
 
-} // namespace
+}  // namespace
 
 std::string TestServer::CertificateFolder()
 {
@@ -42,8 +42,14 @@ std::string TestServer::CertificateFolder()
     return ZEL_TEST_CERT_FOLDER;
 }
 
-std::string TestServer::CaFile() { return CertificateFolder() + "/ca.pem"; }
-std::string TestServer::WrongCaFile() { return CertificateFolder() + "/wrong-ca.pem"; }
+std::string TestServer::CaFile()
+{
+    return CertificateFolder() + "/ca.pem";
+}
+std::string TestServer::WrongCaFile()
+{
+    return CertificateFolder() + "/wrong-ca.pem";
+}
 
 TestServer::TestServer(const std::string& root)
 {
@@ -207,4 +213,4 @@ std::vector<ServerRequest> TestServer::RequestsFor(const std::string& path) cons
     return result;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -1,32 +1,30 @@
 #pragma once
 // A loopback HTTP(S) server for one test: starts zel_test_server.py as a child process,
 // scripts its behaviour per path and reads back the log of the requests it received.
+#include <sys/types.h>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 namespace ZEL::test {
 
 // One request as the server saw it.
-struct ServerRequest
-{
+struct ServerRequest {
     std::string method;
-    std::string path;       // decoded path, without the query
-    std::string rawPath;    // path as sent, still percent-encoded
+    std::string path;     // decoded path, without the query
+    std::string rawPath;  // path as sent, still percent-encoded
     std::string query;
-    std::string listener;   // "http", "http2", "https" or "https_bad"
-    std::string range;      // Range header, empty when none
-    std::string cookie;     // Cookie header, empty when none
+    std::string listener;  // "http", "http2", "https" or "https_bad"
+    std::string range;     // Range header, empty when none
+    std::string cookie;    // Cookie header, empty when none
     bool hasCookie = false;
     std::string userAgent;
     std::string host;
-    std::string body;       // request body (POST)
-    int attempt = 0;        // 1 for the first request of this path, 2 for the next, ...
-    int status = 0;         // status the server answered with (0: connection reset)
+    std::string body;  // request body (POST)
+    int attempt = 0;   // 1 for the first request of this path, 2 for the next, ...
+    int status = 0;    // status the server answered with (0: connection reset)
 };
 
-class TestServer
-{
+class TestServer {
 public:
     // Serves the files of root; the folder must exist for as long as the server runs.
     explicit TestServer(const std::string& root);
@@ -72,4 +70,4 @@ private:
     int m_httpsBad = 0;
 };
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -9,8 +9,7 @@
 namespace ZEL::test {
 namespace {
 
-struct Reply
-{
+struct Reply {
     CURLcode code = CURLE_OK;
     long status = 0;
     std::string body;
@@ -45,8 +44,7 @@ Reply Fetch(const std::string& url, const std::string& range = "", const std::st
     return r;
 }
 
-class TestServerTest : public ::testing::Test
-{
+class TestServerTest : public ::testing::Test {
 protected:
     TempFolder root;
     std::string content = PatternBytes(5000);
@@ -112,12 +110,11 @@ TEST_F(TestServerTest, TlsWithTestCaAndHostsOverride)
 
     std::string entry = "patch.test:" + std::to_string(server.HttpsPort()) + ":127.0.0.1";
     curl_slist* resolve = curl_slist_append(nullptr, entry.c_str());
-    Reply named = Fetch(server.HttpsUrl("/dir/file.bin", "patch.test"), "", TestServer::CaFile(),
-                        resolve);
+    Reply named = Fetch(server.HttpsUrl("/dir/file.bin", "patch.test"), "", TestServer::CaFile(), resolve);
     curl_slist_free_all(resolve);
     EXPECT_EQ(named.body, content);
     EXPECT_EQ(server.Requests().back().host, "patch.test:" + std::to_string(server.HttpsPort()));
 }
 
-} // namespace
-} // namespace ZEL::test
+}  // namespace
+}  // namespace ZEL::test

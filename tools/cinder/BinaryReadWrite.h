@@ -28,7 +28,7 @@ public:
 
 private:
     FILE* m_file = nullptr;
-    uint64_t m_size = UINT64_MAX; // size of a seekable input when the file was taken
+    uint64_t m_size = UINT64_MAX;  // size of a seekable input when the file was taken
 };
 
-} // namespace ZEL
+}  // namespace ZEL

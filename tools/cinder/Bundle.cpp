@@ -4,8 +4,8 @@
 #include "cinder/LittleEndian.h"
 #include "cinder/Lzma2File.h"
 
-#include <filesystem>
 #include <sys/types.h>
+#include <filesystem>
 
 namespace ZEL {
 
@@ -13,10 +13,13 @@ namespace {
 constexpr uint64_t kSliceRecordSize = 24;
 }
 
-bool Bundle::ReadHeader(FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) return false;
+bool Bundle::ReadHeader(FILE* file)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return false;
     const off_t end = ftello(file);
-    if (end < 0 || fseeko(file, 0, SEEK_SET) != 0) return false;
+    if (end < 0 || fseeko(file, 0, SEEK_SET) != 0)
+        return false;
     const uint64_t fileSize = static_cast<uint64_t>(end);
     auto remaining = [&]() -> uint64_t {
         off_t here = ftello(file);
@@ -26,7 +29,8 @@ bool Bundle::ReadHeader(FILE* file) {
     bool ok = true;
     for (;;) {
         uint64_t count;
-        if (!ReadLE(file, count, 8) || count == kEndMarker) break;
+        if (!ReadLE(file, count, 8) || count == kEndMarker)
+            break;
         uint64_t pathLength;
         // Lengths are checked against what the file still holds before anything is allocated.
         if (!ReadLE(file, pathLength, 4) || pathLength > remaining()) {
@@ -49,34 +53,42 @@ bool Bundle::ReadHeader(FILE* file) {
             ok = ReadLE(file, slice.fileOffset, 8) && ReadLE(file, slice.length, 8) &&
                  ReadLE(file, slice.bundleData.offset, 8);
             slice.bundleData.length = slice.length;
-            if (ok) record.Slices().push_back(slice);
+            if (ok)
+                record.Slices().push_back(slice);
         }
-        if (!ok) break;
+        if (!ok)
+            break;
     }
     off_t position = ftello(file);
     m_headerSize = position < 0 ? fileSize : static_cast<uint64_t>(position);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     // Every slice must lie inside the data area and inside a 64-bit file.
     const uint64_t dataSize = fileSize - m_headerSize;
     m_totalBytes = 0;
     for (const auto& record : m_files) {
         for (const BundleSlice& slice : record->Slices()) {
-            if (slice.bundleData.offset > dataSize || slice.length > dataSize - slice.bundleData.offset) return false;
-            if (slice.length > UINT64_MAX - slice.fileOffset) return false;
+            if (slice.bundleData.offset > dataSize || slice.length > dataSize - slice.bundleData.offset)
+                return false;
+            if (slice.length > UINT64_MAX - slice.fileOffset)
+                return false;
             m_totalBytes += slice.length;
         }
     }
     return true;
 }
 
-BundleFile& Bundle::FileRecord(const std::string& path) {
+BundleFile& Bundle::FileRecord(const std::string& path)
+{
     for (auto& record : m_files)
-        if (record->Path() == path) return *record;
+        if (record->Path() == path)
+            return *record;
     m_files.push_back(std::make_unique<BundleFile>(this, path));
     return *m_files.back();
 }
 
-void Bundle::AddRange(const std::string& path, uint64_t offset, uint64_t length) {
+void Bundle::AddRange(const std::string& path, uint64_t offset, uint64_t length)
+{
     BundleSlice slice;
     slice.fileOffset = offset;
     slice.length = length;
@@ -85,7 +97,8 @@ void Bundle::AddRange(const std::string& path, uint64_t offset, uint64_t length)
     m_totalBytes += length;
 }
 
-bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder) {
+bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder)
+{
     const std::string path = JoinPath(bundleFolder, m_name);
     DeleteFile(path);
     std::printf("\tSaving bundle %s with data from %s\n", path.c_str(), dataFolder.c_str());
@@ -96,13 +109,17 @@ bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder
     }
     bool ok = true;
     uint64_t running = 0;
-    for (auto& record : m_files) ok = record->WriteHeader(file, running) && ok;
+    for (auto& record : m_files)
+        ok = record->WriteHeader(file, running) && ok;
     ok = WriteLE(file, kEndMarker, 8) && ok;
     off_t position = ftello(file);
     m_headerSize = position < 0 ? 0 : static_cast<uint64_t>(position);
-    for (auto& record : m_files) ok = ok && record->WriteData(dataFolder, file);
-    if (std::fclose(file) != 0) ok = false;
-    if (m_compression == 0) return ok;
+    for (auto& record : m_files)
+        ok = ok && record->WriteData(dataFolder, file);
+    if (std::fclose(file) != 0)
+        ok = false;
+    if (m_compression == 0)
+        return ok;
 
     FILE* plain = OpenFileUtf8(path, "rb");
     if (!plain) {
@@ -110,7 +127,8 @@ bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder
         return false;
     }
     std::string compressedPath = bundleFolder;
-    if (!compressedPath.empty() && compressedPath.back() != '\\' && compressedPath.back() != '/') compressedPath += '\\';
+    if (!compressedPath.empty() && compressedPath.back() != '\\' && compressedPath.back() != '/')
+        compressedPath += '\\';
     compressedPath += m_name + ".compressed";
     DeleteFile(compressedPath);
     std::printf("\tSaving compressed bundle %s with data from %s\n", compressedPath.c_str(), dataFolder.c_str());
@@ -122,12 +140,14 @@ bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder
     }
     bool compressedOk = m_compression == 1 && Lzma2CompressFile(plain, compressed, nullptr);
     std::fclose(plain);
-    if (std::fclose(compressed) != 0) compressedOk = false;
-    if (!compressedOk) return false;
+    if (std::fclose(compressed) != 0)
+        compressedOk = false;
+    if (!compressedOk)
+        return false;
     DeleteFile(path);
     std::error_code ec;
     std::filesystem::rename(ToNativePath(compressedPath), ToNativePath(path), ec);
     return ok && !ec;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -17,7 +17,9 @@ public:
     static constexpr uint64_t kEndMarker = 0x7FFFFFFF;
 
     explicit Bundle(std::string name = std::string(), int32_t compression = 0)
-        : m_name(std::move(name)), m_compression(compression) {}
+        : m_name(std::move(name)), m_compression(compression)
+    {
+    }
     ~Bundle() { CloseFile(); }
     Bundle(const Bundle&) = delete;
     Bundle& operator=(const Bundle&) = delete;
@@ -38,12 +40,15 @@ public:
     bool Save(const std::string& dataFolder, const std::string& bundleFolder);
 
     FILE* OpenFile() const { return m_file; }
-    void SetOpenFile(FILE* file) {
+    void SetOpenFile(FILE* file)
+    {
         CloseFile();
         m_file = file;
     }
-    void CloseFile() {
-        if (m_file) std::fclose(m_file);
+    void CloseFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
         m_file = nullptr;
     }
 
@@ -56,4 +61,4 @@ private:
     int32_t m_compression = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -6,7 +6,8 @@
 
 namespace ZEL {
 
-bool BundleFile::WriteHeader(FILE* file, uint64_t& runningDataOffset) {
+bool BundleFile::WriteHeader(FILE* file, uint64_t& runningDataOffset)
+{
     bool ok = WriteLE(file, m_slices.size(), 8) && WriteLE(file, m_path.size(), 4) &&
               std::fwrite(m_path.data(), 1, m_path.size(), file) == m_path.size();
     for (BundleSlice& slice : m_slices) {
@@ -19,7 +20,8 @@ bool BundleFile::WriteHeader(FILE* file, uint64_t& runningDataOffset) {
     return ok;
 }
 
-bool BundleFile::WriteData(const std::string& dataFolder, FILE* bundleFile) const {
+bool BundleFile::WriteData(const std::string& dataFolder, FILE* bundleFile) const
+{
     const std::string path = JoinPath(dataFolder, m_path);
     FILE* source = OpenFileUtf8(path, "rb");
     if (!source) {
@@ -44,4 +46,4 @@ bool BundleFile::WriteData(const std::string& dataFolder, FILE* bundleFile) cons
     return ok;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -33,4 +33,4 @@ private:
     std::deque<BundleSlice> m_slices;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

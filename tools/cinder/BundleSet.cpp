@@ -10,24 +10,35 @@
 namespace ZEL {
 
 namespace {
-std::string WithBackslash(const std::string& folder) {
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder;
+std::string WithBackslash(const std::string& folder)
+{
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder;
     return folder + "\\";
 }
-} // namespace
+}  // namespace
 
-void BundleSet::SetDataFolder(const std::string& folder) { m_dataFolder = WithBackslash(folder); }
+void BundleSet::SetDataFolder(const std::string& folder)
+{
+    m_dataFolder = WithBackslash(folder);
+}
 
-void BundleSet::SetBundleFolder(const std::string& folder) { m_bundleFolder = WithBackslash(folder); }
+void BundleSet::SetBundleFolder(const std::string& folder)
+{
+    m_bundleFolder = WithBackslash(folder);
+}
 
-void BundleSet::IndexBundle(Bundle& bundle) {
+void BundleSet::IndexBundle(Bundle& bundle)
+{
     for (auto& record : bundle.Files()) {
         PathIndex& slices = m_index[record->Path()];
-        for (BundleSlice& slice : record->Slices()) slices.emplace(slice.fileOffset, IndexedSlice{&slice, &bundle});
+        for (BundleSlice& slice : record->Slices())
+            slices.emplace(slice.fileOffset, IndexedSlice{&slice, &bundle});
     }
 }
 
-bool BundleSet::OpenBundle(const std::string& name) {
+bool BundleSet::OpenBundle(const std::string& name)
+{
     const std::string path = JoinPath(m_dataFolder, name);
     FILE* file = OpenFileUtf8(path, "rb");
     if (!file) {
@@ -37,14 +48,16 @@ bool BundleSet::OpenBundle(const std::string& name) {
     auto bundle = std::make_unique<Bundle>(name);
     bool ok = bundle->ReadHeader(file);
     std::fclose(file);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     m_bundles.push_back(std::move(bundle));
     IndexBundle(*m_bundles.back());
     return true;
 }
 
 bool BundleSet::ReadRange(const std::string& path, uint64_t offset, uint64_t length, FILE* output,
-                          CopyBytesCallback* progress) {
+                          CopyBytesCallback* progress)
+{
     auto found = m_index.find(path);
     if (found == m_index.end()) {
         std::fprintf(stderr, "\tFile %s not found\n", path.c_str());
@@ -56,9 +69,11 @@ bool BundleSet::ReadRange(const std::string& path, uint64_t offset, uint64_t len
     uint64_t remaining = length;
     while (remaining > 0) {
         auto it = slices.upper_bound(current);
-        if (it == slices.begin() || current - std::prev(it)->second.slice->fileOffset >= std::prev(it)->second.slice->length) {
+        if (it == slices.begin() ||
+            current - std::prev(it)->second.slice->fileOffset >= std::prev(it)->second.slice->length) {
             std::fprintf(stderr, "\tRange of file %s from %llu - %llu not found\n", path.c_str(),
-                         static_cast<unsigned long long>(current), static_cast<unsigned long long>(current + remaining));
+                         static_cast<unsigned long long>(current),
+                         static_cast<unsigned long long>(current + remaining));
             return false;
         }
         const IndexedSlice& hit = std::prev(it)->second;
@@ -85,28 +100,36 @@ bool BundleSet::ReadRange(const std::string& path, uint64_t offset, uint64_t len
     return result;
 }
 
-void BundleSet::CloseFiles() {
-    for (auto& bundle : m_bundles) bundle->CloseFile();
+void BundleSet::CloseFiles()
+{
+    for (auto& bundle : m_bundles)
+        bundle->CloseFile();
 }
 
-void BundleSet::SetBaseName(const std::string& name) {
-    if (name == m_baseName) return;
+void BundleSet::SetBaseName(const std::string& name)
+{
+    if (name == m_baseName)
+        return;
     m_baseName = name;
     m_partCounter = 0;
     NewPart();
 }
 
-void BundleSet::NewPart() {
+void BundleSet::NewPart()
+{
     std::string name = StringPrintf("%s.%d", m_baseName.c_str(), m_partCounter++);
     m_bundles.push_back(std::make_unique<Bundle>(name, m_compression));
 }
 
-void BundleSet::AddPatchSet(const PatchSet& patch) {
+void BundleSet::AddPatchSet(const PatchSet& patch)
+{
     for (const PatchInstruction& instruction : patch.Instructions())
-        if (instruction.HasDeltas()) AddFileDeltas(instruction.m_path, instruction.m_deltas);
+        if (instruction.HasDeltas())
+            AddFileDeltas(instruction.m_path, instruction.m_deltas);
 }
 
-void BundleSet::AddFileDeltas(const std::string& path, const DeltaInstructionList& list) {
+void BundleSet::AddFileDeltas(const std::string& path, const DeltaInstructionList& list)
+{
     const uint64_t adds = list.GetStatistics().addBytes;
     // Only bundles made by this run take new ranges; bundles opened for reading stay as they are.
     if (m_bundles.size() <= m_savedCount || m_bundles.back()->TotalBytes() > kPartCloseSize ||
@@ -114,10 +137,12 @@ void BundleSet::AddFileDeltas(const std::string& path, const DeltaInstructionLis
         NewPart();
     Bundle& bundle = *m_bundles.back();
     for (const DeltaInstruction& d : list.Instructions())
-        if (d.type == DeltaInstruction::ADD && d.length > 0) AddRange(bundle, path, d.targetOffset, d.length);
+        if (d.type == DeltaInstruction::ADD && d.length > 0)
+            AddRange(bundle, path, d.targetOffset, d.length);
 }
 
-void BundleSet::AddRange(Bundle& bundle, const std::string& path, uint64_t offset, uint64_t length) {
+void BundleSet::AddRange(Bundle& bundle, const std::string& path, uint64_t offset, uint64_t length)
+{
     PathIndex& slices = m_index[path];
     uint64_t current = offset;
     const uint64_t end = offset + length;
@@ -129,7 +154,8 @@ void BundleSet::AddRange(Bundle& bundle, const std::string& path, uint64_t offse
     auto it = slices.upper_bound(current);
     if (it != slices.begin()) {
         const BundleSlice& before = *std::prev(it)->second.slice;
-        if (current - before.fileOffset < before.length) current = std::min(end, before.fileOffset + before.length);
+        if (current - before.fileOffset < before.length)
+            current = std::min(end, before.fileOffset + before.length);
     }
     while (current < end) {
         it = slices.lower_bound(current);
@@ -137,19 +163,22 @@ void BundleSet::AddRange(Bundle& bundle, const std::string& path, uint64_t offse
             store(current, end);
             break;
         }
-        if (it->first > current) store(current, it->first);
+        if (it->first > current)
+            store(current, it->first);
         current = std::min(end, it->first + it->second.slice->length);
     }
 }
 
-bool BundleSet::SaveAll() {
+bool BundleSet::SaveAll()
+{
     bool ok = true;
     for (; m_savedCount < m_bundles.size(); ++m_savedCount) {
         Bundle& bundle = *m_bundles[m_savedCount];
         std::printf("Bundle %s\n", bundle.Name().c_str());
-        if (!bundle.Save(m_dataFolder, m_bundleFolder)) ok = false;
+        if (!bundle.Save(m_dataFolder, m_bundleFolder))
+            ok = false;
     }
     return ok;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -17,14 +17,15 @@ class PatchSet;
 class BundleSet {
 public:
     static constexpr uint64_t kPartCloseSize = 104857600;  // 100 MiB
-    static constexpr uint64_t kPartLimit = 1572864000;      // 1500 MiB
+    static constexpr uint64_t kPartLimit = 1572864000;     // 1500 MiB
 
     ~BundleSet() { CloseFiles(); }
 
     // Patch run.
     void SetDataFolder(const std::string& folder);
     bool OpenBundle(const std::string& name);
-    bool ReadRange(const std::string& path, uint64_t offset, uint64_t length, FILE* output, CopyBytesCallback* progress);
+    bool ReadRange(const std::string& path, uint64_t offset, uint64_t length, FILE* output,
+                   CopyBytesCallback* progress);
     void CloseFiles();
 
     // Preparation.
@@ -59,4 +60,4 @@ private:
     std::map<std::string, PathIndex> m_index;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

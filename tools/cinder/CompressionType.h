@@ -11,4 +11,4 @@ const char* CompressionTypeName(int32_t type);
 // 1 for exactly "lzma2" (case-sensitive), 0 for every other name.
 int32_t CompressionTypeFromName(const char* name);
 
-} // namespace ZEL
+}  // namespace ZEL

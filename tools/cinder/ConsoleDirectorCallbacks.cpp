@@ -82,9 +82,13 @@ bool ConsoleDirectorCallbacks::OnData(const DownloadListEntry&, uint64_t, const 
     return true;
 }
 
-void ConsoleDirectorCallbacks::OnRequestSucceeded(const DownloadListEntry&) {}
+void ConsoleDirectorCallbacks::OnRequestSucceeded(const DownloadListEntry&)
+{
+}
 
-void ConsoleDirectorCallbacks::OnRequestFailed(const DownloadListEntry&) {}
+void ConsoleDirectorCallbacks::OnRequestFailed(const DownloadListEntry&)
+{
+}
 
 void ConsoleDirectorCallbacks::OnLowDiskSpace(uint64_t required, uint64_t available)
 {

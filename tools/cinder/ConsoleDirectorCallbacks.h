@@ -8,8 +8,7 @@
 
 namespace ZEL {
 
-class ConsoleDirectorCallbacks : public PatchingDirectorCallbacks
-{
+class ConsoleDirectorCallbacks : public PatchingDirectorCallbacks {
 public:
     ConsoleDirectorCallbacks(FILE* out, FILE* err, bool verbose) : m_out(out), m_err(err), m_verbose(verbose) {}
 

@@ -13,4 +13,4 @@ public:
     virtual void Message(const char* text) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -15,4 +15,4 @@ public:
     virtual bool CopyRange(uint64_t offset, uint64_t length, FILE* output, CopyBytesCallback* progress) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

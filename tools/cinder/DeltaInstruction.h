@@ -11,12 +11,13 @@ struct DeltaInstruction {
     int32_t type = NONE;
     uint64_t targetOffset = 0;
     uint64_t length = 0;
-    uint64_t sourceOffset = 0; // copies only
+    uint64_t sourceOffset = 0;  // copies only
 
-    bool operator==(const DeltaInstruction& o) const {
+    bool operator==(const DeltaInstruction& o) const
+    {
         return type == o.type && targetOffset == o.targetOffset && length == o.length &&
                (type != COPY || sourceOffset == o.sourceOffset);
     }
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -20,34 +20,47 @@ constexpr uint64_t kMergeThreshold = 1000;
 
 // Reads comma-separated unsigned decimal numbers; returns how many were read (stops at the first
 // character that does not continue the list, or at a number too large for 64 bits).
-int ParseNumbers(const char* text, uint64_t* values, int max) {
+int ParseNumbers(const char* text, uint64_t* values, int max)
+{
     int n = 0;
     while (n < max) {
-        if (*text < '0' || *text > '9') break;
+        if (*text < '0' || *text > '9')
+            break;
         uint64_t v = 0;
         for (; *text >= '0' && *text <= '9'; ++text) {
             uint64_t d = static_cast<uint64_t>(*text - '0');
-            if (v > (UINT64_MAX - d) / 10) return n;
+            if (v > (UINT64_MAX - d) / 10)
+                return n;
             v = v * 10 + d;
         }
         values[n++] = v;
-        if (*text != ',') break;
+        if (*text != ',')
+            break;
         ++text;
     }
     return n;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-} // namespace
-
-void DeltaInstructionList::Append(const DeltaInstruction& instruction) { m_instructions.push_back(instruction); }
-
-void DeltaInstructionList::Erase(size_t position) {
-    if (position < m_instructions.size()) m_instructions.erase(m_instructions.begin() + static_cast<ptrdiff_t>(position));
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
 }
 
-DeltaInstructionList::Statistics DeltaInstructionList::GetStatistics() const {
+}  // namespace
+
+void DeltaInstructionList::Append(const DeltaInstruction& instruction)
+{
+    m_instructions.push_back(instruction);
+}
+
+void DeltaInstructionList::Erase(size_t position)
+{
+    if (position < m_instructions.size())
+        m_instructions.erase(m_instructions.begin() + static_cast<ptrdiff_t>(position));
+}
+
+DeltaInstructionList::Statistics DeltaInstructionList::GetStatistics() const
+{
     Statistics s;
     for (const DeltaInstruction& d : m_instructions) {
         if (d.type == DeltaInstruction::ADD) {
@@ -61,26 +74,33 @@ DeltaInstructionList::Statistics DeltaInstructionList::GetStatistics() const {
     return s;
 }
 
-size_t DeltaInstructionList::FindTarget(uint64_t offset) const {
+size_t DeltaInstructionList::FindTarget(uint64_t offset) const
+{
     auto it = std::upper_bound(m_instructions.begin(), m_instructions.end(), offset,
                                [](uint64_t v, const DeltaInstruction& d) { return v < d.targetOffset; });
-    if (it == m_instructions.begin()) return m_instructions.size();
+    if (it == m_instructions.begin())
+        return m_instructions.size();
     --it;
-    if (offset - it->targetOffset >= it->length) return m_instructions.size();
+    if (offset - it->targetOffset >= it->length)
+        return m_instructions.size();
     return static_cast<size_t>(it - m_instructions.begin());
 }
 
-bool DeltaInstructionList::CoversExactly(uint64_t size) const {
+bool DeltaInstructionList::CoversExactly(uint64_t size) const
+{
     uint64_t next = 0;
     for (const DeltaInstruction& d : m_instructions) {
-        if (d.targetOffset != next || d.length > UINT64_MAX - next) return false;
-        if (d.type == DeltaInstruction::COPY && d.length > UINT64_MAX - d.sourceOffset) return false;
+        if (d.targetOffset != next || d.length > UINT64_MAX - next)
+            return false;
+        if (d.type == DeltaInstruction::COPY && d.length > UINT64_MAX - d.sourceOffset)
+            return false;
         next += d.length;
     }
     return next == size;
 }
 
-void DeltaInstructionList::WriteText(FILE* file) const {
+void DeltaInstructionList::WriteText(FILE* file) const
+{
     for (const DeltaInstruction& d : m_instructions) {
         if (d.type == DeltaInstruction::ADD)
             std::fprintf(file, "a%llu,%llu\n", static_cast<unsigned long long>(d.targetOffset),
@@ -92,24 +112,30 @@ void DeltaInstructionList::WriteText(FILE* file) const {
     std::fputs("f\n", file);
 }
 
-bool DeltaInstructionList::ReadText(FILE* file) {
+bool DeltaInstructionList::ReadText(FILE* file)
+{
     std::string line;
     for (;;) {
         TextLineResult r = ReadTextLine(file, line);
-        if (r == TextLineResult::End) return false; // the end line never came
-        if (r == TextLineResult::TooLong || line.empty()) continue;
-        if (line[0] == 'f') return true;
+        if (r == TextLineResult::End)
+            return false;  // the end line never came
+        if (r == TextLineResult::TooLong || line.empty())
+            continue;
+        if (line[0] == 'f')
+            return true;
         uint64_t v[3];
         if (line[0] == 'c') {
             if (ParseNumbers(line.c_str() + 1, v, 3) == 3)
                 Append({DeltaInstruction::COPY, v[0], v[1], v[2]});
         } else if (line[0] == 'a') {
-            if (ParseNumbers(line.c_str() + 1, v, 3) == 2) Append({DeltaInstruction::ADD, v[0], v[1], 0});
+            if (ParseNumbers(line.c_str() + 1, v, 3) == 2)
+                Append({DeltaInstruction::ADD, v[0], v[1], 0});
         }
     }
 }
 
-bool DeltaInstructionList::WriteBinary(IWriteStream& stream) const {
+bool DeltaInstructionList::WriteBinary(IWriteStream& stream) const
+{
     bool ok = true;
     for (const DeltaInstruction& d : m_instructions) {
         if (d.type == DeltaInstruction::ADD) {
@@ -121,35 +147,43 @@ bool DeltaInstructionList::WriteBinary(IWriteStream& stream) const {
     return stream.WriteByte('f') && ok;
 }
 
-bool DeltaInstructionList::ReadBinary(IReadStream& stream) {
+bool DeltaInstructionList::ReadBinary(IReadStream& stream)
+{
     uint64_t target = 0;
     for (;;) {
         uint8_t kind;
-        if (!stream.ReadByte(kind)) return false; // cut before the end byte
-        if (kind == 'f') return true;
+        if (!stream.ReadByte(kind))
+            return false;  // cut before the end byte
+        if (kind == 'f')
+            return true;
         if (kind == 'a') {
             uint64_t length;
-            if (!stream.ReadVarint64(length)) return false;
+            if (!stream.ReadVarint64(length))
+                return false;
             Append({DeltaInstruction::ADD, target, length, 0});
             target += length;
         } else if (kind == 'c') {
             uint64_t length, source;
-            if (!stream.ReadVarint64(length) || !stream.ReadVarint64(source)) return false;
+            if (!stream.ReadVarint64(length) || !stream.ReadVarint64(source))
+                return false;
             Append({DeltaInstruction::COPY, target, length, source});
             target += length;
         }
     }
 }
 
-bool DeltaInstructionList::MakeWholeFileAdd(const std::string& path) {
+bool DeltaInstructionList::MakeWholeFileAdd(const std::string& path)
+{
     Clear();
     int64_t size = GetFileSize(path);
-    if (size < 0) return false;
+    if (size < 0)
+        return false;
     Append({DeltaInstruction::ADD, 0, static_cast<uint64_t>(size), 0});
     return true;
 }
 
-bool DeltaInstructionList::Compose(const DeltaInstructionList& first, const DeltaInstructionList& second) {
+bool DeltaInstructionList::Compose(const DeltaInstructionList& first, const DeltaInstructionList& second)
+{
     bool ok = true;
     for (const DeltaInstruction& d : second.m_instructions) {
         if (d.type != DeltaInstruction::COPY || d.length == 0) {
@@ -161,7 +195,7 @@ bool DeltaInstructionList::Compose(const DeltaInstructionList& first, const Delt
         uint64_t done = 0;
         while (done < d.length) {
             if (i >= first.Size()) {
-                ok = false; // the copy reaches beyond the file the first list builds
+                ok = false;  // the copy reaches beyond the file the first list builds
                 break;
             }
             const DeltaInstruction& f = first[i];
@@ -185,13 +219,15 @@ bool DeltaInstructionList::Compose(const DeltaInstructionList& first, const Delt
     return ok;
 }
 
-void DeltaInstructionList::Optimise() {
+void DeltaInstructionList::Optimise()
+{
     std::vector<DeltaInstruction>& v = m_instructions;
     // Sum of the consecutive copies after position i; 0 when there are none or they run to the end.
     auto copyRunAfter = [&v](size_t i, size_t& runEnd) -> uint64_t {
         uint64_t sum = 0;
         size_t j = i + 1;
-        while (j < v.size() && v[j].type == DeltaInstruction::COPY) sum += v[j++].length;
+        while (j < v.size() && v[j].type == DeltaInstruction::COPY)
+            sum += v[j++].length;
         runEnd = j;
         return j < v.size() ? sum : 0;
     };
@@ -199,7 +235,8 @@ void DeltaInstructionList::Optimise() {
     // Short leading copies are cheaper as part of the add that follows them.
     size_t leading = 0;
     uint64_t leadingBytes = 0;
-    while (leading < v.size() && v[leading].type == DeltaInstruction::COPY) leadingBytes += v[leading++].length;
+    while (leading < v.size() && v[leading].type == DeltaInstruction::COPY)
+        leadingBytes += v[leading++].length;
     if (leading > 0 && leading < v.size() && leadingBytes < kMergeThreshold) {
         DeltaInstruction& add = v[leading];
         add.targetOffset -= leadingBytes;
@@ -214,7 +251,8 @@ void DeltaInstructionList::Optimise() {
         DeltaInstruction current = v[i];
         size_t next = i + 1;
         for (;;) {
-            if (next >= v.size()) break;
+            if (next >= v.size())
+                break;
             if (current.type == DeltaInstruction::ADD) {
                 if (v[next].type == DeltaInstruction::ADD) {
                     current.length += v[next].length;
@@ -246,7 +284,8 @@ void DeltaInstructionList::Optimise() {
 }
 
 bool ApplyDelta(const DeltaInstructionList& list, const char* basePath, DeltaDataSource& source,
-                const std::string& newPath, DeltaProgressUpdater* updater) {
+                const std::string& newPath, DeltaProgressUpdater* updater)
+{
     FILE* base = nullptr;
     if (basePath) {
         base = OpenFileUtf8(basePath, "rb");
@@ -258,7 +297,8 @@ bool ApplyDelta(const DeltaInstructionList& list, const char* basePath, DeltaDat
     FILE* out = OpenFileUtf8(newPath, "wb");
     if (!out) {
         std::fprintf(stderr, "\tCouldn't open output file '%s'\n", newPath.c_str());
-        if (base) std::fclose(base);
+        if (base)
+            std::fclose(base);
         return false;
     }
     DeltaInstructionList::Statistics stats = list.GetStatistics();
@@ -270,16 +310,19 @@ bool ApplyDelta(const DeltaInstructionList& list, const char* basePath, DeltaDat
         DeltaSliceProgress progress(updater, total, done);
         if (d.type == DeltaInstruction::ADD)
             result = source.CopyRange(d.targetOffset, d.length, out, &progress);
-        else // a copy needs a base file to copy from
+        else  // a copy needs a base file to copy from
             result = base != nullptr && CopyFileWithProgress(base, d.sourceOffset, d.length, out, &progress);
         done += d.length;
     }
-    if (std::fclose(out) != 0) result = false;
-    if (base) std::fclose(base);
+    if (std::fclose(out) != 0)
+        result = false;
+    if (base)
+        std::fclose(base);
     return result;
 }
 
-bool RunXdelta(DeltaInstructionList& list, const std::string& oldPath, const std::string& newPath) {
+bool RunXdelta(DeltaInstructionList& list, const std::string& oldPath, const std::string& newPath)
+{
     list.Clear();
     std::printf("\txdelta %s %s\n", oldPath.c_str(), newPath.c_str());
     // A file name that starts with '-' must not read as an option.
@@ -298,25 +341,32 @@ bool RunXdelta(DeltaInstructionList& list, const std::string& oldPath, const std
     }
     bool parsed = ParseXdeltaDump(list, pipeline.Output());
     bool exited = pipeline.Wait();
-    if (parsed && exited) return true;
+    if (parsed && exited)
+        return true;
     std::fprintf(stderr, "\t\txdelta: xdelta returned an error creating a delta between %s and %s\n", oldPath.c_str(),
                  newPath.c_str());
     return false;
 }
 
-bool ParseXdeltaDump(DeltaInstructionList& list, FILE* file) {
+bool ParseXdeltaDump(DeltaInstructionList& list, FILE* file)
+{
     std::string line;
     for (;;) {
         TextLineResult r = ReadTextLine(file, line, 65535);
-        if (r == TextLineResult::End) break;
-        if (r != TextLineResult::Line) continue;
-        if (StartsWith(line, "VCDIFF") || StartsWith(line, "XDELTA") || StartsWith(line, "  Offset")) continue;
+        if (r == TextLineResult::End)
+            break;
+        if (r != TextLineResult::Line)
+            continue;
+        if (StartsWith(line, "VCDIFF") || StartsWith(line, "XDELTA") || StartsWith(line, "  Offset"))
+            continue;
         TokenReader reader(line.c_str());
         reader.SetDelimiters(" \r\n");
         reader.Resplit();
         std::vector<std::string> tokens;
-        while (const char* t = reader.NextToken()) tokens.emplace_back(t);
-        if (tokens.size() < 4) continue;
+        while (const char* t = reader.NextToken())
+            tokens.emplace_back(t);
+        if (tokens.size() < 4)
+            continue;
         uint64_t target = std::strtoull(tokens[0].c_str(), nullptr, 10);
         size_t k = 2;
         while (k < tokens.size()) {
@@ -326,7 +376,7 @@ bool ParseXdeltaDump(DeltaInstructionList& list, FILE* file) {
                 d.length = std::strtoull(tokens[k + 1].c_str(), nullptr, 10);
                 const std::string& address = tokens[k + 2];
                 if (!address.empty() && address[0] == 'T') {
-                    d.type = DeltaInstruction::ADD; // a copy from the new file itself: ship the bytes
+                    d.type = DeltaInstruction::ADD;  // a copy from the new file itself: ship the bytes
                 } else {
                     d.type = DeltaInstruction::COPY;
                     d.sourceOffset = address.size() > 2 ? std::strtoull(address.c_str() + 2, nullptr, 10) : 0;
@@ -341,10 +391,11 @@ bool ParseXdeltaDump(DeltaInstructionList& list, FILE* file) {
             }
             d.targetOffset = target;
             target += d.length;
-            if (d.type != DeltaInstruction::NONE) list.Append(d);
+            if (d.type != DeltaInstruction::NONE)
+                list.Append(d);
         }
     }
     return true;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -65,4 +65,4 @@ bool RunXdelta(DeltaInstructionList& list, const std::string& oldPath, const std
 // Reads the instruction listing printed by xdelta3's printdelta.
 bool ParseXdeltaDump(DeltaInstructionList& list, FILE* file);
 
-} // namespace ZEL
+}  // namespace ZEL

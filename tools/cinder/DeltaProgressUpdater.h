@@ -14,4 +14,4 @@ protected:
     ~DeltaProgressUpdater() = default;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

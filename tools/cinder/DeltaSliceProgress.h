@@ -10,7 +10,9 @@ class DeltaProgressUpdater;
 class DeltaSliceProgress : public CopyBytesCallback {
 public:
     DeltaSliceProgress(DeltaProgressUpdater* updater, uint64_t fileTotal, uint64_t doneBefore)
-        : m_updater(updater), m_fileTotal(fileTotal), m_done(doneBefore) {}
+        : m_updater(updater), m_fileTotal(fileTotal), m_done(doneBefore)
+    {
+    }
 
     void BytesDone(uint64_t count, bool& cancel) override;
     void Message(const char* text) override;
@@ -21,4 +23,4 @@ private:
     uint64_t m_done;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -7,9 +7,7 @@ namespace ZEL {
 
 class PatchingDirectorCallbacks;
 
-void SendLogLine(PatchingDirectorCallbacks* receiver, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void SendErrorLine(PatchingDirectorCallbacks* receiver, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void SendLogLine(PatchingDirectorCallbacks* receiver, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SendErrorLine(PatchingDirectorCallbacks* receiver, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace ZEL

@@ -4,8 +4,7 @@
 
 namespace ZEL {
 
-class DownloadList
-{
+class DownloadList {
 public:
     virtual int32_t Count() = 0;
     virtual bool HasNext() = 0;
@@ -14,4 +13,4 @@ public:
     virtual ~DownloadList() = default;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -4,8 +4,7 @@
 
 namespace ZEL {
 
-class DownloadListCallback
-{
+class DownloadListCallback {
 public:
     virtual ~DownloadListCallback() = default;
     // digest: the 20-byte SHA-1 of the file, or null when there is none.
@@ -13,4 +12,4 @@ public:
                          const uint8_t* digest) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

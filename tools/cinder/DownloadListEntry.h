@@ -8,15 +8,12 @@
 
 namespace ZEL {
 
-struct DownloadListEntry
-{
+struct DownloadListEntry {
     static constexpr uint64_t kSizeNotGiven = ~uint64_t(0);
 
     DownloadListEntry() = default;
-    DownloadListEntry(const char* path, const char* local, const char* query,
-                      uint64_t expectedSize, uint64_t offset)
-        : m_path(path), m_local(local), m_query(query), m_offset(offset),
-          m_expectedSize(expectedSize)
+    DownloadListEntry(const char* path, const char* local, const char* query, uint64_t expectedSize, uint64_t offset)
+        : m_path(path), m_local(local), m_query(query), m_offset(offset), m_expectedSize(expectedSize)
     {
     }
 
@@ -37,4 +34,4 @@ struct DownloadListEntry
 
 using DownloadListEntries = zel::vector<DownloadListEntry>;
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -8,7 +8,9 @@
 
 namespace ZEL {
 
-DownloadThread::DownloadThread() : QThread(nullptr) {}
+DownloadThread::DownloadThread() : QThread(nullptr)
+{
+}
 
 DownloadThread::~DownloadThread()
 {
@@ -44,4 +46,4 @@ void DownloadThread::run()
     m_finished.store(true);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

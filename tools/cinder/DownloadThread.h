@@ -11,8 +11,7 @@
 
 namespace ZEL {
 
-class DownloadThread : public QThread, public Downloader::Callback
-{
+class DownloadThread : public QThread, public Downloader::Callback {
 public:
     DownloadThread();
     ~DownloadThread() override;
@@ -47,4 +46,4 @@ private:
     std::atomic<int32_t> m_secondsRemaining{0};
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -10,19 +10,32 @@ zel::heap_string PercentEncodePath(const char* path)
     for (const char* p = path; *p; ++p) {
         const char c = *p;
         switch (c) {
-        case ' ': case '!': case '#': case '$': case '%': case '&': case '\'': case '(':
-        case ')': case '*': case '+': case ',': case ':': case ';': case '=': case '?':
-        case '@': case '[': case ']': {
+        case ' ':
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ':':
+        case ';':
+        case '=':
+        case '?':
+        case '@':
+        case '[':
+        case ']': {
             static const char kHex[] = "0123456789ABCDEF";
             const char escaped[3] = {'%', kHex[(c >> 4) & 15], kHex[c & 15]};
             out.append(escaped, 3);
             break;
         }
-        case '\\':
-            out.push_back('/');
-            break;
-        default:
-            out.push_back(c);
+        case '\\': out.push_back('/'); break;
+        default: out.push_back(c);
         }
     }
     return out;
@@ -43,10 +56,9 @@ zel::heap_string FileNamePart(const char* path)
     return zel::heap_string(path + start, static_cast<uint32_t>(len - start));
 }
 
-} // namespace
+}  // namespace
 
-bool Downloader::BuildRequestPaths(DownloadListEntries& entries, const char* baseUrl,
-                                   const char* localFolder)
+bool Downloader::BuildRequestPaths(DownloadListEntries& entries, const char* baseUrl, const char* localFolder)
 {
     const bool isFileUrl = std::strncmp(baseUrl, "file://", 7) == 0;
     for (DownloadListEntry& entry : entries) {
@@ -70,4 +82,4 @@ bool Downloader::BuildRequestPaths(DownloadListEntries& entries, const char* bas
     return true;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -10,12 +10,10 @@
 
 namespace ZEL {
 
-class Downloader
-{
+class Downloader {
 public:
     // What a downloader reports. All operations are called on the thread running the download.
-    class Callback
-    {
+    class Callback {
     public:
         Callback() = default;
         // One information line, one error line.
@@ -25,8 +23,7 @@ public:
         virtual void OnProgress(ProgressInfo& info) = 0;
         // Data of a transfer before it is written to the entry's local file (when it has one);
         // offset is the entry's 64-bit file position before the data. False stops the transfer.
-        virtual bool OnData(const DownloadListEntry& entry, uint64_t offset, const void* data,
-                            size_t count) = 0;
+        virtual bool OnData(const DownloadListEntry& entry, uint64_t offset, const void* data, size_t count) = 0;
         // The entry finished, or its local file was already complete.
         virtual void OnRequestSucceeded(const DownloadListEntry& entry) = 0;
         // The entry failed for good.
@@ -41,8 +38,7 @@ public:
     // Turns each entry's relative path into baseUrl + "/" + the percent-encoded path (with
     // "?" + query unless the base is a file:// URL) and its subfolder into the local path
     // localFolder[/subfolder]/file name. Always true.
-    virtual bool BuildRequestPaths(DownloadListEntries& entries, const char* baseUrl,
-                                   const char* localFolder);
+    virtual bool BuildRequestPaths(DownloadListEntries& entries, const char* baseUrl, const char* localFolder);
     virtual bool Download(DownloadList& list) = 0;
     virtual bool DownloadEntry(const DownloadListEntry& entry) = 0;
     virtual bool DownloadEntries(const DownloadListEntries& entries) = 0;
@@ -84,4 +80,4 @@ enum DownloadOutcome : int32_t {
 // a backslash becomes "/".
 zel::heap_string PercentEncodePath(const char* path);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -4,8 +4,7 @@
 namespace ZEL {
 
 // Stands in wherever a caller gives no move callback: reports nothing.
-class DummyMoveFilesCallback : public MoveFilesCallback
-{
+class DummyMoveFilesCallback : public MoveFilesCallback {
 public:
     void Moved(const char*, const char*) override {}
     void MoveFailed(const char*, const char*) override {}

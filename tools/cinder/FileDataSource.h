@@ -21,4 +21,4 @@ private:
     FILE* m_file;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

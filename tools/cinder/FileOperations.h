@@ -36,8 +36,7 @@ std::string GetLastComponent(std::string_view path);
 // Free bytes of the volume that holds the path (or its nearest existing parent); UINT64_MAX on failure.
 uint64_t GetFreeDiskSpace(std::string_view path);
 bool TruncateFile(FILE* file, uint64_t size);
-bool CopyFileWithProgress(FILE* source, uint64_t offset, uint64_t length, FILE* target,
-                          CopyBytesCallback* callback);
+bool CopyFileWithProgress(FILE* source, uint64_t offset, uint64_t length, FILE* target, CopyBytesCallback* callback);
 void WalkDirectory(FileVisitor& visitor, const std::u16string& root, const std::u16string& relative);
 // Deletes the folder with all its content. Symbolic links are deleted, never followed.
 // Refuses an empty path and a file-system root.
@@ -50,4 +49,4 @@ bool IsSafeRelativePath(std::string_view path);
 // base + "\" + relative (relative alone when base is empty).
 std::string JoinPath(std::string_view base, std::string_view relative);
 
-} // namespace ZEL
+}  // namespace ZEL

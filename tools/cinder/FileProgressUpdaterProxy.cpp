@@ -4,13 +4,17 @@
 
 namespace ZEL {
 
-void FileProgressUpdaterProxy::Progress(uint64_t done, uint64_t total, bool& cancel) {
-    if (m_callback) m_callback->Bytes(done, total, m_cancel);
+void FileProgressUpdaterProxy::Progress(uint64_t done, uint64_t total, bool& cancel)
+{
+    if (m_callback)
+        m_callback->Bytes(done, total, m_cancel);
     cancel = m_cancel;
 }
 
-void FileProgressUpdaterProxy::Message(const char* text) {
-    if (m_callback) m_callback->ErrorLine(text);
+void FileProgressUpdaterProxy::Message(const char* text)
+{
+    if (m_callback)
+        m_callback->ErrorLine(text);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -20,4 +20,4 @@ private:
     bool m_cancel = false;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -11,7 +11,7 @@ struct DirectoryEntry {
     static constexpr uint32_t kAttributeSymlink = 0x400;
 
     std::u16string name;
-    uint32_t attributes = 0; // kAttributeDirectory for a real folder (never for a link to one)
+    uint32_t attributes = 0;  // kAttributeDirectory for a real folder (never for a link to one)
     uint64_t size = 0;
 
     bool IsDirectory() const { return (attributes & kAttributeDirectory) != 0; }
@@ -25,4 +25,4 @@ public:
                        const DirectoryEntry& entry) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

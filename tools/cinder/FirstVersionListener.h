@@ -5,8 +5,7 @@
 namespace ZEL {
 
 // Keeps the first two strings of the first versions-file line and ignores the rest.
-class FirstVersionListener : public PatchVersionCallback
-{
+class FirstVersionListener : public PatchVersionCallback {
 public:
     void OnVersion(const char* first, const char* second, const char* third, const char* fourth) override;
 

@@ -4,8 +4,7 @@
 
 namespace ZEL {
 
-class FixedDownloadList : public DownloadList
-{
+class FixedDownloadList : public DownloadList {
 public:
     explicit FixedDownloadList(const DownloadListEntries& entries) : m_entries(entries) {}
 
@@ -22,4 +21,4 @@ private:
     uint32_t m_next = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

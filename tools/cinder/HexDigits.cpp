@@ -3,14 +3,18 @@
 namespace ZEL {
 
 namespace {
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
-} // namespace
+}  // namespace
 
-std::string HexDigits::FromDigest(const FileDigest& digest) {
+std::string HexDigits::FromDigest(const FileDigest& digest)
+{
     static const char kDigits[] = "0123456789abcdef";
     std::string out(40, '0');
     for (size_t i = 0; i < digest.size(); ++i) {
@@ -20,15 +24,18 @@ std::string HexDigits::FromDigest(const FileDigest& digest) {
     return out;
 }
 
-void HexDigits::ToDigest(std::string_view text, FileDigest& digest) {
+void HexDigits::ToDigest(std::string_view text, FileDigest& digest)
+{
     size_t length = text.size() & ~size_t(1);
-    if (length > 40) length = 40;
+    if (length > 40)
+        length = 40;
     for (size_t i = 0; i < length; i += 2) {
         int high = DigitValue(text[i]);
         int low = DigitValue(text[i + 1]);
-        if (high < 0) high = 15;
+        if (high < 0)
+            high = 15;
         digest[i / 2] = low < 0 ? 0xFF : static_cast<uint8_t>(high << 4 | low);
     }
 }
 
-} // namespace ZEL
+}  // namespace ZEL

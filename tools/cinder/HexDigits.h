@@ -20,4 +20,4 @@ public:
     static void ToDigest(std::string_view text, FileDigest& digest);
 };
 
-} // namespace ZEL
+}  // namespace ZEL

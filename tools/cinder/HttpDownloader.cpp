@@ -22,8 +22,7 @@ constexpr size_t kUrlBufferSize = 1024;
 constexpr int kMaxRetries = 3;
 constexpr long kLowSpeedLimit = 10;  // bytes per second
 constexpr const char* kUserAgent = "Morva Vesk Patcher";
-const char kSeparator[] =
-    "----------------------------------------------------------------------------------------";
+const char kSeparator[] = "----------------------------------------------------------------------------------------";
 static_assert(sizeof(kSeparator) == 89, "a separator line holds 88 characters");
 
 bool StartsWithNoCase(const char* text, const char* prefix)
@@ -34,8 +33,7 @@ bool StartsWithNoCase(const char* text, const char* prefix)
 // Header names whose values are secrets: logged by name only.
 bool IsSecretHeader(const char* line, size_t length)
 {
-    static const char* const kSecret[] = {"set-cookie:", "cookie:", "authorization:",
-                                          "proxy-authorization:"};
+    static const char* const kSecret[] = {"set-cookie:", "cookie:", "authorization:", "proxy-authorization:"};
     for (const char* name : kSecret) {
         size_t n = std::strlen(name);
         if (length >= n && strncasecmp(line, name, n) == 0)
@@ -44,7 +42,7 @@ bool IsSecretHeader(const char* line, size_t length)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool HttpGlobalInit()
 {
@@ -60,9 +58,9 @@ bool HttpGlobalCleanup()
 
 uint64_t ReadHighResCounter()
 {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 double CounterSecondsBetween(uint64_t earlier, uint64_t later)
@@ -71,8 +69,7 @@ double CounterSecondsBetween(uint64_t earlier, uint64_t later)
 }
 
 // One transfer, owned by the downloader while it is active.
-class HttpDownloader::Request
-{
+class HttpDownloader::Request {
 public:
     static size_t OnWrite(char* data, size_t size, size_t n, void* self);
     static size_t OnHeader(char* data, size_t size, size_t n, void* self);
@@ -108,7 +105,9 @@ public:
     bool m_done = false;
 };
 
-HttpDownloader::HttpDownloader(Downloader::Callback* callback) : m_callback(callback) {}
+HttpDownloader::HttpDownloader(Downloader::Callback* callback) : m_callback(callback)
+{
+}
 
 HttpDownloader::~HttpDownloader()
 {
@@ -197,8 +196,7 @@ void HttpDownloader::LogRequest(const Request* request, bool error, const char* 
 // Requests
 // ----------------------------------------------------------------------------------------------
 
-HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& entry,
-                                                       int32_t retries)
+HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& entry, int32_t retries)
 {
     char url[kUrlBufferSize];
     std::snprintf(url, sizeof url, "%s", entry.m_path.c_str());
@@ -206,8 +204,7 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
         if (*p == '\\')
             *p = '/';
     // The cookie is a credential: the log says whether one is sent, never what it is.
-    LogPlain("\t\tDownloading '%s' (using cookie %s)", url,
-             m_cookie.empty() ? "<none>" : "<present>");
+    LogPlain("\t\tDownloading '%s' (using cookie %s)", url, m_cookie.empty() ? "<none>" : "<present>");
 
     Request* r = new Request;
     r->m_owner = this;
@@ -374,8 +371,7 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
         std::fflush(r->m_file);
         std::filesystem::resize_file(path, r->m_offset, ec);
         if (ec)
-            LogRequest(r, true, "Failed to truncate file at %llu",
-                       static_cast<unsigned long long>(r->m_offset));
+            LogRequest(r, true, "Failed to truncate file at %llu", static_cast<unsigned long long>(r->m_offset));
     }
     r->m_position = r->m_offset;
     curl_easy_setopt(r->m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(r->m_offset));
@@ -508,8 +504,7 @@ size_t HttpDownloader::Request::OnHeader(char* data, size_t size, size_t n, void
     if (n != 0) {
         if (IsSecretHeader(data, length)) {
             const char* colon = static_cast<const char*>(std::memchr(data, ':', length));
-            d->LogRequest(r, false, "Received header: %.*s: <redacted>",
-                          static_cast<int>(colon - data), data);
+            d->LogRequest(r, false, "Received header: %.*s: <redacted>", static_cast<int>(colon - data), data);
         } else {
             d->LogRequest(r, false, "Received header: %s", line.c_str());
         }
@@ -523,8 +518,7 @@ int HttpDownloader::Request::OnSeek(void* self, curl_off_t offset, int origin)
     r->m_owner->LogRequest(r, false, "Seeking to offset %lld", static_cast<long long>(offset));
     if (!r->m_file)
         return CURL_SEEKFUNC_CANTSEEK;
-    return fseeko(r->m_file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                       : CURL_SEEKFUNC_FAIL;
+    return fseeko(r->m_file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 int HttpDownloader::Request::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -593,9 +587,7 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
             success = false;
             // The same outcome as when the error page has a body (which ends the transfer
             // with a write error instead): a bodiless 403 is still "forbidden".
-            r->m_outcome = status == 404   ? kDownloadNotFound
-                           : status == 403 ? kDownloadForbidden
-                                           : kDownloadFailed;
+            r->m_outcome = status == 404 ? kDownloadNotFound : status == 403 ? kDownloadForbidden : kDownloadFailed;
         }
         if (success)
             LogRequest(r, false, "Download finished successfully");
@@ -811,8 +803,7 @@ bool HttpDownloader::DownloadEntry(const DownloadListEntry& entry)
     return result;
 }
 
-bool HttpDownloader::PerformRequest(const char* url, zel::vector<char>& response,
-                                    zel::vector<zel::string>* headers)
+bool HttpDownloader::PerformRequest(const char* url, zel::vector<char>& response, zel::vector<zel::string>* headers)
 {
     m_inMemory = true;
     DownloadListEntry entry;
@@ -836,4 +827,4 @@ bool HttpDownloader::PerformRequest(const char* url, zel::vector<char>& response
     return result;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

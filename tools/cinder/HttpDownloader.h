@@ -25,8 +25,7 @@ bool HttpGlobalCleanup();
 uint64_t ReadHighResCounter();
 double CounterSecondsBetween(uint64_t earlier, uint64_t later);
 
-class HttpDownloader : public Downloader
-{
+class HttpDownloader : public Downloader {
 public:
     class Request;
 
@@ -51,8 +50,7 @@ public:
 
     // One synchronous request whose body goes into response. headers (may be null) holds extra
     // request header lines and comes back holding the response header lines.
-    bool PerformRequest(const char* url, zel::vector<char>& response,
-                        zel::vector<zel::string>* headers);
+    bool PerformRequest(const char* url, zel::vector<char>& response, zel::vector<zel::string>* headers);
 
     bool Download(DownloadList& list) override;
     bool DownloadEntry(const DownloadListEntry& entry) override;
@@ -98,8 +96,7 @@ private:
     void RemoveFromActive(Request* request, bool logRemoval);
 
     [[gnu::format(printf, 2, 3)]] void LogPlain(const char* fmt, ...);
-    [[gnu::format(printf, 4, 5)]] void LogRequest(const Request* request, bool error,
-                                                  const char* fmt, ...);
+    [[gnu::format(printf, 4, 5)]] void LogRequest(const Request* request, bool error, const char* fmt, ...);
 
     Downloader::Callback* m_callback;
     double m_completedBytes = 0;
@@ -140,4 +137,4 @@ private:
     zel::vector<CURL*> m_pool;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -25,4 +25,4 @@ public:
     bool ReadString(std::string& text);
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -7,4 +7,4 @@ namespace ZEL {
 // any other TLS call of the process.
 void InitOpenSsl();
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -3,8 +3,7 @@
 namespace ZEL {
 
 // Receives the patcher's information and error lines.
-class LogCallback
-{
+class LogCallback {
 public:
     virtual void Log(const char* text) = 0;
     virtual void Error(const char* text) = 0;

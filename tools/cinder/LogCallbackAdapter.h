@@ -6,8 +6,7 @@ namespace ZEL {
 class PatchingDirectorCallbacks;
 
 // Passes the patcher's log and error lines to the receiver.
-class LogCallbackAdapter : public LogCallback
-{
+class LogCallbackAdapter : public LogCallback {
 public:
     explicit LogCallbackAdapter(PatchingDirectorCallbacks* receiver) : m_receiver(receiver) {}
     void Log(const char* text) override;

@@ -5,36 +5,43 @@
 
 #include <lzma.h>
 
+#include <sys/types.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <sys/types.h>
 
 namespace ZEL {
 
 namespace {
 
 constexpr size_t kBufferSize = 65536;
-constexpr uint32_t kDictionarySize = 0x1000000; // 16 MiB
+constexpr uint32_t kDictionarySize = 0x1000000;  // 16 MiB
 constexpr uint32_t kNiceLength = 273;
-constexpr uint32_t kMaxDecoderDictionary = 256u << 20; // 16 times what the encoder ever writes
-constexpr int kProgressError = 10; // what a cancelled encoding reports, like the coder's own code
+constexpr uint32_t kMaxDecoderDictionary = 256u << 20;  // 16 times what the encoder ever writes
+constexpr int kProgressError = 10;                      // what a cancelled encoding reports, like the coder's own code
 
-void Error(CompressionCallback* callback, const std::string& text) {
-    if (callback) callback->ErrorLine(text.c_str());
+void Error(CompressionCallback* callback, const std::string& text)
+{
+    if (callback)
+        callback->ErrorLine(text.c_str());
 }
 
-} // namespace
+}  // namespace
 
-bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback) {
-    if (input == nullptr || output == nullptr) return false;
+bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback)
+{
+    if (input == nullptr || output == nullptr)
+        return false;
     off_t start = ftello(input);
-    if (start < 0 || fseeko(input, 0, SEEK_END) != 0) return false;
+    if (start < 0 || fseeko(input, 0, SEEK_END) != 0)
+        return false;
     off_t end = ftello(input);
-    if (end < 0 || fseeko(input, start, SEEK_SET) != 0) return false;
+    if (end < 0 || fseeko(input, start, SEEK_SET) != 0)
+        return false;
     const uint64_t size = static_cast<uint64_t>(end - start);
-    if (callback) callback->Begin(size);
+    if (callback)
+        callback->Begin(size);
 
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, 9)) {
@@ -42,8 +49,8 @@ bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback)
         return false;
     }
     // The dictionary never needs to be larger than the input.
-    options.dict_size = static_cast<uint32_t>(
-        std::max<uint64_t>(LZMA_DICT_SIZE_MIN, std::min<uint64_t>(kDictionarySize, size)));
+    options.dict_size =
+        static_cast<uint32_t>(std::max<uint64_t>(LZMA_DICT_SIZE_MIN, std::min<uint64_t>(kDictionarySize, size)));
     options.nice_len = kNiceLength;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 
@@ -74,7 +81,8 @@ bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback)
             size_t got = std::fread(in.get(), 1, kBufferSize, input);
             stream.next_in = in.get();
             stream.avail_in = got;
-            if (got < kBufferSize) action = LZMA_FINISH; // end of file (a read error ends the input too)
+            if (got < kBufferSize)
+                action = LZMA_FINISH;  // end of file (a read error ends the input too)
             if (callback) {
                 bool cancel = false;
                 callback->Progress(stream.total_in + got, cancel);
@@ -92,7 +100,8 @@ bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback)
             error = LZMA_PROG_ERROR;
             break;
         }
-        if (ret == LZMA_STREAM_END) break;
+        if (ret == LZMA_STREAM_END)
+            break;
         if (ret != LZMA_OK) {
             error = ret;
             break;
@@ -106,8 +115,10 @@ bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback)
     return true;
 }
 
-bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callback) {
-    if (input == nullptr || output == nullptr) return false;
+bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callback)
+{
+    if (input == nullptr || output == nullptr)
+        return false;
     int property = std::fgetc(input);
     if (property == EOF) {
         Error(callback, "Error during decompression. Couldn't read compression properties.");
@@ -120,7 +131,8 @@ bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callbac
     // The decoder reserves the whole dictionary up front, so one damaged byte could ask for
     // 4 GiB. Files of this format are written with a 16 MiB dictionary at most; anything far
     // beyond that is refused like a dictionary the coder could not get memory for.
-    if (ret == LZMA_OK && static_cast<const lzma_options_lzma*>(filters[0].options)->dict_size > kMaxDecoderDictionary) {
+    if (ret == LZMA_OK &&
+        static_cast<const lzma_options_lzma*>(filters[0].options)->dict_size > kMaxDecoderDictionary) {
         std::free(filters[0].options);
         ret = LZMA_MEMLIMIT_ERROR;
     } else if (ret == LZMA_OK) {
@@ -148,7 +160,8 @@ bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callbac
         stream.next_in = in.get();
         stream.avail_in = got;
         totalRead += got;
-        if (callback) callback->Progress(totalRead, cancel);
+        if (callback)
+            callback->Progress(totalRead, cancel);
         return got;
     };
     bool inputEnded = refill() == 0;
@@ -174,15 +187,17 @@ bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callbac
             if (inputEnded && (ret == LZMA_OK || ret == LZMA_BUF_ERROR))
                 Error(callback, "Error during decompression. The compressed data ends before its end marker.");
             else
-                Error(callback, StringPrintf("Error during decompression. Lzma2Dec_DecodeToBuf returned %d with status %d.",
-                                             ret, 0));
+                Error(callback,
+                      StringPrintf("Error during decompression. Lzma2Dec_DecodeToBuf returned %d with status %d.", ret,
+                                   0));
             failed = true;
             break;
         }
-        if (stream.avail_in == 0 && !inputEnded) inputEnded = refill() == 0;
+        if (stream.avail_in == 0 && !inputEnded)
+            inputEnded = refill() == 0;
     }
     lzma_end(&stream);
     return !failed && !cancel && finished;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

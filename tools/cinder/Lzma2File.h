@@ -13,4 +13,4 @@ class CompressionCallback;
 bool Lzma2CompressFile(FILE* input, FILE* output, CompressionCallback* callback);
 bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callback);
 
-} // namespace ZEL
+}  // namespace ZEL

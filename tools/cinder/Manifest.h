@@ -45,7 +45,8 @@ public:
                         VerifyCallback* callback);
     bool ComputeDigests(VerifyProgressCallback* callback);
 
-    bool operator==(const Manifest& other) const {
+    bool operator==(const Manifest& other) const
+    {
         return m_version == other.m_version && m_entries == other.m_entries;
     }
 
@@ -78,7 +79,6 @@ bool GenerateManifest(Manifest& manifest, const std::string& relativeFolder, boo
 constexpr int kVerifySizeOnly = 1;
 // Compares a folder with a reference manifest (mode kVerifySizeOnly: sizes only; else fully).
 bool VerifyDirectory(const Manifest& reference, const std::string& folder, int mode,
-                     const std::vector<std::string>& excludedFolders, VerifyCallback* callback,
-                     Manifest* failures);
+                     const std::vector<std::string>& excludedFolders, VerifyCallback* callback, Manifest* failures);
 
-} // namespace ZEL
+}  // namespace ZEL

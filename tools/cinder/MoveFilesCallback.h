@@ -3,8 +3,7 @@
 namespace ZEL {
 
 // Reports the file moves of a patch run (moving files aside, installing repairs, rollback).
-class MoveFilesCallback
-{
+class MoveFilesCallback {
 public:
     virtual ~MoveFilesCallback() = default;
     virtual void Moved(const char* from, const char* to) = 0;

@@ -6,8 +6,7 @@ namespace ZEL {
 class PatchingDirectorCallbacks;
 
 // Turns the moves of a patch run into log and error lines.
-class MoveFilesUpdater : public MoveFilesCallback
-{
+class MoveFilesUpdater : public MoveFilesCallback {
 public:
     explicit MoveFilesUpdater(PatchingDirectorCallbacks* receiver) : m_receiver(receiver) {}
     void Moved(const char* from, const char* to) override;

@@ -26,8 +26,8 @@ void SendMessage(MoveFilesCallback* callback, const char* format, ...)
 
 }  // namespace
 
-bool RenamePath(const std::string& from, const std::string& to, MoveKind kind,
-                MoveFilesCallback* callback, MoveLog* record)
+bool RenamePath(const std::string& from, const std::string& to, MoveKind kind, MoveFilesCallback* callback,
+                MoveLog* record)
 {
     std::string folder = GetParentFolder(to);
     if (!folder.empty() && !CreateDirectories(folder)) {
@@ -56,8 +56,8 @@ bool RenamePath(const std::string& from, const std::string& to, MoveKind kind,
     return false;
 }
 
-bool MoveLog::MoveManifestFiles(const Manifest& manifest, const std::string& fromFolder,
-                                const std::string& toFolder, MoveKind kind, MoveFilesCallback* callback)
+bool MoveLog::MoveManifestFiles(const Manifest& manifest, const std::string& fromFolder, const std::string& toFolder,
+                                MoveKind kind, MoveFilesCallback* callback)
 {
     for (const auto& [path, entry] : manifest.GetEntries()) {
         (void)entry;

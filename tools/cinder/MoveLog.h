@@ -18,16 +18,15 @@ enum class MoveKind : int {
 
 // Moves one file, creating the target's folders first. Never replaces an existing target.
 // With a log, a successful move is recorded for rollback.
-bool RenamePath(const std::string& from, const std::string& to, MoveKind kind,
-                MoveFilesCallback* callback, MoveLog* record);
+bool RenamePath(const std::string& from, const std::string& to, MoveKind kind, MoveFilesCallback* callback,
+                MoveLog* record);
 
-class MoveLog
-{
+class MoveLog {
 public:
     // Moves every file of the manifest from one folder to another, in path order; the first
     // failure stops and returns false. Every successful move is recorded.
-    bool MoveManifestFiles(const Manifest& manifest, const std::string& fromFolder,
-                           const std::string& toFolder, MoveKind kind, MoveFilesCallback* callback);
+    bool MoveManifestFiles(const Manifest& manifest, const std::string& fromFolder, const std::string& toFolder,
+                           MoveKind kind, MoveFilesCallback* callback);
 
     // Moves every recorded file back, in the order the moves were made. Failures are reported
     // and do not stop the rollback. The log is empty afterwards.

@@ -2,8 +2,8 @@
 
 namespace ZEL {
 
-void MultiFileDownloadList::AddFile(const char* relativePath, uint64_t expectedSize,
-                                    const char* subfolder, const uint8_t* digest)
+void MultiFileDownloadList::AddFile(const char* relativePath, uint64_t expectedSize, const char* subfolder,
+                                    const uint8_t* digest)
 {
     DownloadListEntry* entry = m_entries.push_back();
     entry->m_path = relativePath;
@@ -31,4 +31,4 @@ uint64_t MultiFileDownloadList::TotalSize() const
     return total;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

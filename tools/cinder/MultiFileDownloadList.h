@@ -6,8 +6,7 @@
 
 namespace ZEL {
 
-class MultiFileDownloadList : public DownloadListCallback
-{
+class MultiFileDownloadList : public DownloadListCallback {
 public:
     void AddFile(const char* relativePath, uint64_t expectedSize, const char* subfolder,
                  const uint8_t* digest) override;
@@ -21,4 +20,4 @@ private:
     DownloadListEntries m_entries;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -12,7 +12,9 @@ class PatchProgressCallback;
 class PatchDecompressionCallback : public CompressionCallback {
 public:
     PatchDecompressionCallback(std::string path, PatchProgressCallback* progress)
-        : m_path(std::move(path)), m_progress(progress) {}
+        : m_path(std::move(path)), m_progress(progress)
+    {
+    }
 
     void Begin(uint64_t totalInputBytes) override;
     void Progress(uint64_t inputBytesDone, bool& cancel) override;
@@ -25,4 +27,4 @@ private:
     uint64_t m_total = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -4,20 +4,19 @@
 
 #include <tinyxml.h>
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <strings.h>
 
 namespace ZEL {
 
 namespace {
 
-struct StringKey
-{
+struct StringKey {
     const char* key;
     zel::string PatchDepotConfig::*field;
 };
@@ -48,8 +47,7 @@ const StringKey kStringKeys[] = {
     {"SelectionServers", &PatchDepotConfig::SelectionServers},
 };
 
-struct IntKey
-{
+struct IntKey {
     const char* key;
     int32_t PatchDepotConfig::*field;
 };
@@ -67,8 +65,7 @@ const IntKey kIntKeys[] = {
     {"LimitExpansion", &PatchDepotConfig::LimitExpansion},
 };
 
-struct BoolKey
-{
+struct BoolKey {
     const char* key;
     bool PatchDepotConfig::*field;
 };
@@ -84,8 +81,8 @@ const BoolKey kBoolKeys[] = {
 // Keys an override fetched from a server must not change: they name a program to start, its
 // arguments, or local folders (and how they are patched) that the engine writes and deletes.
 const char* const kLocalOnlyKeys[] = {
-    "Executable", "Arguments", "RATExecutable", "LocalDir", "AssetDir", "ApplyDir",
-    "OldDir", "DownloadDir", "SettingsDirectory", "PatchType",
+    "Executable", "Arguments", "RATExecutable", "LocalDir",          "AssetDir",
+    "ApplyDir",   "OldDir",    "DownloadDir",   "SettingsDirectory", "PatchType",
 };
 
 int32_t ToInt(const char* value)
@@ -107,7 +104,7 @@ void ApplyOptions(PatchDepotConfig& depot, const TiXmlElement* depotElement, boo
     }
 }
 
-} // namespace
+}  // namespace
 
 bool IsPatchDepotOverrideAllowed(const char* key)
 {
@@ -117,8 +114,7 @@ bool IsPatchDepotOverrideAllowed(const char* key)
     return true;
 }
 
-void SetPatchDepotOption(PatchDepotConfig& depot, const char* key, const char* value,
-                         const TiXmlElement* element)
+void SetPatchDepotOption(PatchDepotConfig& depot, const char* key, const char* value, const TiXmlElement* element)
 {
     for (const StringKey& k : kStringKeys)
         if (std::strcmp(key, k.key) == 0) {
@@ -136,8 +132,7 @@ void SetPatchDepotOption(PatchDepotConfig& depot, const char* key, const char* v
             return;
         }
     if (std::strcmp(key, "PatchType") == 0) {
-        static const char* const kWords[] = {"classic", "httpstreaming", "akamaistreaming",
-                                             "gridloadstreaming"};
+        static const char* const kWords[] = {"classic", "httpstreaming", "akamaistreaming", "gridloadstreaming"};
         for (int32_t i = 0; i < 4; ++i)
             if (strcasecmp(value, kWords[i]) == 0)
                 depot.PatchType = i;
@@ -245,7 +240,7 @@ bool LoadFromText(PatchDepotConfigs& depots, std::string text)
     return LoadFromDocument(depots, document);
 }
 
-} // namespace
+}  // namespace
 
 bool LoadPatchConfigFile(PatchDepotConfigs& depots, const char* path)
 {
@@ -272,4 +267,4 @@ bool LoadPatchConfigText(PatchDepotConfigs& depots, const char* text)
     return LoadFromText(depots, text);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -18,8 +18,7 @@ enum PatchType : int32_t {
 
 namespace ZEL {
 
-struct PatchDepotConfig
-{
+struct PatchDepotConfig {
     zel::string Name;
     zel::string PatchServerName{"Unknown"};
     zel::string EnvironmentName{"Unknown"};
@@ -80,8 +79,7 @@ void ApplyPatchDepotOverride(PatchDepotConfig& depot, const TiXmlElement* depotE
 // Whether an override document may set this key.
 bool IsPatchDepotOverrideAllowed(const char* key);
 // Interprets one option; the element is read for keys that carry attributes.
-void SetPatchDepotOption(PatchDepotConfig& depot, const char* key, const char* value,
-                         const TiXmlElement* element);
+void SetPatchDepotOption(PatchDepotConfig& depot, const char* key, const char* value, const TiXmlElement* element);
 // Index of the first depot whose name equals name exactly, or -1.
 int32_t FindPatchDepot(const PatchDepotConfigs& depots, const char* name);
 // Parse a document and read its first "Config" element's first "Depots" element; false when
@@ -89,4 +87,4 @@ int32_t FindPatchDepot(const PatchDepotConfigs& depots, const char* name);
 bool LoadPatchConfigFile(PatchDepotConfigs& depots, const char* path);
 bool LoadPatchConfigText(PatchDepotConfigs& depots, const char* text);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -39,4 +39,4 @@ public:
     DeltaInstructionList m_deltas;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

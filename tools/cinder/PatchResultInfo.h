@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-struct PatchResultInfo
-{
+struct PatchResultInfo {
     using ValueMap = zel::unordered_map<zel::string, zel::string>;
 
     // Sets the result code and clears every other field.
@@ -16,11 +15,11 @@ struct PatchResultInfo
     int32_t errorCode = 0;
     zel::string errorMessage;
     zel::string errorUrl;
-    int32_t httpStatus = 0;      // not carried between launcher and worker
-    uint64_t progressTime = 0;   // calendar seconds of the last progress
-    int32_t totalTime = 0;       // seconds
-    uint64_t downloadedSize = 0; // bytes
-    float downloadSpeed = 0;     // bytes per second
-    float averageLatency = 0;    // seconds (average connect time of the transfers)
+    int32_t httpStatus = 0;       // not carried between launcher and worker
+    uint64_t progressTime = 0;    // calendar seconds of the last progress
+    int32_t totalTime = 0;        // seconds
+    uint64_t downloadedSize = 0;  // bytes
+    float downloadSpeed = 0;      // bytes per second
+    float averageLatency = 0;     // seconds (average connect time of the transfers)
     ValueMap values;
 };

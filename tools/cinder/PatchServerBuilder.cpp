@@ -68,7 +68,8 @@ bool PatchServerBuilder::Build()
     if (!MakeManifest(newManifest, o.newFolder, o.newVersion))
         return Fail("cannot list " + o.newFolder);
 
-    std::string versions = o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|from " + o.oldVersion + "\n";
+    std::string versions =
+        o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|from " + o.oldVersion + "\n";
     if (!WriteText(o.serverFolder + "/versions.txt", versions))
         return Fail("cannot write versions.txt");
     if (!SaveManifest(newManifest, VersionFolder() + "/" + o.newVersion + ".manifest"))

@@ -13,8 +13,7 @@ namespace ZEL {
 
 class Manifest;
 
-class PatchServerBuilder
-{
+class PatchServerBuilder {
 public:
     struct Options {
         std::string oldFolder;
@@ -22,8 +21,8 @@ public:
         std::string newFolder;
         std::string newVersion;
         std::string serverFolder;
-        bool compress = true;   // bundles as LZMA2 files
-        bool fromZero = true;   // also a patch from version "0"
+        bool compress = true;         // bundles as LZMA2 files
+        bool fromZero = true;         // also a patch from version "0"
         std::string oldManifestFile;  // when set, the old version's manifest is also saved there
     };
 

@@ -18,148 +18,190 @@ namespace ZEL {
 
 namespace {
 
-bool IsZero(const FileDigest& digest) {
+bool IsZero(const FileDigest& digest)
+{
     for (uint8_t b : digest)
-        if (b) return false;
+        if (b)
+            return false;
     return true;
 }
 
 // Size and (when the description carries one) digest of a file on disk match the expectation.
-bool FileMatches(const std::string& path, int64_t size, const FileDigest& digest) {
+bool FileMatches(const std::string& path, int64_t size, const FileDigest& digest)
+{
     ManifestEntry entry;
     entry.path = path;
-    if (!GetFileInfo(entry, "", IsZero(digest), nullptr)) return false;
+    if (!GetFileInfo(entry, "", IsZero(digest), nullptr))
+        return false;
     return entry.size == static_cast<uint64_t>(size) && (IsZero(digest) || entry.digest == digest);
 }
 
-void ErrorLine(PatchProgressCallback* progress, const std::string& text) {
-    if (progress) progress->ErrorLine(text.c_str());
+void ErrorLine(PatchProgressCallback* progress, const std::string& text)
+{
+    if (progress)
+        progress->ErrorLine(text.c_str());
 }
 
-void LogLine(PatchProgressCallback* progress, const std::string& text) {
-    if (progress) progress->LogLine(text.c_str());
+void LogLine(PatchProgressCallback* progress, const std::string& text)
+{
+    if (progress)
+        progress->LogLine(text.c_str());
 }
 
-std::string WithTrailingSeparator(const std::string& folder) {
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder;
+std::string WithTrailingSeparator(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+        return folder;
     return folder + "\\";
 }
 
-} // namespace
+}  // namespace
 
-const PatchInstruction* PatchSet::Find(const std::string& path) const {
+const PatchInstruction* PatchSet::Find(const std::string& path) const
+{
     auto it = m_index.find(path);
     return it == m_index.end() ? nullptr : &m_instructions[it->second];
 }
 
-void PatchSet::Append(const PatchInstruction& instruction) {
+void PatchSet::Append(const PatchInstruction& instruction)
+{
     m_instructions.push_back(instruction);
     m_index.emplace(instruction.m_path, m_instructions.size() - 1);
 }
 
-void PatchSet::Clear() {
+void PatchSet::Clear()
+{
     m_fromVersion.clear();
     m_toVersion.clear();
     m_instructions.clear();
     m_index.clear();
 }
 
-void PatchSet::RebuildIndex() {
+void PatchSet::RebuildIndex()
+{
     m_index.clear();
-    for (size_t i = 0; i < m_instructions.size(); ++i) m_index.emplace(m_instructions[i].m_path, i);
+    for (size_t i = 0; i < m_instructions.size(); ++i)
+        m_index.emplace(m_instructions[i].m_path, i);
 }
 
-bool PatchSet::Load(const std::string& path) {
+bool PatchSet::Load(const std::string& path)
+{
     FILE* file = OpenFileUtf8(path, "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     BinaryReadWrite stream(file);
     int32_t magic;
-    if (!stream.ReadZigzag32(magic)) return false;
-    if (magic == kBinaryMagic) return ReadBinaryBody(stream);
+    if (!stream.ReadZigzag32(magic))
+        return false;
+    if (magic == kBinaryMagic)
+        return ReadBinaryBody(stream);
     stream.SetFile(nullptr);
     return LoadText(path);
 }
 
-bool PatchSet::ReadBinaryBody(IReadStream& stream) {
+bool PatchSet::ReadBinaryBody(IReadStream& stream)
+{
     std::string kind;
-    if (!stream.ReadString(kind) || !stream.ReadString(m_fromVersion) || !stream.ReadString(m_toVersion)) return false;
+    if (!stream.ReadString(kind) || !stream.ReadString(m_fromVersion) || !stream.ReadString(m_toVersion))
+        return false;
     // The instructions run to the end of the input, which must fall between two of them.
     while (stream.Remaining() > 0) {
         PatchInstruction instruction;
         // With a known size, a failed read is an instruction cut short or damaged; without one,
         // the end of the input cannot be told apart and ends the list.
-        if (!instruction.ReadBinary(stream)) return stream.Remaining() == UINT64_MAX;
-        if (!instruction.IsSound()) return false;
+        if (!instruction.ReadBinary(stream))
+            return stream.Remaining() == UINT64_MAX;
+        if (!instruction.IsSound())
+            return false;
         Append(instruction);
     }
     return true;
 }
 
-bool PatchSet::LoadText(const std::string& path) {
+bool PatchSet::LoadText(const std::string& path)
+{
     FILE* file = OpenFileUtf8(path, "r");
-    if (!file) return false;
+    if (!file)
+        return false;
     bool ok = ReadText(file);
     std::fclose(file);
     return ok;
 }
 
-bool PatchSet::ReadText(FILE* file) {
+bool PatchSet::ReadText(FILE* file)
+{
     std::string line;
-    if (ReadTextLine(file, line) != TextLineResult::Line) return false;
+    if (ReadTextLine(file, line) != TextLineResult::Line)
+        return false;
     TokenReader reader(line.c_str());
     reader.Skip() >> m_fromVersion >> m_toVersion;
-    if (!reader.IsGood()) return false;
+    if (!reader.IsGood())
+        return false;
     for (;;) {
         PatchInstruction instruction;
-        if (!instruction.Read(file)) break;
-        if (!instruction.IsSound()) return false;
+        if (!instruction.Read(file))
+            break;
+        if (!instruction.IsSound())
+            return false;
         Append(instruction);
     }
     return true;
 }
 
-bool PatchSet::SaveText(const std::string& path) const {
+bool PatchSet::SaveText(const std::string& path) const
+{
     FILE* file = OpenFileUtf8(path, "w");
-    if (!file) return false;
+    if (!file)
+        return false;
     std::fprintf(file, "patch %s %s\n", m_fromVersion.c_str(), m_toVersion.c_str());
-    for (const PatchInstruction& instruction : m_instructions) instruction.Write(file);
+    for (const PatchInstruction& instruction : m_instructions)
+        instruction.Write(file);
     bool ok = !std::ferror(file);
-    if (std::fclose(file) != 0) ok = false;
+    if (std::fclose(file) != 0)
+        ok = false;
     return ok;
 }
 
-bool PatchSet::SaveBinary(const std::string& path) const {
+bool PatchSet::SaveBinary(const std::string& path) const
+{
     FILE* file = OpenFileUtf8(path, "wb");
-    if (!file) return false;
+    if (!file)
+        return false;
     BinaryReadWrite stream(file);
     bool ok = stream.WriteZigzag32(kBinaryMagic) && stream.WriteString("patch") && stream.WriteString(m_fromVersion) &&
               stream.WriteString(m_toVersion);
-    for (const PatchInstruction& instruction : m_instructions) ok = instruction.WriteBinary(stream) && ok;
+    for (const PatchInstruction& instruction : m_instructions)
+        ok = instruction.WriteBinary(stream) && ok;
     ok = std::fflush(file) == 0 && ok;
     return ok;
 }
 
-void PatchSet::OldFilesManifest(Manifest& manifest) const {
+void PatchSet::OldFilesManifest(Manifest& manifest) const
+{
     manifest.SetVersion(m_fromVersion);
     for (const PatchInstruction& i : m_instructions) {
-        if (i.m_type == PatchInstruction::ADD) continue;
+        if (i.m_type == PatchInstruction::ADD)
+            continue;
         ManifestEntry& e = manifest.AddEntry(i.m_path);
         e.size = static_cast<uint64_t>(i.m_oldSize);
         e.digest = i.m_oldDigest;
     }
 }
 
-void PatchSet::NewFilesManifest(Manifest& manifest) const {
+void PatchSet::NewFilesManifest(Manifest& manifest) const
+{
     manifest.SetVersion(m_toVersion);
     for (const PatchInstruction& i : m_instructions) {
-        if (i.m_type == PatchInstruction::DELETE) continue;
+        if (i.m_type == PatchInstruction::DELETE)
+            continue;
         ManifestEntry& e = manifest.AddEntry(i.m_path);
         e.size = static_cast<uint64_t>(i.m_newSize);
         e.digest = i.m_newDigest;
     }
 }
 
-void PatchSet::UnchangedFilesManifest(Manifest& manifest) const {
+void PatchSet::UnchangedFilesManifest(Manifest& manifest) const
+{
     manifest.SetVersion(m_toVersion);
     for (const PatchInstruction& i : m_instructions) {
         if (i.m_type != PatchInstruction::MODIFY || i.m_oldSize != i.m_newSize || i.m_oldDigest != i.m_newDigest)
@@ -170,44 +212,55 @@ void PatchSet::UnchangedFilesManifest(Manifest& manifest) const {
     }
 }
 
-void PatchSet::RemoveFilesIn(const Manifest& manifest) {
+void PatchSet::RemoveFilesIn(const Manifest& manifest)
+{
     std::vector<PatchInstruction> kept;
     for (PatchInstruction& i : m_instructions)
-        if (!manifest.Find(i.m_path)) kept.push_back(std::move(i));
+        if (!manifest.Find(i.m_path))
+            kept.push_back(std::move(i));
     m_instructions.swap(kept);
     RebuildIndex();
 }
 
-uint64_t PatchSet::TotalNewSize() const {
+uint64_t PatchSet::TotalNewSize() const
+{
     uint64_t sum = 0;
     for (const PatchInstruction& i : m_instructions)
-        if (i.m_type != PatchInstruction::DELETE) sum += static_cast<uint64_t>(i.m_newSize);
+        if (i.m_type != PatchInstruction::DELETE)
+            sum += static_cast<uint64_t>(i.m_newSize);
     return sum;
 }
 
-uint64_t PatchSet::TotalOldSize() const {
+uint64_t PatchSet::TotalOldSize() const
+{
     uint64_t sum = 0;
     for (const PatchInstruction& i : m_instructions)
-        if (i.m_type != PatchInstruction::ADD) sum += static_cast<uint64_t>(i.m_oldSize);
+        if (i.m_type != PatchInstruction::ADD)
+            sum += static_cast<uint64_t>(i.m_oldSize);
     return sum;
 }
 
-void PatchSet::OptimiseDeltas() {
+void PatchSet::OptimiseDeltas()
+{
     for (PatchInstruction& i : m_instructions)
-        if (i.m_type == PatchInstruction::MODIFY) i.m_deltas.Optimise();
+        if (i.m_type == PatchInstruction::MODIFY)
+            i.m_deltas.Optimise();
 }
 
 bool PatchSet::Create(const std::string& oldFolder, const Manifest& oldManifest, const std::string& newFolder,
-                      const Manifest& newManifest) {
+                      const Manifest& newManifest)
+{
     m_fromVersion = oldManifest.Version();
     m_toVersion = newManifest.Version();
     bool compared = Compare(oldManifest, newManifest);
     return CreateDeltas(oldFolder, newFolder) && compared;
 }
 
-bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest) {
+bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest)
+{
     for (const auto& [path, entry] : oldManifest.GetEntries()) {
-        if (newManifest.Find(path)) continue;
+        if (newManifest.Find(path))
+            continue;
         PatchInstruction i;
         i.m_type = PatchInstruction::DELETE;
         i.m_path = path;
@@ -216,7 +269,8 @@ bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest)
         Append(i);
     }
     for (const auto& [path, entry] : newManifest.GetEntries()) {
-        if (oldManifest.Find(path)) continue;
+        if (oldManifest.Find(path))
+            continue;
         PatchInstruction i;
         i.m_type = PatchInstruction::ADD;
         i.m_path = path;
@@ -226,7 +280,8 @@ bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest)
     }
     for (const auto& [path, entry] : oldManifest.GetEntries()) {
         const ManifestEntry* newer = newManifest.Find(path);
-        if (!newer) continue;
+        if (!newer)
+            continue;
         PatchInstruction i;
         i.m_type = PatchInstruction::MODIFY;
         i.m_path = path;
@@ -239,7 +294,8 @@ bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest)
     return true;
 }
 
-bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& newFolder) {
+bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& newFolder)
+{
     const std::string oldBase = WithTrailingSeparator(oldFolder);
     const std::string newBase = WithTrailingSeparator(newFolder);
     bool result = true;
@@ -247,10 +303,12 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
         const std::string oldPath = oldBase + i.m_path;
         const std::string newPath = newBase + i.m_path;
         if (i.m_type == PatchInstruction::ADD) {
-            if (!i.m_deltas.MakeWholeFileAdd(newPath)) result = false;
+            if (!i.m_deltas.MakeWholeFileAdd(newPath))
+                result = false;
             continue;
         }
-        if (i.m_type != PatchInstruction::MODIFY) continue;
+        if (i.m_type != PatchInstruction::MODIFY)
+            continue;
         bool ok = true;
         for (const auto& [path, expected] : {std::pair{&oldPath, i.m_oldSize}, std::pair{&newPath, i.m_newSize}}) {
             int64_t size = GetFileSize(*path);
@@ -258,9 +316,9 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
                 std::fprintf(stderr, "\tFatal Error: File '%s' no longer exists\n", path->c_str());
                 ok = false;
             } else if (size != expected) {
-                std::fprintf(stderr, "\tFatal Error: File '%s' has size '%llu', which differs from the manifest size '%llu'\n",
-                             path->c_str(), static_cast<unsigned long long>(size),
-                             static_cast<unsigned long long>(expected));
+                std::fprintf(
+                    stderr, "\tFatal Error: File '%s' has size '%llu', which differs from the manifest size '%llu'\n",
+                    path->c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(expected));
                 ok = false;
             }
         }
@@ -269,7 +327,8 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
             continue;
         }
         if (i.m_oldSize != i.m_newSize || i.m_oldDigest != i.m_newDigest) {
-            if (!RunXdelta(i.m_deltas, oldPath, newPath)) result = false;
+            if (!RunXdelta(i.m_deltas, oldPath, newPath))
+                result = false;
         } else {
             i.m_deltas.Clear();
             i.m_deltas.Append({DeltaInstruction::COPY, 0, static_cast<uint64_t>(i.m_oldSize), 0});
@@ -279,16 +338,20 @@ bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& new
     return result;
 }
 
-bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
+bool PatchSet::Combine(const PatchSet& first, const PatchSet& second)
+{
     bool consistent = true;
     m_fromVersion = first.m_fromVersion;
     m_toVersion = second.m_toVersion;
     std::map<std::string, const PatchInstruction*> a, b;
-    for (const PatchInstruction& i : first.m_instructions) a.emplace(i.m_path, &i);
-    for (const PatchInstruction& i : second.m_instructions) b.emplace(i.m_path, &i);
+    for (const PatchInstruction& i : first.m_instructions)
+        a.emplace(i.m_path, &i);
+    for (const PatchInstruction& i : second.m_instructions)
+        b.emplace(i.m_path, &i);
 
     for (const auto& [path, f] : a) {
-        if (b.count(path)) continue;
+        if (b.count(path))
+            continue;
         PatchInstruction out;
         out.m_type = PatchInstruction::DELETE;
         out.m_path = path;
@@ -297,7 +360,8 @@ bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
         Append(out);
     }
     for (const auto& [path, s] : b) {
-        if (a.count(path)) continue;
+        if (a.count(path))
+            continue;
         if (s->m_type != PatchInstruction::ADD) {
             // A path the first patch does not know can only be new in the second; anything else
             // means the two patches do not follow one another, so the combination is unusable.
@@ -309,7 +373,8 @@ bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
     }
     for (const auto& [path, f] : a) {
         auto it = b.find(path);
-        if (it == b.end()) continue;
+        if (it == b.end())
+            continue;
         const PatchInstruction* s = it->second;
         PatchInstruction out;
         out.m_path = path;
@@ -320,7 +385,8 @@ bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
             out.m_oldDigest = f->m_oldDigest;
             out.m_newSize = s->m_newSize;
             out.m_newDigest = s->m_newDigest;
-            if (!out.m_deltas.Compose(f->m_deltas, s->m_deltas)) consistent = false;
+            if (!out.m_deltas.Compose(f->m_deltas, s->m_deltas))
+                consistent = false;
             out.m_deltas.Optimise();
             Append(out);
         } else if (f->m_type == PatchInstruction::ADD && s->m_type == PatchInstruction::DELETE) {
@@ -345,12 +411,14 @@ bool PatchSet::Combine(const PatchSet& first, const PatchSet& second) {
     return consistent;
 }
 
-bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options) {
+bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options)
+{
     CreateDirectories(options.outputFolder);
     bool result = true;
     uint64_t totalAdds = 0, totalCopies = 0, bytesDone = 0;
     PatchProgressCallback* progress = options.progress;
-    if (progress) progress->Begin(patch.TotalNewSize());
+    if (progress)
+        progress->Begin(patch.TotalNewSize());
 
     for (const PatchInstruction& instruction : patch.Instructions()) {
         const std::string& path = instruction.m_path;
@@ -358,16 +426,20 @@ bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options) {
         const std::string deltaPath = JoinPath(options.deltaFolder, path);
         const std::string newPath = JoinPath(options.outputFolder, path);
         const bool safe = IsSafeRelativePath(path);
-        if (safe) CreateDirectories(GetParentFolder(newPath));
+        if (safe)
+            CreateDirectories(GetParentFolder(newPath));
 
         std::printf("\tApplying %s...\n", path.c_str());
         bool cancel = false;
-        if (progress) progress->File(path.c_str(), bytesDone, cancel);
+        if (progress)
+            progress->File(path.c_str(), bytesDone, cancel);
         bytesDone += static_cast<uint64_t>(instruction.m_newSize);
 
         std::unique_ptr<DeltaDataSource> source;
-        if (options.bundleSet) source = std::make_unique<PatchDataSource>(*options.bundleSet, path);
-        else source = std::make_unique<FileDataSource>(deltaPath);
+        if (options.bundleSet)
+            source = std::make_unique<PatchDataSource>(*options.bundleSet, path);
+        else
+            source = std::make_unique<FileDataSource>(deltaPath);
         FileProgressUpdaterProxy proxy(progress);
 
         bool succeeded = false;
@@ -375,20 +447,21 @@ bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options) {
         if (!safe) {
             ErrorLine(progress, StringPrintf("\tRefusing unsafe path '%s'", path.c_str()));
         } else if (instruction.m_type == PatchInstruction::DELETE) {
-            succeeded = true; // the old file stays in the base folder
+            succeeded = true;  // the old file stays in the base folder
         } else if (cancel) {
             skipped = true;
             ErrorLine(progress, StringPrintf("\tSkipping '%s'", path.c_str()));
             bool ignored = false;
             if (progress)
-                progress->Bytes(static_cast<uint64_t>(instruction.m_newSize), static_cast<uint64_t>(instruction.m_newSize),
-                                ignored);
+                progress->Bytes(static_cast<uint64_t>(instruction.m_newSize),
+                                static_cast<uint64_t>(instruction.m_newSize), ignored);
         } else {
             const bool hasBase = instruction.m_type != PatchInstruction::ADD;
             if (hasBase && !FileMatches(oldPath, instruction.m_oldSize, instruction.m_oldDigest)) {
                 ErrorLine(progress, StringPrintf("\tOld file '%s' does not match the patch", path.c_str()));
             } else {
-                succeeded = ApplyDelta(instruction.m_deltas, hasBase ? oldPath.c_str() : nullptr, *source, newPath, &proxy);
+                succeeded =
+                    ApplyDelta(instruction.m_deltas, hasBase ? oldPath.c_str() : nullptr, *source, newPath, &proxy);
                 if (!succeeded && proxy.Cancelled()) {
                     DeleteFile(newPath);
                     LogLine(progress, StringPrintf("\tCancelled while patching %s, deleting it!", path.c_str()));
@@ -422,4 +495,4 @@ bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options) {
     return result;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -20,7 +20,8 @@ public:
 
     const std::string& FromVersion() const { return m_fromVersion; }
     const std::string& ToVersion() const { return m_toVersion; }
-    void SetVersions(const std::string& from, const std::string& to) {
+    void SetVersions(const std::string& from, const std::string& to)
+    {
         m_fromVersion = from;
         m_toVersion = to;
     }
@@ -81,4 +82,4 @@ struct ApplyPatchOptions {
 // false when any file failed, was skipped or was cancelled.
 bool ApplyPatch(const PatchSet& patch, const ApplyPatchOptions& options);
 
-} // namespace ZEL
+}  // namespace ZEL

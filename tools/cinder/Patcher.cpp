@@ -78,8 +78,7 @@ std::string FolderOf(const std::string& path)
 
 }  // namespace
 
-Patcher::Patcher()
-    : m_versionsFileName("versions.txt"), m_repairMode(kNormal), m_skipUnchanged(true)
+Patcher::Patcher() : m_versionsFileName("versions.txt"), m_repairMode(kNormal), m_skipUnchanged(true)
 {
 }
 
@@ -342,7 +341,8 @@ bool DecompressPatchFile(const char* path, uint64_t expectedSize, int compressio
     if (size < 0 || static_cast<uint64_t>(size) != expectedSize) {
         std::fclose(input);
         if (callback)
-            callback->LogLine(FormatLine("\tSkipping decompression for '%s' because it's already uncompressed.\n", path).c_str());
+            callback->LogLine(
+                FormatLine("\tSkipping decompression for '%s' because it's already uncompressed.\n", path).c_str());
         return true;
     }
     FILE* output = OpenFileUtf8(temporary, "wb");

@@ -21,8 +21,7 @@ class PatchProgressCallback;
 class PatchVersionCallback;
 class VerifyCallback;
 
-class Patcher
-{
+class Patcher {
 public:
     // What the patcher does with the installation.
     enum RepairMode : int {
@@ -80,8 +79,7 @@ public:
     bool VerifyRepairFiles(const char* folder, VerifyCallback* callback);
 
     // Recovery of a lost local manifest.
-    bool GenerateLocalManifest(const char* folder, const std::vector<std::string>& excluded,
-                               VerifyCallback* callback);
+    bool GenerateLocalManifest(const char* folder, const std::vector<std::string>& excluded, VerifyCallback* callback);
     bool FindClosestVersion(const char* recoveryManifestFile, Manifest& closest, uint64_t& overlap) const;
     bool DeleteInconsistentFiles(const char* manifestFile, const Manifest& closest, const char* folder,
                                  LogCallback* log);
@@ -136,7 +134,6 @@ private:
 // Decompresses one downloaded file in place: into "<path>.tmp", which then replaces the file.
 // A file whose size already differs from the expected (compressed) size counts as done.
 class CompressionCallback;
-bool DecompressPatchFile(const char* path, uint64_t expectedSize, int compression,
-                         CompressionCallback* callback);
+bool DecompressPatchFile(const char* path, uint64_t expectedSize, int compression, CompressionCallback* callback);
 
 }  // namespace ZEL

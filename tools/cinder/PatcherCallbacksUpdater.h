@@ -11,8 +11,7 @@ class PatchingDirectorCallbacks;
 
 // Turns the progress of decompression and patch application into progress records and lines.
 // Remembers a cancel request that came back in any record.
-class PatcherCallbacksUpdater : public PatchProgressCallback
-{
+class PatcherCallbacksUpdater : public PatchProgressCallback {
 public:
     explicit PatcherCallbacksUpdater(PatchingDirectorCallbacks* receiver) : m_receiver(receiver) {}
 

@@ -14,8 +14,8 @@
 #include "cinder/MoveFilesUpdater.h"
 #include "cinder/MultiFileDownloadList.h"
 #include "cinder/PatchDepotConfig.h"
-#include "cinder/PatcherCallbacksUpdater.h"
 #include "cinder/Patcher.h"
+#include "cinder/PatcherCallbacksUpdater.h"
 #include "cinder/PatchingDirectorCallbacks.h"
 #include "cinder/StringPrintf.h"
 #include "cinder/TextLine.h"
@@ -134,10 +134,22 @@ void PatchingDirector::Reset()
         m_patcher->SetVersionsFileName(m_versionsName.c_str());
 }
 
-void PatchingDirector::SetRemoteUrl(const char* url) { m_remoteUrl = PathText(url); }
-void PatchingDirector::SetApplyDir(const char* folder) { m_applyDir = PathText(folder); }
-void PatchingDirector::SetAssetDir(const char* folder) { m_assetDir = PathText(folder); }
-void PatchingDirector::SetOldDir(const char* folder) { m_oldDir = folder ? folder : ""; }
+void PatchingDirector::SetRemoteUrl(const char* url)
+{
+    m_remoteUrl = PathText(url);
+}
+void PatchingDirector::SetApplyDir(const char* folder)
+{
+    m_applyDir = PathText(folder);
+}
+void PatchingDirector::SetAssetDir(const char* folder)
+{
+    m_assetDir = PathText(folder);
+}
+void PatchingDirector::SetOldDir(const char* folder)
+{
+    m_oldDir = folder ? folder : "";
+}
 
 void PatchingDirector::SetLocalDir(const char* folder)
 {
@@ -186,8 +198,14 @@ void PatchingDirector::SetAuthStrings(const char* first, const char* second)
     m_auth2 = second ? second : "";
 }
 
-void PatchingDirector::SetProxy(const char* proxy) { m_proxy = proxy ? proxy : ""; }
-void PatchingDirector::SetNoProxy(const char* noProxy) { m_noProxy = noProxy ? noProxy : ""; }
+void PatchingDirector::SetProxy(const char* proxy)
+{
+    m_proxy = proxy ? proxy : "";
+}
+void PatchingDirector::SetNoProxy(const char* noProxy)
+{
+    m_noProxy = noProxy ? noProxy : "";
+}
 
 void PatchingDirector::SetCookie(const char* cookie)
 {
@@ -276,8 +294,8 @@ bool PatchingDirector::CheckFolders()
                 problem = folders[j].name;
         if (problem) {
             if (std::strncmp(problem, "is", 2) == 0 || std::strncmp(problem, "contains", 8) == 0)
-                SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' %s", folder.name,
-                              folder.path.c_str(), problem);
+                SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' %s", folder.name, folder.path.c_str(),
+                              problem);
             else
                 SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' overlaps %s", folder.name,
                               folder.path.c_str(), problem);
@@ -301,9 +319,9 @@ bool PatchingDirector::Run()
     bool ok = CheckFolders();
     if (ok) {
         ok = RunStepIfEnabled(kResume);
-        const uint32_t order[] = {kCreateFolders,   kGetRemoteVersion,   kLoadLocalManifest, kVerifyExistingFiles,
-                                  kCheckLatest,     kLoadRemoteManifest, kGetDownloadManifest, kCheckDiskSpace,
-                                  kDownloadFiles,   kDecompressFiles,    kLoadPatches,       kCleanOldFiles,
+        const uint32_t order[] = {kCreateFolders, kGetRemoteVersion,   kLoadLocalManifest,   kVerifyExistingFiles,
+                                  kCheckLatest,   kLoadRemoteManifest, kGetDownloadManifest, kCheckDiskSpace,
+                                  kDownloadFiles, kDecompressFiles,    kLoadPatches,         kCleanOldFiles,
                                   kApplyBundle};
         for (uint32_t bit : order)
             ok = ok && (m_stop || RunStepIfEnabled(bit));
@@ -792,9 +810,8 @@ bool PatchingDirector::GetDownloadManifest()
                 SetFailureCode(kResultDownloadManifest);
                 return false;
             }
-            if (!m_patcher->IsRecovery() &&
-                m_patcher->GetRepairManifest().SumSizes() + m_patcher->GetDownloadSize() >
-                    m_patcher->GetRemoteManifest().SumSizes())
+            if (!m_patcher->IsRecovery() && m_patcher->GetRepairManifest().SumSizes() + m_patcher->GetDownloadSize() >
+                                                m_patcher->GetRemoteManifest().SumSizes())
                 fallback = true;
         } else {
             if (downloader && downloader->GetHttpStatus() == 404 && !m_patcher->IsRecovery()) {
@@ -889,7 +906,8 @@ bool PatchingDirector::DownloadFiles()
         if (m_patcher->VerifyDownloadedFiles(m_versionDownloadDir.c_str(), 2, {}, &verify)) {
             SendLogLine(m_callbacks, "Downloaded patch files match manifest");
         } else {
-            SendErrorLine(m_callbacks, "Downloaded patch files don't match manifest %s", m_downloadManifestPath.c_str());
+            SendErrorLine(m_callbacks, "Downloaded patch files don't match manifest %s",
+                          m_downloadManifestPath.c_str());
             SetFailureCode(kResultDownloadMismatch);
             return false;
         }

@@ -20,8 +20,7 @@ class PatchingDirectorCallbacks;
 class PatchVersionCallback;
 struct PatchDepotConfig;
 
-class PatchingDirector
-{
+class PatchingDirector {
 public:
     // Step bits, in the order Run takes them.
     enum Step : uint32_t {

@@ -9,8 +9,7 @@ struct PatchResultInfo;
 
 namespace ZEL {
 
-class PatchingDirectorCallbacks : public Downloader::Callback
-{
+class PatchingDirectorCallbacks : public Downloader::Callback {
 public:
     // Phases the director announces through OnPhase.
     enum Phase : int32_t {

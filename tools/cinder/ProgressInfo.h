@@ -4,17 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ProgressInfo
-{
-    double percent;        // 0 to 100
-    double averageRate;    // bytes per second over the rate window
-    double currentRate;    // bytes per second of the newest second
+struct ProgressInfo {
+    double percent;            // 0 to 100
+    double averageRate;        // bytes per second over the rate window
+    double currentRate;        // bytes per second of the newest second
     int32_t secondsRemaining;  // -1 when it cannot be estimated
     uint32_t reserved0;        // alignment, always zero
     uint64_t bytesDone;
     uint64_t bytesTotal;
-    bool cancel;               // false when sent; the receiver sets it to ask for cancellation
-    uint8_t reserved1[7];      // alignment, always zero
+    bool cancel;           // false when sent; the receiver sets it to ask for cancellation
+    uint8_t reserved1[7];  // alignment, always zero
 
     void Clear() { *this = ProgressInfo{}; }
 };

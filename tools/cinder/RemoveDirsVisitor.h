@@ -15,4 +15,4 @@ private:
     bool m_success = true;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

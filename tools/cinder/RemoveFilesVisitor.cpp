@@ -6,7 +6,8 @@
 
 namespace ZEL {
 
-void RemoveFilesVisitor::Visit(const std::u16string&, const std::u16string& fullPath, const DirectoryEntry& entry) {
+void RemoveFilesVisitor::Visit(const std::u16string&, const std::u16string& fullPath, const DirectoryEntry& entry)
+{
     if (entry.IsDirectory()) {
         // Deleting inside a folder needs write permission on the folder itself.
         std::error_code ec;
@@ -20,4 +21,4 @@ void RemoveFilesVisitor::Visit(const std::u16string&, const std::u16string& full
     }
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -27,7 +27,7 @@ QString SettingsFolder()
     return base + QLatin1Char('/') + g_directoryName;
 }
 
-} // namespace
+}  // namespace
 
 void SetSettingsDirectoryName(const QString& name)
 {
@@ -45,4 +45,4 @@ QString GameConfigPath()
     return SettingsFolder() + QStringLiteral("/vesk.cfg");
 }
 
-} // namespace ZEL
+}  // namespace ZEL

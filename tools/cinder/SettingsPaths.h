@@ -12,4 +12,4 @@ QString PatcherConfigPath();
 // The game's settings file "vesk.cfg" (INI format).
 QString GameConfigPath();
 
-} // namespace ZEL
+}  // namespace ZEL

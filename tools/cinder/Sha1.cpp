@@ -14,7 +14,8 @@ namespace {
 constexpr uint32_t kInitial[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 }
 
-void Sha1::Reset() {
+void Sha1::Reset()
+{
     std::memcpy(m_state, kInitial, sizeof(m_state));
     m_byteCount = 0;
     m_blockIndex = 0;
@@ -22,7 +23,8 @@ void Sha1::Reset() {
     m_flags = 0;
 }
 
-void Sha1::ProcessBlocks(const uint8_t* data, size_t blocks) {
+void Sha1::ProcessBlocks(const uint8_t* data, size_t blocks)
+{
     // OpenSSL's SHA-1 state runs whole blocks through its (hardware-accelerated) block
     // function; its own bit counter and buffer are never used because we always hand it
     // whole blocks and read the chaining values out ourselves.
@@ -41,9 +43,12 @@ void Sha1::ProcessBlocks(const uint8_t* data, size_t blocks) {
     m_state[4] = ctx.h4;
 }
 
-int Sha1::Input(const void* data, size_t length) {
-    if (data == nullptr || length == 0) return -1;
-    if (m_flags & (kCorrupted | kComputed)) return -1;
+int Sha1::Input(const void* data, size_t length)
+{
+    if (data == nullptr || length == 0)
+        return -1;
+    if (m_flags & (kCorrupted | kComputed))
+        return -1;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (m_byteCount + length < m_byteCount) {
         m_flags |= kCorrupted;
@@ -56,7 +61,8 @@ int Sha1::Input(const void* data, size_t length) {
         m_blockIndex += static_cast<uint32_t>(take);
         p += take;
         length -= take;
-        if (m_blockIndex < 64) return 0;
+        if (m_blockIndex < 64)
+            return 0;
         ProcessBlocks(m_block, 1);
         m_blockIndex = 0;
     }
@@ -73,8 +79,10 @@ int Sha1::Input(const void* data, size_t length) {
     return 0;
 }
 
-bool Sha1::Result(uint8_t digest[kDigestSize]) {
-    if (m_flags & kCorrupted) return false;
+bool Sha1::Result(uint8_t digest[kDigestSize])
+{
+    if (m_flags & kCorrupted)
+        return false;
     if (!(m_flags & kComputed)) {
         m_block[m_blockIndex++] = 0x80;
         if (m_blockIndex > 56) {
@@ -108,10 +116,12 @@ bool Sha1::Result(uint8_t digest[kDigestSize]) {
     return true;
 }
 
-void Sha1::Digest(const void* data, size_t length, uint8_t digest[kDigestSize]) {
+void Sha1::Digest(const void* data, size_t length, uint8_t digest[kDigestSize])
+{
     Sha1 sha;
-    if (length > 0) sha.Input(data, length);
+    if (length > 0)
+        sha.Input(data, length);
     sha.Result(digest);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

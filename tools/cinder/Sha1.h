@@ -33,4 +33,4 @@ private:
     uint32_t m_flags;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

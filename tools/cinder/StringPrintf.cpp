@@ -4,7 +4,8 @@
 
 namespace ZEL {
 
-std::string StringPrintf(const char* format, ...) {
+std::string StringPrintf(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -21,13 +22,15 @@ std::string StringPrintf(const char* format, ...) {
     return out;
 }
 
-std::string FormatLineV(const char* format, va_list args) {
+std::string FormatLineV(const char* format, va_list args)
+{
     char line[kMaxLineLength + 1];
     std::vsnprintf(line, sizeof line, format, args);
     return line;
 }
 
-std::string FormatLine(const char* format, ...) {
+std::string FormatLine(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     std::string line = FormatLineV(format, args);
@@ -35,4 +38,4 @@ std::string FormatLine(const char* format, ...) {
     return line;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -19,4 +19,4 @@ constexpr size_t kMaxLineLength = 1023;
 std::string FormatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatLineV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
-} // namespace ZEL
+}  // namespace ZEL

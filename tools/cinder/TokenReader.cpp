@@ -7,13 +7,23 @@
 
 namespace ZEL {
 
-TokenReader::TokenReader() { m_tokens.reserve(16); }
+TokenReader::TokenReader()
+{
+    m_tokens.reserve(16);
+}
 
-TokenReader::TokenReader(const char* text) : TokenReader() { Reset(text); }
+TokenReader::TokenReader(const char* text) : TokenReader()
+{
+    Reset(text);
+}
 
-TokenReader::TokenReader(const zel::string& text) : TokenReader() { Reset(text); }
+TokenReader::TokenReader(const zel::string& text) : TokenReader()
+{
+    Reset(text);
+}
 
-void TokenReader::Reset(const char* text) {
+void TokenReader::Reset(const char* text)
+{
     m_good = true;
     m_tokensRead = 0;
     m_nextToken = 0;
@@ -21,7 +31,8 @@ void TokenReader::Reset(const char* text) {
     Split();
 }
 
-void TokenReader::Reset(const zel::string& text) {
+void TokenReader::Reset(const zel::string& text)
+{
     if (&text == &m_source) {
         Resplit();
         return;
@@ -29,12 +40,14 @@ void TokenReader::Reset(const zel::string& text) {
     Reset(text.c_str());
 }
 
-void TokenReader::Resplit() {
+void TokenReader::Resplit()
+{
     zel::string copy(m_source);
     Reset(copy.c_str());
 }
 
-void TokenReader::Split() {
+void TokenReader::Split()
+{
     m_working = m_source;
     m_tokens.clear();
     const char* delimiters = m_delimiters ? m_delimiters : "";
@@ -51,7 +64,8 @@ void TokenReader::Split() {
     }
 }
 
-const char* TokenReader::NextToken() {
+const char* TokenReader::NextToken()
+{
     if (m_nextToken >= m_tokens.size()) {
         m_good = false;
         return nullptr;
@@ -60,52 +74,68 @@ const char* TokenReader::NextToken() {
     return m_tokens[m_nextToken++];
 }
 
-TokenReader& TokenReader::operator>>(uint64_t& value) {
+TokenReader& TokenReader::operator>>(uint64_t& value)
+{
     const char* token = NextToken();
-    if (!token) return *this;
+    if (!token)
+        return *this;
     char* end = nullptr;
     value = std::strtoull(token, &end, 10);
-    if (*end != '\0') m_good = false;
+    if (*end != '\0')
+        m_good = false;
     return *this;
 }
 
-TokenReader& TokenReader::operator>>(int32_t& value) {
+TokenReader& TokenReader::operator>>(int32_t& value)
+{
     const char* token = NextToken();
-    if (!token) return *this;
+    if (!token)
+        return *this;
     char* end = nullptr;
     long v = std::strtol(token, &end, 10);
     // The conversion saturates at the limits of a 32-bit number, whatever the width of long.
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    if (v < INT32_MIN)
+        v = INT32_MIN;
     value = static_cast<int32_t>(v);
-    if (*end != '\0') m_good = false;
+    if (*end != '\0')
+        m_good = false;
     return *this;
 }
 
-TokenReader& TokenReader::operator>>(float& value) {
+TokenReader& TokenReader::operator>>(float& value)
+{
     const char* token = NextToken();
-    if (!token) return *this;
+    if (!token)
+        return *this;
     char* end = nullptr;
     value = static_cast<float>(std::strtod(token, &end));
-    if (*end != '\0') m_good = false;
+    if (*end != '\0')
+        m_good = false;
     return *this;
 }
 
-TokenReader& TokenReader::operator>>(zel::string& value) {
+TokenReader& TokenReader::operator>>(zel::string& value)
+{
     const char* token = NextToken();
-    if (token) value.assign(token, static_cast<uint32_t>(std::strlen(token)));
+    if (token)
+        value.assign(token, static_cast<uint32_t>(std::strlen(token)));
     return *this;
 }
 
-TokenReader& TokenReader::operator>>(std::string& value) {
+TokenReader& TokenReader::operator>>(std::string& value)
+{
     const char* token = NextToken();
-    if (token) value.assign(token);
+    if (token)
+        value.assign(token);
     return *this;
 }
 
-TokenReader& TokenReader::Skip() {
+TokenReader& TokenReader::Skip()
+{
     NextToken();
     return *this;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

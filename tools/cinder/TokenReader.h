@@ -54,4 +54,4 @@ private:
     zel::vector<const char*> m_tokens;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

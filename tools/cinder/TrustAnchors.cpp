@@ -16,8 +16,7 @@ namespace ZEL {
 namespace {
 
 // The cache lives until the process ends; its destructor frees the certificates.
-struct TrustCache
-{
+struct TrustCache {
     std::mutex lock;
     std::vector<X509*> certificates;
     std::string extraFile;
@@ -56,7 +55,7 @@ std::string SystemBundlePath()
     return env && *env ? env : X509_get_default_cert_file();
 }
 
-} // namespace
+}  // namespace
 
 void SetTrustAnchorFile(const char* path)
 {
@@ -86,4 +85,4 @@ CURLcode LoadTrustAnchors(CURL*, void* sslContext, void*)
     return CURLE_OK;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -13,4 +13,4 @@ void SetTrustAnchorFile(const char* path);
 // libcurl's TLS context callback: adds the cached anchors to the context's certificate store.
 CURLcode LoadTrustAnchors(CURL* handle, void* sslContext, void* userData);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -14,4 +14,4 @@ public:
     virtual void ListingFailure(const char* text) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -10,7 +10,9 @@ class VerifyProgressCallback;
 class VerifyCallbackBridge : public CopyBytesCallback {
 public:
     VerifyCallbackBridge(VerifyProgressCallback* callback, uint64_t grandTotal)
-        : m_callback(callback), m_grandTotal(grandTotal) {}
+        : m_callback(callback), m_grandTotal(grandTotal)
+    {
+    }
 
     void BytesDone(uint64_t count, bool& cancel) override;
     void Message(const char* text) override;
@@ -22,4 +24,4 @@ private:
     uint64_t m_grandTotal;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -13,4 +13,4 @@ public:
     virtual void ErrorLine(const char* text) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -9,8 +9,7 @@ namespace ZEL {
 class PatchingDirectorCallbacks;
 
 // Turns verification events into progress records and log or error lines.
-class VerifyUpdater : public VerifyCallback
-{
+class VerifyUpdater : public VerifyCallback {
 public:
     explicit VerifyUpdater(PatchingDirectorCallbacks* receiver) : m_receiver(receiver) {}
 

@@ -28,7 +28,9 @@ int main(int argc, char** argv)
             arguments.emplace_back(argv[i]);
     }
     if (arguments.size() != 5) {
-        std::fprintf(stderr, "usage: cinder-mkserver [--plain] [--no-zero] [--old-manifest FILE] OLD_DIR OLD_VERSION NEW_DIR NEW_VERSION SERVER_DIR\n");
+        std::fprintf(stderr,
+                     "usage: cinder-mkserver [--plain] [--no-zero] [--old-manifest FILE] OLD_DIR OLD_VERSION NEW_DIR "
+                     "NEW_VERSION SERVER_DIR\n");
         return 2;
     }
     options.oldFolder = arguments[0];

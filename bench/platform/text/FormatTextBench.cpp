@@ -56,8 +56,8 @@ BENCHMARK(BM_FormatTextBraceDirectives);
 void BM_FormatTextUtf16(benchmark::State& state)
 {
     RunFormat<char16_t>(state, [](char16_t* buffer, int done, unsigned total, double rate, unsigned error) {
-        return ZEL::FormatText(buffer, 256, u"Downloaded %d of %u files (%s) at %5.2f KB/s, error %08X", done,
-                               total, u"core.pak", rate, error);
+        return ZEL::FormatText(buffer, 256, u"Downloaded %d of %u files (%s) at %5.2f KB/s, error %08X", done, total,
+                               u"core.pak", rate, error);
     });
 }
 BENCHMARK(BM_FormatTextUtf16);

@@ -24,8 +24,9 @@ constexpr uint32_t path_count = 100000;
 // the usual extensions, 30 to 80 characters long.
 const std::vector<std::string>& asset_paths() {
     static const std::vector<std::string> paths = [] {
-        static const char* const roots[] = {"Data/Art/Characters", "Data/Art/Environment", "Data/Audio/Voice",
-                                            "Data/UI/Textures", "Data/Maps", "Data/Effects"};
+        static const char* const roots[] = {"Data/Art/Characters", "Data/Art/Environment",
+                                            "Data/Audio/Voice",    "Data/UI/Textures",
+                                            "Data/Maps",           "Data/Effects"};
         static const char* const kinds[] = {"diffuse", "normal", "specular", "mesh", "anim", "sound", "layout"};
         static const char* const extensions[] = {".dds", ".mdl", ".anm", ".ogg", ".xml", ".fx"};
         std::mt19937 rng(7);
@@ -34,8 +35,8 @@ const std::vector<std::string>& asset_paths() {
         char buffer[160];
         for (uint32_t i = 0; i < path_count; ++i) {
             std::snprintf(buffer, sizeof(buffer), "%s/set_%03u/%s_%05u_%s%s", roots[rng() % 6],
-                          static_cast<unsigned>(rng() % 400),
-                          kinds[rng() % 7], i, kinds[rng() % 7], extensions[rng() % 6]);
+                          static_cast<unsigned>(rng() % 400), kinds[rng() % 7], i, kinds[rng() % 7],
+                          extensions[rng() % 6]);
             out.emplace_back(buffer);
         }
         return out;
@@ -178,10 +179,18 @@ void Iterate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void ZelVectorPushBack(benchmark::State& state) { PushBack<zel::vector<uint32_t>>(state); }
-void StdVectorPushBack(benchmark::State& state) { PushBack<std::vector<uint32_t>>(state); }
-void ZelVectorIterate(benchmark::State& state) { Iterate<zel::vector<uint32_t>>(state); }
-void StdVectorIterate(benchmark::State& state) { Iterate<std::vector<uint32_t>>(state); }
+void ZelVectorPushBack(benchmark::State& state) {
+    PushBack<zel::vector<uint32_t>>(state);
+}
+void StdVectorPushBack(benchmark::State& state) {
+    PushBack<std::vector<uint32_t>>(state);
+}
+void ZelVectorIterate(benchmark::State& state) {
+    Iterate<zel::vector<uint32_t>>(state);
+}
+void StdVectorIterate(benchmark::State& state) {
+    Iterate<std::vector<uint32_t>>(state);
+}
 
 }  // namespace
 

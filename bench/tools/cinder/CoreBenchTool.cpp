@@ -16,22 +16,27 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: cinder_core_bench decompress IN OUT | digests FOLDER | prepare OLD NEW SERVER | "
-                         "apply SERVER OLD OUT\n");
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: cinder_core_bench decompress IN OUT | digests FOLDER | prepare OLD NEW SERVER | "
+                 "apply SERVER OLD OUT\n");
     return 2;
 }
 
-bool Generate(ZEL::Manifest& manifest, const std::string& folder, const char* version) {
+bool Generate(ZEL::Manifest& manifest, const std::string& folder, const char* version)
+{
     manifest.SetBaseFolder(folder);
     manifest.SetVersion(version);
     return ZEL::GenerateManifest(manifest, "", false, {}, nullptr);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
     const std::string command = argv[1];
     auto start = std::chrono::steady_clock::now();
     bool ok = false;
@@ -39,8 +44,10 @@ int main(int argc, char** argv) {
         FILE* in = ZEL::OpenFileUtf8(argv[2], "rb");
         FILE* out = ZEL::OpenFileUtf8(argv[3], "wb");
         ok = in && out && ZEL::Lzma2DecompressFile(in, out, nullptr);
-        if (in) std::fclose(in);
-        if (out && std::fclose(out) != 0) ok = false;
+        if (in)
+            std::fclose(in);
+        if (out && std::fclose(out) != 0)
+            ok = false;
     } else if (command == "digests" && argc == 3) {
         ZEL::Manifest manifest;
         ok = Generate(manifest, argv[2], "bench");
@@ -59,7 +66,8 @@ int main(int argc, char** argv) {
         bundles.AddPatchSet(patch);
         ok = ok && bundles.SaveAll();
         FILE* list = ZEL::OpenFileUtf8(std::string(argv[4]) + "/bundles.txt", "w");
-        for (const auto& b : bundles.Bundles()) std::fprintf(list, "%s\n", b->Name().c_str());
+        for (const auto& b : bundles.Bundles())
+            std::fprintf(list, "%s\n", b->Name().c_str());
         std::fclose(list);
     } else if (command == "apply" && argc == 5) {
         ZEL::PatchSet patch;
@@ -72,7 +80,8 @@ int main(int argc, char** argv) {
             name[std::strcspn(name, "\r\n")] = 0;
             ok = bundles.OpenBundle(name);
         }
-        if (list) std::fclose(list);
+        if (list)
+            std::fclose(list);
         ZEL::ApplyPatchOptions options;
         options.baseFolder = argv[3];
         options.bundleSet = &bundles;

@@ -23,8 +23,7 @@ constexpr uint64_t kBigSize = uint64_t(1) << 30;
 constexpr int kSmallCount = 2000;
 constexpr size_t kSmallSize = 64 * 1024;
 
-struct Fixture
-{
+struct Fixture {
     TempFolder served;
     TempFolder local;
     std::unique_ptr<TestServer> server;
@@ -72,8 +71,7 @@ void BM_OneGiB_HttpDownloader(benchmark::State& state)
         state.ResumeTiming();
         ZEL::HttpDownloader d(nullptr);
         d.SetNoProxy("*");
-        ZEL::DownloadListEntry e(f.server->HttpUrl("/big.bin").c_str(), (f.local / "big.bin").c_str(), "",
-                                 kBigSize, 0);
+        ZEL::DownloadListEntry e(f.server->HttpUrl("/big.bin").c_str(), (f.local / "big.bin").c_str(), "", kBigSize, 0);
         if (!d.DownloadEntry(e))
             state.SkipWithError("download failed");
     }
@@ -150,8 +148,8 @@ void BM_SpeedCap_4MiBps(benchmark::State& state)
         d.SetNoProxy("*");
         d.SetMaxDownloadSpeed(4096);
         ZEL::DownloadListEntries entries;
-        entries.push_back(ZEL::DownloadListEntry(f.server->HttpUrl("/cap.bin").c_str(),
-                                                 (f.local / "cap.bin").c_str(), "", size, 0));
+        entries.push_back(
+            ZEL::DownloadListEntry(f.server->HttpUrl("/cap.bin").c_str(), (f.local / "cap.bin").c_str(), "", size, 0));
         auto start = std::chrono::steady_clock::now();
         if (!d.DownloadEntries(entries))
             state.SkipWithError("download failed");
@@ -168,4 +166,4 @@ BENCHMARK(BM_2000x64KiB_HttpDownloader)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_2000x64KiB_CurlTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SpeedCap_4MiBps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-} // namespace
+}  // namespace

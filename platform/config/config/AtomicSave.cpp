@@ -54,10 +54,9 @@ bool SaveFileAtomically(const std::string& path, const std::string& bytes)
     if (ok) {
         // A replaced file keeps its permissions; a new one gets rw-r--r--.
         fs::file_status status = fs::status(target, error);
-        fs::perms perms = !error && fs::exists(status)
-                              ? status.permissions()
-                              : fs::perms::owner_read | fs::perms::owner_write |
-                                    fs::perms::group_read | fs::perms::others_read;
+        fs::perms perms = !error && fs::exists(status) ? status.permissions()
+                                                       : fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read | fs::perms::others_read;
         error.clear();
         fs::permissions(temporary, perms, error);
         ok = !error;

@@ -42,8 +42,7 @@ char16_t FoldCase(char16_t c)
 bool EqualNoCase(const std::u16string& a, const std::u16string& b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
 }
 
 bool IsBlank(char16_t c)
@@ -70,8 +69,8 @@ bool SplitName(const std::u16string& name, std::u16string& section, std::u16stri
 
 // The C library's reading of a leading decimal number: white space, an optional sign, then
 // digits. digits is false when not one digit was read. The magnitude saturates at limit.
-uint64_t ReadLeadingNumber(const std::u16string& text, bool& digits, bool& negative,
-                           uint64_t limit, bool* overflow = nullptr)
+uint64_t ReadLeadingNumber(const std::u16string& text, bool& digits, bool& negative, uint64_t limit,
+                           bool* overflow = nullptr)
 {
     if (overflow)
         *overflow = false;
@@ -156,9 +155,8 @@ const std::u16string ConfigFile::kNotFound = u"__not found__";
 
 bool ConfigFile::KeyLess::operator()(const std::u16string& a, const std::u16string& b) const
 {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
 }
 
 ConfigFile::ConfigFile() : m_fileName(kDefaultFileName), m_currentSection(kDefaultSection)
@@ -413,8 +411,7 @@ std::u16string ConfigFile::LookupVariable(const std::u16string& section, const s
 }
 
 bool ConfigFile::ExpandVariables(const std::u16string& input, std::u16string& output,
-                                 const std::vector<std::u16string>& chain,
-                                 const std::u16string& context) const
+                                 const std::vector<std::u16string>& chain, const std::u16string& context) const
 {
     output.clear();
     size_t pos = 0;
@@ -513,8 +510,7 @@ std::string ConfigFile::GetValue(const std::u16string& section, const std::u16st
     return Utf16ToUtf8(value);
 }
 
-bool ConfigFile::GetBool(const std::u16string& section, const std::u16string& key,
-                         bool defaultValue) const
+bool ConfigFile::GetBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const
 {
     std::u16string value = GetValue(section, key, kNotFound);
     if (EqualNoCase(value, u"True"))
@@ -529,8 +525,7 @@ bool ConfigFile::GetBool(const std::u16string& section, const std::u16string& ke
     return defaultValue;
 }
 
-int32_t ConfigFile::GetInt(const std::u16string& section, const std::u16string& key,
-                           int32_t defaultValue) const
+int32_t ConfigFile::GetInt(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const
 {
     std::u16string value = GetValue(section, key, kNotFound);
     if (value == kNotFound)
@@ -545,8 +540,7 @@ int32_t ConfigFile::GetInt(const std::u16string& section, const std::u16string& 
     return magnitude > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
-uint64_t ConfigFile::GetUInt64(const std::u16string& section, const std::u16string& key,
-                               uint64_t defaultValue) const
+uint64_t ConfigFile::GetUInt64(const std::u16string& section, const std::u16string& key, uint64_t defaultValue) const
 {
     std::u16string value = GetValue(section, key, kNotFound);
     if (value == kNotFound)
@@ -575,26 +569,22 @@ void ConfigFile::GetKeys(const std::u16string& section, std::vector<std::u16stri
         keys.push_back(entry.first);
 }
 
-void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key,
-                          const std::u16string& value)
+void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key, const std::u16string& value)
 {
     m_sections[section][key] = value;
 }
 
-void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key,
-                          const char16_t* value)
+void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key, const char16_t* value)
 {
     SetValue(section, key, std::u16string(value ? value : u""));
 }
 
-void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key,
-                          const std::string& value)
+void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key, const std::string& value)
 {
     SetValue(section, key, Utf8ToUtf16(value));
 }
 
-void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key,
-                          const char* value)
+void ConfigFile::SetValue(const std::u16string& section, const std::u16string& key, const char* value)
 {
     SetValue(section, key, std::string(value ? value : ""));
 }

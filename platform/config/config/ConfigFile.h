@@ -43,8 +43,7 @@ public:
 
     std::u16string LookupVariable(const std::u16string& section, const std::u16string& key,
                                   const std::u16string& defaultValue) const;
-    bool ExpandVariables(const std::u16string& input, std::u16string& output,
-                         const std::vector<std::u16string>& chain,
+    bool ExpandVariables(const std::u16string& input, std::u16string& output, const std::vector<std::u16string>& chain,
                          const std::u16string& context) const;
 
     // Writing. Lines end in CR LF.
@@ -58,25 +57,20 @@ public:
                             const std::u16string& defaultValue) const;
     std::string GetValue(const std::u16string& section, const std::u16string& key,
                          const std::string& defaultValue) const;
-    std::string GetValue(const std::u16string& section, const std::u16string& key,
-                         const char* defaultValue) const
+    std::string GetValue(const std::u16string& section, const std::u16string& key, const char* defaultValue) const
     {
         return GetValue(section, key, std::string(defaultValue));
     }
     bool GetBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
-    int32_t GetInt(const std::u16string& section, const std::u16string& key,
-                   int32_t defaultValue) const;
-    uint64_t GetUInt64(const std::u16string& section, const std::u16string& key,
-                       uint64_t defaultValue) const;
+    int32_t GetInt(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const;
+    uint64_t GetUInt64(const std::u16string& section, const std::u16string& key, uint64_t defaultValue) const;
     void GetSections(std::vector<std::u16string>& sections) const;
     void GetKeys(const std::u16string& section, std::vector<std::u16string>& keys) const;
 
     // Storing; values are kept as given (not expanded, unquoted or trimmed).
-    void SetValue(const std::u16string& section, const std::u16string& key,
-                  const std::u16string& value);
+    void SetValue(const std::u16string& section, const std::u16string& key, const std::u16string& value);
     void SetValue(const std::u16string& section, const std::u16string& key, const char16_t* value);
-    void SetValue(const std::u16string& section, const std::u16string& key,
-                  const std::string& value);
+    void SetValue(const std::u16string& section, const std::u16string& key, const std::string& value);
     void SetValue(const std::u16string& section, const std::u16string& key, const char* value);
     void SetInt(const std::u16string& section, const std::u16string& key, int32_t value);
     void SetUInt64(const std::u16string& section, const std::u16string& key, uint64_t value);

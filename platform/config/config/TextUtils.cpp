@@ -109,8 +109,7 @@ std::u16string ToLowerCopy(const std::u16string& text, const std::locale& locale
     return out;
 }
 
-void Split(const std::u16string& text, const std::u16string& delimiters,
-           std::vector<std::u16string>& out)
+void Split(const std::u16string& text, const std::u16string& delimiters, std::vector<std::u16string>& out)
 {
     size_t start = 0;
     while (start < text.size()) {
@@ -125,8 +124,7 @@ void Split(const std::u16string& text, const std::u16string& delimiters,
     }
 }
 
-void SplitPath(const std::u16string& path, std::u16string* folder, std::u16string* name,
-               std::u16string* extension)
+void SplitPath(const std::u16string& path, std::u16string* folder, std::u16string* name, std::u16string* extension)
 {
     size_t slash = path.rfind(u'/');
     size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;

@@ -17,7 +17,6 @@ constexpr unsigned kCodePageUtf8 = 65001;
 // without a code page, and ToUtf8, are the platform library's: "text/StringUtils.h".)
 void ToWide(unsigned codePage, const char* text, std::u16string& out);
 
-
 // Strict UTF-8: false for a null pointer or an invalid sequence (out is then untouched);
 // an empty text gives an empty string and true.
 bool Utf8ToWideStrict(const char* text, std::u16string& out);
@@ -39,13 +38,11 @@ void ToLower(std::u16string& text, const std::locale& locale);
 std::u16string ToLowerCopy(const std::u16string& text, const std::locale& locale);
 
 // Appends every maximal run of characters that are not in delimiters; no empty entries.
-void Split(const std::u16string& text, const std::u16string& delimiters,
-           std::vector<std::u16string>& out);
+void Split(const std::u16string& text, const std::u16string& delimiters, std::vector<std::u16string>& out);
 
 // Splits a path into folder (everything up to and including the last "/"), file name
 // without extension, and extension (from the last "." of the file name, dot included).
 // Any output may be null.
-void SplitPath(const std::u16string& path, std::u16string* folder, std::u16string* name,
-               std::u16string* extension);
+void SplitPath(const std::u16string& path, std::u16string* folder, std::u16string* name, std::u16string* extension);
 
 }  // namespace ZEL

@@ -6,10 +6,9 @@ namespace ZEL {
 namespace {
 // 100-nanosecond units between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
-}
+}  // namespace
 
-TimeValue::TimeValue(int32_t seconds, int32_t microseconds)
-    : m_seconds(seconds), m_microseconds(microseconds)
+TimeValue::TimeValue(int32_t seconds, int32_t microseconds) : m_seconds(seconds), m_microseconds(microseconds)
 {
     Normalize();
 }
@@ -42,8 +41,8 @@ void TimeValue::Normalize()
 
 void GetCurrentTimeValue(TimeValue& out)
 {
-    auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    auto since1970 =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
     uint64_t fileTime = kFileTimeUnixEpoch + static_cast<uint64_t>(since1970.count() / 100);
     out = TimeValue(fileTime);
 }

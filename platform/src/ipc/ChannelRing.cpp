@@ -7,8 +7,7 @@
 namespace ZEL {
 namespace {
 
-static_assert(std::endian::native == std::endian::little,
-              "ring fields are stored little-endian in native order");
+static_assert(std::endian::native == std::endian::little, "ring fields are stored little-endian in native order");
 
 constexpr uint32_t kWriteOffset = 0;
 constexpr uint32_t kReadOffset = 4;

@@ -36,15 +36,13 @@ const CrashClientSettings kPatcherCrashClient = {
     u"VeskPatch", u"VESK - Patcher", u"veskpatch.cfg", "veskpatcherrorhandler.exe", nullptr,
 };
 
-CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& settings)
-    : m_settings(settings)
+CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& settings) : m_settings(settings)
 {
     g_instance.store(this);
     const uint32_t pid = os::GetCurrentProcessId();
     DebugSectionFormat::SectionName(pid, m_name);
     const std::string commandLine = JoinedCommandLine();
-    if (m_settings.suppressingText != nullptr &&
-        commandLine.find(m_settings.suppressingText) != std::string::npos) {
+    if (m_settings.suppressingText != nullptr && commandLine.find(m_settings.suppressingText) != std::string::npos) {
         return;
     }
     if (g_section == nullptr) {

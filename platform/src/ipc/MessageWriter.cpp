@@ -25,8 +25,7 @@ void MessageWriter::Reserve(uint32_t needed)
         return;
     }
     uint64_t doubled = static_cast<uint64_t>(m_capacity) * 2;
-    uint32_t capacity = doubled > needed ? static_cast<uint32_t>(doubled > UINT32_MAX ? UINT32_MAX : doubled)
-                                         : needed;
+    uint32_t capacity = doubled > needed ? static_cast<uint32_t>(doubled > UINT32_MAX ? UINT32_MAX : doubled) : needed;
     uint8_t* data = static_cast<uint8_t*>(m_allocator.allocate(capacity));
     if (m_size != 0) {
         std::memcpy(data, m_data, m_size);

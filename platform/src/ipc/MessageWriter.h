@@ -28,9 +28,15 @@ public:
     void AppendString(const char* text);
     void AppendString(const char16_t* text);
     template <typename A>
-    void AppendString(const zel::basic_string<char, A>& text) { AppendString(text.c_str()); }
+    void AppendString(const zel::basic_string<char, A>& text)
+    {
+        AppendString(text.c_str());
+    }
     template <typename A>
-    void AppendString(const zel::basic_string<char16_t, A>& text) { AppendString(text.c_str()); }
+    void AppendString(const zel::basic_string<char16_t, A>& text)
+    {
+        AppendString(text.c_str());
+    }
 
     const uint8_t* GetData() const { return m_data; }
     uint32_t GetSize() const { return m_size; }

@@ -25,8 +25,7 @@ uint32_t RoundRingSize(uint32_t requested)
 
 bool IsValidRingSize(uint64_t size)
 {
-    return size != 0 && size <= SharedMemoryChannel::kMaxRingSize &&
-           size % os::GetAllocationGranularity() == 0;
+    return size != 0 && size <= SharedMemoryChannel::kMaxRingSize && size % os::GetAllocationGranularity() == 0;
 }
 
 // Tells the processor that this is a busy-wait loop (frees the core's resources for its
@@ -79,8 +78,8 @@ bool SharedMemoryChannel::CreateChannel(uint32_t sendSize, uint32_t receiveSize)
     m_receiveEvent = os::CreateEvent();
     m_ownClosedEvent = os::CreateEvent();
     m_peerClosedEvent = os::CreateEvent();
-    if (m_sendEvent == os::kNullHandle || m_receiveEvent == os::kNullHandle ||
-        m_ownClosedEvent == os::kNullHandle || m_peerClosedEvent == os::kNullHandle) {
+    if (m_sendEvent == os::kNullHandle || m_receiveEvent == os::kNullHandle || m_ownClosedEvent == os::kNullHandle ||
+        m_peerClosedEvent == os::kNullHandle) {
         Close();
         return false;
     }
@@ -146,8 +145,7 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
     // The parent wrote the handshake before it started us: no waiting.
     uint8_t handshake[kHandshakeSize];
     uint32_t length = 0;
-    if (m_receiveRing.Read(handshake, kHandshakeSize, length) != ChannelRing::Status::kOk ||
-        length != kHandshakeSize) {
+    if (m_receiveRing.Read(handshake, kHandshakeSize, length) != ChannelRing::Status::kOk || length != kHandshakeSize) {
         Close();
         return false;
     }
@@ -200,8 +198,7 @@ bool SharedMemoryChannel::Accept(float seconds)
     uint8_t answer[4];
     uint32_t length = 0;
     switch (m_receiveRing.Read(answer, sizeof(answer), length)) {
-    case ChannelRing::Status::kEmpty:
-        return false;
+    case ChannelRing::Status::kEmpty: return false;
     case ChannelRing::Status::kOk:
         if (length == sizeof(answer)) {
             m_peerProcess = os::OpenProcess(os::LoadLittleEndian<uint32_t>(answer));
@@ -209,8 +206,7 @@ bool SharedMemoryChannel::Accept(float seconds)
             return m_peerProcess != os::kNullHandle;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     // Anything but a process id as the first record: this is no peer of ours.
     MarkClosed();
@@ -274,9 +270,7 @@ bool SharedMemoryChannel::Send(const void* data, uint32_t length)
             os::SetEvent(m_sendEvent);
         }
         return true;
-    case ChannelRing::Status::kCorrupt:
-        MarkClosed();
-        return false;
+    case ChannelRing::Status::kCorrupt: MarkClosed(); return false;
     default:
         // No room: a full ring may mean the consumer is gone, and a caller that tries again
         // must learn that, so this test is not put off.
@@ -293,13 +287,9 @@ uint32_t SharedMemoryChannel::Receive(void* buffer, uint32_t size, float seconds
 bool SharedMemoryChannel::CheckHasData()
 {
     switch (m_receiveRing.HasData()) {
-    case ChannelRing::Status::kOk:
-        return true;
-    case ChannelRing::Status::kCorrupt:
-        MarkClosed();
-        return false;
-    default:
-        return false;
+    case ChannelRing::Status::kOk: return true;
+    case ChannelRing::Status::kCorrupt: MarkClosed(); return false;
+    default: return false;
     }
 }
 
@@ -366,13 +356,9 @@ uint32_t SharedMemoryChannel::ReadRecord(void* buffer, uint32_t size)
 {
     uint32_t length = 0;
     switch (m_receiveRing.Read(buffer, size, length)) {
-    case ChannelRing::Status::kOk:
-        return length;
-    case ChannelRing::Status::kEmpty:
-        return 0;
-    default:
-        MarkClosed();
-        return 0;
+    case ChannelRing::Status::kOk: return length;
+    case ChannelRing::Status::kEmpty: return 0;
+    default: MarkClosed(); return 0;
     }
 }
 

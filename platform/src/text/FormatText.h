@@ -32,12 +32,18 @@ template <class T>
 inline constexpr bool kUnsupportedArgument = false;
 
 template <class T>
-concept NarrowStringObject = requires(const T& s) {
-    { s.c_str() } -> std::convertible_to<const char*>;
+concept NarrowStringObject = requires(const T& s)
+{
+    {
+        s.c_str()
+        } -> std::convertible_to<const char*>;
 };
 template <class T>
-concept WideStringObject = requires(const T& s) {
-    { s.c_str() } -> std::convertible_to<const char16_t*>;
+concept WideStringObject = requires(const T& s)
+{
+    {
+        s.c_str()
+        } -> std::convertible_to<const char16_t*>;
 };
 
 // Picks the writer for one argument from its type when the call is compiled.
@@ -138,8 +144,11 @@ size_t FormatArgsLoop(CharT* buffer, size_t capacity, const CharT* format, const
 // A string type of the container library (zel::string, zel::wstring) or any other that
 // can take a run of characters.
 template <class S, class CharT>
-concept AssignableString = requires(S& s, const CharT* p, unsigned n) {
-    { s.c_str() } -> std::convertible_to<const CharT*>;
+concept AssignableString = requires(S& s, const CharT* p, unsigned n)
+{
+    {
+        s.c_str()
+        } -> std::convertible_to<const CharT*>;
     s.assign(p, n);
 };
 
@@ -161,8 +170,8 @@ size_t FormatText(char16_t* buffer, size_t capacity, const char16_t* format, con
 
 // Formats into a container-library string (at most 4095 characters) and returns its length.
 template <class S, class CharT, class... Ts>
-    requires FormatTextDetails::AssignableString<S, CharT>
-size_t FormatText(S& target, const CharT* format, const Ts&... args)
+requires FormatTextDetails::AssignableString<S, CharT> size_t FormatText(S& target, const CharT* format,
+                                                                         const Ts&... args)
 {
     CharT buffer[FormatTextDetails::kStringCapacity];
     size_t count = FormatText(buffer, FormatTextDetails::kStringCapacity, format, args...);

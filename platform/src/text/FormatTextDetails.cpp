@@ -444,10 +444,10 @@ void WriteInteger(CharT*& out, size_t& room, uint64_t bits, bool isSigned, const
     case kTypeExponentLower:
     case kTypeExponentUpper: {
         double value = isSigned ? static_cast<double>(asSigned) : static_cast<double>(asUnsigned);
-        WriteConversion(out, room, directive,
-                        directive.type == kTypeExponentLower ? PrintfConversion::ExponentLower
-                                                             : PrintfConversion::ExponentUpper,
-                        value);
+        WriteConversion(
+            out, room, directive,
+            directive.type == kTypeExponentLower ? PrintfConversion::ExponentLower : PrintfConversion::ExponentUpper,
+            value);
         break;
     }
     case kTypeFixed: {
@@ -545,8 +545,7 @@ void FormatDouble(CharT*& out, size_t& room, double value, const Directive& dire
     switch (directive.type) {
     case kTypeDecimal:
     case kTypeSigned:
-        WriteConversion(out, room, directive, PrintfConversion::Signed,
-                        static_cast<long long>(TruncateToInt64(value)));
+        WriteConversion(out, room, directive, PrintfConversion::Signed, static_cast<long long>(TruncateToInt64(value)));
         break;
     case kTypeUnsigned:
     case kTypeHexLower:
@@ -568,7 +567,7 @@ void FormatDouble(CharT*& out, size_t& room, double value, const Directive& dire
         int32_t digits = directive.precision < 0 ? 7 : directive.precision;
         double magnitude = std::fabs(value);
         bool fixed = magnitude > 0.00001 && magnitude < std::pow(10.0, digits);
-        PrintfConversion conversion = fixed ? PrintfConversion::Fixed
+        PrintfConversion conversion = fixed                                 ? PrintfConversion::Fixed
                                       : directive.type == kTypeGeneralLower ? PrintfConversion::ExponentLower
                                                                             : PrintfConversion::ExponentUpper;
         WriteConversion(out, room, directive, conversion, value);
@@ -682,20 +681,20 @@ void FormatPointer(CharT*& out, size_t& room, const void* value, const Directive
     }
 }
 
-#define ZEL_FORMAT_TEXT_INSTANTIATE(CharT)                                                                        \
-    template bool ParseBraceDirective<CharT>(const CharT*&, Directive&);                                          \
-    template bool ParsePrintfDirective<CharT>(const CharT*&, int32_t, Directive&);                                \
-    template bool NextDirective<CharT>(CharT*&, size_t&, const CharT*&, Directive&, int32_t, int32_t);            \
-    template void AppendLiteral<CharT>(CharT*&, size_t&, const CharT*, size_t);                                   \
-    template void WriteInteger<CharT>(CharT*&, size_t&, uint64_t, bool, const Directive&);                        \
-    template void WriteCharacter<CharT>(CharT*&, size_t&, char);                                                  \
-    template void FormatBool<CharT>(CharT*&, size_t&, bool, const Directive&);                                    \
-    template void FormatWideChar<CharT>(CharT*&, size_t&, char16_t, const Directive&);                            \
-    template void FormatInt64<CharT>(CharT*&, size_t&, long long, const Directive&);                              \
-    template void FormatUInt64<CharT>(CharT*&, size_t&, unsigned long long, const Directive&);                    \
-    template void FormatDouble<CharT>(CharT*&, size_t&, double, const Directive&);                                \
-    template void FormatString<CharT>(CharT*&, size_t&, const char*, const Directive&);                           \
-    template void FormatWideString<CharT>(CharT*&, size_t&, const char16_t*, const Directive&);                   \
+#define ZEL_FORMAT_TEXT_INSTANTIATE(CharT)                                                             \
+    template bool ParseBraceDirective<CharT>(const CharT*&, Directive&);                               \
+    template bool ParsePrintfDirective<CharT>(const CharT*&, int32_t, Directive&);                     \
+    template bool NextDirective<CharT>(CharT*&, size_t&, const CharT*&, Directive&, int32_t, int32_t); \
+    template void AppendLiteral<CharT>(CharT*&, size_t&, const CharT*, size_t);                        \
+    template void WriteInteger<CharT>(CharT*&, size_t&, uint64_t, bool, const Directive&);             \
+    template void WriteCharacter<CharT>(CharT*&, size_t&, char);                                       \
+    template void FormatBool<CharT>(CharT*&, size_t&, bool, const Directive&);                         \
+    template void FormatWideChar<CharT>(CharT*&, size_t&, char16_t, const Directive&);                 \
+    template void FormatInt64<CharT>(CharT*&, size_t&, long long, const Directive&);                   \
+    template void FormatUInt64<CharT>(CharT*&, size_t&, unsigned long long, const Directive&);         \
+    template void FormatDouble<CharT>(CharT*&, size_t&, double, const Directive&);                     \
+    template void FormatString<CharT>(CharT*&, size_t&, const char*, const Directive&);                \
+    template void FormatWideString<CharT>(CharT*&, size_t&, const char16_t*, const Directive&);        \
     template void FormatPointer<CharT>(CharT*&, size_t&, const void*, const Directive&);
 
 ZEL_FORMAT_TEXT_INSTANTIATE(char)

@@ -14,13 +14,13 @@
 namespace ZEL {
 
 enum LogLevel : int32_t {
-    LogLevelDebug = 0,      // "DBG", dropped by the default threshold
-    LogLevelInfo = 1,       // "INF"
-    LogLevelNotice = 2,     // "NOT"
-    LogLevelWarning = 3,    // "WRN"
-    LogLevelAssert = 4,     // "ASR"
-    LogLevelError = 5,      // "ERR"
-    LogLevelCritical = 6,   // "CRI"
+    LogLevelDebug = 0,     // "DBG", dropped by the default threshold
+    LogLevelInfo = 1,      // "INF"
+    LogLevelNotice = 2,    // "NOT"
+    LogLevelWarning = 3,   // "WRN"
+    LogLevelAssert = 4,    // "ASR"
+    LogLevelError = 5,     // "ERR"
+    LogLevelCritical = 6,  // "CRI"
 };
 
 // The three-letter name of a level; "" for any other value.

@@ -24,10 +24,7 @@ class Output {
 public:
     bool Full() const { return m_text.size() >= kWideLimit; }
 
-    void Put(const char16_t* text, size_t length)
-    {
-        m_text.append(text, std::min(length, kWideLimit - m_text.size()));
-    }
+    void Put(const char16_t* text, size_t length) { m_text.append(text, std::min(length, kWideLimit - m_text.size())); }
 
     void PutAscii(const char* text, size_t length)
     {
@@ -36,10 +33,7 @@ public:
             m_text.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
     }
 
-    void Pad(size_t count)
-    {
-        m_text.append(std::min(count, kWideLimit - m_text.size()), u' ');
-    }
+    void Pad(size_t count) { m_text.append(std::min(count, kWideLimit - m_text.size()), u' '); }
 
     // A text argument with its field width: precision already applied by the caller.
     void PutField(const std::u16string& text, int width, bool left)

@@ -18,10 +18,10 @@ void report_failed_check(const char* file, const char* function, int line, const
 }  // namespace zel
 
 #if defined(ZEL_CHECKED) && ZEL_CHECKED
-#define ZEL_CHECK(condition)                                                                   \
-    do {                                                                                       \
-        if (!(condition))                                                                      \
-            ::zel::report_failed_check(__FILE__, __PRETTY_FUNCTION__, __LINE__, #condition);   \
+#define ZEL_CHECK(condition)                                                                 \
+    do {                                                                                     \
+        if (!(condition))                                                                    \
+            ::zel::report_failed_check(__FILE__, __PRETTY_FUNCTION__, __LINE__, #condition); \
     } while (0)
 #else
 #define ZEL_CHECK(condition) ((void)0)

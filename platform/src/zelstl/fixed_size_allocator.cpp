@@ -58,8 +58,7 @@ bool fixed_size_helper::add_block(allocate_helper& binding, uint32_t element_siz
     pool* p = *binding.m_pool;
     block* b;
     if (!p) {
-        void* memory = binding.allocate(
-            static_cast<uint32_t>(sizeof(pool) + sizeof(block)) + element_size * count, 0);
+        void* memory = binding.allocate(static_cast<uint32_t>(sizeof(pool) + sizeof(block)) + element_size * count, 0);
         if (!memory)
             return false;
         p = static_cast<pool*>(memory);

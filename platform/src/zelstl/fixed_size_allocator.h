@@ -23,10 +23,10 @@ struct fixed_size_helper {
     };
 
     enum : uint32_t {
-        may_grow = 1,          // the pool may add blocks
-        first_block_apart = 2, // the first block was allocated apart from the header
-        owns_header = 4,       // the header allocation is freed on release
-        one_reference = 8,     // bits 3 and up count the references
+        may_grow = 1,           // the pool may add blocks
+        first_block_apart = 2,  // the first block was allocated apart from the header
+        owns_header = 4,        // the header allocation is freed on release
+        one_reference = 8,      // bits 3 and up count the references
     };
 
     // Pool header; created by the first allocation, followed in the same allocation by the first

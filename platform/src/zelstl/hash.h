@@ -51,12 +51,12 @@ constexpr uint32_t hash_utf16(const char16_t* text, uint32_t length) noexcept {
 template <typename T>
 struct hash;
 
-#define ZEL_HASH_INTEGER(type, widened)                                                     \
-    template <>                                                                             \
-    struct hash<type> {                                                                     \
-        constexpr uint32_t operator()(type k) const noexcept {                              \
-            return hash_int32(static_cast<int32_t>(static_cast<widened>(k)));               \
-        }                                                                                   \
+#define ZEL_HASH_INTEGER(type, widened)                                       \
+    template <>                                                               \
+    struct hash<type> {                                                       \
+        constexpr uint32_t operator()(type k) const noexcept {                \
+            return hash_int32(static_cast<int32_t>(static_cast<widened>(k))); \
+        }                                                                     \
     };
 
 ZEL_HASH_INTEGER(int32_t, uint32_t)

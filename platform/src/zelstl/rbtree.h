@@ -111,8 +111,7 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
     using node_type = rbtree_node<V>;
 
-    explicit rbtree(const A& a = A(), const Compare& compare = Compare())
-        : m_allocator(a), m_compare(compare) {
+    explicit rbtree(const A& a = A(), const Compare& compare = Compare()) : m_allocator(a), m_compare(compare) {
         reset_header();
     }
     // Every source value inserted in ascending order by the equal-key insertion.

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -102,7 +102,9 @@ public:
         return *this;
     }
     template <typename B>
-    basic_string& operator=(const basic_string<C, B>& other) { return assign(other.data(), other.size()); }
+    basic_string& operator=(const basic_string<C, B>& other) {
+        return assign(other.data(), other.size());
+    }
     basic_string& operator=(const C* text) { return assign(text, string_length(text)); }
     basic_string& operator=(std::basic_string_view<C> text) {
         return assign(text.data(), static_cast<uint32_t>(text.size()));
@@ -154,7 +156,9 @@ public:
     }
     basic_string& assign(const C* text) { return assign(text, string_length(text)); }
     template <typename B>
-    basic_string& assign(const basic_string<C, B>& other) { return assign(other.data(), other.size()); }
+    basic_string& assign(const basic_string<C, B>& other) {
+        return assign(other.data(), other.size());
+    }
 
     // Zero characters; the storage stays.
     void clear() { assign(m_data, 0); }
@@ -179,7 +183,9 @@ public:
     }
     basic_string& append(const C* text) { return append(text, string_length(text)); }
     template <typename B>
-    basic_string& append(const basic_string<C, B>& other) { return append(other.data(), other.size()); }
+    basic_string& append(const basic_string<C, B>& other) {
+        return append(other.data(), other.size());
+    }
     basic_string& append(std::basic_string_view<C> text) {
         return append(text.data(), static_cast<uint32_t>(text.size()));
     }
@@ -188,7 +194,9 @@ public:
     basic_string& operator+=(const C* text) { return append(text); }
     basic_string& operator+=(C c) { return append(&c, 1); }
     template <typename B>
-    basic_string& operator+=(const basic_string<C, B>& other) { return append(other); }
+    basic_string& operator+=(const basic_string<C, B>& other) {
+        return append(other);
+    }
     basic_string& operator+=(std::basic_string_view<C> text) { return append(text); }
 
     // Room for n characters and the terminator; never reduces the storage.
@@ -259,7 +267,9 @@ public:
     }
     int compare(const C* text) const noexcept { return compare(text, string_length(text)); }
     template <typename B>
-    int compare(const basic_string<C, B>& other) const noexcept { return compare(other.data(), other.size()); }
+    int compare(const basic_string<C, B>& other) const noexcept {
+        return compare(other.data(), other.size());
+    }
 
     // Exchanges two strings through a temporary copy and two assignments.
     void swap_values(basic_string& other) {

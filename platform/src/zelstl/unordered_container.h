@@ -175,8 +175,7 @@ public:
     static_assert(alignof(V) <= alignof(void*), "pool elements are aligned for pointers only");
     static constexpr uint32_t node_bytes = static_cast<uint32_t>(sizeof(typename iterator::node_layout));
 
-    explicit unordered_container(const A& a = A())
-        : unordered_core(node_bytes), m_allocator(a), m_node_allocator(a) {}
+    explicit unordered_container(const A& a = A()) : unordered_core(node_bytes), m_allocator(a), m_node_allocator(a) {}
 
     // Same values with a pool of its own; the iteration order may differ from the source's.
     unordered_container(const unordered_container& other)

@@ -303,9 +303,15 @@ private:
     }
 
     void swap_storage(vector& other) noexcept {
-        T* p = m_start; m_start = other.m_start; other.m_start = p;
-        p = m_end; m_end = other.m_end; other.m_end = p;
-        p = m_capacity_end; m_capacity_end = other.m_capacity_end; other.m_capacity_end = p;
+        T* p = m_start;
+        m_start = other.m_start;
+        other.m_start = p;
+        p = m_end;
+        m_end = other.m_end;
+        other.m_end = p;
+        p = m_capacity_end;
+        m_capacity_end = other.m_capacity_end;
+        other.m_capacity_end = p;
     }
 
     T* m_start = nullptr;

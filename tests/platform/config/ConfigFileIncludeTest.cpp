@@ -42,12 +42,10 @@ TEST_F(ConfigInclude, MissingAndFailingFiles)
         bool loads;
     };
     const Row rows[] = {
-        {".include missing.cfg", false},
-        {".includeoptional missing.cfg", true},
-        {".includeoptional bad.cfg", false},
-        {".include good.cfg", true},
+        {".include missing.cfg", false},     {".includeoptional missing.cfg", true},
+        {".includeoptional bad.cfg", false}, {".include good.cfg", true},
         {".include ${S.none", true},  // an expansion that fails skips the directive
-        {".include folder", false},      // a folder is no file
+        {".include folder", false},   // a folder is no file
         {".includeoptional folder", true},
     };
     std::filesystem::create_directories(Path("folder"));

@@ -70,7 +70,9 @@ TEST(ConfigFileTyped, NarrowGetValue)
     ConfigFile config;
     config.SetValue(u"S", u"Name", u"Gr\u00fc\u00dfe");
     config.SetValue(u"S", u"Reserved", u"__not found__");
-    EXPECT_EQ(config.GetValue(u"S", u"Name", "d"), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(config.GetValue(u"S", u"Name", "d"),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     // The narrow default comes back untouched: no expansion, no conversion.
     EXPECT_EQ(config.GetValue(u"S", u"Missing", "${ENVIRONMENT.HOME}"), "${ENVIRONMENT.HOME}");
     EXPECT_EQ(config.GetValue(u"S", u"Reserved", "dflt"), "dflt");
@@ -80,8 +82,7 @@ TEST(ConfigFileTyped, WideDefaultIsExpanded)
 {
     ::setenv("ZEL_CONFIG_TEST_TEMP", "/var/tmp", 1);
     ConfigFile config;
-    EXPECT_EQ(U8(config.GetValue(u"S", u"Missing", u"${ENVIRONMENT.ZEL_CONFIG_TEST_TEMP}/x")),
-              "/var/tmp/x");
+    EXPECT_EQ(U8(config.GetValue(u"S", u"Missing", u"${ENVIRONMENT.ZEL_CONFIG_TEST_TEMP}/x")), "/var/tmp/x");
     ::unsetenv("ZEL_CONFIG_TEST_TEMP");
 }
 
@@ -90,12 +91,16 @@ TEST(ConfigFileStore, SetValueStoresAsGiven)
     ConfigFile config;
     config.SetValue(u"S", u"Q", u"\"quoted\"");
     config.SetValue(u"S", u"R", u"${S.Q}!");
-    config.SetValue(u"S", u"Narrow", std::string("a\xFF" "b"));
+    config.SetValue(u"S", u"Narrow",
+                    std::string("a\xFF"
+                                "b"));
     EXPECT_EQ(U8(config.GetValue(u"S", u"Q", u"")), "\"quoted\"");
     EXPECT_EQ(U8(config.GetValue(u"S", u"R", u"")), "\"quoted\"!");
     EXPECT_EQ(Raw(config, u"S", u"R"), "${S.Q}!");
     // Invalid UTF-8 in a narrow value becomes the replacement character.
-    EXPECT_EQ(Raw(config, u"S", u"Narrow"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Raw(config, u"S", u"Narrow"),
+              "a\xEF\xBF\xBD"
+              "b");
 
     config.SetValue(u"Sec", u"Key", u"1");
     config.SetValue(u"SEC", u"KEY", u"2");
@@ -191,18 +196,12 @@ TEST(ConfigFilePaths, MakeAbsolutePath)
         const char* result;
     };
     const Row rows[] = {
-        {"/base", "/abs/x", "/abs/x"},
-        {"/base", "//server/share", "//server/share"},
-        {"/base", "a/../b", "/base/b"},
-        {"/base/", "./a//b/./c", "/base/a/b/c"},
-        {"/base", "", "/base/"},
-        {"/base", "dir/", "/base/dir/"},
-        {"/base", "a/..", "/base"},
-        {"/base", "../../../x", "/x"},
-        {"/", "a.cfg", "/a.cfg"},
-        {"", "a.cfg", "/a.cfg"},
-        {"/base", "..", "/"},
-        {"/base", "a\\b", "/base/a\\b"},
+        {"/base", "/abs/x", "/abs/x"},  {"/base", "//server/share", "//server/share"},
+        {"/base", "a/../b", "/base/b"}, {"/base/", "./a//b/./c", "/base/a/b/c"},
+        {"/base", "", "/base/"},        {"/base", "dir/", "/base/dir/"},
+        {"/base", "a/..", "/base"},     {"/base", "../../../x", "/x"},
+        {"/", "a.cfg", "/a.cfg"},       {"", "a.cfg", "/a.cfg"},
+        {"/base", "..", "/"},           {"/base", "a\\b", "/base/a\\b"},
     };
     for (const Row& row : rows) {
         std::u16string path = U16(row.path);
@@ -273,10 +272,14 @@ TEST_F(ConfigFileSave, RoundTripThroughLoadAndSave)
     const std::string dir = Path("in").string();
     const std::string golden =
         "[Installer]\r\n"
-        "Data = " + dir + "/game/data\r\n"
+        "Data = " +
+        dir +
+        "/game/data\r\n"
         "GameName = Vesk Online\r\n"
         "Long = first second\r\n"
-        "Root = " + dir + "/game\r\n"
+        "Root = " +
+        dir +
+        "/game\r\n"
         "\r\n"
         "[Version]\r\n"
         "HasMajor = True\r\n"
@@ -353,8 +356,8 @@ TEST_F(ConfigFileSave, SaveIntoMissingFolderFails)
 TEST_F(ConfigFileSave, ReplacedFileKeepsItsPermissions)
 {
     WriteFileBytes(Path("a.cfg"), "[S]\nk = 1\n");
-    std::filesystem::permissions(Path("a.cfg"), std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
+    std::filesystem::permissions(Path("a.cfg"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ConfigFile config;
     ASSERT_TRUE(config.Load(WPath("a.cfg"), true));
     config.SetValue(u"S", u"k", u"2");

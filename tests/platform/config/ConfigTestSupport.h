@@ -24,16 +24,14 @@ inline std::u16string U16(const std::string& text)
 }
 
 // Reads text held in memory as if it were the file at name.
-inline bool ReadText(ConfigFile& config, const std::string& text,
-                     const std::u16string& name = u"/game/a.cfg")
+inline bool ReadText(ConfigFile& config, const std::string& text, const std::u16string& name = u"/game/a.cfg")
 {
     std::istringstream input(text);
     return config.ReadStream(input, name);
 }
 
 // The stored (raw) value, or "<absent>".
-inline std::string Raw(const ConfigFile& config, const std::u16string& section,
-                       const std::u16string& key)
+inline std::string Raw(const ConfigFile& config, const std::u16string& section, const std::u16string& key)
 {
     std::u16string value = config.LookupVariable(section, key, ConfigFile::kNotFound);
     return value == ConfigFile::kNotFound ? "<absent>" : U8(value);

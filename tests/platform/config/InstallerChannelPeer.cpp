@@ -36,8 +36,8 @@ int main(int argc, char** argv)
             result = 2;
         } else {
             std::vector<uint8_t> buffer(ZEL::kInstallerReceiveBufferSize);
-            uint32_t length = channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize,
-                                              ZEL::kInstallerWaitForever);
+            uint32_t length =
+                channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize, ZEL::kInstallerWaitForever);
             bool ok = length == ZEL::kInstallerChannelMaxPayload;
             for (uint32_t i = 0; ok && i < length; ++i)
                 ok = buffer[i] == PatternByte(i, 1);
@@ -48,8 +48,8 @@ int main(int argc, char** argv)
             ok = ok && !channel.Send(reply.data(), ZEL::kInstallerChannelMaxPayload + 1);
             ok = ok && channel.Send(reply.data(), ZEL::kInstallerChannelMaxPayload);
             // Returns only when a record arrives or the window goes away.
-            ok = ok && channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize,
-                                       ZEL::kInstallerWaitForever) == 0;
+            ok =
+                ok && channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize, ZEL::kInstallerWaitForever) == 0;
             ok = ok && !channel.IsConnected();
             result = ok ? 0 : 3;
         }

@@ -59,8 +59,7 @@ TEST(InstallerChannel, LargestRecordBetweenTwoProcesses)
     ASSERT_TRUE(ZEL::CreateInstallerChannel(channel));
 
     std::vector<std::string> arguments = {"config_installer_channel_peer"};
-    std::istringstream words(
-        ZEL::FormatInstallerChannelArguments(channel, ZEL::os::GetCurrentProcessId()));
+    std::istringstream words(ZEL::FormatInstallerChannelArguments(channel, ZEL::os::GetCurrentProcessId()));
     for (std::string word; words >> word;)
         arguments.push_back(word);
     uint32_t peer = 0;
@@ -80,8 +79,7 @@ TEST(InstallerChannel, LargestRecordBetweenTwoProcesses)
     std::vector<uint8_t> buffer(ZEL::kInstallerReceiveBufferSize);
     uint32_t length = 0;
     for (int step = 0; step < 300 && length == 0 && channel.IsConnected(); ++step)
-        length = channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize,
-                                 ZEL::kInstallerReceiveStepSeconds);
+        length = channel.Receive(buffer.data(), ZEL::kInstallerReceiveBufferSize, ZEL::kInstallerReceiveStepSeconds);
     ASSERT_EQ(length, ZEL::kInstallerChannelMaxPayload);
     for (uint32_t i = 0; i < length; ++i)
         ASSERT_EQ(buffer[i], PatternByte(i, 2)) << "byte " << i;

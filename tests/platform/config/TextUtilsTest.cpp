@@ -37,12 +37,9 @@ TEST(TextUtils, TrimAndQuote)
         std::u16string unquoted, requoted;
     };
     const QuoteRow quotes[] = {
-        {u"\"", false, u"\"", u"\"\"\""},
-        {u"\"\"", true, u"", u"\"\"\"\""},
-        {u"", false, u"", u"\"\""},
-        {u"\"a\"", true, u"a", u"\"\"a\"\""},
-        {u"\"a", false, u"\"a", u"\"\"a\""},
-        {u"\"\"a\"\"", true, u"\"a\"", u"\"\"\"a\"\"\""},
+        {u"\"", false, u"\"", u"\"\"\""},    {u"\"\"", true, u"", u"\"\"\"\""},
+        {u"", false, u"", u"\"\""},          {u"\"a\"", true, u"a", u"\"\"a\"\""},
+        {u"\"a", false, u"\"a", u"\"\"a\""}, {u"\"\"a\"\"", true, u"\"a\"", u"\"\"\"a\"\"\""},
     };
     for (const QuoteRow& row : quotes) {
         EXPECT_EQ(ZEL::IsQuoted(row.input), row.quoted);
@@ -122,10 +119,10 @@ TEST(TextUtils, Utf8Conversions)
         {"\xF0\x9F\x98\x80", true, u"\U0001F600"},
         {"\xC3\x28", false, u"\uFFFD("},
         {"\xFF", false, u"\uFFFD"},
-        {"\xC0\xAF", false, u"\uFFFD\uFFFD"},             // overlong
-        {"\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},    // surrogate
+        {"\xC0\xAF", false, u"\uFFFD\uFFFD"},                      // overlong
+        {"\xED\xA0\x80", false, u"\uFFFD\uFFFD\uFFFD"},            // surrogate
         {"\xF4\x90\x80\x80", false, u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"a\xE2\x82", false, u"a\uFFFD"},                   // truncated
+        {"a\xE2\x82", false, u"a\uFFFD"},                          // truncated
         {"", true, u""},
     };
     for (const Row& row : rows) {
@@ -146,7 +143,9 @@ TEST(TextUtils, Utf8Conversions)
     ZEL::ToWide(ZEL::kCodePageUtf8, nullptr, out);
     EXPECT_EQ(out, u"");
     // Unpaired surrogates become U+FFFD in UTF-8.
-    EXPECT_EQ(ZEL::ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(ZEL::ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"),
+              "\xEF\xBF\xBD"
+              "a");
     // Conversions stop at the first NUL, like the zero-terminated forms.
     EXPECT_EQ(ZEL::ToWide(std::string("ab\0cd", 5)), u"ab");
 }

@@ -15,9 +15,9 @@ TEST(TimeValue, Normalises)
         int32_t seconds, micro, wantSeconds, wantMicro;
     };
     const Row rows[] = {
-        {0, 1500000, 1, 500000},     {2, -1, 1, 999999},        {-2, 1, -1, -999999},
-        {0, -1500000, -1, -500000},  {5, 3000000, 8, 0},        {1, -1000000, 0, 0},
-        {0, 999999, 0, 999999},      {0, -999999, 0, -999999},  {-1, 2500000, 1, 500000},
+        {0, 1500000, 1, 500000},    {2, -1, 1, 999999},       {-2, 1, -1, -999999},
+        {0, -1500000, -1, -500000}, {5, 3000000, 8, 0},       {1, -1000000, 0, 0},
+        {0, 999999, 0, 999999},     {0, -999999, 0, -999999}, {-1, 2500000, 1, 500000},
     };
     for (const Row& row : rows) {
         ZEL::TimeValue value(row.seconds, row.micro);
@@ -39,9 +39,8 @@ TEST(TimeValue, FromFileTime)
 
     ZEL::TimeValue now;
     ZEL::GetCurrentTimeValue(now);
-    const auto expected = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const auto expected =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(now.Seconds(), expected, 2);
     EXPECT_GE(now.Microseconds(), 0);
 }

@@ -12,17 +12,14 @@ namespace ZEL::test {
 
 enum class ExchangeResult { kOk, kBadRecord, kClosed, kStalled };
 
-inline ExchangeResult ExchangePattern(SharedMemoryChannel& channel, uint32_t count, uint32_t ownSide,
-                                      uint32_t peerSide)
+inline ExchangeResult ExchangePattern(SharedMemoryChannel& channel, uint32_t count, uint32_t ownSide, uint32_t peerSide)
 {
     std::vector<uint8_t> record;
     std::vector<uint8_t> buffer(channel.GetMaxReceiveSize());
     uint32_t sent = 0;
     uint32_t received = 0;
     auto lastProgress = std::chrono::steady_clock::now();
-    auto take = [&](uint32_t length) {
-        return CheckPattern(buffer.data(), length, received++, peerSide);
-    };
+    auto take = [&](uint32_t length) { return CheckPattern(buffer.data(), length, received++, peerSide); };
     FillPattern(record, 0, ownSide);
     while (sent < count || received < count) {
         bool progress = false;

@@ -67,8 +67,9 @@ int Hostile(SharedMemoryChannel& channel, uint32_t pid, uint32_t handshake[8], c
     }
     // Wait until the parent has taken our process id, so the damage hits its next receive.
     uint32_t* header = parentReceive.Header();
-    for (int i = 0; i < 10000 && __atomic_load_n(&header[0], __ATOMIC_ACQUIRE) !=
-                                     __atomic_load_n(&header[1], __ATOMIC_ACQUIRE); ++i) {
+    for (int i = 0;
+         i < 10000 && __atomic_load_n(&header[0], __ATOMIC_ACQUIRE) != __atomic_load_n(&header[1], __ATOMIC_ACQUIRE);
+         ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const uint32_t w = header[0];

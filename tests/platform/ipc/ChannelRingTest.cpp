@@ -31,11 +31,13 @@ protected:
 TEST_F(SmallRing, WritesLengthPayloadAndAlignedNextOffset)
 {
     ASSERT_EQ(Status::kOk, ring.Write("abcde", 5));
+    // clang-format off
     const std::vector<uint8_t> expected = {
         12, 0, 0, 0,   0, 0, 0, 0,                       // write offset 12, read offset 0
         5, 0, 0, 0,    'a', 'b', 'c', 'd',  'e', 0, 0, 0, // length, payload, padding untouched
         0, 0, 0, 0,    0, 0, 0, 0,          0, 0, 0, 0,
     };
+    // clang-format on
     EXPECT_EQ(expected, Bytes());
 }
 
@@ -44,11 +46,13 @@ TEST_F(SmallRing, SplitsPayloadAtTheEndAndWrapsTheNextOffset)
     std::memset(reinterpret_cast<uint8_t*>(words) + 8, 0xee, 24);
     SetOffsets(16, 16);
     ASSERT_EQ(Status::kOk, ring.Write("0123456789", 10));
+    // clang-format off
     const std::vector<uint8_t> expected = {
         8, 0, 0, 0,          16, 0, 0, 0,
         '4', '5', '6', '7',  '8', '9', 0xee, 0xee,  0xee, 0xee, 0xee, 0xee,
         0xee, 0xee, 0xee, 0xee,  10, 0, 0, 0,  '0', '1', '2', '3',
     };
+    // clang-format on
     EXPECT_EQ(expected, Bytes());
 
     char out[16] = {};
@@ -154,10 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Offsets, DamagedRingTest,
     ::testing::Values(DamagedRing{"WritePastEnd", 24, 0, 0}, DamagedRing{"WriteFarPastEnd", 0xfffffff0u, 0, 0},
                       DamagedRing{"WriteUnaligned", 6, 0, 0}, DamagedRing{"ReadPastEnd", 8, 28, 0},
-                      DamagedRing{"ReadUnaligned", 8, 2, 0},
-                      DamagedRing{"LengthOverCapacity", 12, 0, 17},
-                      DamagedRing{"LengthOverUsedSpace", 8, 0, 5},
-                      DamagedRing{"LengthHuge", 8, 0, 0xffffffffu}),
+                      DamagedRing{"ReadUnaligned", 8, 2, 0}, DamagedRing{"LengthOverCapacity", 12, 0, 17},
+                      DamagedRing{"LengthOverUsedSpace", 8, 0, 5}, DamagedRing{"LengthHuge", 8, 0, 0xffffffffu}),
     [](const ::testing::TestParamInfo<DamagedRing>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,7 +43,13 @@ TEST(CrashHandlerClient, StartsTheReporterWhichReadsTheSection)
     const std::string reporter =
         std::filesystem::path(ZEL_CRASH_CLIENT).parent_path().string() + "/veskpatcherrorhandler.exe";
     const std::vector<std::string> expected = {
-        reporter, "-attach", "-pid", std::to_string(pid), "-section", name, "--",
+        reporter,
+        "-attach",
+        "-pid",
+        std::to_string(pid),
+        "-section",
+        name,
+        "--",
         std::string("CommandLine=") + ZEL_CRASH_CLIENT + " --flag two words",
         "BuildType=Release",
         "Channel=Channel_1",

@@ -61,8 +61,7 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        name = "Vesk.CrashHandler.DebugSection-test-" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter++);
+        name = "Vesk.CrashHandler.DebugSection-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         ASSERT_TRUE(section.Create(name.c_str(), DebugSectionFormat::kDefaultSize));
     }
 

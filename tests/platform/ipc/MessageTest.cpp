@@ -26,6 +26,7 @@ TEST(MessageWriter, EncodesFieldsLittleEndianAndStringsWithoutTerminator)
     writer.AppendString(zel::string("a\0b", 3));  // taken up to its first NUL
     const uint8_t payload[3] = {9, 8, 7};
     writer.AppendBytes(payload, sizeof(payload));
+    // clang-format off
     const std::vector<uint8_t> expected = {
         7, 0, 0, 0,
         1,
@@ -37,6 +38,7 @@ TEST(MessageWriter, EncodesFieldsLittleEndianAndStringsWithoutTerminator)
         1, 0, 0, 0, 'a',
         9, 8, 7,
     };
+    // clang-format on
     EXPECT_EQ(expected, Bytes(writer));
 }
 

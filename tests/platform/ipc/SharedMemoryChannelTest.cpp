@@ -45,8 +45,8 @@ protected:
 
     void StartPeer(std::vector<std::string> mode)
     {
-        std::vector<std::string> arguments = {ZEL_CHANNEL_PEER, "-pid", std::to_string(::getpid()),
-                                              "-channel", std::to_string(channel.GetMappingHandle())};
+        std::vector<std::string> arguments = {ZEL_CHANNEL_PEER, "-pid", std::to_string(::getpid()), "-channel",
+                                              std::to_string(channel.GetMappingHandle())};
         arguments.insert(arguments.end(), mode.begin(), mode.end());
         ASSERT_TRUE(os::StartProcess(ZEL_CHANNEL_PEER, arguments, peer));
     }
@@ -96,9 +96,9 @@ TEST_F(ChannelWithPeer, HandshakeCarriesSizesAndHandlesAndThePeerAnswers)
     ASSERT_EQ(65536u, size);
     const auto* ring = static_cast<const uint32_t*>(os::MapSharedMemory(mapping, size));
     ASSERT_NE(nullptr, ring);
-    EXPECT_EQ(36u, ring[0]);   // write offset after the one record
-    EXPECT_EQ(0u, ring[1]);    // read offset
-    EXPECT_EQ(32u, ring[2]);   // record length
+    EXPECT_EQ(36u, ring[0]);  // write offset after the one record
+    EXPECT_EQ(0u, ring[1]);   // read offset
+    EXPECT_EQ(32u, ring[2]);  // record length
     EXPECT_EQ(65536u, ring[3]);
     EXPECT_EQ(131072u, ring[4]);
     EXPECT_EQ(static_cast<uint32_t>(channel.GetMappingHandle()), ring[9]);
@@ -309,21 +309,22 @@ TEST_P(HostilePeer, DamagedRingClosesTheChannel)
     EXPECT_EQ(0, WaitForPeer());  // the peer saw the channel closed
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, HostilePeer,
-    ::testing::Values(HostileCase{"write-past-end", false}, HostileCase{"write-unaligned", false},
-                      HostileCase{"read-past-end", false}, HostileCase{"length-over-capacity", false},
-                      HostileCase{"length-over-used", false}, HostileCase{"length-over-buffer", false},
-                      HostileCase{"send-ring-read-unaligned", true}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) {
-        std::string name = info.param.kind;
-        for (char& ch : name) {
-            if (ch == '-') {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, HostilePeer,
+                         ::testing::Values(HostileCase{"write-past-end", false}, HostileCase{"write-unaligned", false},
+                                           HostileCase{"read-past-end", false},
+                                           HostileCase{"length-over-capacity", false},
+                                           HostileCase{"length-over-used", false},
+                                           HostileCase{"length-over-buffer", false},
+                                           HostileCase{"send-ring-read-unaligned", true}),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             std::string name = info.param.kind;
+                             for (char& ch : name) {
+                                 if (ch == '-') {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST(SharedMemoryChannel, PeerRefusesWhatIsNoChannel)
 {

@@ -134,7 +134,8 @@ TEST_F(AuthenticodeVerifierTest, DamageAroundTheSignature)
         {"bytes appended after the table", good + "appended", TrustStatus::kSubjectFormUnknown},
         {"not a PE file", "just text", TrustStatus::kSubjectFormUnknown},
         {"table of another type", patched(table.address + 6, std::string("\x01\x00", 2)), TrustStatus::kNoSignature},
-        {"length past the table", patched(table.address, std::string("\xFF\xFF\x00\x00", 4)), TrustStatus::kNoSignature},
+        {"length past the table", patched(table.address, std::string("\xFF\xFF\x00\x00", 4)),
+         TrustStatus::kNoSignature},
         {"signature bytes garbled", patched(table.address + 8, std::string(16, '\x55')), TrustStatus::kBadEncoding},
         {"signer's signature garbled", patched(good.size() - 40, std::string(8, '\x00')), TrustStatus::kBadSignature},
     };

@@ -98,7 +98,9 @@ TEST(Wait, LowestSignalledIndexWinsAndNullHandlesFail)
     }
 }
 
-void IgnoreSignal(int) {}
+void IgnoreSignal(int)
+{
+}
 
 TEST(Wait, InterruptedWaitGoesOnForTheWholeTimeout)
 {

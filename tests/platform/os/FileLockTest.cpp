@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "os/FileLock.h"
 #include "support/TempFolder.h"

@@ -21,12 +21,14 @@ TEST(KeyRecord, EncodesTheKeyFileByteForByte)
     record.Set("Name", KeyRecord::kText, text, sizeof(text));
     record.SetU32("Id", 0x01020304);
     record.SetU64("W", 0xfffffffffffffffeull);
+    // clang-format off
     const std::vector<uint8_t> expected = {
         'Z', 'K', 'E', 'Y', 1, 0, 0, 0, 3, 0, 0, 0,
         4, 0, 0, 0, 'N', 'a', 'm', 'e', 1, 0, 0, 0, 4, 0, 0, 0, 'a', 0, 0, 0,
         2, 0, 0, 0, 'I', 'd', 4, 0, 0, 0, 4, 0, 0, 0, 4, 3, 2, 1,
         1, 0, 0, 0, 'W', 11, 0, 0, 0, 8, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
     };
+    // clang-format on
     EXPECT_EQ(expected, record.Encode());
 
     KeyRecord decoded;

@@ -128,8 +128,7 @@ TEST(Resource, IsANonAllocatedSectionThatObjcopyCanSwap)
     const std::string copy = folder / "program";
     std::filesystem::copy_file(self, copy);
     const std::string replacement = folder.Write("new.bin", std::string(5000, 'x') + "end");
-    const std::string command = std::string(ZEL_OBJCOPY) + " --update-section .vesk.rsrc.7=" +
-                                replacement + " " + copy;
+    const std::string command = std::string(ZEL_OBJCOPY) + " --update-section .vesk.rsrc.7=" + replacement + " " + copy;
     ASSERT_EQ(0, std::system(command.c_str()));
     std::string bytes;
     ASSERT_EQ(ResourceError::kNone, LoadResource(copy, 7, bytes));

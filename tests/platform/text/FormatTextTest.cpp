@@ -211,7 +211,10 @@ struct CutCase {
 template <class... Ts>
 CutCase CutBoth(size_t capacity, std::string format, std::string expected, std::string wideExpected, Ts... args)
 {
-    return CutCase{capacity, std::move(format), std::move(expected), std::move(wideExpected),
+    return CutCase{capacity,
+                   std::move(format),
+                   std::move(expected),
+                   std::move(wideExpected),
                    [=](char* b, size_t n, const char* f) { return FormatText(b, n, f, args...); },
                    [=](char16_t* b, size_t n, const char16_t* f) { return FormatText(b, n, f, args...); }};
 }
@@ -357,8 +360,16 @@ TEST(FormatTextTest, BuildsOnePrintfConversionPerDirective)
 // precision must still give exactly what its conversion gives.
 TEST(FormatTextTest, IntegersMatchTheCLibrary)
 {
-    const long long values[] = {0, 1, -1, 42, -42, 255, 65535, 1234567890123LL,
-                                std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
+    const long long values[] = {0,
+                                1,
+                                -1,
+                                42,
+                                -42,
+                                255,
+                                65535,
+                                1234567890123LL,
+                                std::numeric_limits<long long>::min(),
+                                std::numeric_limits<long long>::max()};
     const char* const flagSets[] = {"", "-", "+", "0", " ", "+0", "-0", "+-", " -", "+ "};
     const char* const widths[] = {"", "1", "5", "12", "30"};
     const char* const precisions[] = {"", ".", ".0", ".1", ".3", ".25"};

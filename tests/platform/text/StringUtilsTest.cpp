@@ -109,11 +109,7 @@ TEST(StringUtilsTest, Trim)
         std::string out;
     };
     const Row rows[] = {
-        {"  inner text \t", "inner text"},
-        {"   ", ""},
-        {"", ""},
-        {"\r\n\v\fx\r\n", "x"},
-        {"a b", "a b"},
+        {"  inner text \t", "inner text"}, {"   ", ""}, {"", ""}, {"\r\n\v\fx\r\n", "x"}, {"a b", "a b"},
     };
     for (const Row& row : rows) {
         std::string text = row.in;
@@ -130,12 +126,8 @@ TEST(StringUtilsTest, Split)
         std::vector<std::string> entries;
     };
     const Row rows[] = {
-        {";;a;;b;", ";", {"a", "b"}},
-        {"", ";", {}},
-        {"whole", ";", {"whole"}},
-        {"a, b,c", ", ", {"a", "b", "c"}},
-        {";;;", ";", {}},
-        {"x", "", {"x"}},
+        {";;a;;b;", ";", {"a", "b"}},      {"", ";", {}},    {"whole", ";", {"whole"}},
+        {"a, b,c", ", ", {"a", "b", "c"}}, {";;;", ";", {}}, {"x", "", {"x"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -112,11 +112,23 @@ struct tracked {
     static void reset() { live = constructed = destroyed = 0; }
 
     int value;
-    tracked() : value(0) { ++live; ++constructed; }
-    tracked(int v) : value(v) { ++live; ++constructed; }  // NOLINT: implicit for brevity in tests
-    tracked(const tracked& o) : value(o.value) { ++live; ++constructed; }
+    tracked() : value(0) {
+        ++live;
+        ++constructed;
+    }
+    tracked(int v) : value(v) {
+        ++live;
+        ++constructed;
+    }  // NOLINT: implicit for brevity in tests
+    tracked(const tracked& o) : value(o.value) {
+        ++live;
+        ++constructed;
+    }
     tracked& operator=(const tracked& o) = default;
-    ~tracked() { --live; ++destroyed; }
+    ~tracked() {
+        --live;
+        ++destroyed;
+    }
     friend bool operator==(const tracked& a, const tracked& b) { return a.value == b.value; }
 };
 

@@ -23,8 +23,8 @@ TEST_P(IntegerHash, ParkMillerStep) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, IntegerHash,
                          ::testing::Values(int_row{0, 0u}, int_row{1, 16807u}, int_row{127773, 2147480811u},
-                                           int_row{-1, 2147466840u}, int_row{2147483647, 0u},
-                                           int_row{2, 33614u}, int_row{127772, 2147464004u}),
+                                           int_row{-1, 2147466840u}, int_row{2147483647, 0u}, int_row{2, 33614u},
+                                           int_row{127772, 2147464004u}),
                          [](const auto& info) {
                              const int32_t k = info.param.key;
                              return (k < 0 ? "Minus" : "Key") + std::to_string(k < 0 ? -int64_t{k} : k);
@@ -59,9 +59,9 @@ TEST(StringHash, EmptyTextIsTheOffsetBasis) {
 TEST(StringHash, SampleByLength) {
     zel::hash<zel::string> h;
     EXPECT_EQ(h("a"), fnv1({'a'}));
-    EXPECT_EQ(h("ab"), fnv1({'a'}));               // L = 2: only the first character
-    EXPECT_EQ(h("abc"), fnv1({'a', 'b'}));         // s = 1, limit 2
-    EXPECT_EQ(h("0123456789"), fnv1({'0', '2', '4', '6'}));  // s = 2, limit 8
+    EXPECT_EQ(h("ab"), fnv1({'a'}));                               // L = 2: only the first character
+    EXPECT_EQ(h("abc"), fnv1({'a', 'b'}));                         // s = 1, limit 2
+    EXPECT_EQ(h("0123456789"), fnv1({'0', '2', '4', '6'}));        // s = 2, limit 8
     EXPECT_EQ(h("0123456789A"), fnv1({'0', '2', '4', '6', '8'}));  // L = 11: s = 2, limit 9
     // L = 25: s = 3, limit 22 -> 0, 3, ..., 21
     const std::string t = "abcdefghijklmnopqrstuvwxy";
@@ -75,8 +75,8 @@ TEST(StringHash, TwoCharacterTextsWithTheSameFirstHashAlike) {
 
 TEST(StringHash, LastCharacterNeverCounts) {
     zel::hash<zel::string> h;
-    for (std::string text : std::vector<std::string>{"ab", "abc", "data/textures/rock.dds", "0123456789",
-                                                     std::string(200, 'p')}) {
+    for (std::string text :
+         std::vector<std::string>{"ab", "abc", "data/textures/rock.dds", "0123456789", std::string(200, 'p')}) {
         std::string changed = text;
         changed.back() ^= 1;
         EXPECT_EQ(h(text.c_str()), h(changed.c_str())) << text;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "zelstl/string.h"
 #include "counting_allocator.h"
+#include "zelstl/string.h"
 
 namespace {
 

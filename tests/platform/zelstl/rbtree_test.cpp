@@ -244,8 +244,9 @@ TEST_F(Tree, RandomOperationsAgreeWithStdMap) {
         ASSERT_EQ(m.size(), ref.size());
         if (step % 97 == 0) {
             check_invariants(m);
-            ASSERT_TRUE(std::equal(m.begin(), m.end(), ref.begin(), ref.end(),
-                                   [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
+            ASSERT_TRUE(std::equal(m.begin(), m.end(), ref.begin(), ref.end(), [](const auto& a, const auto& b) {
+                return a.first == b.first && a.second == b.second;
+            }));
         }
     }
     check_invariants(m);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zelstl/fixed_char_array.h"
 #include "counting_allocator.h"
+#include "zelstl/fixed_char_array.h"
 
 namespace {
 

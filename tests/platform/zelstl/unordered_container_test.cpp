@@ -234,13 +234,11 @@ std::vector<uint32_t> mixed_keys() {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UnorderedRehash,
-    ::testing::Values(rehash_row{keys_of_bucket(1, 8, 6), 16},     // one chain splits in two, alternating
-                      rehash_row{keys_of_bucket(1, 32, 6), 16},    // one chain stays one chain
-                      rehash_row{keys_of_bucket(3, 16, 40), 32},   // a long chain, appended in a run
-                      rehash_row{keys_of_bucket(0, 7, 50), 200},   // chains scatter over many cells
-                      rehash_row{mixed_keys(), 720},
-                      rehash_row{mixed_keys(), 1080},
-                      rehash_row{mixed_keys(), 2160}),
+    ::testing::Values(rehash_row{keys_of_bucket(1, 8, 6), 16},    // one chain splits in two, alternating
+                      rehash_row{keys_of_bucket(1, 32, 6), 16},   // one chain stays one chain
+                      rehash_row{keys_of_bucket(3, 16, 40), 32},  // a long chain, appended in a run
+                      rehash_row{keys_of_bucket(0, 7, 50), 200},  // chains scatter over many cells
+                      rehash_row{mixed_keys(), 720}, rehash_row{mixed_keys(), 1080}, rehash_row{mixed_keys(), 2160}),
     [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 // Counts the hashes computed, to see how often insert and operator [] hash a key.
@@ -251,8 +249,7 @@ struct counting_hash {
         return k;
     }
 };
-using hash_count_map =
-    zel::unordered_map<uint32_t, int, counting_hash, zel::equal_to<uint32_t>, counting_allocator>;
+using hash_count_map = zel::unordered_map<uint32_t, int, counting_hash, zel::equal_to<uint32_t>, counting_allocator>;
 
 TEST_F(Unordered, AnAbsentKeyIsHashedAgainOnlyWhenTheCellsWereRebuilt) {
     hash_count_map m;
@@ -392,9 +389,7 @@ TEST_F(Unordered, RandomOperationsAgreeWithStdUnorderedMap) {
             EXPECT_EQ(added, ref.emplace(key, key * 3).second);
             break;
         }
-        case 2:
-            EXPECT_EQ(m.erase(key), ref.erase(key));
-            break;
+        case 2: EXPECT_EQ(m.erase(key), ref.erase(key)); break;
         default: {
             auto it = m.find(key);
             auto rit = ref.find(key);

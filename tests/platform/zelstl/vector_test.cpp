@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zelstl/string.h"
 #include "counting_allocator.h"
+#include "zelstl/string.h"
 
 namespace {
 
@@ -319,7 +319,8 @@ TEST_F(Vector, SwapOverUnequalAllocatorsExchangesElements) {
     EXPECT_EQ(a.get_allocator().id(), 1);
     EXPECT_EQ(b.get_allocator().id(), 2);
     EXPECT_NE(a.data(), storage_a);  // a grew to take ten elements
-    EXPECT_EQ(std::vector<int>(a.begin(), a.end()), (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
+    EXPECT_EQ(std::vector<int>(a.begin(), a.end()),
+              (std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}));
     EXPECT_EQ(std::vector<int>(b.begin(), b.end()), (std::vector<int>{0, 1, 2}));
 }
 

@@ -11,38 +11,48 @@ namespace {
 using namespace cinder_test;
 using ZEL::DeltaInstruction;
 
-ZEL::DeltaInstructionList Build(std::initializer_list<std::pair<char, uint64_t>> items) {
+ZEL::DeltaInstructionList Build(std::initializer_list<std::pair<char, uint64_t>> items)
+{
     ZEL::DeltaInstructionList list;
     uint64_t target = 0, source = 5000;
     for (auto [kind, length] : items) {
-        if (kind == 'a') list.Append({DeltaInstruction::ADD, target, length, 0});
-        else list.Append({DeltaInstruction::COPY, target, length, source});
+        if (kind == 'a')
+            list.Append({DeltaInstruction::ADD, target, length, 0});
+        else
+            list.Append({DeltaInstruction::COPY, target, length, source});
         target += length;
-        source += length + 7; // copies that do not continue one another in the base
+        source += length + 7;  // copies that do not continue one another in the base
     }
     return list;
 }
 
-TEST(DeltaOptimiseTest, MergesShortCopiesAndNeighbouringAdds) {
+TEST(DeltaOptimiseTest, MergesShortCopiesAndNeighbouringAdds)
+{
     struct Case {
         const char* name;
         ZEL::DeltaInstructionList input;
         std::vector<std::pair<int32_t, uint64_t>> expected;
     } cases[] = {
         {"short copy between adds", Build({{'a', 100}, {'c', 400}, {'a', 50}}), {{DeltaInstruction::ADD, 550}}},
-        {"long copy stays", Build({{'a', 100}, {'c', 1000}, {'a', 50}}),
+        {"long copy stays",
+         Build({{'a', 100}, {'c', 1000}, {'a', 50}}),
          {{DeltaInstruction::ADD, 100}, {DeltaInstruction::COPY, 1000}, {DeltaInstruction::ADD, 50}}},
         {"adjacent adds", Build({{'a', 1}, {'a', 2}, {'a', 3}}), {{DeltaInstruction::ADD, 6}}},
-        {"trailing short copy stays", Build({{'a', 10}, {'c', 5}}), {{DeltaInstruction::ADD, 10}, {DeltaInstruction::COPY, 5}}},
-        {"short leading copies join the add", Build({{'c', 300}, {'c', 200}, {'a', 10}, {'c', 5000}}),
+        {"trailing short copy stays",
+         Build({{'a', 10}, {'c', 5}}),
+         {{DeltaInstruction::ADD, 10}, {DeltaInstruction::COPY, 5}}},
+        {"short leading copies join the add",
+         Build({{'c', 300}, {'c', 200}, {'a', 10}, {'c', 5000}}),
          {{DeltaInstruction::ADD, 510}, {DeltaInstruction::COPY, 5000}}},
     };
     for (Case& c : cases) {
         c.input.Optimise();
         std::vector<std::pair<int32_t, uint64_t>> got;
-        for (const DeltaInstruction& d : c.input.Instructions()) got.emplace_back(d.type, d.length);
+        for (const DeltaInstruction& d : c.input.Instructions())
+            got.emplace_back(d.type, d.length);
         EXPECT_EQ(got, c.expected) << c.name;
-        EXPECT_TRUE(c.input.CoversExactly(c.input.GetStatistics().addBytes + c.input.GetStatistics().copyBytes)) << c.name;
+        EXPECT_TRUE(c.input.CoversExactly(c.input.GetStatistics().addBytes + c.input.GetStatistics().copyBytes))
+            << c.name;
     }
     ZEL::DeltaInstructionList contiguous;
     contiguous.Append({DeltaInstruction::COPY, 0, 2000, 10});
@@ -52,29 +62,30 @@ TEST(DeltaOptimiseTest, MergesShortCopiesAndNeighbouringAdds) {
     EXPECT_EQ(contiguous[0], (DeltaInstruction{DeltaInstruction::COPY, 0, 5000, 10}));
 }
 
-TEST(XdeltaListingTest, ParsesCopiesAddsAndTargetCopies) {
-    FILE* f = MemoryFile("VCDIFF version:               0\n"
-                         "XDELTA filename (output):     new\n"
-                         "  Offset Code Type1 Size1  @Addr1 + Type2 Size2 @Addr2\n"
-                         "  000000 019  CPY_0    512 S@0     \n"
-                         "  000512 001  ADD       12        \n"
-                         "  000524 035  CPY_1     20 T@3  ADD 4\n"
-                         "  000548 019  CPY_0    100 S@777\n"
-                         "too short line\n");
+TEST(XdeltaListingTest, ParsesCopiesAddsAndTargetCopies)
+{
+    FILE* f = MemoryFile(
+        "VCDIFF version:               0\n"
+        "XDELTA filename (output):     new\n"
+        "  Offset Code Type1 Size1  @Addr1 + Type2 Size2 @Addr2\n"
+        "  000000 019  CPY_0    512 S@0     \n"
+        "  000512 001  ADD       12        \n"
+        "  000524 035  CPY_1     20 T@3  ADD 4\n"
+        "  000548 019  CPY_0    100 S@777\n"
+        "too short line\n");
     ZEL::DeltaInstructionList list;
     ASSERT_TRUE(ZEL::ParseXdeltaDump(list, f));
     std::fclose(f);
     std::vector<DeltaInstruction> expected = {
-        {DeltaInstruction::COPY, 0, 512, 0},
-        {DeltaInstruction::ADD, 512, 12, 0},
-        {DeltaInstruction::ADD, 524, 20, 0},
-        {DeltaInstruction::ADD, 544, 4, 0},
+        {DeltaInstruction::COPY, 0, 512, 0},     {DeltaInstruction::ADD, 512, 12, 0},
+        {DeltaInstruction::ADD, 524, 20, 0},     {DeltaInstruction::ADD, 544, 4, 0},
         {DeltaInstruction::COPY, 548, 100, 777},
     };
     EXPECT_EQ(list.Instructions(), expected);
 }
 
-TEST(DeltaComposeTest, ResolvesCopiesThroughTheFirstList) {
+TEST(DeltaComposeTest, ResolvesCopiesThroughTheFirstList)
+{
     // first: B = add 10 (B[0..10)) + copy 20 from A[100..120)
     ZEL::DeltaInstructionList first;
     first.Append({DeltaInstruction::ADD, 0, 10, 0});
@@ -105,7 +116,8 @@ struct CombineSide {
     int64_t newSize;
 };
 
-ZEL::PatchInstruction MakeInstruction(const std::string& path, CombineSide side, uint8_t oldByte, uint8_t newByte) {
+ZEL::PatchInstruction MakeInstruction(const std::string& path, CombineSide side, uint8_t oldByte, uint8_t newByte)
+{
     ZEL::PatchInstruction i;
     i.m_type = side.type;
     i.m_path = path;
@@ -124,14 +136,15 @@ ZEL::PatchInstruction MakeInstruction(const std::string& path, CombineSide side,
     return i;
 }
 
-TEST(PatchCombineTest, EveryPairOfInstructionsCombines) {
+TEST(PatchCombineTest, EveryPairOfInstructionsCombines)
+{
     using I = ZEL::PatchInstruction;
     constexpr int32_t kAbsent = -1;
     struct Case {
         const char* name;
-        CombineSide first;  // A to B: old bytes 0xA1, new bytes 0xB1
-        CombineSide second; // B to C: old bytes 0xB2, new bytes 0xC2
-        int32_t type;       // kAbsent: nothing in the result
+        CombineSide first;   // A to B: old bytes 0xA1, new bytes 0xB1
+        CombineSide second;  // B to C: old bytes 0xB2, new bytes 0xC2
+        int32_t type;        // kAbsent: nothing in the result
         int64_t oldSize;
         uint8_t oldByte;
         int64_t newSize;
@@ -151,8 +164,10 @@ TEST(PatchCombineTest, EveryPairOfInstructionsCombines) {
         ZEL::PatchSet first, second, combined;
         first.SetVersions("A", "B");
         second.SetVersions("B", "C");
-        if (c.first.type != kAbsent) first.Append(MakeInstruction("p", c.first, 0xA1, 0xB1));
-        if (c.second.type != kAbsent) second.Append(MakeInstruction("p", c.second, 0xB2, 0xC2));
+        if (c.first.type != kAbsent)
+            first.Append(MakeInstruction("p", c.first, 0xA1, 0xB1));
+        if (c.second.type != kAbsent)
+            second.Append(MakeInstruction("p", c.second, 0xB2, 0xC2));
         EXPECT_TRUE(combined.Combine(first, second)) << c.name;
         EXPECT_EQ(combined.FromVersion(), "A") << c.name;
         EXPECT_EQ(combined.ToVersion(), "C") << c.name;
@@ -175,7 +190,8 @@ TEST(PatchCombineTest, EveryPairOfInstructionsCombines) {
     }
 }
 
-TEST(PatchCombineTest, PassesGoInOrderAndInconsistentPatchesFail) {
+TEST(PatchCombineTest, PassesGoInOrderAndInconsistentPatchesFail)
+{
     using I = ZEL::PatchInstruction;
     ZEL::PatchSet first, second;
     first.Append(MakeInstruction("z-both", {I::MODIFY, 1, 2}, 1, 2));
@@ -186,7 +202,8 @@ TEST(PatchCombineTest, PassesGoInOrderAndInconsistentPatchesFail) {
     ZEL::PatchSet combined;
     ASSERT_TRUE(combined.Combine(first, second));
     std::vector<std::string> paths;
-    for (const auto& i : combined.Instructions()) paths.push_back(i.m_path);
+    for (const auto& i : combined.Instructions())
+        paths.push_back(i.m_path);
     EXPECT_EQ(paths, (std::vector<std::string>{"y-first", "w-second", "x-second", "z-both"}));
 
     // A path the first patch lacks must be new in the second.
@@ -203,7 +220,8 @@ TEST(PatchCombineTest, PassesGoInOrderAndInconsistentPatchesFail) {
 
 class DeltaApplyTest : public TempFolderTest {};
 
-TEST_F(DeltaApplyTest, WritesInListOrderFromBaseAndData) {
+TEST_F(DeltaApplyTest, WritesInListOrderFromBaseAndData)
+{
     WriteFile(Path("base"), "ABCDEFGHIJ");
     WriteFile(Path("data"), "..xyz.....");
     ZEL::DeltaInstructionList list;
@@ -223,14 +241,16 @@ TEST_F(DeltaApplyTest, WritesInListOrderFromBaseAndData) {
 
 class BundleSetTest : public TempFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TempFolderTest::SetUp();
         WriteFile(Path("new/p"), "0123456789abcdefghijklmnopqrstuvwxyz");
         WriteFile(Path("new/q"), "QQQQQQQQQQ");
     }
 };
 
-TEST_F(BundleSetTest, ServesRangesAcrossSlicesAndBundles) {
+TEST_F(BundleSetTest, ServesRangesAcrossSlicesAndBundles)
+{
     ZEL::BundleSet prepared;
     prepared.SetDataFolder(Path("new"));
     prepared.SetBundleFolder(Path("bundles"));
@@ -238,7 +258,7 @@ TEST_F(BundleSetTest, ServesRangesAcrossSlicesAndBundles) {
     prepared.SetBaseName("set");
     ZEL::Bundle& first = *prepared.Bundles()[0];
     prepared.AddRange(first, "p", 0, 10);
-    prepared.AddRange(first, "p", 5, 10); // overlaps: only [10,15) is new
+    prepared.AddRange(first, "p", 5, 10);  // overlaps: only [10,15) is new
     prepared.AddRange(first, "q", 2, 5);
     prepared.SetBaseName("other");
     prepared.AddRange(*prepared.Bundles()[1], "p", 15, 5);
@@ -257,12 +277,12 @@ TEST_F(BundleSetTest, ServesRangesAcrossSlicesAndBundles) {
         bool ok;
         std::string bytes;
     } cases[] = {
-        {"p", 3, 15, true, "3456789abcdefgh"}, // three slices, two bundles
+        {"p", 3, 15, true, "3456789abcdefgh"},  // three slices, two bundles
         {"q", 2, 5, true, "QQQQQ"},
         {"p", 0, 0, true, ""},
-        {"p", 18, 5, false, ""},                // runs into the gap [20,25)
-        {"p", 22, 2, false, ""},                // starts in the gap
-        {"q", 0, 2, false, ""},                 // before the first slice
+        {"p", 18, 5, false, ""},  // runs into the gap [20,25)
+        {"p", 22, 2, false, ""},  // starts in the gap
+        {"q", 0, 2, false, ""},   // before the first slice
         {"nobody", 0, 1, false, ""},
     };
     for (const Case& c : cases) {
@@ -277,7 +297,8 @@ TEST_F(BundleSetTest, ServesRangesAcrossSlicesAndBundles) {
     set.CloseFiles();
 }
 
-TEST_F(BundleSetTest, CompressedBundleDecompressesToThePlainOne) {
+TEST_F(BundleSetTest, CompressedBundleDecompressesToThePlainOne)
+{
     ZEL::BundleSet plain, packed;
     ASSERT_TRUE(ZEL::CreateDirectories(Path("plain")));
     ASSERT_TRUE(ZEL::CreateDirectories(Path("packed")));
@@ -295,4 +316,4 @@ TEST_F(BundleSetTest, CompressedBundleDecompressesToThePlainOne) {
     EXPECT_NE(ReadFile(Path("packed/b.0")), ReadFile(Path("plain/b.0")));
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,8 @@ using namespace cinder_test;
 
 class EndToEndTest : public TempFolderTest {
 protected:
-    void MakeTrees() {
+    void MakeTrees()
+    {
         std::string big = RandomBytes(300000, 1);
         std::string text = TextBytes(200000, 2);
         WriteFile(Path("old/data/big.bin"), big);
@@ -23,8 +24,8 @@ protected:
         WriteFile(Path("old/gone.txt"), "removed in the new version\n");
         WriteFile(Path("old/empty.txt"), "");
 
-        std::string big2 = big.substr(0, 100000) + "inserted bytes" + big.substr(100000, 150000) + RandomBytes(5000, 3) +
-                           big.substr(250000);
+        std::string big2 = big.substr(0, 100000) + "inserted bytes" + big.substr(100000, 150000) +
+                           RandomBytes(5000, 3) + big.substr(250000);
         std::string text2 = text;
         text2.replace(1000, 50, "a changed sentence in the middle of the text file");
         WriteFile(Path("new/data/big.bin"), big2);
@@ -34,7 +35,8 @@ protected:
         WriteFile(Path("new/empty.txt"), "now has content");
     }
 
-    ZEL::Manifest Generate(const std::string& folder, const std::string& version) {
+    ZEL::Manifest Generate(const std::string& folder, const std::string& version)
+    {
         ZEL::Manifest manifest;
         manifest.SetBaseFolder(folder);
         manifest.SetVersion(version);
@@ -43,7 +45,8 @@ protected:
     }
 
     // Makes both trees, their manifests (versions "1" and "2") and the patch between them.
-    void CreatePatch() {
+    void CreatePatch()
+    {
         MakeTrees();
         oldManifest = Generate(Path("old"), "1");
         newManifest = Generate(Path("new"), "2");
@@ -52,7 +55,8 @@ protected:
 
     // Options that rebuild the new tree from the old one into "rebuilt"; the caller says where
     // the added bytes come from.
-    ZEL::ApplyPatchOptions RebuildOptions() {
+    ZEL::ApplyPatchOptions RebuildOptions()
+    {
         ZEL::ApplyPatchOptions options;
         options.baseFolder = Path("old");
         options.outputFolder = Path("rebuilt");
@@ -60,7 +64,8 @@ protected:
     }
 
     // The tree made again from the rebuilt files holds the same entries as the new one.
-    void ExpectRebuiltEqualsNew() {
+    void ExpectRebuiltEqualsNew()
+    {
         ZEL::Manifest rebuilt = Generate(Path("rebuilt"), "2");
         EXPECT_EQ(rebuilt.GetEntries(), newManifest.GetEntries());
     }
@@ -70,7 +75,8 @@ protected:
     ZEL::PatchSet patch;
 };
 
-TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
+TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData)
+{
     // Server side: description, deltas through xdelta3, bundles compressed as LZMA2 files.
     ASSERT_NO_FATAL_FAILURE(CreatePatch());
     ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
@@ -118,7 +124,8 @@ TEST_F(EndToEndTest, RebuildsTheNewTreeFromBundlesAndCompressedData) {
     EXPECT_LT(big->m_deltas.GetStatistics().addBytes, 20000u);
 }
 
-TEST_F(EndToEndTest, TextDescriptionWithDeltaFolderAppliesToo) {
+TEST_F(EndToEndTest, TextDescriptionWithDeltaFolderAppliesToo)
+{
     ASSERT_NO_FATAL_FAILURE(CreatePatch());
     ASSERT_TRUE(ZEL::CreateDirectories(Path("server")));
     ASSERT_TRUE(patch.SaveText(Path("server/1-2.patch")));
@@ -127,16 +134,17 @@ TEST_F(EndToEndTest, TextDescriptionWithDeltaFolderAppliesToo) {
     ASSERT_TRUE(loaded.Load(Path("server/1-2.patch")));
     EXPECT_EQ(loaded.Instructions().size(), patch.Instructions().size());
     ZEL::ApplyPatchOptions options = RebuildOptions();
-    options.deltaFolder = Path("new"); // the new files hold every added byte at its own offset
+    options.deltaFolder = Path("new");  // the new files hold every added byte at its own offset
     ASSERT_TRUE(ZEL::ApplyPatch(loaded, options));
     ExpectRebuiltEqualsNew();
 }
 
-TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile) {
+TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile)
+{
     ASSERT_NO_FATAL_FAILURE(CreatePatch());
 
     std::string damaged = ReadFile(Path("old/data/text.txt"));
-    damaged[5] ^= 1; // same size, different content
+    damaged[5] ^= 1;  // same size, different content
     WriteFile(Path("old/data/text.txt"), damaged);
     ZEL::ApplyPatchOptions options = RebuildOptions();
     options.deltaFolder = Path("new");
@@ -145,7 +153,8 @@ TEST_F(EndToEndTest, DamagedOldFileFailsOnlyThatFile) {
     EXPECT_FALSE(std::filesystem::exists(Path("rebuilt/data/text.txt")));
 }
 
-TEST_F(EndToEndTest, DeltaListsOfAddedAndUnchangedFiles) {
+TEST_F(EndToEndTest, DeltaListsOfAddedAndUnchangedFiles)
+{
     WriteFile(Path("old/empty"), "");
     WriteFile(Path("new/empty"), "");
     WriteFile(Path("old/same"), "12345");
@@ -157,7 +166,7 @@ TEST_F(EndToEndTest, DeltaListsOfAddedAndUnchangedFiles) {
     struct Case {
         const char* path;
         int32_t type;
-        const char* text; // the list as the text form writes it
+        const char* text;  // the list as the text form writes it
     } cases[] = {
         {"empty", ZEL::PatchInstruction::MODIFY, "c0,0,0\nf\n"},
         {"same", ZEL::PatchInstruction::MODIFY, "c0,5,0\nf\n"},
@@ -187,4 +196,4 @@ TEST_F(EndToEndTest, DeltaListsOfAddedAndUnchangedFiles) {
     EXPECT_EQ(ZEL::GetFileSize(Path("out/fresh-empty")), 0);
 }
 
-} // namespace
+}  // namespace

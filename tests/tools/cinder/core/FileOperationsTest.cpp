@@ -13,7 +13,8 @@ namespace {
 
 using namespace cinder_test;
 
-TEST(PathCuttingTest, StripAndLastComponent) {
+TEST(PathCuttingTest, StripAndLastComponent)
+{
     struct Case {
         std::string path;
         std::string stripped;
@@ -39,15 +40,18 @@ TEST(PathCuttingTest, StripAndLastComponent) {
     EXPECT_EQ(ZEL::GetLastComponent("c.txt"), "");
 }
 
-TEST(PathSafetyTest, RelativePathsFromOutsideData) {
+TEST(PathSafetyTest, RelativePathsFromOutsideData)
+{
     for (const char* ok : {"a", "a\\b.txt", "a/b", "dir\\sub\\file.bin", "\xc3\xa9t\xc3\xa9.txt", "a..b"})
         EXPECT_TRUE(ZEL::IsSafeRelativePath(ok)) << ok;
     for (const char* bad : {"", "\\a", "/a", "C:\\a", "c:a", "..", "a\\..\\b", ".\\a", "a\\", "a\\\\b", "a\tb", "a:b"})
         EXPECT_FALSE(ZEL::IsSafeRelativePath(bad)) << bad;
 }
 
-TEST(Utf16Test, RoundTripsTextAndRawBytes) {
-    for (std::string s : {std::string("plain"), std::string("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), std::string("bad\xff\xc3")}) {
+TEST(Utf16Test, RoundTripsTextAndRawBytes)
+{
+    for (std::string s :
+         {std::string("plain"), std::string("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), std::string("bad\xff\xc3")}) {
         std::u16string w = ZEL::Utf8ToWide(s);
         EXPECT_EQ(ZEL::WideToUtf8(w), s);
     }
@@ -57,7 +61,8 @@ TEST(Utf16Test, RoundTripsTextAndRawBytes) {
 
 class FileOperationsTest : public TempFolderTest {};
 
-TEST_F(FileOperationsTest, CreateDirectoriesAcceptsExistingFoldersAndBackslashes) {
+TEST_F(FileOperationsTest, CreateDirectoriesAcceptsExistingFoldersAndBackslashes)
+{
     EXPECT_TRUE(ZEL::CreateDirectories(Path("x\\y\\z")));
     EXPECT_TRUE(std::filesystem::is_directory(Path("x/y/z")));
     EXPECT_TRUE(ZEL::CreateDirectories(Path("x/y")));
@@ -67,7 +72,8 @@ TEST_F(FileOperationsTest, CreateDirectoriesAcceptsExistingFoldersAndBackslashes
 }
 
 struct RecordingCallback : ZEL::CopyBytesCallback {
-    void BytesDone(uint64_t count, bool& cancel) override {
+    void BytesDone(uint64_t count, bool& cancel) override
+    {
         counts.push_back(count);
         cancel = cancelAfter != 0 && counts.size() >= cancelAfter;
     }
@@ -76,7 +82,8 @@ struct RecordingCallback : ZEL::CopyBytesCallback {
     size_t cancelAfter = 0;
 };
 
-TEST_F(FileOperationsTest, CopyReportsEachBlockAndHonoursCancel) {
+TEST_F(FileOperationsTest, CopyReportsEachBlockAndHonoursCancel)
+{
     std::string data = RandomBytes(400000, 9);
     WriteFile(Path("src"), data);
     FILE* src = ZEL::OpenFileUtf8(Path("src"), "rb");
@@ -100,7 +107,8 @@ TEST_F(FileOperationsTest, CopyReportsEachBlockAndHonoursCancel) {
     EXPECT_EQ(ZEL::GetFileSize(Path("dst2")), 262144 + 20);
 }
 
-TEST_F(FileOperationsTest, TruncateSizeDeleteAndFreeSpace) {
+TEST_F(FileOperationsTest, TruncateSizeDeleteAndFreeSpace)
+{
     WriteFile(Path("t"), "0123456789");
     FILE* f = ZEL::OpenFileUtf8(Path("t"), "r+b");
     ASSERT_NE(f, nullptr);
@@ -113,7 +121,7 @@ TEST_F(FileOperationsTest, TruncateSizeDeleteAndFreeSpace) {
     chmod(Path("t").c_str(), 0444);
     EXPECT_TRUE(ZEL::DeleteFile(Path("t")));
     EXPECT_FALSE(ZEL::PathExists(Path("t")));
-    EXPECT_FALSE(ZEL::DeleteFile(m_root)); // never a folder
+    EXPECT_FALSE(ZEL::DeleteFile(m_root));  // never a folder
 
     uint64_t free = ZEL::GetFreeDiskSpace(m_root);
     EXPECT_NE(free, UINT64_MAX);
@@ -126,7 +134,8 @@ TEST_F(FileOperationsTest, TruncateSizeDeleteAndFreeSpace) {
     EXPECT_EQ(ZEL::GetFreeDiskSpace(""), UINT64_MAX);
 }
 
-TEST_F(FileOperationsTest, RemoveDirectoryTreeDeletesReadOnlyContentButNeverFollowsLinks) {
+TEST_F(FileOperationsTest, RemoveDirectoryTreeDeletesReadOnlyContentButNeverFollowsLinks)
+{
     WriteFile(Path("outside/keep.txt"), "keep");
     WriteFile(Path("tree/a/b/file.txt"), "x");
     WriteFile(Path("tree/ro.txt"), "r");
@@ -138,20 +147,23 @@ TEST_F(FileOperationsTest, RemoveDirectoryTreeDeletesReadOnlyContentButNeverFoll
     EXPECT_TRUE(ZEL::RemoveDirectoryTree(Path("tree")));
     EXPECT_FALSE(std::filesystem::exists(Path("tree")));
     EXPECT_EQ(ReadFile(Path("outside/keep.txt")), "keep");
-    EXPECT_TRUE(ZEL::RemoveDirectoryTree(Path("tree"))); // absent: nothing to do
+    EXPECT_TRUE(ZEL::RemoveDirectoryTree(Path("tree")));  // absent: nothing to do
 
     std::filesystem::create_directory_symlink(Path("outside"), Path("linked"));
     EXPECT_FALSE(ZEL::RemoveDirectoryTree(Path("linked")));
     EXPECT_TRUE(std::filesystem::exists(Path("outside/keep.txt")));
 
-    for (const char* refused : {"", "/", "//", "\\", "/tmp/.."}) EXPECT_FALSE(ZEL::RemoveDirectoryTree(refused)) << refused;
+    for (const char* refused : {"", "/", "//", "\\", "/tmp/.."})
+        EXPECT_FALSE(ZEL::RemoveDirectoryTree(refused)) << refused;
 }
 
-TEST_F(FileOperationsTest, WalkVisitsOneLevelWithBackslashJoinedPaths) {
+TEST_F(FileOperationsTest, WalkVisitsOneLevelWithBackslashJoinedPaths)
+{
     WriteFile(Path("w/sub/inner.txt"), "i");
     WriteFile(Path("w/top.txt"), "t");
     struct Collect : ZEL::FileVisitor {
-        void Visit(const std::u16string& rel, const std::u16string&, const ZEL::DirectoryEntry& e) override {
+        void Visit(const std::u16string& rel, const std::u16string&, const ZEL::DirectoryEntry& e) override
+        {
             seen.push_back(ZEL::WideToUtf8(rel) + (e.IsDirectory() ? "/" : ""));
         }
         std::vector<std::string> seen;
@@ -164,4 +176,4 @@ TEST_F(FileOperationsTest, WalkVisitsOneLevelWithBackslashJoinedPaths) {
     EXPECT_EQ(collect.seen, (std::vector<std::string>{"sub/", "top.txt"}));
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,8 @@ namespace {
 
 using namespace cinder_test;
 
-std::string Hex(const std::string& bytes) {
+std::string Hex(const std::string& bytes)
+{
     static const char* d = "0123456789abcdef";
     std::string s;
     for (unsigned char c : bytes) {
@@ -28,13 +29,15 @@ std::string Hex(const std::string& bytes) {
 }
 
 template <typename Fn>
-std::string Encode(Fn fn) {
+std::string Encode(Fn fn)
+{
     ZEL::BinaryReadWrite stream(std::tmpfile());
     fn(stream);
     return FileContents(stream.File());
 }
 
-TEST(StreamEncodingTest, VarintAndZigzagBytes) {
+TEST(StreamEncodingTest, VarintAndZigzagBytes)
+{
     struct Case {
         const char* name;
         std::string bytes;
@@ -52,11 +55,14 @@ TEST(StreamEncodingTest, VarintAndZigzagBytes) {
         {"string empty", Encode([](auto& s) { s.WriteString(""); }), "00"},
         {"string abc", Encode([](auto& s) { s.WriteString("abc"); }), "03616263"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Hex(c.bytes), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(Hex(c.bytes), c.expected) << c.name;
 }
 
-TEST(StreamEncodingTest, ReadsBackAndRejectsOverlongVarints) {
-    ZEL::BinaryReadWrite stream(MemoryFile(std::string("\xe2\xd0\x06\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 14)));
+TEST(StreamEncodingTest, ReadsBackAndRejectsOverlongVarints)
+{
+    ZEL::BinaryReadWrite stream(
+        MemoryFile(std::string("\xe2\xd0\x06\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 14)));
     int32_t magic;
     int64_t minusOne;
     uint64_t max;
@@ -74,7 +80,8 @@ TEST(StreamEncodingTest, ReadsBackAndRejectsOverlongVarints) {
     EXPECT_FALSE(cut.ReadVarint32(v32));
 }
 
-TEST(EngineDigestTest, CountsBytesInTheLengthField) {
+TEST(EngineDigestTest, CountsBytesInTheLengthField)
+{
     auto standard = [](const std::string& s) {
         unsigned char md[20];
         unsigned int n = 0;
@@ -90,7 +97,7 @@ TEST(EngineDigestTest, CountsBytesInTheLengthField) {
     EXPECT_EQ(engine(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(standard("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_NE(engine("abc"), standard("abc"));
-    EXPECT_EQ(engine("abc"), "ffc36030cd405c2dfd8be8ab34e4ded35c034af8"); // an independent model gives the same
+    EXPECT_EQ(engine("abc"), "ffc36030cd405c2dfd8be8ab34e4ded35c034af8");  // an independent model gives the same
 
     // Fed in odd pieces, the digest is the same as in one piece.
     std::string data = RandomBytes(100000, 7);
@@ -104,26 +111,28 @@ TEST(EngineDigestTest, CountsBytesInTheLengthField) {
     ZEL::FileDigest pieces;
     ASSERT_TRUE(sha.Result(pieces.data()));
     EXPECT_EQ(ZEL::HexDigits::FromDigest(pieces), engine(data));
-    EXPECT_EQ(sha.Input(data.data(), 1), -1); // already computed
+    EXPECT_EQ(sha.Input(data.data(), 1), -1);  // already computed
     EXPECT_EQ(ZEL::Sha1().Input(nullptr, 1), -1);
     EXPECT_EQ(ZEL::Sha1().Input(data.data(), 0), -1);
 }
 
-TEST(HexDigitsTest, DecodesOnlyLowerCaseDigits) {
+TEST(HexDigitsTest, DecodesOnlyLowerCaseDigits)
+{
     ZEL::FileDigest d{};
     ZEL::HexDigits::ToDigest("00ff7a", d);
     EXPECT_EQ(d[0], 0x00);
     EXPECT_EQ(d[1], 0xff);
     EXPECT_EQ(d[2], 0x7a);
     EXPECT_EQ(d[3], 0x00);
-    ZEL::HexDigits::ToDigest("FA0Gz", d); // upper case and other letters are not digits
+    ZEL::HexDigits::ToDigest("FA0Gz", d);  // upper case and other letters are not digits
     EXPECT_EQ(d[0], 0xFF);
     EXPECT_EQ(d[1], 0xFF);
     ZEL::HexDigits::ToDigest("g1", d);
     EXPECT_EQ(d[0], 0xF1);
 }
 
-TEST(ManifestBytesTest, EntryLinesAndWholeFile) {
+TEST(ManifestBytesTest, EntryLinesAndWholeFile)
+{
     ZEL::Manifest manifest;
     manifest.SetVersion("1.0.7");
     ZEL::ManifestEntry& a = manifest.AddEntry("data\\b.bin");
@@ -134,10 +143,11 @@ TEST(ManifestBytesTest, EntryLinesAndWholeFile) {
     b.compression = 1;
     FILE* f = std::tmpfile();
     ZEL::WriteManifest(manifest, f);
-    EXPECT_EQ(FileContents(f), "version 1.0.7\n"
-                               "a.txt:0000000000000000000000000000000000000000:5:lzma2\n"
-                               "data\\b.bin:abababababababababababababababababababab:1234\n"
-                               "f\n");
+    EXPECT_EQ(FileContents(f),
+              "version 1.0.7\n"
+              "a.txt:0000000000000000000000000000000000000000:5:lzma2\n"
+              "data\\b.bin:abababababababababababababababababababab:1234\n"
+              "f\n");
     std::rewind(f);
     ZEL::Manifest back;
     ASSERT_TRUE(ZEL::ReadManifest(back, f));
@@ -160,19 +170,22 @@ TEST(ManifestBytesTest, EntryLinesAndWholeFile) {
     for (const Case& c : cases) {
         ZEL::ManifestEntry e;
         EXPECT_EQ(ZEL::ReadManifestEntry(c.line, e), c.entry) << c.line;
-        if (!c.entry) continue;
+        if (!c.entry)
+            continue;
         EXPECT_EQ(e.path, "p");
         EXPECT_EQ(e.compression, c.compression) << c.line;
         EXPECT_EQ(e.size, c.size) << c.line;
     }
 }
 
-TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndListNeedsCompleteManifests) {
-    FILE* f = MemoryFile("version 3\n"
-                         "x:1111111111111111111111111111111111111111:1\n"
-                         "junk line\n"
-                         "x:2222222222222222222222222222222222222222:2\n"
-                         "f\n");
+TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndListNeedsCompleteManifests)
+{
+    FILE* f = MemoryFile(
+        "version 3\n"
+        "x:1111111111111111111111111111111111111111:1\n"
+        "junk line\n"
+        "x:2222222222222222222222222222222222222222:2\n"
+        "f\n");
     ZEL::Manifest m;
     ASSERT_TRUE(ZEL::ReadManifest(m, f));
     std::fclose(f);
@@ -181,7 +194,8 @@ TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndListNeedsCompleteManifests) {
     EXPECT_EQ(m.Version(), "3");
 }
 
-TEST(DeltaListBytesTest, TextAndBinaryForms) {
+TEST(DeltaListBytesTest, TextAndBinaryForms)
+{
     FILE* text = MemoryFile("a0,10\nc10,5,100\na15,2,3\nzzz\nf\nafter the end\n");
     ZEL::DeltaInstructionList list;
     ASSERT_TRUE(list.ReadText(text));
@@ -196,14 +210,17 @@ TEST(DeltaListBytesTest, TextAndBinaryForms) {
     std::fclose(out);
 
     std::string binary = Encode([&](auto& s) { list.WriteBinary(s); });
-    EXPECT_EQ(binary, std::string("a\x0a" "c\x05\x64" "f"));
+    EXPECT_EQ(binary, std::string("a\x0a"
+                                  "c\x05\x64"
+                                  "f"));
     ZEL::BinaryReadWrite in(MemoryFile(binary));
     ZEL::DeltaInstructionList back;
     ASSERT_TRUE(back.ReadBinary(in));
     EXPECT_TRUE(back == list);
 }
 
-TEST(PatchDescriptionBytesTest, BinaryFormStartsWithMagicAndRoundTrips) {
+TEST(PatchDescriptionBytesTest, BinaryFormStartsWithMagicAndRoundTrips)
+{
     ZEL::PatchSet patch;
     patch.SetVersions("1", "2");
     ZEL::PatchInstruction m;
@@ -221,14 +238,26 @@ TEST(PatchDescriptionBytesTest, BinaryFormStartsWithMagicAndRoundTrips) {
     d.m_oldSize = 9;
     patch.Append(d);
 
-    std::string path = (std::filesystem::temp_directory_path() / ("cinder-core-desc-" + std::to_string(getpid()))).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("cinder-core-desc-" + std::to_string(getpid()))).string();
     ASSERT_TRUE(patch.SaveBinary(path));
     std::string bytes = ReadFile(path);
-    std::string expected = std::string("\xe2\xd0\x06", 3) + "\x05patch" + "\x01" "1" + "\x01" "2" +
-                           "m" + "\x03" "d\\f" + "\x06" + std::string(20, '\0') + "\x08" + std::string(20, '\x01') +
-                           "c\x03" + std::string(1, '\0') + "a\x01" "f" +
-                           "d" + "\x04" "gone" + "\x12" + std::string(20, '\0') + std::string(1, '\0') +
-                           std::string(20, '\0');
+    std::string expected = std::string("\xe2\xd0\x06", 3) + "\x05patch" +
+                           "\x01"
+                           "1" +
+                           "\x01"
+                           "2" +
+                           "m" +
+                           "\x03"
+                           "d\\f" +
+                           "\x06" + std::string(20, '\0') + "\x08" + std::string(20, '\x01') + "c\x03" +
+                           std::string(1, '\0') +
+                           "a\x01"
+                           "f" +
+                           "d" +
+                           "\x04"
+                           "gone" +
+                           "\x12" + std::string(20, '\0') + std::string(1, '\0') + std::string(20, '\0');
     EXPECT_EQ(Hex(bytes), Hex(expected));
     ZEL::PatchSet back;
     ASSERT_TRUE(back.Load(path));
@@ -237,10 +266,11 @@ TEST(PatchDescriptionBytesTest, BinaryFormStartsWithMagicAndRoundTrips) {
     EXPECT_EQ(back.Instructions()[1].m_type, ZEL::PatchInstruction::DELETE);
 
     ASSERT_TRUE(patch.SaveText(path));
-    EXPECT_EQ(ReadFile(path), "patch 1 2\n"
-                              "m:d\\f:3:0000000000000000000000000000000000000000:4:0101010101010101010101010101010101010101\n"
-                              "c0,3,0\na3,1\nf\n"
-                              "d:gone:9:0000000000000000000000000000000000000000:0:0000000000000000000000000000000000000000\n");
+    EXPECT_EQ(ReadFile(path),
+              "patch 1 2\n"
+              "m:d\\f:3:0000000000000000000000000000000000000000:4:0101010101010101010101010101010101010101\n"
+              "c0,3,0\na3,1\nf\n"
+              "d:gone:9:0000000000000000000000000000000000000000:0:0000000000000000000000000000000000000000\n");
     ZEL::PatchSet text;
     ASSERT_TRUE(text.Load(path));
     EXPECT_EQ(text.Instructions().size(), 2u);
@@ -249,7 +279,8 @@ TEST(PatchDescriptionBytesTest, BinaryFormStartsWithMagicAndRoundTrips) {
 
 class BundleBytesTest : public TempFolderTest {};
 
-TEST_F(BundleBytesTest, HeaderSlicesEndMarkerAndData) {
+TEST_F(BundleBytesTest, HeaderSlicesEndMarkerAndData)
+{
     WriteFile(Path("data/p"), "0123456789ABCDEFGHIJ");
     ZEL::BundleSet set;
     set.SetDataFolder(Path("data"));
@@ -261,12 +292,13 @@ TEST_F(BundleBytesTest, HeaderSlicesEndMarkerAndData) {
     ASSERT_TRUE(set.SaveAll());
     auto le = [](uint64_t v, int n) {
         std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>(v >> (8 * i));
         return s;
     };
-    std::string expected = le(2, 8) + le(1, 4) + "p" + le(0, 8) + le(10, 8) + le(0, 8) + le(15, 8) + le(5, 8) + le(10, 8) +
-                           le(0x7FFFFFFF, 8) + "0123456789FGHIJ";
+    std::string expected = le(2, 8) + le(1, 4) + "p" + le(0, 8) + le(10, 8) + le(0, 8) + le(15, 8) + le(5, 8) +
+                           le(10, 8) + le(0x7FFFFFFF, 8) + "0123456789FGHIJ";
     EXPECT_EQ(Hex(ReadFile(Path("out/b.0"))), Hex(expected));
 }
 
-} // namespace
+}  // namespace

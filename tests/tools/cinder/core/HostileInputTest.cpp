@@ -25,37 +25,53 @@ struct HostileCase {
 
 const std::string kZeroDigest(40, '0');
 
-std::string Varint(uint64_t v) {
+std::string Varint(uint64_t v)
+{
     std::string s;
     do {
         uint8_t b = v & 0x7F;
         v >>= 7;
-        if (v) b |= 0x80;
+        if (v)
+            b |= 0x80;
         s += static_cast<char>(b);
     } while (v);
     return s;
 }
-std::string Zigzag(int64_t v) { return Varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
-std::string Str(const std::string& s) { return Varint(s.size()) + s; }
+std::string Zigzag(int64_t v)
+{
+    return Varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+}
+std::string Str(const std::string& s)
+{
+    return Varint(s.size()) + s;
+}
 const std::string kBinaryHeader = std::string("\xe2\xd0\x06", 3) + Str("patch") + Str("1") + Str("2");
-std::string Instruction(char type, const std::string& path, int64_t oldSize, int64_t newSize, const std::string& deltas) {
+std::string Instruction(char type, const std::string& path, int64_t oldSize, int64_t newSize, const std::string& deltas)
+{
     return std::string(1, type) + Str(path) + Zigzag(oldSize) + std::string(20, '\0') + Zigzag(newSize) +
            std::string(20, '\0') + deltas;
 }
-std::string Le(uint64_t v, int n) {
+std::string Le(uint64_t v, int n)
+{
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(v >> (8 * i));
     return s;
 }
-std::string BundleHeader(const std::string& path, uint64_t count) { return Le(count, 8) + Le(path.size(), 4) + path; }
-std::string Slice(uint64_t fileOffset, uint64_t length, uint64_t dataOffset) {
+std::string BundleHeader(const std::string& path, uint64_t count)
+{
+    return Le(count, 8) + Le(path.size(), 4) + path;
+}
+std::string Slice(uint64_t fileOffset, uint64_t length, uint64_t dataOffset)
+{
     return Le(fileOffset, 8) + Le(length, 8) + Le(dataOffset, 8);
 }
 const std::string kEnd = Le(0x7FFFFFFF, 8);
 
 class HostileInputTest : public TempFolderTest {
 protected:
-    bool Loads(const HostileCase& c) {
+    bool Loads(const HostileCase& c)
+    {
         WriteFile(Path("input"), c.bytes);
         switch (c.kind) {
         case Kind::Manifest: {
@@ -76,9 +92,10 @@ protected:
     }
 };
 
-TEST_F(HostileInputTest, SoundInputsLoad) {
-    const std::string validBinary =
-        kBinaryHeader + Instruction('a', "dir\\new.bin", 0, 10, "a" + Varint(10) + "f") + Instruction('d', "old", 5, 0, "");
+TEST_F(HostileInputTest, SoundInputsLoad)
+{
+    const std::string validBinary = kBinaryHeader + Instruction('a', "dir\\new.bin", 0, 10, "a" + Varint(10) + "f") +
+                                    Instruction('d', "old", 5, 0, "");
     HostileCase sound[] = {
         {"manifest", Kind::Manifest, "version 7\nx\\y:" + kZeroDigest + ":3\nf\n"},
         {"binary description", Kind::Patch, validBinary},
@@ -87,10 +104,12 @@ TEST_F(HostileInputTest, SoundInputsLoad) {
         {"bundle", Kind::Bundle, BundleHeader("p", 1) + Slice(0, 3, 0) + kEnd + "abc"},
         {"bundle without end marker or slices", Kind::Bundle, BundleHeader("p", 0)},
     };
-    for (const HostileCase& c : sound) EXPECT_TRUE(Loads(c)) << c.name;
+    for (const HostileCase& c : sound)
+        EXPECT_TRUE(Loads(c)) << c.name;
 }
 
-TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs) {
+TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs)
+{
     const std::string addTen = Instruction('a', "f", 0, 10, "a" + Varint(10) + "f");
     const std::string validBinary = kBinaryHeader + addTen;
     HostileCase hostile[] = {
@@ -102,10 +121,14 @@ TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs) {
         {"manifest path with ..", Kind::Manifest, "version 1\n..\\evil:" + kZeroDigest + ":1\nf\n"},
         {"manifest absolute path", Kind::Manifest, "version 1\n/etc/evil:" + kZeroDigest + ":1\nf\n"},
         {"manifest backslash-rooted path", Kind::Manifest, "version 1\n\\evil:" + kZeroDigest + ":1\nf\n"},
-        {"manifest path with control character", Kind::Manifest, "version 1\na\x01" "b:" + kZeroDigest + ":1\nf\n"},
+        {"manifest path with control character", Kind::Manifest,
+         "version 1\na\x01"
+         "b:" +
+             kZeroDigest + ":1\nf\n"},
         {"manifest path with . component", Kind::Manifest, "version 1\na\\.\\b:" + kZeroDigest + ":1\nf\n"},
         {"manifest path with empty component", Kind::Manifest, "version 1\na\\\\b:" + kZeroDigest + ":1\nf\n"},
-        {"manifest overlong line", Kind::Manifest, "version 1\n" + std::string(5000, 'a') + ":" + kZeroDigest + ":1\nf\n"},
+        {"manifest overlong line", Kind::Manifest,
+         "version 1\n" + std::string(5000, 'a') + ":" + kZeroDigest + ":1\nf\n"},
         // Binary descriptions
         {"binary cut mid-instruction", Kind::Patch, validBinary.substr(0, validBinary.size() - 1)},
         {"binary cut inside header", Kind::Patch, kBinaryHeader.substr(0, 6)},
@@ -115,14 +138,17 @@ TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs) {
         {"binary drive letter", Kind::Patch, kBinaryHeader + Instruction('d', "C:\\x", 1, 0, "")},
         {"binary empty path", Kind::Patch, kBinaryHeader + Instruction('d', "", 1, 0, "")},
         {"binary negative size", Kind::Patch, kBinaryHeader + Instruction('d', "x", -5, 0, "")},
-        {"binary deltas short of new size", Kind::Patch, kBinaryHeader + Instruction('a', "f", 0, 11, "a" + Varint(10) + "f")},
-        {"binary deltas beyond new size", Kind::Patch, kBinaryHeader + Instruction('a', "f", 0, 9, "a" + Varint(10) + "f")},
+        {"binary deltas short of new size", Kind::Patch,
+         kBinaryHeader + Instruction('a', "f", 0, 11, "a" + Varint(10) + "f")},
+        {"binary deltas beyond new size", Kind::Patch,
+         kBinaryHeader + Instruction('a', "f", 0, 9, "a" + Varint(10) + "f")},
         {"binary delta list without end", Kind::Patch, kBinaryHeader + Instruction('a', "f", 0, 10, "a" + Varint(10))},
         {"binary delta length overflow", Kind::Patch,
          kBinaryHeader + Instruction('m', "f", 1, 0, "a" + Varint(UINT64_MAX) + "a" + Varint(1) + "f")},
         // Text descriptions
         {"text short header", Kind::Patch, "patch 1\n"},
-        {"text delta list without end line", Kind::Patch, "patch 1 2\na:n:0:" + kZeroDigest + ":3:" + kZeroDigest + "\na0,3\n"},
+        {"text delta list without end line", Kind::Patch,
+         "patch 1 2\na:n:0:" + kZeroDigest + ":3:" + kZeroDigest + "\na0,3\n"},
         {"text instruction cut short", Kind::Patch, "patch 1 2\nd:gone:4"},
         {"text unsafe path", Kind::Patch, "patch 1 2\nd:..\\x:1:" + kZeroDigest + ":0:" + kZeroDigest + "\n"},
         {"text deltas with gap", Kind::Patch,
@@ -136,13 +162,15 @@ TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs) {
         {"bundle data offset overflow", Kind::Bundle, BundleHeader("p", 1) + Slice(0, 2, UINT64_MAX) + kEnd + "abc"},
         {"bundle cut inside a slice", Kind::Bundle, BundleHeader("p", 2) + Slice(0, 1, 0) + Le(1, 8)},
     };
-    for (const HostileCase& c : hostile) EXPECT_FALSE(Loads(c)) << c.name;
+    for (const HostileCase& c : hostile)
+        EXPECT_FALSE(Loads(c)) << c.name;
 }
 
 // Loads one input file and uses whatever it yields; must neither crash nor hang.
 using Loader = std::function<void(const std::string& path, const std::string& folder)>;
 
-TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash) {
+TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash)
+{
     const std::string digest = "0123456789abcdef0123456789abcdef01234567";
     const std::string manifest =
         "version 7\na.txt:" + digest + ":12\nsub\\b.bin:" + digest + ":300:lzma2\nc:" + digest + ":0\nf\n";
@@ -166,7 +194,8 @@ TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash) {
 
     auto loadPatch = [](const std::string& path, const std::string&) {
         ZEL::PatchSet patch;
-        if (!patch.Load(path)) return;
+        if (!patch.Load(path))
+            return;
         ZEL::Manifest oldFiles, newFiles;
         patch.OldFilesManifest(oldFiles);
         patch.NewFilesManifest(newFiles);
@@ -193,7 +222,8 @@ TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash) {
          [](const std::string&, const std::string& folder) {
              ZEL::BundleSet set;
              set.SetDataFolder(folder);
-             if (!set.OpenBundle("input")) return;
+             if (!set.OpenBundle("input"))
+                 return;
              FILE* out = std::tmpfile();
              for (const auto& b : set.Bundles())
                  for (const auto& record : b->Files())
@@ -228,7 +258,8 @@ TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash) {
     }
 }
 
-TEST_F(HostileInputTest, ManifestListNeedsEveryManifestWhole) {
+TEST_F(HostileInputTest, ManifestListNeedsEveryManifestWhole)
+{
     const std::string one = "version 1\na:" + kZeroDigest + ":1\nf\n";
     std::list<ZEL::Manifest> list;
     WriteFile(Path("list"), one + one);
@@ -242,4 +273,4 @@ TEST_F(HostileInputTest, ManifestListNeedsEveryManifestWhole) {
     EXPECT_FALSE(ZEL::ReadManifestList(Path("list"), list));
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,8 @@ using namespace cinder_test;
 
 struct Recorder : ZEL::CompressionCallback {
     void Begin(uint64_t total) override { begun = total; }
-    void Progress(uint64_t done, bool& cancel) override {
+    void Progress(uint64_t done, bool& cancel) override
+    {
         last = done;
         cancel = cancelAt != 0 && done >= cancelAt;
     }
@@ -22,7 +23,8 @@ struct Recorder : ZEL::CompressionCallback {
     std::string errors;
 };
 
-std::string Compress(const std::string& data, Recorder* rec = nullptr) {
+std::string Compress(const std::string& data, Recorder* rec = nullptr)
+{
     FILE* in = MemoryFile(data);
     FILE* out = std::tmpfile();
     EXPECT_TRUE(ZEL::Lzma2CompressFile(in, out, rec));
@@ -32,7 +34,8 @@ std::string Compress(const std::string& data, Recorder* rec = nullptr) {
     return bytes;
 }
 
-bool Decompress(const std::string& bytes, std::string& data, Recorder* rec = nullptr) {
+bool Decompress(const std::string& bytes, std::string& data, Recorder* rec = nullptr)
+{
     FILE* in = MemoryFile(bytes);
     FILE* out = std::tmpfile();
     bool ok = ZEL::Lzma2DecompressFile(in, out, rec);
@@ -42,15 +45,16 @@ bool Decompress(const std::string& bytes, std::string& data, Recorder* rec = nul
     return ok;
 }
 
-TEST(Lzma2FileTest, RoundTripsAndWritesThePropertyByte) {
+TEST(Lzma2FileTest, RoundTripsAndWritesThePropertyByte)
+{
     struct Case {
         std::string data;
         uint8_t property;
     } cases[] = {
-        {"", 0x00},                                  // dictionary of the minimum 4 KiB
+        {"", 0x00},  // dictionary of the minimum 4 KiB
         {"x", 0x00},
-        {TextBytes(200000, 1), 0x0c},               // 256 KiB dictionary: the smallest code covering 200000
-        {RandomBytes(70000, 2) + TextBytes(30000, 3), 0x0a}, // 128 KiB
+        {TextBytes(200000, 1), 0x0c},                         // 256 KiB dictionary: the smallest code covering 200000
+        {RandomBytes(70000, 2) + TextBytes(30000, 3), 0x0a},  // 128 KiB
     };
     for (const Case& c : cases) {
         Recorder rec;
@@ -69,7 +73,8 @@ TEST(Lzma2FileTest, RoundTripsAndWritesThePropertyByte) {
     }
 }
 
-TEST(Lzma2FileTest, FailuresEndWithAMessage) {
+TEST(Lzma2FileTest, FailuresEndWithAMessage)
+{
     std::string data = TextBytes(300000, 4);
     std::string packed = Compress(data);
     std::string out;
@@ -78,7 +83,7 @@ TEST(Lzma2FileTest, FailuresEndWithAMessage) {
     EXPECT_EQ(empty.errors, "Error during decompression. Couldn't read compression properties.");
     for (size_t cut : {size_t(1), size_t(2), packed.size() / 2, packed.size() - 1}) {
         Recorder rec;
-        EXPECT_FALSE(Decompress(packed.substr(0, cut), out, &rec)) << cut; // ends, never loops
+        EXPECT_FALSE(Decompress(packed.substr(0, cut), out, &rec)) << cut;  // ends, never loops
         EXPECT_FALSE(rec.errors.empty());
     }
     Recorder bad;
@@ -107,7 +112,8 @@ TEST(Lzma2FileTest, FailuresEndWithAMessage) {
 
 class Lzma2InteropTest : public TempFolderTest {};
 
-TEST_F(Lzma2InteropTest, StreamIsRawLzma2ThatXzDecodes) {
+TEST_F(Lzma2InteropTest, StreamIsRawLzma2ThatXzDecodes)
+{
     std::string data = TextBytes(150000, 5) + RandomBytes(20000, 6);
     std::string packed = Compress(data);
     WriteFile(Path("raw"), packed.substr(1));
@@ -116,4 +122,4 @@ TEST_F(Lzma2InteropTest, StreamIsRawLzma2ThatXzDecodes) {
     EXPECT_EQ(ReadFile(Path("plain")), data);
 }
 
-} // namespace
+}  // namespace

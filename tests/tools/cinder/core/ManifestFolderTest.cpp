@@ -10,7 +10,8 @@ namespace {
 using namespace cinder_test;
 
 struct Findings : ZEL::VerifyCallback {
-    void Progress(uint64_t done, uint64_t, bool& cancel) override {
+    void Progress(uint64_t done, uint64_t, bool& cancel) override
+    {
         lastDone = done;
         cancel = cancelNow;
     }
@@ -28,7 +29,8 @@ struct Findings : ZEL::VerifyCallback {
 
 class ManifestFolderTest : public TempFolderTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TempFolderTest::SetUp();
         WriteFile(Path("game/a.txt"), "alpha");
         WriteFile(Path("game/Sub/b.bin"), RandomBytes(70000, 1));
@@ -37,7 +39,8 @@ protected:
         WriteFile(Path("game/Debug.PDB"), "blacklisted");
         WriteFile(Path("game/x.pdbfile"), "blacklisted too");
     }
-    ZEL::Manifest List(bool sizeOnly, Findings* findings = nullptr) {
+    ZEL::Manifest List(bool sizeOnly, Findings* findings = nullptr)
+    {
         ZEL::Manifest m;
         m.SetBaseFolder(Path("game"));
         m.SetVersion("5");
@@ -46,34 +49,39 @@ protected:
     }
 };
 
-TEST_F(ManifestFolderTest, ListsRecursivelyWithBackslashesSkippingExcludedAndBlacklisted) {
+TEST_F(ManifestFolderTest, ListsRecursivelyWithBackslashesSkippingExcludedAndBlacklisted)
+{
     Findings f;
     ZEL::Manifest m = List(false, &f);
     std::vector<std::string> paths;
-    for (const auto& [p, e] : m.GetEntries()) paths.push_back(p);
+    for (const auto& [p, e] : m.GetEntries())
+        paths.push_back(p);
     EXPECT_EQ(paths, (std::vector<std::string>{"Sub\\b.bin", "Sub\\deep\\Logs\\c.txt", "a.txt"}));
     EXPECT_EQ(m.Find("a.txt")->size, 5u);
     EXPECT_EQ(f.lastDone, 70000u + 5 + 4);
-    EXPECT_TRUE(List(false) == m); // the same whatever order the folder is read in
+    EXPECT_TRUE(List(false) == m);  // the same whatever order the folder is read in
     EXPECT_EQ(List(true).Find("a.txt")->digest, ZEL::FileDigest{});
 }
 
-TEST_F(ManifestFolderTest, NestedExcludedFolderMatchesWithEitherSeparator) {
+TEST_F(ManifestFolderTest, NestedExcludedFolderMatchesWithEitherSeparator)
+{
     for (const char* excluded : {"sub/deep", "Sub\\Deep"}) {
         ZEL::Manifest m;
         m.SetBaseFolder(Path("game"));
         m.SetVersion("5");
         ASSERT_TRUE(ZEL::GenerateManifest(m, "", true, {excluded}, nullptr));
         std::vector<std::string> paths;
-        for (const auto& [p, e] : m.GetEntries()) paths.push_back(p);
+        for (const auto& [p, e] : m.GetEntries())
+            paths.push_back(p);
         EXPECT_EQ(paths, (std::vector<std::string>{"Logs\\skip.txt", "Sub\\b.bin", "a.txt"})) << excluded;
     }
 }
 
-TEST_F(ManifestFolderTest, VerifyDirectoryReportsMissingBadAndExtra) {
+TEST_F(ManifestFolderTest, VerifyDirectoryReportsMissingBadAndExtra)
+{
     ZEL::Manifest reference = List(false);
     reference.AddEntry("gone.txt").size = 3;
-    WriteFile(Path("game/a.txt"), "ALPHA"); // same size, other bytes
+    WriteFile(Path("game/a.txt"), "ALPHA");  // same size, other bytes
     WriteFile(Path("game/new.txt"), "n");
     Findings f;
     ZEL::Manifest failures;
@@ -96,7 +104,8 @@ TEST_F(ManifestFolderTest, VerifyDirectoryReportsMissingBadAndExtra) {
     EXPECT_EQ(full.bad, (std::vector<std::string>{"Sub\\b.bin"}));
 }
 
-TEST_F(ManifestFolderTest, CancelStopsDigestsAndSaveLoadRoundTrips) {
+TEST_F(ManifestFolderTest, CancelStopsDigestsAndSaveLoadRoundTrips)
+{
     ZEL::Manifest m = List(true);
     Findings cancel;
     cancel.cancelNow = true;
@@ -110,4 +119,4 @@ TEST_F(ManifestFolderTest, CancelStopsDigestsAndSaveLoadRoundTrips) {
     EXPECT_FALSE(ZEL::SaveManifest(full, Path("no/such/folder/m.txt")));
 }
 
-} // namespace
+}  // namespace

@@ -7,21 +7,21 @@
 
 namespace {
 
-std::vector<std::string> AllTokens(ZEL::TokenReader& reader) {
+std::vector<std::string> AllTokens(ZEL::TokenReader& reader)
+{
     std::vector<std::string> tokens;
-    while (const char* t = reader.NextToken()) tokens.emplace_back(t);
+    while (const char* t = reader.NextToken())
+        tokens.emplace_back(t);
     return tokens;
 }
 
-TEST(TokenReaderTest, SplitsAtDefaultDelimiters) {
+TEST(TokenReaderTest, SplitsAtDefaultDelimiters)
+{
     struct Case {
         const char* text;
         std::vector<std::string> tokens;
     } cases[] = {
-        {"", {}},
-        {" \t\r\n", {}},
-        {"  a \t b\r\n", {"a", "b"}},
-        {"version 1.2.3", {"version", "1.2.3"}},
+        {"", {}},         {" \t\r\n", {}}, {"  a \t b\r\n", {"a", "b"}}, {"version 1.2.3", {"version", "1.2.3"}},
         {"one", {"one"}},
     };
     for (const Case& c : cases) {
@@ -31,7 +31,8 @@ TEST(TokenReaderTest, SplitsAtDefaultDelimiters) {
     }
 }
 
-TEST(TokenReaderTest, ExtractionOnEmptyTextLeavesDestinationAndClearsGood) {
+TEST(TokenReaderTest, ExtractionOnEmptyTextLeavesDestinationAndClearsGood)
+{
     ZEL::TokenReader reader("   ");
     uint64_t value = 77;
     zel::string text("keep");
@@ -41,7 +42,8 @@ TEST(TokenReaderTest, ExtractionOnEmptyTextLeavesDestinationAndClearsGood) {
     EXPECT_STREQ(text.c_str(), "keep");
 }
 
-TEST(TokenReaderTest, TypedExtraction) {
+TEST(TokenReaderTest, TypedExtraction)
+{
     ZEL::TokenReader reader("18446744073709551615 -42 2.5 word plain skipped");
     uint64_t big = 0;
     int32_t negative = 0;
@@ -61,7 +63,8 @@ TEST(TokenReaderTest, TypedExtraction) {
     EXPECT_FALSE(reader.IsGood());
 }
 
-TEST(TokenReaderTest, IncompleteConversionStoresValueAndClearsGood) {
+TEST(TokenReaderTest, IncompleteConversionStoresValueAndClearsGood)
+{
     ZEL::TokenReader reader("12x 7");
     int32_t value = 0;
     reader >> value;
@@ -69,7 +72,8 @@ TEST(TokenReaderTest, IncompleteConversionStoresValueAndClearsGood) {
     EXPECT_FALSE(reader.IsGood());
 }
 
-TEST(TokenReaderTest, SignedConversionSaturatesAtThe32BitLimits) {
+TEST(TokenReaderTest, SignedConversionSaturatesAtThe32BitLimits)
+{
     struct Case {
         const char* token;
         int32_t value;
@@ -93,7 +97,8 @@ TEST(TokenReaderTest, SignedConversionSaturatesAtThe32BitLimits) {
     }
 }
 
-TEST(TokenReaderTest, DelimitersApplyFromTheNextSplit) {
+TEST(TokenReaderTest, DelimitersApplyFromTheNextSplit)
+{
     ZEL::TokenReader reader("a;b c");
     reader.SetDelimiters(";");
     EXPECT_EQ(AllTokens(reader), (std::vector<std::string>{"a;b", "c"}));
@@ -102,7 +107,8 @@ TEST(TokenReaderTest, DelimitersApplyFromTheNextSplit) {
     EXPECT_EQ(AllTokens(reader), (std::vector<std::string>{"a", "b c"}));
 }
 
-TEST(TokenReaderTest, ResetRestoresState) {
+TEST(TokenReaderTest, ResetRestoresState)
+{
     ZEL::TokenReader reader("x");
     reader.Skip().Skip();
     EXPECT_FALSE(reader.IsGood());
@@ -115,4 +121,4 @@ TEST(TokenReaderTest, ResetRestoresState) {
     EXPECT_EQ(AllTokens(reader), (std::vector<std::string>{"m", "n", "o"}));
 }
 
-} // namespace
+}  // namespace

@@ -19,9 +19,9 @@ TEST(ProgressInfoTest, LayoutIsFixedAt56Bytes)
 {
     ProgressInfo info;
     info.Clear();
-    info.percent = 50.0;          // 0x4049000000000000
-    info.averageRate = 2.0;       // 0x4000000000000000
-    info.currentRate = -1.0;      // 0xBFF0000000000000
+    info.percent = 50.0;      // 0x4049000000000000
+    info.averageRate = 2.0;   // 0x4000000000000000
+    info.currentRate = -1.0;  // 0xBFF0000000000000
     info.secondsRemaining = -1;
     info.bytesDone = 0x0102030405060708ull;
     info.bytesTotal = 0x1122334455667788ull;

@@ -25,9 +25,7 @@ bool Exists(const std::string& path)
     return fs::exists(path);
 }
 
-class CompressionTest : public ::testing::TestWithParam<bool>
-{
-};
+class CompressionTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CompressionTest, PatchesToTheNewVersionThenFindsItCurrent)
 {
@@ -63,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndLzma2Bundles, CompressionTest, ::testing::Bool(
 // Each test has its own patch server (LZMA2 bundles) over an installation of 1.0, and a
 // director pointed at it that reports to `callbacks`. A test that needs another receiver, another
 // director or a second run declares its own.
-class DirectorTest : public ::testing::Test
-{
+class DirectorTest : public ::testing::Test {
 protected:
     DirectorTest() { server.Configure(director); }
 
@@ -74,8 +71,7 @@ protected:
 };
 
 // Dies in the middle of the application, like a killed process: no clean-up runs.
-class DyingCallbacks : public RecordingCallbacks
-{
+class DyingCallbacks : public RecordingCallbacks {
 public:
     void OnLog(const char* text) override
     {
@@ -209,8 +205,7 @@ TEST_F(DirectorTest, MissingDownloadManifestWithoutFullRepairStopsWithCode102)
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
 }
 
-class LowDiskDirector : public PatchingDirector
-{
+class LowDiskDirector : public PatchingDirector {
 public:
     using PatchingDirector::PatchingDirector;
     uint64_t free = 0;
@@ -265,8 +260,7 @@ TEST_F(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)
 }
 
 // Puts a file in the way of the second move, so that the move step fails half-way.
-class BlockingCallbacks : public RecordingCallbacks
-{
+class BlockingCallbacks : public RecordingCallbacks {
 public:
     void OnLog(const char* text) override
     {
@@ -521,8 +515,7 @@ TEST_F(DirectorTest, UnknownDownloadTypeFailsTheDownloadStepWithCode100)
 }
 
 // Asks for cancellation once the application has started.
-class CancellingCallbacks : public RecordingCallbacks
-{
+class CancellingCallbacks : public RecordingCallbacks {
 public:
     void OnProgress(ProgressInfo& info) override
     {

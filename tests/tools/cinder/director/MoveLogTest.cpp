@@ -12,8 +12,7 @@
 namespace ZEL::test {
 namespace {
 
-class RecordingMoves : public MoveFilesCallback
-{
+class RecordingMoves : public MoveFilesCallback {
 public:
     void Moved(const char* from, const char* to) override { moved.push_back(std::string(from) + ">" + to); }
     void MoveFailed(const char* from, const char* to) override { failed.push_back(std::string(from) + ">" + to); }

@@ -10,8 +10,7 @@
 
 namespace ZEL::test {
 
-class PatchServerFixture
-{
+class PatchServerFixture {
 public:
     explicit PatchServerFixture(bool compress = true);
 

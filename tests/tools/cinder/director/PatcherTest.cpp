@@ -13,8 +13,7 @@
 namespace ZEL::test {
 namespace {
 
-class VersionLines : public PatchVersionCallback
-{
+class VersionLines : public PatchVersionCallback {
 public:
     void OnVersion(const char* a, const char* b, const char* c, const char* d) override
     {
@@ -111,8 +110,7 @@ TEST(PatcherTest, ClosestVersionTakesTheLargestOverlapAndTheFirstOfEquals)
     EXPECT_FALSE(patcher.FindClosestVersion(list.c_str(), closest, overlap));
 }
 
-class Lines : public LogCallback, public CompressionCallback
-{
+class Lines : public LogCallback, public CompressionCallback {
 public:
     void Log(const char* text) override { logs.emplace_back(text); }
     void Error(const char* text) override { errors.emplace_back(text); }
@@ -162,10 +160,10 @@ TEST(PatcherTest, DecompressionSkipsAFileWhoseSizeAlreadyDiffers)
     Lines lines;
     EXPECT_TRUE(DecompressPatchFile(file.c_str(), 1000, 1, &lines));
     EXPECT_EQ("already plain", TempFolder::Read(file));
-    EXPECT_EQ((std::vector<std::string>{"\tDecompressing '" + file + "' to '" + file + ".tmp'\n",
-                                        "\tSkipping decompression for '" + file +
-                                            "' because it's already uncompressed.\n"}),
-              lines.logs);
+    EXPECT_EQ(
+        (std::vector<std::string>{"\tDecompressing '" + file + "' to '" + file + ".tmp'\n",
+                                  "\tSkipping decompression for '" + file + "' because it's already uncompressed.\n"}),
+        lines.logs);
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
     // A missing file fails without a message of its own.
     Lines missing;

@@ -10,8 +10,7 @@
 
 namespace ZEL::test {
 
-class RecordingCallbacks : public PatchingDirectorCallbacks
-{
+class RecordingCallbacks : public PatchingDirectorCallbacks {
 public:
     void OnLog(const char* text) override { logs.emplace_back(text); }
     void OnError(const char* text) override { errors.emplace_back(text); }

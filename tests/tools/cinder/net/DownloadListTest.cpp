@@ -56,5 +56,5 @@ TEST(MultiFileDownloadListTest, AddsDigestQueries)
     EXPECT_EQ(list.TotalSize(), 600u);
 }
 
-} // namespace
-} // namespace ZEL
+}  // namespace
+}  // namespace ZEL

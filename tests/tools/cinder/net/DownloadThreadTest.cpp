@@ -14,8 +14,7 @@ namespace {
 
 using test::TempFolder;
 
-class DownloadThreadTest : public testing::Test
-{
+class DownloadThreadTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -96,5 +95,5 @@ TEST_F(DownloadThreadTest, CancelEndsWithFailure)
     EXPECT_FALSE(thread.Result());
 }
 
-} // namespace
-} // namespace ZEL
+}  // namespace
+}  // namespace ZEL

@@ -14,8 +14,7 @@
 
 namespace ZEL {
 
-class RecordingCallback : public Downloader::Callback
-{
+class RecordingCallback : public Downloader::Callback {
 public:
     void OnLog(const char* text) override { lines.push_back(text); }
     void OnError(const char* text) override
@@ -68,8 +67,7 @@ public:
     bool acceptData = true;
 };
 
-class DownloaderTest : public testing::Test
-{
+class DownloaderTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -113,4 +111,4 @@ protected:
     HttpDownloader downloader{&callback};
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -1,12 +1,12 @@
 #include "net/DownloaderTestSupport.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ZEL {
 namespace {
@@ -141,22 +141,22 @@ TEST_F(DownloaderTest, LocalFileThatCannotBeOpenedEndsTheRun)
 }
 
 // How each failure ends: outcome code, number of attempts, transfer error.
-struct FailureCase
-{
+struct FailureCase {
     const char* name;
     const char* rule;
     int outcome;
     size_t attempts;
-    int transferError;  // -1: not checked
-    int httpStatus;     // -1: not checked
+    int transferError;      // -1: not checked
+    int httpStatus;         // -1: not checked
     size_t localBytes = 0;  // bytes of the file already in the local file (a resume)
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class DownloadFailureTest : public DownloaderTest, public testing::WithParamInterface<FailureCase>
+void PrintTo(const FailureCase& c, std::ostream* os)
 {
-};
+    *os << c.name;
+}
+
+class DownloadFailureTest : public DownloaderTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DownloadFailureTest, EndsWithTheOutcome)
 {
@@ -475,8 +475,7 @@ TEST_F(DownloaderTest, RedirectsKeepTheCookieOnItsHost)
 }
 
 // Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv
-{
+class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : m_name(name)
     {
@@ -507,8 +506,7 @@ private:
 // an absolute request URL).
 TEST_F(DownloaderTest, ProxyIsOnlyTheOneSet)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool environmentProxy;
         bool setProxy;
@@ -556,5 +554,5 @@ TEST_F(DownloaderTest, RedirectFromHttpsToHttpIsRefused)
     EXPECT_TRUE(downloader.DownloadEntry(Entry(server.HttpUrl("/upgrade"), local / "g")));
 }
 
-} // namespace
-} // namespace ZEL
+}  // namespace
+}  // namespace ZEL

@@ -11,8 +11,7 @@ namespace ZEL {
 namespace {
 
 // Reads a document's depots, capturing what the reader prints for unknown keys.
-struct Loaded
-{
+struct Loaded {
     bool ok = false;
     PatchDepotConfigs depots;
     std::string output;
@@ -87,15 +86,12 @@ TEST(PatchDepotConfigTest, ExtendsCopiesAnEarlierDepotOnly)
     EXPECT_EQ(FindPatchDepot(l.depots, "Bas"), -1);
 }
 
-struct OptionCase
-{
+struct OptionCase {
     const char* xml;
     void (*check)(const PatchDepotConfig&);
 };
 
-class PatchDepotOptionTest : public testing::TestWithParam<OptionCase>
-{
-};
+class PatchDepotOptionTest : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(PatchDepotOptionTest, InterpretsTheValue)
 {
@@ -107,58 +103,56 @@ TEST_P(PatchDepotOptionTest, InterpretsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PatchDepotOptionTest,
-    testing::Values(
-        OptionCase{"<PatchType>HttpStreaming</PatchType>",
-                   [](const PatchDepotConfig& d) { EXPECT_EQ(d.PatchType, 1); }},
-        OptionCase{"<PatchType>gridloadstreaming</PatchType><PatchType>stream</PatchType>",
-                   [](const PatchDepotConfig& d) { EXPECT_EQ(d.PatchType, 3); }},
-        OptionCase{"<Updraft>true</Updraft>",
-                   [](const PatchDepotConfig& d) { EXPECT_FALSE(d.Updraft); }},
-        OptionCase{"<Updraft>2</Updraft><AssetInvalidation>0</AssetInvalidation>",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_TRUE(d.Updraft);
-                       EXPECT_FALSE(d.AssetInvalidation);
-                   }},
-        OptionCase{"<ExpansionPercent>-5</ExpansionPercent>",
-                   [](const PatchDepotConfig& d) { EXPECT_EQ(d.ExpansionPercent, 1.0f); }},
-        OptionCase{"<ExpansionPercent>150</ExpansionPercent>",
-                   [](const PatchDepotConfig& d) { EXPECT_FLOAT_EQ(d.ExpansionPercent, 1.5f); }},
-        OptionCase{"<ExpansionPercent>abc</ExpansionPercent>",
-                   [](const PatchDepotConfig& d) { EXPECT_EQ(d.ExpansionPercent, 0.0f); }},
-        OptionCase{"<LimitExpansion>  -12xyz</LimitExpansion><AkamaiMaxDownloads>x</AkamaiMaxDownloads>",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_EQ(d.LimitExpansion, -12);
-                       EXPECT_EQ(d.AkamaiMaxDownloads, 0);
-                   }},
-        OptionCase{"<Hosts>a:1:127.0.0.1;;b:2:127.0.0.1;</Hosts><Hosts>c:3:127.0.0.1</Hosts>",
-                   [](const PatchDepotConfig& d) {
-                       ASSERT_EQ(d.Hosts.size(), 3u);
-                       EXPECT_STREQ(d.Hosts[1].c_str(), "b:2:127.0.0.1");
-                       EXPECT_STREQ(d.Hosts[2].c_str(), "c:3:127.0.0.1");
-                   }},
-        OptionCase{R"(<DelayedAuth URL="http://auth" AccountDepot="Acc" AnonDepot="Anon"/>)",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_STREQ(d.DelayedAuthUrl.c_str(), "http://auth");
-                       EXPECT_STREQ(d.DelayedAuthDepot.c_str(), "Anon");
-                   }},
-        OptionCase{R"(<DelayedAuth URL="http://auth"/><DelayedAuth AnonDepot="Anon"/>)",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_STREQ(d.DelayedAuthUrl.c_str(), "http://auth");
-                       EXPECT_STREQ(d.DelayedAuthDepot.c_str(), "Anon");
-                   }},
-        OptionCase{"<Executable>game.exe</Executable><Arguments>-a {ep}</Arguments><RemoteUrl/>",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_STREQ(d.Executable.c_str(), "game.exe");
-                       EXPECT_STREQ(d.Arguments.c_str(), "-a {ep}");
-                       EXPECT_TRUE(d.RemoteUrl.empty());
-                   }},
-        OptionCase{"<PatchAuthentication>2</PatchAuthentication><GameAuthentication>5</GameAuthentication>"
-                   "<BackgroundDownloadSpeed>300</BackgroundDownloadSpeed>",
-                   [](const PatchDepotConfig& d) {
-                       EXPECT_EQ(d.PatchAuthentication, 2);
-                       EXPECT_EQ(d.GameAuthentication, 5);
-                       EXPECT_EQ(d.BackgroundDownloadSpeed, 300);
-                   }}));
+    testing::Values(OptionCase{"<PatchType>HttpStreaming</PatchType>",
+                               [](const PatchDepotConfig& d) { EXPECT_EQ(d.PatchType, 1); }},
+                    OptionCase{"<PatchType>gridloadstreaming</PatchType><PatchType>stream</PatchType>",
+                               [](const PatchDepotConfig& d) { EXPECT_EQ(d.PatchType, 3); }},
+                    OptionCase{"<Updraft>true</Updraft>", [](const PatchDepotConfig& d) { EXPECT_FALSE(d.Updraft); }},
+                    OptionCase{"<Updraft>2</Updraft><AssetInvalidation>0</AssetInvalidation>",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_TRUE(d.Updraft);
+                                   EXPECT_FALSE(d.AssetInvalidation);
+                               }},
+                    OptionCase{"<ExpansionPercent>-5</ExpansionPercent>",
+                               [](const PatchDepotConfig& d) { EXPECT_EQ(d.ExpansionPercent, 1.0f); }},
+                    OptionCase{"<ExpansionPercent>150</ExpansionPercent>",
+                               [](const PatchDepotConfig& d) { EXPECT_FLOAT_EQ(d.ExpansionPercent, 1.5f); }},
+                    OptionCase{"<ExpansionPercent>abc</ExpansionPercent>",
+                               [](const PatchDepotConfig& d) { EXPECT_EQ(d.ExpansionPercent, 0.0f); }},
+                    OptionCase{"<LimitExpansion>  -12xyz</LimitExpansion><AkamaiMaxDownloads>x</AkamaiMaxDownloads>",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_EQ(d.LimitExpansion, -12);
+                                   EXPECT_EQ(d.AkamaiMaxDownloads, 0);
+                               }},
+                    OptionCase{"<Hosts>a:1:127.0.0.1;;b:2:127.0.0.1;</Hosts><Hosts>c:3:127.0.0.1</Hosts>",
+                               [](const PatchDepotConfig& d) {
+                                   ASSERT_EQ(d.Hosts.size(), 3u);
+                                   EXPECT_STREQ(d.Hosts[1].c_str(), "b:2:127.0.0.1");
+                                   EXPECT_STREQ(d.Hosts[2].c_str(), "c:3:127.0.0.1");
+                               }},
+                    OptionCase{R"(<DelayedAuth URL="http://auth" AccountDepot="Acc" AnonDepot="Anon"/>)",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_STREQ(d.DelayedAuthUrl.c_str(), "http://auth");
+                                   EXPECT_STREQ(d.DelayedAuthDepot.c_str(), "Anon");
+                               }},
+                    OptionCase{R"(<DelayedAuth URL="http://auth"/><DelayedAuth AnonDepot="Anon"/>)",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_STREQ(d.DelayedAuthUrl.c_str(), "http://auth");
+                                   EXPECT_STREQ(d.DelayedAuthDepot.c_str(), "Anon");
+                               }},
+                    OptionCase{"<Executable>game.exe</Executable><Arguments>-a {ep}</Arguments><RemoteUrl/>",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_STREQ(d.Executable.c_str(), "game.exe");
+                                   EXPECT_STREQ(d.Arguments.c_str(), "-a {ep}");
+                                   EXPECT_TRUE(d.RemoteUrl.empty());
+                               }},
+                    OptionCase{"<PatchAuthentication>2</PatchAuthentication><GameAuthentication>5</GameAuthentication>"
+                               "<BackgroundDownloadSpeed>300</BackgroundDownloadSpeed>",
+                               [](const PatchDepotConfig& d) {
+                                   EXPECT_EQ(d.PatchAuthentication, 2);
+                                   EXPECT_EQ(d.GameAuthentication, 5);
+                                   EXPECT_EQ(d.BackgroundDownloadSpeed, 300);
+                               }}));
 
 TEST(PatchDepotConfigTest, UnknownKeysAreReportedAndIgnored)
 {
@@ -178,8 +172,8 @@ TEST(PatchDepotConfigTest, LoadersFailOnBadDocumentsAndKeepTheList)
     EXPECT_EQ(depots.size(), 1u);
 
     test::TempFolder folder;
-    std::string path = folder.Write("veskpatch.xml",
-                                    "<Config><Depots><Depot Name=\"A\"/><Depot Name=\"B\"/></Depots></Config>");
+    std::string path =
+        folder.Write("veskpatch.xml", "<Config><Depots><Depot Name=\"A\"/><Depot Name=\"B\"/></Depots></Config>");
     EXPECT_TRUE(LoadPatchConfigFile(depots, path.c_str()));
     EXPECT_EQ(depots.size(), 3u);
     EXPECT_FALSE(LoadPatchConfigFile(depots, (folder / "missing.xml").c_str()));
@@ -189,8 +183,9 @@ TEST(PatchDepotConfigTest, LoadersFailOnBadDocumentsAndKeepTheList)
 // depot and the closing tags) must not be read as part of the document.
 TEST(PatchDepotConfigTest, TextEndsAtItsTerminatorAfterACutUtf8Sequence)
 {
-    static const char kText[] = "<?xml version=\"1.0\"?><Config><Depots><Depot Name=\"A\"/>\xef\0"
-                                "<Depot Name=\"B\"/></Depots></Config>";
+    static const char kText[] =
+        "<?xml version=\"1.0\"?><Config><Depots><Depot Name=\"A\"/>\xef\0"
+        "<Depot Name=\"B\"/></Depots></Config>";
     PatchDepotConfigs depots;
     EXPECT_FALSE(LoadPatchConfigText(depots, kText));
     EXPECT_TRUE(depots.empty());
@@ -256,5 +251,5 @@ TEST(PatchDepotConfigTest, OverrideRefusesProgramAndFolderKeys)
     EXPECT_STREQ(depot.LocalDir.c_str(), "/");
 }
 
-} // namespace
-} // namespace ZEL
+}  // namespace
+}  // namespace ZEL

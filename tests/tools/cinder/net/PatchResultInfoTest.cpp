@@ -27,4 +27,4 @@ TEST(PatchResultInfoTest, ConstructionSetsTheCodeAndCopiesAreWhole)
     EXPECT_STREQ(fresh.values[zel::string("paks")].c_str(), "12");
 }
 
-} // namespace
+}  // namespace
