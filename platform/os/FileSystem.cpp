@@ -1,6 +1,8 @@
 #include "os/FileSystem.h"
 
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
@@ -70,6 +72,67 @@ bool SyncPath(const char* path)
     bool ok = SyncFile(fd);
     ::close(fd);
     return ok;
+}
+
+Handle CreateFileForWriting(const char* path, int* error)
+{
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && error != nullptr) {
+        *error = errno;
+    }
+    return fd < 0 ? kNullHandle : fd;
+}
+
+bool WriteToFile(Handle file, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(file, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+int CreateFolder(const char* path)
+{
+    return ::mkdir(path, 0777) == 0 ? 0 : errno;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(const char* path)
+{
+    struct stat info;
+    return ::lstat(path, &info) == 0;
+}
+
+std::string GetCurrentFolder()
+{
+    std::string folder(4096, '\0');
+    for (;;) {
+        if (::getcwd(folder.data(), folder.size()) != nullptr) {
+            folder.resize(std::strlen(folder.c_str()));
+            return folder;
+        }
+        if (errno != ERANGE) {
+            return std::string();
+        }
+        folder.resize(folder.size() * 2);
+    }
 }
 
 }  // namespace ZEL::os

@@ -1,6 +1,10 @@
 #pragma once
 // Volume and descriptor facilities the patch engine needs beyond standard file I/O.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "os/Handle.h"
 
 namespace ZEL::os {
 
@@ -18,5 +22,24 @@ bool SyncFile(int fd);
 // The same for the file or folder at path, opened read-only for the purpose; syncing the
 // folder after a rename makes the new directory entry durable.
 bool SyncPath(const char* path);
+
+
+// CreateFile(CREATE_ALWAYS) for writing: creates the file or empties an existing one (mode
+// 0666 less the umask), close-on-exec. A symbolic link in the last part of the path is
+// refused (ELOOP) instead of followed, so a link planted where a log is written cannot send
+// the writes elsewhere. kNullHandle on failure, with the error number in *error.
+Handle CreateFileForWriting(const char* path, int* error = nullptr);
+// Writes every byte (a short write is continued, EINTR retried); false on an error.
+bool WriteToFile(Handle file, const void* data, size_t size);
+
+// CreateDirectory: 0 when the folder was made, else the error number (EEXIST when something
+// of that name exists, folder or not).
+int CreateFolder(const char* path);
+// True when the path names an existing folder (a link to one counts).
+bool IsFolder(const char* path);
+// True when something exists at the path (GetFileAttributes succeeds).
+bool PathExists(const char* path);
+// The current working folder; empty when it cannot be read.
+std::string GetCurrentFolder();
 
 }  // namespace ZEL::os

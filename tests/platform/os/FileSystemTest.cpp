@@ -50,3 +50,64 @@ TEST(FileSystemSync, FilesAndFolders)
 
 }  // namespace
 }  // namespace ZEL::os
+
+namespace ZEL::os {
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file created for writing starts empty (an old one is emptied), takes every byte, and a
+// symbolic link at its path is refused without touching the link's target.
+TEST(FileSystemWrite, CreatesEmptiesAndRefusesLinks)
+{
+    char folder[] = "/tmp/zel-os-write-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string file = std::string(folder) + "/log.txt";
+    std::ofstream(file) << "old contents that must go";
+
+    Handle handle = CreateFileForWriting(file.c_str());
+    ASSERT_NE(kNullHandle, handle);
+    const std::string text(100000, 'x');
+    EXPECT_TRUE(WriteToFile(handle, text.data(), text.size()));
+    CloseHandle(handle);
+    EXPECT_EQ(text, ReadAll(file));
+
+    const std::string target = std::string(folder) + "/target.txt";
+    std::ofstream(target) << "kept";
+    const std::string link = std::string(folder) + "/link.txt";
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    int error = 0;
+    EXPECT_EQ(kNullHandle, CreateFileForWriting(link.c_str(), &error));
+    EXPECT_EQ(ELOOP, error);
+    EXPECT_EQ("kept", ReadAll(target));
+
+    EXPECT_EQ(kNullHandle, CreateFileForWriting((std::string(folder) + "/missing/log.txt").c_str(), &error));
+    EXPECT_EQ(ENOENT, error);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileSystemFolders, CreateExistsAndCurrentFolder)
+{
+    char folder[] = "/tmp/zel-os-folders-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string made = std::string(folder) + "/made";
+    EXPECT_EQ(0, CreateFolder(made.c_str()));
+    EXPECT_EQ(EEXIST, CreateFolder(made.c_str()));
+    EXPECT_TRUE(IsFolder(made.c_str()));
+    const std::string file = std::string(folder) + "/file";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(EEXIST, CreateFolder(file.c_str()));
+    EXPECT_FALSE(IsFolder(file.c_str()));
+    EXPECT_TRUE(PathExists(file.c_str()));
+    EXPECT_EQ(ENOENT, CreateFolder((std::string(folder) + "/a/b").c_str()));
+    EXPECT_FALSE(PathExists((std::string(folder) + "/a").c_str()));
+    EXPECT_EQ(std::filesystem::current_path().string(), GetCurrentFolder());
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ZEL::os

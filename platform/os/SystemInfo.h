@@ -1,0 +1,24 @@
+#pragma once
+// What a program may ask about the system and its user: administrator rights, the system's
+// version and the user's interface language.
+#include <cstdint>
+
+namespace ZEL::os {
+
+// True when the process runs with administrator rights (effective user id 0).
+bool IsUserAnAdmin();
+// The major and minor number of the running kernel's release ("6.1.0-18-amd64" gives 6 and
+// 1). False, both 0, when the release cannot be read.
+bool GetSystemVersion(uint32_t& major, uint32_t& minor);
+
+// The user's interface language as a Windows LANGID (primary language in the low 10 bits,
+// sub-language above): the locale named by the first of LC_ALL, LC_MESSAGES and LANG that is
+// set and not empty, read by LangIdFromLocaleName.
+uint16_t GetUserDefaultUILanguage();
+// A POSIX locale name ("de_DE.UTF-8", "zh_TW", "fr@euro", "C") as a LANGID: the language's
+// primary id with the default sub-language 1, except Chinese, whose sub-language follows the
+// territory (TW 1, CN 2, HK 3, SG 4, MO 5; none: 2). "C", "POSIX" and an empty name are
+// English (0x0409); an unknown language is 0x0400 (neutral language, default sub-language).
+uint16_t LangIdFromLocaleName(const char* name);
+
+}  // namespace ZEL::os

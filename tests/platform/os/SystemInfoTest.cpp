@@ -1,0 +1,130 @@
+// The user's language from the locale variables, the system version and the per-user folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "os/SystemInfo.h"
+#include "os/UserFolders.h"
+
+namespace ZEL::os {
+namespace {
+
+struct LocaleRow {
+    const char* name;
+    uint16_t langId;
+};
+
+class LocaleNames : public testing::TestWithParam<LocaleRow> {};
+
+TEST_P(LocaleNames, GiveTheirLangId)
+{
+    EXPECT_EQ(GetParam().langId, LangIdFromLocaleName(GetParam().name)) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocaleNames, testing::Values(
+    LocaleRow{"de_DE.UTF-8", 0x0407},
+    LocaleRow{"de_AT", 0x0407},
+    LocaleRow{"fr@euro", 0x040c},
+    LocaleRow{"en_GB.UTF-8", 0x0409},
+    LocaleRow{"ko_KR.UTF-8", 0x0412},
+    LocaleRow{"ru_RU", 0x0419},
+    LocaleRow{"zh_TW.UTF-8", 0x0404},
+    LocaleRow{"zh_CN.GB2312", 0x0804},
+    LocaleRow{"zh_HK", 0x0c04},
+    LocaleRow{"zh", 0x0804},
+    LocaleRow{"C", 0x0409},
+    LocaleRow{"C.UTF-8", 0x0409},
+    LocaleRow{"POSIX", 0x0409},
+    LocaleRow{"", 0x0409},
+    LocaleRow{"xx_YY", 0x0400},
+    LocaleRow{"de-DE", 0x0400}));
+
+// Sets or unsets the variables for one test and puts them back afterwards.
+class ScopedVariables {
+public:
+    explicit ScopedVariables(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value != nullptr) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    }
+    ~ScopedVariables()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(UserLanguage, FirstSetVariableOfLcAllLcMessagesLang)
+{
+    {
+        ScopedVariables v({{"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "ko_KR"}});
+        EXPECT_EQ(0x0407, GetUserDefaultUILanguage());
+    }
+    {
+        ScopedVariables v({{"LC_ALL", ""}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "ko_KR"}});
+        EXPECT_EQ(0x040c, GetUserDefaultUILanguage());
+    }
+    {
+        ScopedVariables v({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", "zh_TW.UTF-8"}});
+        EXPECT_EQ(0x0404, GetUserDefaultUILanguage());
+    }
+    {
+        ScopedVariables v({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", nullptr}});
+        EXPECT_EQ(0x0409, GetUserDefaultUILanguage());
+    }
+}
+
+TEST(SystemVersion, MajorAndMinorOfTheKernelRelease)
+{
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    ASSERT_TRUE(GetSystemVersion(major, minor));
+    EXPECT_GE(major, 3u);
+    EXPECT_EQ(::geteuid() == 0, IsUserAnAdmin());
+}
+
+TEST(UserFolders, VariableWhenAbsoluteElseBelowHome)
+{
+    {
+        ScopedVariables v({{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "/data/config/"},
+                           {"XDG_STATE_HOME", "/data/state"}});
+        EXPECT_EQ("/data/config", GetRoamingAppDataFolder());
+        EXPECT_EQ("/data/state", GetStateFolder());
+    }
+    {
+        ScopedVariables v({{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "relative/config"},
+                           {"XDG_STATE_HOME", ""}});
+        EXPECT_EQ("/home/player/.config", GetRoamingAppDataFolder());
+        EXPECT_EQ("/home/player/.local/state", GetStateFolder());
+    }
+    {
+        // Without HOME the account's own home folder counts.
+        ScopedVariables v({{"HOME", nullptr}, {"XDG_CONFIG_HOME", nullptr}});
+        const std::string folder = GetRoamingAppDataFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ('/', folder[0]);
+        EXPECT_NE(std::string::npos, folder.find("/.config"));
+    }
+}
+
+}  // namespace
+}  // namespace ZEL::os
