@@ -1,0 +1,77 @@
+#include "VeskInstaller/engine/VeskInstallFileLogger.h"
+
+#include <cstring>
+
+#include "VeskInstaller/engine/ScopedLock.h"
+#include "os/FileSystem.h"
+#include "text/FormatText.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+
+VeskInstallFileLogger::~VeskInstallFileLogger()
+{
+    Close();
+}
+
+bool VeskInstallFileLogger::Open(const std::u16string& path)
+{
+    ScopedLock lock(&m_lock);
+    Close();
+    const os::Handle file = os::CreateFileForWriting(ToUtf8(path).c_str());
+    if (file == os::kNullHandle) {
+        return false;
+    }
+    m_file = file;
+    m_path = path;
+    return true;
+}
+
+void VeskInstallFileLogger::Close()
+{
+    ScopedLock lock(&m_lock);
+    os::CloseHandle(m_file);
+}
+
+void VeskInstallFileLogger::Flush()
+{
+    ScopedLock lock(&m_lock);
+    if (m_file != os::kNullHandle) {
+        os::SyncFile(m_file);
+    }
+}
+
+std::string VeskInstallFileLogger::FormatPrefix(int32_t level, int32_t location, int32_t code)
+{
+    const char* name = GetLogLevelName(level);
+    if (level >= LogLevelError && location != 0) {
+        if (code == 0) {
+            return FormatTextString("{0} (#{1}): ", name, location);
+        }
+        if (code >= 1 && code <= 9999) {
+            return FormatTextString("{0} (#{1}:{2}): ", name, location, code);
+        }
+        return FormatTextString("{0} (#{1}:{2:X8}): ", name, location, static_cast<uint32_t>(code));
+    }
+    if (level == LogLevelInfo) {
+        return std::string();
+    }
+    return FormatTextString("{0}: ", name);
+}
+
+void VeskInstallFileLogger::Write(int32_t level, const char* text)
+{
+    ScopedLock lock(&m_lock);
+    if (m_file == os::kNullHandle) {
+        return;
+    }
+    char timestamp[37];
+    FormatLogTimestamp(timestamp, sizeof timestamp);
+    const std::string prefix = FormatPrefix(level, GetErrorLocation(), GetErrorCode());
+    char line[kLineCapacity];
+    FormatText(line, sizeof line, "{0} {1}{2}\r\n", timestamp, prefix.c_str(), text);
+    // A failed write loses the line; there is nowhere else to report it.
+    os::WriteToFile(m_file, line, std::strlen(line));
+}
+
+}  // namespace ZEL

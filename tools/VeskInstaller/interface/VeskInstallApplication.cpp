@@ -1,0 +1,253 @@
+#include "VeskInstaller/interface/VeskInstallApplication.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+
+#include "VeskInstaller/engine/InstallerPaths.h"
+#include "VeskInstaller/engine/VeskInstallFileLogger.h"
+#include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
+#include "VeskInstaller/engine/VeskInstallTask.h"
+#include "VeskInstaller/interface/InstallerCommandLine.h"
+#include "config/HighResolutionTimer.h"
+#include "config/LoggerNames.h"
+#include "ipc/CrashHandlerDebugSection.h"
+#include "os/Process.h"
+#include "os/SystemInfo.h"
+#include "os/UserFolders.h"
+#include "text/FormatText.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+namespace {
+
+// The parts of the build version, constants of the build.
+constexpr const char* kBranch = "stable";
+constexpr int kMajorVersion = 203;
+constexpr int kMinorVersion = 3;
+constexpr const char* kRevisionLetter = "c";
+constexpr const char* kBuildNumber = "821189";
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+std::u16string ToU16(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                          static_cast<size_t>(text.size()));
+}
+
+// Loads a translation; null when there is none for the language.
+std::unique_ptr<QTranslator> LoadTranslator(const QString& name, const QString& folder)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(name, folder)) {
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
+}  // namespace
+
+VeskInstallApplication::VeskInstallApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Morva Studios"));
+    setApplicationName(QStringLiteral("VESK"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    // Every relative path ("veskinstall.cfg" first) is taken from the installer's own folder,
+    // whatever folder it was started from.
+    const QString folder = applicationDirPath();
+    QDir::setCurrent(folder);
+    addLibraryPath(QDir(folder).absolutePath());
+}
+
+VeskInstallApplication::~VeskInstallApplication()
+{
+    Shutdown();
+}
+
+VeskInstallApplication* VeskInstallApplication::Instance()
+{
+    return qobject_cast<VeskInstallApplication*>(QCoreApplication::instance());
+}
+
+int32_t VeskInstallApplication::Run()
+{
+    int32_t result = 0;
+    for (int32_t (VeskInstallApplication::*step)() :
+         {&VeskInstallApplication::InitializeProcess, &VeskInstallApplication::CreateTimer,
+          &VeskInstallApplication::LoadConfiguration, &VeskInstallApplication::ParseCommandLine,
+          &VeskInstallApplication::LoadTranslations, &VeskInstallApplication::RunProcess}) {
+        result = (this->*step)();
+        if (result != 0) {
+            break;
+        }
+    }
+    // The result report of the window process goes out with the report sender, which this
+    // build does not have yet.
+    return result;
+}
+
+bool VeskInstallApplication::IsUserInterfaceProcess() const
+{
+    return m_config.GetInt(u"CommandLine", u"RemoteProcessId", 0) == 0;
+}
+
+void VeskInstallApplication::SetReportValue(const std::string& key, const std::string& value)
+{
+    m_reportValues[key] = value;
+}
+
+void VeskInstallApplication::ReportResult(ReportFields& fields) const
+{
+    // Only the window's progress page knows an outcome; without it the player never got to
+    // the installation.
+    fields.emplace_back("result", "cancelled");
+    fields.emplace_back("app", "veskinstall");
+    fields.emplace_back("appversion", GetBuildVersion());
+    if (const VeskInstallErrorLogger* logger = m_logger.get()) {
+        fields.emplace_back("errorlocation", FormatTextString("{0}", logger->GetErrorLocation()));
+        fields.emplace_back("errorcode", FormatTextString("{0}", logger->GetErrorCode()));
+    }
+    fields.emplace_back("isadmin", os::IsUserAnAdmin() ? "1" : "0");
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    os::GetSystemVersion(major, minor);
+    fields.emplace_back("osversion", FormatTextString("{0}.{1}", major, minor));
+    fields.emplace_back("oslanguage", FormatTextString("{0:X4}", os::GetUserDefaultUILanguage()));
+    fields.emplace_back("language", FormatTextString("{0:X4}", GetLanguageId(m_language)));
+    for (const auto& entry : m_reportValues) {
+        fields.emplace_back(entry.first, entry.second);
+    }
+}
+
+std::string VeskInstallApplication::GetBuildVersion()
+{
+    return FormatTextString("{0}-{1}-{2}{3}-{4}", Upper(kBranch).c_str(), kMajorVersion,
+                            kMinorVersion, Upper(kRevisionLetter).c_str(), Upper(kBuildNumber).c_str());
+}
+
+std::u16string VeskInstallApplication::GetDefaultLogFilePath()
+{
+    // Not the shared temporary folder: a name there can be taken by another user first.
+    return ToWide(os::GetStateFolder() + "/veskinstall.log");
+}
+
+bool VeskInstallApplication::IsBackgroundCommandLine(const std::vector<std::string>& words)
+{
+    ConfigFile options;
+    InstallerIdentifiers ids;
+    ParseInstallerCommandLine(words, options, ids);
+    return options.GetInt(u"CommandLine", u"RemoteProcessId", 0) != 0;
+}
+
+int32_t VeskInstallApplication::InitializeProcess()
+{
+    SetDebugSectionValue(u"BuildVersion", ToWide(GetBuildVersion()).c_str());
+    return 0;
+}
+
+int32_t VeskInstallApplication::CreateTimer()
+{
+    CreateHighResolutionTimer();
+    return 0;
+}
+
+int32_t VeskInstallApplication::LoadConfiguration()
+{
+    // A missing or broken file leaves the configuration empty or partly read: every lookup
+    // then takes its default.
+    m_config.Load(u"veskinstall.cfg", false);
+    const std::u16string settings =
+        ToWide(os::GetRoamingAppDataFolder()) + u"/" +
+        m_config.GetValue(u"Installer", u"SettingsDirectory", std::u16string(u"VESK"));
+    SetDebugSectionValue(u"SettingsPath", settings.c_str());
+    return 0;
+}
+
+int32_t VeskInstallApplication::ParseCommandLine()
+{
+    InstallerIdentifiers ids;
+    ParseInstallerCommandLine(os::GetOwnCommandLine(), m_config, ids);
+    m_affiliateId = QString::fromStdString(ids.affiliateId);
+    m_webId = QString::fromStdString(ids.webId);
+    return 0;
+}
+
+int32_t VeskInstallApplication::LoadTranslations()
+{
+    const std::string language = m_config.GetValue(u"Installer", u"Language", "");
+    m_language = language.empty() ? LanguageFromLangId(os::GetUserDefaultUILanguage())
+                                  : ParseLanguage(language);
+    if (!HasTranslation(m_language)) {
+        m_language = GetDefaultLanguage();
+    }
+    const QString code = QString::fromLatin1(GetLanguageCode(m_language));
+    // Qt's own texts (standard buttons) come from the system's Qt translations when installed.
+    m_qtTranslator = LoadTranslator(QStringLiteral("qtbase_") + code,
+                                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    m_translator = LoadTranslator(QStringLiteral(":/veskinstall/veskinstall_") + code, QString());
+    SetDebugSectionValue(u"ApplicationDisplayName", ToU16(tr("VESK - Installer")).c_str());
+    return 0;
+}
+
+int32_t VeskInstallApplication::RunProcess()
+{
+    return IsUserInterfaceProcess() ? RunUserInterface() : RunBackgroundTask();
+}
+
+int32_t VeskInstallApplication::RunUserInterface()
+{
+    m_logFilePath = m_config.GetValue(u"Installer", u"LogFile", std::u16string());
+    if (m_logFilePath.empty()) {
+        m_logFilePath = GetDefaultLogFilePath();
+        std::u16string folder = m_logFilePath.substr(0, m_logFilePath.rfind(u'/'));
+        CreateDirectoryTree(folder, nullptr);
+    }
+    auto logger = std::make_unique<VeskInstallFileLogger>();
+    // A log that cannot be created loses its lines; the installation goes on without it.
+    logger->Open(m_logFilePath);
+    m_logger = std::move(logger);
+    SetLogger(m_logger.get());
+    LogFormat(LogLevelInfo, "VESK installer {0} initializing...", GetBuildVersion().c_str());
+    Log(LogLevelWarning, "The installer window is not part of this build; nothing is installed.");
+    return m_logger->GetErrorLocation();
+}
+
+int32_t VeskInstallApplication::RunBackgroundTask()
+{
+    m_task = std::make_unique<VeskInstallTask>(m_config, m_language);
+    auto logger = std::make_unique<VeskInstallRemoteLogger>();
+    logger->SetTask(m_task.get());
+    m_logger = std::move(logger);
+    SetLogger(m_logger.get());
+    return m_task->Run();
+}
+
+void VeskInstallApplication::Shutdown()
+{
+    // Nothing may log into a logger whose task is gone.
+    SetLogger(nullptr);
+    m_task.reset();
+    m_logger.reset();
+    if (m_translator != nullptr) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    if (m_qtTranslator != nullptr) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    DestroyHighResolutionTimer();
+}
+
+}  // namespace ZEL
