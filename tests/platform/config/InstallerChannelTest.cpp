@@ -3,15 +3,12 @@
 #include "config/HighResolutionTimer.h"
 #include "config/InstallerChannel.h"
 #include "os/Process.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -19,24 +16,6 @@ namespace {
 uint8_t PatternByte(uint32_t i, uint32_t seed)
 {
     return static_cast<uint8_t>((i * 31 + seed) ^ (i >> 8));
-}
-
-// The peer's exit code, or -1 when it did not end within the time.
-int WaitForExit(uint32_t pid, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t done = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
-        if (done == static_cast<pid_t>(pid))
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            ::waitpid(static_cast<pid_t>(pid), &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 TEST(InstallerChannel, ArgumentsForTheCopy)
@@ -85,7 +64,7 @@ TEST(InstallerChannel, LargestRecordBetweenTwoProcesses)
         ASSERT_EQ(buffer[i], PatternByte(i, 2)) << "byte " << i;
 
     channel.Close();
-    EXPECT_EQ(WaitForExit(peer, 30.0), 0);
+    EXPECT_EQ(ZEL::test::WaitForExit(peer, 30.0), 0);
     ZEL::DestroyHighResolutionTimer();
 }
 

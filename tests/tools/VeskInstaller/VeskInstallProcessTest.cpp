@@ -16,6 +16,7 @@
 #include "ipc/DebugSectionFormat.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "text/StringUtils.h"
 #include "tools/VeskInstaller/StandInWindow.h"
@@ -79,24 +80,6 @@ protected:
         std::vector<std::string> arguments = m_window.CopyArguments();
         arguments.insert(arguments.end(), words.begin(), words.end());
         return Start(arguments);
-    }
-
-    // The process's exit code, or -1 when it did not end within the time (it is then killed).
-    static int WaitForExit(uint32_t pid, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int status = 0;
-            if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == static_cast<pid_t>(pid)) {
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-                ::waitpid(static_cast<pid_t>(pid), &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
 
     // The exit code read as the window reads it: the error location.
