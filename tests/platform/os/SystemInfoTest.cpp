@@ -18,6 +18,11 @@ struct LocaleRow {
     uint16_t langId;
 };
 
+std::ostream& operator<<(std::ostream& out, const LocaleRow& row)
+{
+    return out << '"' << row.name << '"';
+}
+
 class LocaleNames : public testing::TestWithParam<LocaleRow> {};
 
 TEST_P(LocaleNames, GiveTheirLangId)

@@ -29,6 +29,11 @@ struct LanguageRow {
     bool translated;
 };
 
+std::ostream& operator<<(std::ostream& out, const LanguageRow& row)
+{
+    return out << "language " << static_cast<int>(row.language);
+}
+
 class LanguageTable : public testing::TestWithParam<LanguageRow> {};
 
 TEST_P(LanguageTable, NameCodeIdAndBack)
@@ -214,6 +219,11 @@ struct TranslationRow {
     const char* source;
     const char* translation;
 };
+
+std::ostream& operator<<(std::ostream& out, const TranslationRow& row)
+{
+    return out << row.language << " " << row.context << " " << row.source;
+}
 
 class Translations : public testing::TestWithParam<TranslationRow> {};
 

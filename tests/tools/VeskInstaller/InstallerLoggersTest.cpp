@@ -28,6 +28,11 @@ struct PrefixRow {
     const char* prefix;
 };
 
+std::ostream& operator<<(std::ostream& out, const PrefixRow& row)
+{
+    return out << row.level << " " << row.location << " " << row.code;
+}
+
 class FilePrefix : public testing::TestWithParam<PrefixRow> {};
 
 TEST_P(FilePrefix, FromLevelAndStoredPair)

@@ -139,7 +139,9 @@ std::string VeskInstallApplication::GetBuildVersion()
 std::u16string VeskInstallApplication::GetDefaultLogFilePath()
 {
     // Not the shared temporary folder: a name there can be taken by another user first.
-    return ToWide(os::GetStateFolder() + "/veskinstall.log");
+    // Without a home folder there is no place of our own, and no log.
+    const std::string folder = os::GetStateFolder();
+    return folder.empty() ? std::u16string() : ToWide(folder + "/veskinstall.log");
 }
 
 bool VeskInstallApplication::IsBackgroundCommandLine(const std::vector<std::string>& words)
@@ -210,8 +212,9 @@ int32_t VeskInstallApplication::RunUserInterface()
     m_logFilePath = m_config.GetValue(u"Installer", u"LogFile", std::u16string());
     if (m_logFilePath.empty()) {
         m_logFilePath = GetDefaultLogFilePath();
-        std::u16string folder = m_logFilePath.substr(0, m_logFilePath.rfind(u'/'));
-        CreateDirectoryTree(folder, nullptr);
+        if (!m_logFilePath.empty()) {
+            CreateDirectoryTree(m_logFilePath.substr(0, m_logFilePath.rfind(u'/')), nullptr);
+        }
     }
     auto logger = std::make_unique<VeskInstallFileLogger>();
     // A log that cannot be created loses its lines; the installation goes on without it.

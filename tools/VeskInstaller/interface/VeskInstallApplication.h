@@ -62,7 +62,7 @@ public:
     // "STABLE-203-3C-821189".
     static std::string GetBuildVersion();
     // Where the window process logs unless Installer.LogFile names a file:
-    // "<state folder>/veskinstall.log".
+    // "<state folder>/veskinstall.log" (empty without a home folder: no log then).
     static std::u16string GetDefaultLogFilePath();
     // True when the words make a background copy (a non-zero "-pid"), for choices that fall
     // before the application exists.
