@@ -71,13 +71,13 @@ int32_t VeskInstallTask::ConnectToUserInterface()
     }
     m_channel = std::move(channel);
 
-    std::vector<uint8_t> buffer(kInstallerReceiveBufferSize);
+    m_receiveBuffer.resize(kInstallerReceiveBufferSize);
     const uint32_t length =
-        m_channel->Receive(buffer.data(), kInstallerReceiveBufferSize, kInstallerWaitForever);
+        m_channel->Receive(m_receiveBuffer.data(), kInstallerReceiveBufferSize, kInstallerWaitForever);
     if (length == 0) {
         return kNoOptions;
     }
-    MessageReader reader(buffer.data(), length);
+    MessageReader reader(m_receiveBuffer.data(), length);
     return ReadInstallOptions(reader) ? 0 : kBadOptions;
 }
 
@@ -273,10 +273,13 @@ void VeskInstallTask::ReceiveMessages(float seconds)
     if (m_channel == nullptr) {
         return;
     }
-    std::vector<uint8_t> buffer(kInstallerReceiveBufferSize);
-    const uint32_t length = m_channel->Receive(buffer.data(), kInstallerReceiveBufferSize, seconds);
+    const uint32_t length =
+        m_channel->Receive(m_receiveBuffer.data(), kInstallerReceiveBufferSize, seconds);
     if (length > 0) {
-        MessageReader reader(buffer.data(), length);
+        // Handling a record sends, and every send polls into the buffer again: the record is
+        // read from a copy of its own.
+        const std::vector<uint8_t> record(m_receiveBuffer.begin(), m_receiveBuffer.begin() + length);
+        MessageReader reader(record.data(), length);
         HandleMessage(reader);
     }
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VeskInstaller/engine/CriticalSection.h"
 #include "VeskInstaller/engine/InstallerLanguage.h"
@@ -192,6 +193,8 @@ private:
     // Held around every send and the poll that follows it; re-entrant, because handling a
     // cancel inside a send logs a line, which sends again on the same thread.
     CriticalSection m_sendLock;
+    // Where records from the window arrive; used under the send lock.
+    std::vector<uint8_t> m_receiveBuffer;
     std::u16string m_installDirectory;
     std::u16string m_sourcePath;
     std::u16string m_bootstrapperFile;
