@@ -3,6 +3,7 @@
 // options, cancel and finish; its crash annotations; and the window process's log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,7 @@ protected:
         SetVariable("XDG_CONFIG_HOME", m_folder / "config");
         SetVariable("XDG_STATE_HOME", m_folder / "state");
         SetVariable("ZEL_TEST_REPORT", m_folder / "reporter.txt");
+        SetVariable("LC_ALL", "C");
     }
     ~VeskInstallProcess() override
     {
@@ -250,6 +252,40 @@ TEST_F(VeskInstallProcess, CrashSectionHoldsTheStartUpValues)
 
     m_window.Channel().Close();
     EXPECT_EQ(5112, ExitLocation(WaitForExit(copy, 120.0)));
+}
+
+// The language: "-language" (any case), else the user's locale; one without a translation runs
+// in English. The crash section's display name shows which catalogue was loaded.
+TEST_F(VeskInstallProcess, LanguageChoiceShowsInTheDisplayName)
+{
+    struct Row {
+        std::vector<std::string> words;
+        const char* locale;
+        const char* displayName;
+    };
+    const std::vector<Row> rows = {
+        {{"-language", "GERMAN"}, "fr_FR.UTF-8", "VESK Installationsprogramm"},
+        {{"-language", "korean"}, "de_DE.UTF-8", "VESK - Installer"},
+        {{"-language", "klingon"}, "de_DE.UTF-8", "VESK - Installer"},
+        {{}, "fr_FR.UTF-8", "VESK- Logiciel d'installation"},
+        {{}, "ko_KR.UTF-8", "VESK - Installer"},
+    };
+    SetVariable("LC_MESSAGES", "");
+    SetVariable("LANG", "");
+    for (const Row& row : rows) {
+        ::setenv("LC_ALL", row.locale, 1);
+        StandInWindow window;
+        std::vector<std::string> arguments = window.CopyArguments();
+        arguments.insert(arguments.end(), row.words.begin(), row.words.end());
+        const uint32_t copy = Start(arguments);
+        ASSERT_TRUE(window.WaitForCopy(60.0));
+        const std::vector<std::string> values = ReadSection(copy);
+        EXPECT_NE(values.end(), std::find(values.begin(), values.end(),
+                                          std::string("ApplicationDisplayName=") + row.displayName))
+            << row.locale << " " << testing::PrintToString(values);
+        window.Channel().Close();
+        EXPECT_EQ(5112, ExitLocation(WaitForExit(copy, 120.0)));
+    }
 }
 
 // "-debug" anywhere in the command line, also inside a longer word, leaves the process without
