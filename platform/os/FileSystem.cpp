@@ -1,7 +1,6 @@
 #include "os/FileSystem.h"
 
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

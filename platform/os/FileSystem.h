@@ -23,7 +23,6 @@ bool SyncFile(int fd);
 // folder after a rename makes the new directory entry durable.
 bool SyncPath(const char* path);
 
-
 // CreateFile(CREATE_ALWAYS) for writing: creates the file or empties an existing one (mode
 // 0666 less the umask), close-on-exec. A symbolic link in the last part of the path is
 // refused (ELOOP) instead of followed, so a link planted where a log is written cannot send

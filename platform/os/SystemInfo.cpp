@@ -1,10 +1,10 @@
 #include "os/SystemInfo.h"
 
+#include <sys/utsname.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 namespace ZEL::os {
 namespace {
@@ -20,13 +20,11 @@ struct PrimaryLanguage {
     uint16_t primary;
 };
 constexpr PrimaryLanguage kPrimaryLanguages[] = {
-    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06},
-    {"de", 0x07}, {"el", 0x08}, {"en", 0x09}, {"es", 0x0a}, {"fi", 0x0b}, {"fr", 0x0c},
-    {"he", 0x0d}, {"hu", 0x0e}, {"is", 0x0f}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12},
-    {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18},
-    {"ru", 0x19}, {"hr", 0x1a}, {"sk", 0x1b}, {"sq", 0x1c}, {"sv", 0x1d}, {"th", 0x1e},
-    {"tr", 0x1f}, {"uk", 0x22}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27},
-    {"vi", 0x2a},
+    {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07}, {"el", 0x08},
+    {"en", 0x09}, {"es", 0x0a}, {"fi", 0x0b}, {"fr", 0x0c}, {"he", 0x0d}, {"hu", 0x0e}, {"is", 0x0f}, {"it", 0x10},
+    {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18},
+    {"ru", 0x19}, {"hr", 0x1a}, {"sk", 0x1b}, {"sq", 0x1c}, {"sv", 0x1d}, {"th", 0x1e}, {"tr", 0x1f}, {"uk", 0x22},
+    {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27}, {"vi", 0x2a},
 };
 
 struct ChineseTerritory {
@@ -72,8 +70,8 @@ bool GetSystemVersion(uint32_t& major, uint32_t& minor)
 
 uint16_t LangIdFromLocaleName(const char* name)
 {
-    if (name == nullptr || *name == '\0' || std::strcmp(name, "C") == 0 ||
-        std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0) {
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+        std::strncmp(name, "C.", 2) == 0) {
         return kEnglishUs;
     }
     // language[_territory][.codeset][@modifier]
@@ -83,9 +81,8 @@ uint16_t LangIdFromLocaleName(const char* name)
     std::string territory;
     if (languageEnd != std::string::npos && text[languageEnd] == '_') {
         const size_t territoryEnd = text.find_first_of(".@", languageEnd + 1);
-        territory = text.substr(languageEnd + 1, territoryEnd == std::string::npos
-                                                     ? std::string::npos
-                                                     : territoryEnd - languageEnd - 1);
+        territory = text.substr(languageEnd + 1,
+                                territoryEnd == std::string::npos ? std::string::npos : territoryEnd - languageEnd - 1);
     }
     for (const PrimaryLanguage& entry : kPrimaryLanguages) {
         if (language != entry.code) {

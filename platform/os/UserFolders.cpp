@@ -1,8 +1,8 @@
 #include "os/UserFolders.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace ZEL::os {
 namespace {

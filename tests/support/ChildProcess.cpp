@@ -24,4 +24,4 @@ int WaitForExit(uint32_t pid, double seconds)
     }
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

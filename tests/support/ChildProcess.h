@@ -8,4 +8,4 @@ namespace ZEL::test {
 // end within the time; it is then killed and reaped.
 int WaitForExit(uint32_t pid, double seconds);
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -30,6 +30,7 @@ TEST_P(LocaleNames, GiveTheirLangId)
     EXPECT_EQ(GetParam().langId, LangIdFromLocaleName(GetParam().name)) << GetParam().name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, LocaleNames, testing::Values(
     LocaleRow{"de_DE.UTF-8", 0x0407},
     LocaleRow{"de_AT", 0x0407},
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LocaleNames, testing::Values(
     LocaleRow{"", 0x0409},
     LocaleRow{"xx_YY", 0x0400},
     LocaleRow{"de-DE", 0x0400}));
+// clang-format on
 
 // Sets or unsets the variables for one test and puts them back afterwards.
 class ScopedVariables {
@@ -110,14 +112,13 @@ TEST(SystemVersion, MajorAndMinorOfTheKernelRelease)
 TEST(UserFolders, VariableWhenAbsoluteElseBelowHome)
 {
     {
-        ScopedVariables v({{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "/data/config/"},
-                           {"XDG_STATE_HOME", "/data/state"}});
+        ScopedVariables v(
+            {{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "/data/config/"}, {"XDG_STATE_HOME", "/data/state"}});
         EXPECT_EQ("/data/config", GetRoamingAppDataFolder());
         EXPECT_EQ("/data/state", GetStateFolder());
     }
     {
-        ScopedVariables v({{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "relative/config"},
-                           {"XDG_STATE_HOME", ""}});
+        ScopedVariables v({{"HOME", "/home/player"}, {"XDG_CONFIG_HOME", "relative/config"}, {"XDG_STATE_HOME", ""}});
         EXPECT_EQ("/home/player/.config", GetRoamingAppDataFolder());
         EXPECT_EQ("/home/player/.local/state", GetStateFolder());
     }

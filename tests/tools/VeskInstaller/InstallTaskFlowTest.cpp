@@ -79,8 +79,7 @@ private:
         const auto found = m_script.find(name);
         const StepScript script = found != m_script.end() ? found->second : StepScript();
         switch (script.act) {
-        case Act::kSucceed:
-            return true;
+        case Act::kSucceed: return true;
         case Act::kCancel:
             m_window.Send(StandInWindow::CancelRecord());
             LogFormat(LogLevelInfo, "{0} done", name);
@@ -103,8 +102,8 @@ private:
 const std::string kPrepare = "CreateRollbackLog ReadBundles CreateInstallDirectory ";
 const std::string kExtract = "OpenArchives CheckDiskSpace ExtractArchivesInParallel ";
 const std::string kShortcuts = "CreateStartMenuEntries CreateDesktopEntries ";
-const std::string kComplete = "CreateConfigurationFiles " + kShortcuts +
-                              "CreateUninstallEntry InstallRedistributables ";
+const std::string kComplete =
+    "CreateConfigurationFiles " + kShortcuts + "CreateUninstallEntry InstallRedistributables ";
 
 struct FlowRow {
     const char* name;
@@ -150,6 +149,7 @@ TEST_P(InstallFlow, RunsStepsAndFinishes)
     EXPECT_EQ(u"/games/vesk", task.GetInstallDirectory());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, InstallFlow, testing::Values(
     FlowRow{"NewInstallationCommits", 1, {}, kPrepare + kExtract + kComplete, 1, 0},
     FlowRow{"RollbackLogFails", 1, {{"CreateRollbackLog", Fail(5121)}},
@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallFlow, testing::Values(
     FlowRow{"CancelAtTheDiscPrompt", 1, {{"WaitForDisc", kCancel}},
             kPrepare + kExtract + "WaitForDisc Rollback ", 3, 0, 3}),
     [](const testing::TestParamInfo<FlowRow>& info) { return std::string(info.param.name); });
+// clang-format on
 
 using InstallFlowMessages = InstallTaskFixture;
 
@@ -231,12 +232,20 @@ TEST_F(InstallFlowMessages, DiscPromptsOnlyOnRemovableDrives)
     const std::vector<std::string> lines =
         Describe(RunCopy([&] { task.Run(); }, StandInWindow::OptionsRecord(u"/games/vesk", 4)));
     const std::vector<std::string> expected = {
-        "INF Preparing installation...", "status Starting...",
-        "status Extracting...", "status Extracting data/a.pak...", "progress 40",
-        "status Extracting disc 2...", "disc 2", "disc found",
-        "status Extracting data/a.pak...", "progress 40",
+        "INF Preparing installation...",
+        "status Starting...",
+        "status Extracting...",
+        "status Extracting data/a.pak...",
+        "progress 40",
+        "status Extracting disc 2...",
+        "disc 2",
+        "disc found",
+        "status Extracting data/a.pak...",
+        "progress 40",
         "progress 100",
-        "INF Completing installation...", "progress 100", "status Finishing...",
+        "INF Completing installation...",
+        "progress 100",
+        "status Finishing...",
         "finish 1",
     };
     EXPECT_EQ(expected, lines);

@@ -56,8 +56,7 @@ TEST_F(InstallMessages, WindowRecordsOptionsAndCancel)
         options);
     EXPECT_EQ(u"/g", task.GetInstallDirectory());
     EXPECT_EQ(VeskInstallTask::kUpgrade, task.GetInstallMode());
-    EXPECT_EQ((std::vector<std::string>{"INF Processing cancellation request.", "finish 3"}),
-              Describe(records));
+    EXPECT_EQ((std::vector<std::string>{"INF Processing cancellation request.", "finish 3"}), Describe(records));
 }
 
 TEST_F(InstallMessages, EveryRecordToTheWindowByteForByte)

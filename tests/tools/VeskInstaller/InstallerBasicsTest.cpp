@@ -49,6 +49,7 @@ TEST_P(LanguageTable, NameCodeIdAndBack)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, LanguageTable, testing::Values(
     LanguageRow{InstallerLanguage::None, "", "", 1024, false},
     LanguageRow{InstallerLanguage::English, "English", "en", 9, true},
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LanguageTable, testing::Values(
     LanguageRow{InstallerLanguage::Chinese, "Chinese", "zh-CN", 2052, false},
     LanguageRow{InstallerLanguage::Taiwanese, "Taiwanese", "zh-TW", 1028, false},
     LanguageRow{static_cast<InstallerLanguage>(8), "", "", 1024, false}));
+// clang-format on
 
 TEST(Language, ParsingAndLangIds)
 {
@@ -107,8 +109,7 @@ TEST_P(CommandLine, StoresOptionValues)
         std::vector<std::u16string> keys;
         config.GetKeys(section, keys);
         for (const std::u16string& key : keys) {
-            values.push_back(ToUtf8(section) + "." + ToUtf8(key) + "=" +
-                             config.GetValue(section, key, ""));
+            values.push_back(ToUtf8(section) + "." + ToUtf8(key) + "=" + config.GetValue(section, key, ""));
         }
     }
     EXPECT_EQ(row.values, values);
@@ -116,6 +117,7 @@ TEST_P(CommandLine, StoresOptionValues)
     EXPECT_EQ(row.webId, ids.webId);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, CommandLine, testing::Values(
     CommandLineRow{"NoOptions", {"/opt/vesk/veskinstall"}, {}},
     CommandLineRow{"CapitalsMatchValuesKeepCase",
@@ -143,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLine, testing::Values(
                     "Installer.Language=korean"},
                    "Aff 1", "W2"}),
     [](const testing::TestParamInfo<CommandLineRow>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CommandLineRole, NonZeroPidMakesTheBackgroundCopy)
 {
@@ -194,8 +197,8 @@ TEST(ExitCode, LocationsSurviveTheEightBits)
         int32_t location;
         int exitCode;
     };
-    for (const Row& row : {Row{0, 0}, Row{5111, 111}, Row{5113, 113}, Row{5180, 180}, Row{5100, 100},
-                           Row{5199, 199}, Row{5099, 255}, Row{6000, 255}}) {
+    for (const Row& row : {Row{0, 0}, Row{5111, 111}, Row{5113, 113}, Row{5180, 180}, Row{5100, 100}, Row{5199, 199},
+                           Row{5099, 255}, Row{6000, 255}}) {
         EXPECT_EQ(row.exitCode, ExitCodeFromLocation(row.location)) << row.location;
     }
     struct Back {
@@ -236,6 +239,7 @@ TEST_P(Translations, FromTheBuiltCatalogue)
         << row.language << " " << row.context << " " << row.source;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
     TranslationRow{"de", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK Installationsprogramm"},
     TranslationRow{"fr", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK- Logiciel d'installation"},
@@ -247,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
     TranslationRow{"fr", "AddRemovePrograms", "VESK (PTS)", "VESK (STP)"},
     TranslationRow{"fr", "Shortcuts", "VESK (Beta)", "VESK (Bêta)"},
     TranslationRow{"fr", "AddRemovePrograms", "VESK (Beta)", "VESK (Bêta)"}));
+// clang-format on
 
 }  // namespace
 }  // namespace ZEL

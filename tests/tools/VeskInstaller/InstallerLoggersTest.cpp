@@ -41,6 +41,7 @@ TEST_P(FilePrefix, FromLevelAndStoredPair)
     EXPECT_EQ(row.prefix, VeskInstallFileLogger::FormatPrefix(row.level, row.location, row.code));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, FilePrefix, testing::Values(
     PrefixRow{LogLevelInfo, 0, 0, ""},
     PrefixRow{LogLevelInfo, 5131, 5, ""},
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilePrefix, testing::Values(
     PrefixRow{LogLevelError, 5150, -1, "ERR (#5150:FFFFFFFF): "},
     PrefixRow{9, 5150, 3, "UNK (#5150:3): "},
     PrefixRow{0, 5150, 3, "UNK: "}));
+// clang-format on
 
 class FileLogger : public testing::Test {
 protected:

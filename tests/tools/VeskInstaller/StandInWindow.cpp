@@ -145,8 +145,7 @@ std::string Describe(const Record& record)
             return std::string(GetLogLevelName(static_cast<int32_t>(a))) + " " + narrow.c_str();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return FormatTextString("? {0} bytes", static_cast<uint32_t>(record.size()));
 }

@@ -28,8 +28,7 @@ TEST(VeskInstallApplication, ResultFieldsInTheirOrder)
     EXPECT_TRUE(application.IsUserInterfaceProcess());
     EXPECT_EQ(0, application.Run());
     EXPECT_EQ(InstallerLanguage::French, application.GetLanguage());
-    EXPECT_NE(std::string::npos,
-              test::TempFolder::Read(folder / "veskinstall.log").find("initializing..."));
+    EXPECT_NE(std::string::npos, test::TempFolder::Read(folder / "veskinstall.log").find("initializing..."));
 
     application.SetReportValue("elevated", "1");
     application.SetReportValue("defaultpath", "/games/vesk");

@@ -181,13 +181,18 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
     };
     const std::string rollback = "ERR Installation step Rollback is not available in this build.";
     const std::vector<Row> rows = {
-        {"cancel new installation", 1, true,
-         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...",
-          rollback, "finish 3"}},
-        {"cancel upgrade", 4, true,
-         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...",
+        {"cancel new installation",
+         1,
+         true,
+         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...", rollback,
           "finish 3"}},
-        {"new installation", 1, false,
+        {"cancel upgrade",
+         4,
+         true,
+         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...", "finish 3"}},
+        {"new installation",
+         1,
+         false,
          {"INF Preparing installation...", "status Starting...",
           "ERR Installation step CreateRollbackLog is not available in this build.", rollback, "finish 2"}},
     };
@@ -280,8 +285,8 @@ TEST_F(VeskInstallProcess, LanguageChoiceShowsInTheDisplayName)
         const uint32_t copy = Start(arguments);
         ASSERT_TRUE(window.WaitForCopy(60.0));
         const std::vector<std::string> values = ReadSection(copy);
-        EXPECT_NE(values.end(), std::find(values.begin(), values.end(),
-                                          std::string("ApplicationDisplayName=") + row.displayName))
+        EXPECT_NE(values.end(),
+                  std::find(values.begin(), values.end(), std::string("ApplicationDisplayName=") + row.displayName))
             << row.locale << " " << testing::PrintToString(values);
         window.Channel().Close();
         EXPECT_EQ(5112, ExitLocation(WaitForExit(copy, 120.0)));
@@ -296,8 +301,8 @@ TEST_F(VeskInstallProcess, DebugTextTurnsTheCrashClientOff)
         std::vector<std::string> words;
         bool annotated;
     };
-    for (const Row& row : {Row{{"-debug"}, false}, Row{{"-source", "/media/x-debugging"}, false},
-                           Row{{"-DEBUG"}, true}}) {
+    for (const Row& row :
+         {Row{{"-debug"}, false}, Row{{"-source", "/media/x-debugging"}, false}, Row{{"-DEBUG"}, true}}) {
         StandInWindow window;
         std::vector<std::string> arguments = window.CopyArguments();
         arguments.insert(arguments.end(), row.words.begin(), row.words.end());

@@ -76,8 +76,9 @@ InstallerLanguage LanguageFromLangId(uint16_t langId)
     const uint16_t primary = langId & 0x3ff;
     const uint16_t sub = langId >> 10;
     if (primary == kPrimaryChinese) {
-        return sub == 1 ? InstallerLanguage::Taiwanese
-                        : sub == 2 ? InstallerLanguage::Chinese : InstallerLanguage::None;
+        return sub == 1   ? InstallerLanguage::Taiwanese
+               : sub == 2 ? InstallerLanguage::Chinese
+                          : InstallerLanguage::None;
     }
     for (const LanguageEntry& entry : kLanguages) {
         if (entry.langId == primary) {

@@ -66,8 +66,7 @@ bool CreateDirectoryTree(const std::u16string& path, std::vector<std::u16string>
     }
     // Every folder above the last, from the root's first child on; a failure here only ends
     // this walk, the last creation below decides.
-    for (size_t slash = full.find(u'/', 1); slash != std::u16string::npos;
-         slash = full.find(u'/', slash + 1)) {
+    for (size_t slash = full.find(u'/', 1); slash != std::u16string::npos; slash = full.find(u'/', slash + 1)) {
         if (!CreateOneFolder(full.substr(0, slash), created)) {
             break;
         }

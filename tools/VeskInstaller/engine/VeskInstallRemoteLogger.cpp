@@ -18,8 +18,7 @@ void VeskInstallRemoteLogger::SetError(int32_t location, int32_t code)
     ReportError(location, code, VeskInstallTask::kGenericError, none);
 }
 
-void VeskInstallRemoteLogger::ReportError(int32_t location, int32_t code, uint32_t kind,
-                                          const MessageWriter& payload)
+void VeskInstallRemoteLogger::ReportError(int32_t location, int32_t code, uint32_t kind, const MessageWriter& payload)
 {
     VeskInstallErrorLogger::SetError(location, code);
     if (m_task == nullptr) {

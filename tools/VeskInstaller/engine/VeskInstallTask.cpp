@@ -23,8 +23,7 @@ namespace {
 
 std::u16string ToU16(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 // How long a record that waits for room sleeps between tries; the sleep ends early when the
@@ -253,8 +252,7 @@ bool VeskInstallTask::SendWaitingForRoom(const void* data, uint32_t length)
         return false;
     }
     ++m_recordsWaitedForRoom;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(kWaitForRoomSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitForRoomSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         // Waits a moment on the window's end; true when the window went away.
         if (m_channel->PollPeer(kRoomPollSeconds)) {
@@ -273,8 +271,7 @@ void VeskInstallTask::ReceiveMessages(float seconds)
     if (m_channel == nullptr) {
         return;
     }
-    const uint32_t length =
-        m_channel->Receive(m_receiveBuffer.data(), kInstallerReceiveBufferSize, seconds);
+    const uint32_t length = m_channel->Receive(m_receiveBuffer.data(), kInstallerReceiveBufferSize, seconds);
     if (length > 0) {
         // Handling a record sends, and every send polls into the buffer again: the record is
         // read from a copy of its own.
@@ -304,9 +301,8 @@ void VeskInstallTask::AddExtractedBytes(const std::u16string& item, uint64_t del
     m_extractedBytes += delta;
     // Nothing to extract (no archive was opened) is as good as everything extracted; 0 / 0
     // would send NaN.
-    const double percent = m_totalBytes == 0
-                               ? 100.0
-                               : static_cast<double>(m_extractedBytes) / static_cast<double>(m_totalBytes) * 100.0;
+    const double percent =
+        m_totalBytes == 0 ? 100.0 : static_cast<double>(m_extractedBytes) / static_cast<double>(m_totalBytes) * 100.0;
     SendProgressValue(static_cast<float>(percent));
 }
 

@@ -50,13 +50,13 @@ public:
     };
     // The first u32 of every record to the window.
     enum MessageType : uint32_t {
-        kProgressValue = 1,          // float percent
-        kProgressStatus = 2,         // wide string
-        kDiscPrompt = 3,             // wide string: the disc number in decimal
-        kDiscFound = 4,              // nothing
-        kInstallationFinished = 5,   // u32 InstallResult
-        kError = 6,                  // u32 kind, u32 location, u32 code, the kind's payload
-        kLogLine = 7,                // u32 level, narrow string
+        kProgressValue = 1,         // float percent
+        kProgressStatus = 2,        // wide string
+        kDiscPrompt = 3,            // wide string: the disc number in decimal
+        kDiscFound = 4,             // nothing
+        kInstallationFinished = 5,  // u32 InstallResult
+        kError = 6,                 // u32 kind, u32 location, u32 code, the kind's payload
+        kLogLine = 7,               // u32 level, narrow string
     };
     // The first field of an error record.
     enum ErrorKind : uint32_t {

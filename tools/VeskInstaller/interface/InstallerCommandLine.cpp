@@ -27,10 +27,14 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"-bootstrapper", Option::kBootstrapper}, {"-resource", Option::kResource},
-    {"-source", Option::kSource},             {"-language", Option::kLanguage},
-    {"-affiliateid", Option::kAffiliateId},   {"-webid", Option::kWebId},
-    {"-channel", Option::kChannel},           {"-pid", Option::kPid},
+    {"-bootstrapper", Option::kBootstrapper},
+    {"-resource", Option::kResource},
+    {"-source", Option::kSource},
+    {"-language", Option::kLanguage},
+    {"-affiliateid", Option::kAffiliateId},
+    {"-webid", Option::kWebId},
+    {"-channel", Option::kChannel},
+    {"-pid", Option::kPid},
 };
 
 std::string Lower(const std::string& word)
@@ -64,8 +68,7 @@ uint64_t LeadingHexadecimal(const std::string& text)
 
 }  // namespace
 
-void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config,
-                               InstallerIdentifiers& ids)
+void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config, InstallerIdentifiers& ids)
 {
     for (size_t i = 0; i + 1 < words.size(); ++i) {
         const std::string word = Lower(words[i]);
@@ -80,18 +83,10 @@ void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile
         }
         const std::string& value = words[++i];
         switch (match->option) {
-        case Option::kBootstrapper:
-            config.SetValue(u"CommandLine", u"BootstrapperFile", ToWide(value));
-            break;
-        case Option::kResource:
-            config.SetInt(u"CommandLine", u"BootstrapperResourceId", LeadingDecimal(value));
-            break;
-        case Option::kSource:
-            config.SetValue(u"CommandLine", u"SourcePath", ToWide(value));
-            break;
-        case Option::kLanguage:
-            config.SetValue(u"Installer", u"Language", value);
-            break;
+        case Option::kBootstrapper: config.SetValue(u"CommandLine", u"BootstrapperFile", ToWide(value)); break;
+        case Option::kResource: config.SetInt(u"CommandLine", u"BootstrapperResourceId", LeadingDecimal(value)); break;
+        case Option::kSource: config.SetValue(u"CommandLine", u"SourcePath", ToWide(value)); break;
+        case Option::kLanguage: config.SetValue(u"Installer", u"Language", value); break;
         case Option::kAffiliateId:
             ids.affiliateId = value;
             config.SetValue(u"CommandLine", u"AffiliateId", ToWide(value));
@@ -100,12 +95,8 @@ void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile
             ids.webId = value;
             config.SetValue(u"CommandLine", u"WebId", ToWide(value));
             break;
-        case Option::kChannel:
-            config.SetUInt64(u"CommandLine", u"ChannelMapping", LeadingHexadecimal(value));
-            break;
-        case Option::kPid:
-            config.SetInt(u"CommandLine", u"RemoteProcessId", LeadingDecimal(value));
-            break;
+        case Option::kChannel: config.SetUInt64(u"CommandLine", u"ChannelMapping", LeadingHexadecimal(value)); break;
+        case Option::kPid: config.SetInt(u"CommandLine", u"RemoteProcessId", LeadingDecimal(value)); break;
         }
     }
 }

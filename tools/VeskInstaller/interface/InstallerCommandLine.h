@@ -26,7 +26,6 @@ struct InstallerIdentifiers {
 //   -webid         CommandLine.WebId and ids.webId
 //   -channel       CommandLine.ChannelMapping
 //   -pid           CommandLine.RemoteProcessId (non-zero: the background copy)
-void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config,
-                               InstallerIdentifiers& ids);
+void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config, InstallerIdentifiers& ids);
 
 }  // namespace ZEL

@@ -41,8 +41,7 @@ std::string Upper(std::string text)
 
 std::u16string ToU16(const QString& text)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 // Loads a translation; null when there is none for the language.
@@ -132,8 +131,8 @@ void VeskInstallApplication::ReportResult(ReportFields& fields) const
 
 std::string VeskInstallApplication::GetBuildVersion()
 {
-    return FormatTextString("{0}-{1}-{2}{3}-{4}", Upper(kBranch).c_str(), kMajorVersion,
-                            kMinorVersion, Upper(kRevisionLetter).c_str(), Upper(kBuildNumber).c_str());
+    return FormatTextString("{0}-{1}-{2}{3}-{4}", Upper(kBranch).c_str(), kMajorVersion, kMinorVersion,
+                            Upper(kRevisionLetter).c_str(), Upper(kBuildNumber).c_str());
 }
 
 std::u16string VeskInstallApplication::GetDefaultLogFilePath()
@@ -169,9 +168,8 @@ int32_t VeskInstallApplication::LoadConfiguration()
     // A missing or broken file leaves the configuration empty or partly read: every lookup
     // then takes its default.
     m_config.Load(u"veskinstall.cfg", false);
-    const std::u16string settings =
-        ToWide(os::GetRoamingAppDataFolder()) + u"/" +
-        m_config.GetValue(u"Installer", u"SettingsDirectory", std::u16string(u"VESK"));
+    const std::u16string settings = ToWide(os::GetRoamingAppDataFolder()) + u"/" +
+                                    m_config.GetValue(u"Installer", u"SettingsDirectory", std::u16string(u"VESK"));
     SetDebugSectionValue(u"SettingsPath", settings.c_str());
     return 0;
 }
@@ -188,15 +186,14 @@ int32_t VeskInstallApplication::ParseCommandLine()
 int32_t VeskInstallApplication::LoadTranslations()
 {
     const std::string language = m_config.GetValue(u"Installer", u"Language", "");
-    m_language = language.empty() ? LanguageFromLangId(os::GetUserDefaultUILanguage())
-                                  : ParseLanguage(language);
+    m_language = language.empty() ? LanguageFromLangId(os::GetUserDefaultUILanguage()) : ParseLanguage(language);
     if (!HasTranslation(m_language)) {
         m_language = GetDefaultLanguage();
     }
     const QString code = QString::fromLatin1(GetLanguageCode(m_language));
     // Qt's own texts (standard buttons) come from the system's Qt translations when installed.
-    m_qtTranslator = LoadTranslator(QStringLiteral("qtbase_") + code,
-                                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    m_qtTranslator =
+        LoadTranslator(QStringLiteral("qtbase_") + code, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
     m_translator = LoadTranslator(QStringLiteral(":/veskinstall/veskinstall_") + code, QString());
     SetDebugSectionValue(u"ApplicationDisplayName", ToU16(tr("VESK - Installer")).c_str());
     return 0;
