@@ -195,79 +195,69 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallFlow, testing::Values(
     [](const testing::TestParamInfo<FlowRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
-using InstallFlowMessages = InstallTaskFixture;
+struct MessagesRow {
+    const char* name;
+    uint32_t mode;
+    // Null: a task whose steps are not built.
+    const std::map<std::string, StepScript>* script;
+    // 0: a fixed disk; otherwise a removable drive with this many discs configured.
+    int discs;
+    int32_t runResult;
+    std::vector<std::string> lines;
+};
 
-// A new installation that fails after some bytes were extracted: the bar is filled at the end
-// of the disc loop, then the rollback says so, then the finish record.
-TEST_F(InstallFlowMessages, FailureAfterExtractionFillsTheBarThenRollsBack)
+std::ostream& operator<<(std::ostream& out, const MessagesRow& row)
 {
-    ScriptedTask task(m_config, m_window, {{"ExtractArchivesInParallel", Fail(5152)}}, false);
-    UseTask(task);
+    return out << row.name;
+}
+
+class InstallFlowMessages : public InstallTaskFixture, public testing::WithParamInterface<MessagesRow> {};
+
+// Every record of a run in order.
+TEST_P(InstallFlowMessages, InOrder)
+{
+    const MessagesRow& row = GetParam();
+    if (row.discs > 0) {
+        m_config.SetInt(u"Installer", u"DiscCount", row.discs);
+    }
+    std::unique_ptr<VeskInstallTask> task;
+    if (row.script != nullptr) {
+        task = std::make_unique<ScriptedTask>(m_config, m_window, *row.script, row.discs > 0);
+    } else {
+        task = std::make_unique<VeskInstallTask>(m_config, InstallerLanguage::English);
+    }
+    UseTask(*task);
     int32_t result = -1;
     const std::vector<Record> records =
-        RunCopy([&] { result = task.Run(); }, StandInWindow::OptionsRecord(u"/games/vesk", 1));
-    EXPECT_EQ(5152, result);
-    const std::vector<std::string> expected = {
-        "INF Preparing installation...",
-        "status Starting...",
-        "status Extracting...",
-        "status Extracting data/a.pak...",
-        "progress 40",
-        "error 0 5152 7",
-        "ERR ExtractArchivesInParallel failed",
-        "progress 100",
-        "status Rolling back...",
-        "finish 2",
-    };
-    EXPECT_EQ(expected, Describe(records));
+        RunCopy([&] { result = task->Run(); }, StandInWindow::OptionsRecord(u"/games/vesk", row.mode));
+    EXPECT_EQ(row.runResult, result);
+    EXPECT_EQ(row.lines, Describe(records));
 }
 
-// Discs after the first are prompted for on a removable drive; on a fixed disk the configured
-// count does not matter.
-TEST_F(InstallFlowMessages, DiscPromptsOnlyOnRemovableDrives)
-{
-    m_config.SetInt(u"Installer", u"DiscCount", 2);
-    ScriptedTask task(m_config, m_window, {}, true);
-    UseTask(task);
-    const std::vector<std::string> lines =
-        Describe(RunCopy([&] { task.Run(); }, StandInWindow::OptionsRecord(u"/games/vesk", 4)));
-    const std::vector<std::string> expected = {
-        "INF Preparing installation...",
-        "status Starting...",
-        "status Extracting...",
-        "status Extracting data/a.pak...",
-        "progress 40",
-        "status Extracting disc 2...",
-        "disc 2",
-        "disc found",
-        "status Extracting data/a.pak...",
-        "progress 40",
-        "progress 100",
-        "INF Completing installation...",
-        "progress 100",
-        "status Finishing...",
-        "finish 1",
-    };
-    EXPECT_EQ(expected, lines);
-}
+const std::map<std::string, StepScript> kAllSucceed;
+const std::map<std::string, StepScript> kExtractionFails = {{"ExtractArchivesInParallel", Fail(5152)}};
 
-// A task without steps: each missing step says so in the log and the run fails.
-TEST_F(InstallFlowMessages, MissingStepFailsTheRunWithALogLine)
-{
-    VeskInstallTask task(m_config, InstallerLanguage::English);
-    UseTask(task);
-    int32_t result = -1;
-    const std::vector<Record> records =
-        RunCopy([&] { result = task.Run(); }, StandInWindow::OptionsRecord(u"/games/vesk", 4));
-    EXPECT_EQ(0, result);
-    const std::vector<std::string> expected = {
-        "INF Preparing installation...",
-        "status Starting...",
-        "ERR Installation step CreateRollbackLog is not available in this build.",
-        "finish 2",
-    };
-    EXPECT_EQ(expected, Describe(records));
-}
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, InstallFlowMessages, testing::Values(
+    // A new installation that fails after some bytes were extracted: the bar is filled at the
+    // end of the disc loop, then the rollback says so, then the finish record.
+    MessagesRow{"FailureAfterExtractionFillsTheBarThenRollsBack", 1, &kExtractionFails, 0, 5152,
+                {"INF Preparing installation...", "status Starting...", "status Extracting...",
+                 "status Extracting data/a.pak...", "progress 40", "error 0 5152 7",
+                 "ERR ExtractArchivesInParallel failed", "progress 100", "status Rolling back...",
+                 "finish 2"}},
+    // Discs after the first are prompted for on a removable drive.
+    MessagesRow{"SecondDiscIsPromptedFor", 4, &kAllSucceed, 2, 0,
+                {"INF Preparing installation...", "status Starting...", "status Extracting...",
+                 "status Extracting data/a.pak...", "progress 40", "status Extracting disc 2...", "disc 2",
+                 "disc found", "status Extracting data/a.pak...", "progress 40", "progress 100",
+                 "INF Completing installation...", "progress 100", "status Finishing...", "finish 1"}},
+    // Each step that is not built says so in the log and the run fails.
+    MessagesRow{"MissingStepFailsTheRunWithALogLine", 4, nullptr, 0, 0,
+                {"INF Preparing installation...", "status Starting...",
+                 "ERR Installation step CreateRollbackLog is not available in this build.", "finish 2"}}),
+    [](const testing::TestParamInfo<MessagesRow>& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace ZEL::test
