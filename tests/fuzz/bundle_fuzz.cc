@@ -1,8 +1,8 @@
 // Reads a bundle's header (slice records, end marker) from memory; a header that loads is
 // then served through a bundle set, which indexes its slices and reads every path's ranges
 // back from the data area.
-#include "cinder/Bundle.h"
-#include "cinder/BundleSet.h"
+#include "cinder/bundle/Bundle.h"
+#include "cinder/bundle/BundleSet.h"
 
 #include "FuzzInput.h"
 

@@ -1,6 +1,6 @@
 // Reads a delta instruction list in its binary form (up to the byte 'f').
-#include "cinder/BinaryReadWrite.h"
-#include "cinder/DeltaInstructionList.h"
+#include "cinder/codec/BinaryReadWrite.h"
+#include "cinder/patch/DeltaInstructionList.h"
 
 #include "FuzzInput.h"
 

@@ -1,5 +1,5 @@
 // Reads a delta instruction list in its text form and runs the checks a patch run relies on.
-#include "cinder/DeltaInstructionList.h"
+#include "cinder/patch/DeltaInstructionList.h"
 
 #include "FuzzInput.h"
 

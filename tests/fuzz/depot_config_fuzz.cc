@@ -1,5 +1,5 @@
 // Reads the depot list of a launcher configuration document given as text.
-#include "cinder/PatchDepotConfig.h"
+#include "cinder/depot/PatchDepotConfig.h"
 
 #include <string>
 

@@ -1,12 +1,12 @@
 // Writes a seed corpus for every fuzz harness, made by the project's own writers:
 //   fuzz_seeds <output folder>   ->  <output folder>/<format>/seed-N
-#include "cinder/BinaryReadWrite.h"
-#include "cinder/Bundle.h"
-#include "cinder/BundleFile.h"
-#include "cinder/DeltaInstructionList.h"
-#include "cinder/LittleEndian.h"
-#include "cinder/Manifest.h"
-#include "cinder/PatchSet.h"
+#include "cinder/bundle/Bundle.h"
+#include "cinder/bundle/BundleFile.h"
+#include "cinder/codec/BinaryReadWrite.h"
+#include "cinder/codec/LittleEndianFile.h"
+#include "cinder/manifest/Manifest.h"
+#include "cinder/patch/DeltaInstructionList.h"
+#include "cinder/patch/PatchSet.h"
 #include "config/ConfigFile.h"
 #include "ipc/ChannelRing.h"
 #include "ipc/DebugSection.h"
@@ -210,7 +210,7 @@ void BundleSeeds()
              uint64_t running = 0;
              first.WriteHeader(f, running);
              second.WriteHeader(f, running);
-             ZEL::WriteLE(f, ZEL::Bundle::kEndMarker, 8);
+             ZEL::WriteLittleEndian<uint64_t>(f, ZEL::Bundle::kEndMarker);
              std::fputs("0123456abcdeWXYZ", f);
          }));
 }

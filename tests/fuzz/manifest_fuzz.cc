@@ -1,5 +1,5 @@
 // Reads a manifest text ("version V", entry lines, "f") and one entry line on its own.
-#include "cinder/Manifest.h"
+#include "cinder/manifest/Manifest.h"
 
 #include "FuzzInput.h"
 

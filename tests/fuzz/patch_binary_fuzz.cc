@@ -1,7 +1,7 @@
 // Reads a patch description in its binary form: the zigzag magic, then the body.
-#include "cinder/BinaryReadWrite.h"
-#include "cinder/Manifest.h"
-#include "cinder/PatchSet.h"
+#include "cinder/codec/BinaryReadWrite.h"
+#include "cinder/manifest/Manifest.h"
+#include "cinder/patch/PatchSet.h"
 
 #include "FuzzInput.h"
 

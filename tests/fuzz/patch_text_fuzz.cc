@@ -1,6 +1,6 @@
 // Reads a patch description in its text form, then asks the questions a patch run asks of it.
-#include "cinder/Manifest.h"
-#include "cinder/PatchSet.h"
+#include "cinder/manifest/Manifest.h"
+#include "cinder/patch/PatchSet.h"
 
 #include "FuzzInput.h"
 

@@ -1,5 +1,5 @@
 // Splits a line into tokens and converts them, with delimiters and conversions from the input.
-#include "cinder/TokenReader.h"
+#include "cinder/util/TokenReader.h"
 
 #include <string>
 

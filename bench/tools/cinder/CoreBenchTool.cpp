@@ -3,11 +3,11 @@
 //   digests FOLDER               manifest of a folder with every digest
 //   prepare OLD NEW SERVER       patch description and (uncompressed) bundles from two trees
 //   apply SERVER OLD OUT         apply the prepared patch
-#include "cinder/BundleSet.h"
-#include "cinder/FileOperations.h"
-#include "cinder/Lzma2File.h"
-#include "cinder/Manifest.h"
-#include "cinder/PatchSet.h"
+#include "cinder/bundle/BundleSet.h"
+#include "cinder/codec/Lzma2File.h"
+#include "cinder/manifest/Manifest.h"
+#include "cinder/patch/PatchSet.h"
+#include "cinder/util/FileOperations.h"
 
 #include <chrono>
 #include <cstdio>

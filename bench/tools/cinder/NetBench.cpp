@@ -1,7 +1,7 @@
 // Loopback download throughput of HttpDownloader against the curl command-line tool, in one
 // run and against the same server:
 //   one 1 GiB file; 2000 files of 64 KiB with 4 transfers; the accuracy of the speed cap.
-#include "cinder/HttpDownloader.h"
+#include "cinder/net/HttpDownloader.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 

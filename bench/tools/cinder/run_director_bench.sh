@@ -12,7 +12,7 @@ build=${1:-$root/build/release}
 files=${2:-16}
 mib=${3:-64}
 for t in cinder-patch cinder-mkserver; do
-  [ -x "$build/tools/cinder/$t" ] || cmake --build "$build" --target "$t" >/dev/null
+  [ -x "$build/tools/cinder/programs/$t" ] || cmake --build "$build" --target "$t" >/dev/null
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/director-bench.XXXXXX")
 server_pid=
@@ -53,7 +53,7 @@ echo "Preparing the patch server (not timed)"
 t0=$(date +%s.%N)
 mkdir -p "$work/install"
 cp -r "$work/v1/." "$work/install/"
-"$build/tools/cinder/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
+"$build/tools/cinder/programs/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
   "$work/v1" 1.0 "$work/v2" 2.0 "$work/server" >/dev/null
 mkdir -p "$work/server/ref"
 for f in "$work"/v1/data/*.pak; do
@@ -80,7 +80,7 @@ sync
 
 echo "Engine: cinder-patch"
 t0=$(date +%s.%N)
-"$build/tools/cinder/cinder-patch" "$work/depot.xml" >"$work/engine.log" 2>&1
+"$build/tools/cinder/programs/cinder-patch" "$work/depot.xml" >"$work/engine.log" 2>&1
 t1=$(date +%s.%N)
 engine=$(calc "round($t1 - $t0, 2)")
 grep "Result code" "$work/engine.log"

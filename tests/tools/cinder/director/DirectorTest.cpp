@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "PatchServerFixture.h"
-#include "RecordingCallbacks.h"
-#include "cinder/Manifest.h"
-#include "cinder/PatchDepotConfig.h"
-#include "cinder/Patcher.h"
-#include "cinder/PatchingDirector.h"
+#include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/Patcher.h"
+#include "cinder/director/PatchingDirector.h"
+#include "cinder/manifest/Manifest.h"
+#include "tools/cinder/director/PatchServerFixture.h"
+#include "tools/cinder/director/RecordingCallbacks.h"
 
 namespace ZEL::test {
 namespace {

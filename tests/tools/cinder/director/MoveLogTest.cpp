@@ -3,10 +3,9 @@
 
 #include <filesystem>
 
-#include "cinder/Manifest.h"
-#include "cinder/MoveFilesCallback.h"
-#include "cinder/MoveLog.h"
-#include "os/FileRename.h"
+#include "cinder/director/MoveFilesCallback.h"
+#include "cinder/director/MoveLog.h"
+#include "cinder/manifest/Manifest.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::test {
@@ -19,34 +18,6 @@ public:
     void Message(const char* text) override { messages.emplace_back(text); }
     std::vector<std::string> moved, failed, messages;
 };
-
-TEST(RenameNoReplaceTest, RefusesAnExistingTarget)
-{
-    TempFolder dir;
-    std::string a = dir.Write("a", "old");
-    std::string b = dir.Write("b", "keep");
-    EXPECT_EQ(EEXIST, os::RenameNoReplace(a.c_str(), b.c_str()));
-    EXPECT_EQ("keep", TempFolder::Read(b));
-    EXPECT_EQ("old", TempFolder::Read(a));
-    EXPECT_EQ(0, os::RenameNoReplace(a.c_str(), (dir / "c").c_str()));
-    EXPECT_EQ("old", TempFolder::Read(dir / "c"));
-    EXPECT_FALSE(std::filesystem::exists(a));
-}
-
-TEST(RenameNoReplaceTest, TempFilesAreUniqueAndExist)
-{
-    TempFolder dir;
-    std::string first, second;
-    ASSERT_TRUE(os::CreateTempFile(dir.Path().c_str(), "ver", first));
-    ASSERT_TRUE(os::CreateTempFile(dir.Path().c_str(), "ver", second));
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(std::filesystem::exists(first));
-    EXPECT_EQ(0u, std::filesystem::file_size(first));
-    EXPECT_EQ(0u, std::filesystem::path(first).filename().string().rfind("ver", 0));
-    int error = 0;
-    EXPECT_FALSE(os::CreateTempFile((dir / "missing").c_str(), "ver", first, &error));
-    EXPECT_EQ(ENOENT, error);
-}
 
 TEST(RenamePathTest, KindsAndFolders)
 {

@@ -1,11 +1,11 @@
-#include "PatchServerFixture.h"
+#include "tools/cinder/director/PatchServerFixture.h"
 
 #include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
 
-#include "cinder/PatchServerBuilder.h"
+#include "cinder/prepare/PatchServerBuilder.h"
 
 namespace ZEL::test {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "cinder/PatchingDirector.h"
+#include "cinder/director/PatchingDirector.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 

@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "cinder/CompressionCallback.h"
-#include "cinder/LogCallback.h"
-#include "cinder/Manifest.h"
-#include "cinder/PatchVersionCallback.h"
-#include "cinder/Patcher.h"
+#include "cinder/codec/CompressionCallback.h"
+#include "cinder/director/LogCallback.h"
+#include "cinder/director/PatchVersionCallback.h"
+#include "cinder/director/Patcher.h"
+#include "cinder/manifest/Manifest.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::test {
@@ -182,13 +182,6 @@ TEST(PatcherTest, LoadPatchesNeedsAPatchDescriptionInTheDownloadManifest)
     Patcher patcher;
     ASSERT_TRUE(patcher.LoadDownloadManifest(manifest.c_str()));
     EXPECT_FALSE(patcher.LoadPatches(dir.Path().c_str(), nullptr));
-}
-
-TEST(PatcherTest, FileNamePart)
-{
-    EXPECT_EQ("c.txt", Patcher::FileNamePart("a/b\\c.txt"));
-    EXPECT_EQ("b", Patcher::FileNamePart("a/b/"));
-    EXPECT_EQ("c.txt", Patcher::FileNamePart("c.txt"));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cinder/PatchResultInfo.h"
-#include "cinder/PatchingDirectorCallbacks.h"
-#include "cinder/ProgressInfo.h"
+#include "cinder/director/PatchingDirectorCallbacks.h"
+#include "cinder/types/PatchResultInfo.h"
+#include "cinder/types/ProgressInfo.h"
 
 namespace ZEL::test {
 

@@ -1,5 +1,5 @@
-#include "cinder/FixedDownloadList.h"
-#include "cinder/MultiFileDownloadList.h"
+#include "cinder/net/FixedDownloadList.h"
+#include "cinder/net/MultiFileDownloadList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "cinder/DownloadThread.h"
-#include "cinder/SettingsPaths.h"
+#include "cinder/net/DownloadThread.h"
+#include "cinder/net/SettingsPaths.h"
 
-#include "net/DownloaderTestSupport.h"
+#include "tools/cinder/net/DownloaderTestSupport.h"
 
 #include <QThread>
 

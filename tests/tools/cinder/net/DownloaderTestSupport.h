@@ -1,8 +1,8 @@
 #pragma once
 // A recording downloader callback and a fixture with a loopback server and a local folder.
-#include "cinder/Downloader.h"
-#include "cinder/HttpDownloader.h"
-#include "cinder/TrustAnchors.h"
+#include "cinder/net/Downloader.h"
+#include "cinder/net/HttpDownloader.h"
+#include "cinder/net/TrustAnchors.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 

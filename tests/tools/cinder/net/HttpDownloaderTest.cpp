@@ -1,4 +1,4 @@
-#include "net/DownloaderTestSupport.h"
+#include "tools/cinder/net/DownloaderTestSupport.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

@@ -1,0 +1,84 @@
+// cinder-patch: brings the installation of one depot up to date from its patch server with
+// the patching director, printing phases, progress and the result.
+//
+//   cinder-patch [--depot NAME] [--verbose] [--versions] CONFIG.xml
+//
+// Exit status: 0 when the installation was patched or already current (result 10 or 11),
+// 1 for any other result, 2 for a usage or configuration error.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/PatchingDirector.h"
+#include "cinder/programs/ConsoleDirectorCallbacks.h"
+#include "cinder/types/PatchResultInfo.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: cinder-patch [--depot NAME] [--verbose] [--versions] CONFIG.xml\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string depotName;
+    std::string configPath;
+    bool verbose = false;
+    bool versionsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--depot") == 0 && i + 1 < argc)
+            depotName = argv[++i];
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else if (std::strcmp(argv[i], "--versions") == 0)
+            versionsOnly = true;
+        else if (argv[i][0] == '-' || !configPath.empty())
+            return Usage();
+        else
+            configPath = argv[i];
+    }
+    if (configPath.empty())
+        return Usage();
+
+    ZEL::PatchDepotConfigs depots;
+    if (!ZEL::LoadPatchConfigFile(depots, configPath.c_str())) {
+        std::fprintf(stderr, "cinder-patch: cannot read the depot configuration '%s'\n", configPath.c_str());
+        return 2;
+    }
+    if (depots.empty()) {
+        std::fprintf(stderr, "cinder-patch: '%s' holds no depot\n", configPath.c_str());
+        return 2;
+    }
+    int32_t index = 0;
+    if (!depotName.empty()) {
+        index = ZEL::FindPatchDepot(depots, depotName.c_str());
+        if (index < 0) {
+            std::fprintf(stderr, "cinder-patch: no depot named '%s'\n", depotName.c_str());
+            return 2;
+        }
+    }
+    const ZEL::PatchDepotConfig& depot = depots[static_cast<uint32_t>(index)];
+
+    ZEL::ConsoleDirectorCallbacks console(stdout, stderr, verbose);
+    ZEL::PatchingDirector director(&console);
+    ZEL::ConfigurePatchingDirector(depot, director);
+    director.SetHostList(depot.Hosts);
+    director.SetRecoveryMode(depot.RedownloadFromZero ? 2 : 1);
+    director.SetRecoveryAllowed(true);
+
+    if (versionsOnly)
+        return director.DownloadRemoteVersions(nullptr) ? 0 : 1;
+
+    std::printf("Depot '%s': %s -> %s\n", depot.Name.c_str(), depot.RemoteUrl.c_str(), depot.LocalDir.c_str());
+    std::fflush(stdout);
+    director.Run();
+    // The run's own answer is not enough: a stopped run can answer true with a failure code.
+    int32_t code = director.GetResult().resultCode;
+    std::printf("Installation: %s (version %s)\n", depot.LocalDir.c_str(), director.GetVersion());
+    return code == 10 || code == 11 ? 0 : 1;
+}
