@@ -139,6 +139,26 @@ void* MapNamedSharedMemory(Handle section, size_t size, bool readOnly)
     return view == MAP_FAILED ? nullptr : view;
 }
 
+bool ReadNamedSharedMemory(Handle section, void* buffer, size_t size, size_t& copied)
+{
+    copied = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (copied < size) {
+        const ssize_t got = ::pread(section, bytes + copied, size - copied, static_cast<off_t>(copied));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        copied += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 bool RemoveNamedSharedMemory(const char* name)
 {
     return ::shm_unlink(SectionPath(name).c_str()) == 0;

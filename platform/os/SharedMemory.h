@@ -43,6 +43,11 @@ Handle OpenNamedSharedMemory(const char* name, bool readOnly, size_t& size);
 // Maps a named section read-only or read/write; nullptr on failure.
 void* MapNamedSharedMemory(Handle section, size_t size, bool readOnly);
 
+// Copies up to `size` bytes from the start of a named section into `buffer` without mapping it
+// (a section cut short by its owner meanwhile gives fewer bytes instead of a fault); the count
+// goes to `copied`. False when reading failed.
+bool ReadNamedSharedMemory(Handle section, void* buffer, size_t size, size_t& copied);
+
 // Removes the name; views and handles stay valid. True when the name was removed.
 bool RemoveNamedSharedMemory(const char* name);
 
