@@ -6,6 +6,7 @@
 
 #include "ipc/DebugSection.h"
 #include "os/Process.h"
+#include "text/CommandLine.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -17,17 +18,15 @@ std::atomic<CrashHandlerDebugSection*> g_instance{nullptr};
 // the process ends, so the view is never unmapped (only its name is removed).
 DebugSection* g_section = nullptr;
 
-// The command line as one text, arguments joined by blanks.
+// The command line as one text, arguments joined by blanks and quoted where needed, so that
+// the reporter splits it into the same arguments.
 std::string JoinedCommandLine()
 {
-    std::string commandLine;
+    std::vector<std::u16string> arguments;
     for (const std::string& argument : os::GetOwnCommandLine()) {
-        if (!commandLine.empty()) {
-            commandLine += ' ';
-        }
-        commandLine += argument;
+        arguments.push_back(ToWide(argument));
     }
-    return commandLine;
+    return ToUtf8(JoinCommandLine(arguments));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(CrashHandlerClient, StartsTheReporterWhichReadsTheSection)
         "-section",
         name,
         "--",
-        std::string("CommandLine=") + ZEL_CRASH_CLIENT + " --flag two words",
+        std::string("CommandLine=") + ZEL_CRASH_CLIENT + " --flag \"two words\"",
         "BuildType=Release",
         "Channel=Channel_1",
         "ApplicationName=VeskPatch",
