@@ -41,3 +41,21 @@ function(zel_embed_resource target id file)
     VERBATIM)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
 endfunction()
+
+# zel_place_error_handler(<host target> <file name>)
+# Puts a copy of the crash reporter beside a host program under the name the host starts it by
+# ("veskpatcherrorhandler.exe", "veskinstallerrorhandler.exe", "veskerrorhandler"), renewed
+# whenever the reporter is rebuilt.
+function(zel_place_error_handler host name)
+  get_target_property(folder ${host} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    get_target_property(folder ${host} BINARY_DIR)
+  endif()
+  set(copy ${folder}/${name})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:veskerrorhandler> ${copy}
+    DEPENDS veskerrorhandler
+    VERBATIM)
+  add_custom_target(${host}_error_handler DEPENDS ${copy})
+  add_dependencies(${host} ${host}_error_handler)
+endfunction()

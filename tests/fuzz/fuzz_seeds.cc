@@ -263,6 +263,17 @@ void ExecutableSeeds()
     Save("pe_image", 1, ZEL::test::MakePeImage(pe));
 }
 
+// The first bytes of an ELF image as the reporter reads them from a target: this program's own
+// executable, as the build made it.
+void ElfHeaderSeeds()
+{
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    std::string bytes(4096, '\0');
+    self.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(self.gcount()));
+    Save("elf_headers", 0, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -284,5 +295,6 @@ int main(int argc, char** argv)
     ConfigSeeds();
     DepotSeeds();
     ExecutableSeeds();
+    ElfHeaderSeeds();
     return 0;
 }

@@ -1,0 +1,292 @@
+// The stand-in game client: a program that behaves towards the crash reporter as the game
+// client does. It writes its crash-annotation section, keeps a heartbeat event (signalled from
+// its main loop) and a shutdown event, starts "veskerrorhandler" from its own folder with the
+// six options, lets it trace it, waits until it is traced and then does what its mode says.
+//
+//   stand_in_game_client --mode <mode> [--settings <folder>] [--wait-ms <n>] [--threads <n>]
+//                        [--no-reporter] [any option of the game: --config, -w, -o, --language]
+//
+// --threads starts that many more threads first, which keep running (short sleeps). With
+// --no-reporter it starts no reporter but still waits until something traces it (a test that
+// attaches itself), except in the idle mode.
+//
+// Modes:
+//   exit       beats a few times and ends with 0
+//   crash      a write to an unmapped address without a handler (SIGSEGV)
+//   handled    the same fault caught by its own handler, which recovers; ends with 3
+//   reraise    a handler that resets SIGSEGV to the default and raises it again
+//   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
+//              on beating and ends with 0; ends with 5 if that signal ever reaches it
+//   hang       stops beating; the main thread sleeps
+//   hang-alarm stops beating; SIGALRM every 10 ms to a handler; the main thread sleeps
+//   shutdown   sets the shutdown event, stops beating, ends with 0 after --wait-ms
+//   idle       beats until it is killed (for tests that attach to it themselves)
+// Every mode ends after 60 s at the latest (exit code 7). Exit codes of the set-up: 90 the
+// reporter did not attach within 30 s, 91 the section, the events or the reporter could not be
+// made.
+//
+// Values in the section: "ApplicationName" = "Vesk_Client", "ApplicationDisplayName" =
+// "Vesk", "Channel", "BuildVersion", "ConfigFile" = "vesk_client.cfg", "CommandLine" (its
+// command line, quoted), "SettingsPath" (with --settings). Event names:
+// "Vesk.StandIn.Heartbeat.<pid>" (auto-reset) and "Vesk.StandIn.Shutdown.<pid>" (manual).
+// Configuration resource: 101; user configuration: "vesk.cfg".
+//
+// The client ends with _Exit: a process traced by the reporter cannot be traced again by a leak
+// checker at its exit.
+#include <atomic>
+#include <chrono>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sys/time.h>
+
+#include "ipc/DebugSection.h"
+#include "ipc/DebugSectionFormat.h"
+#include "os/NamedEvent.h"
+#include "os/Process.h"
+#include "os/ProcessStatus.h"
+#include "text/CommandLine.h"
+#include "text/StringUtils.h"
+
+// The sanitizers' own handlers would take the faults the reporter must see.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitHandled = 3;
+constexpr int kExitForcedSignalDelivered = 5;
+constexpr int kExitTooLong = 7;
+constexpr int kExitNotTraced = 90;
+constexpr int kExitSetUp = 91;
+constexpr uint32_t kConfigResourceId = 101;
+constexpr auto kBeat = std::chrono::milliseconds(50);
+constexpr auto kLongest = std::chrono::seconds(60);
+
+ZEL::os::NamedEvent g_heartbeat;
+ZEL::os::NamedEvent g_shutdown;
+sigjmp_buf g_recover;
+std::atomic<int> g_alarms{0};
+
+[[noreturn]] void End(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToUnmappedAddress()
+{
+    *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1;
+}
+
+void OnRecoverableFault(int)
+{
+    siglongjmp(g_recover, 1);
+}
+
+void OnFaultReraise(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void OnForcedReportSignal(int)
+{
+    End(kExitForcedSignalDelivered);
+}
+
+void OnAlarm(int)
+{
+    g_alarms.fetch_add(1);
+}
+
+void SetHandler(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+void BeatFor(Clock::duration span)
+{
+    const Clock::time_point end = Clock::now() + span;
+    while (Clock::now() < end) {
+        g_heartbeat.Set();
+        std::this_thread::sleep_for(kBeat);
+    }
+}
+
+[[noreturn]] void SleepUntilTheEnd()
+{
+    std::this_thread::sleep_for(kLongest);
+    End(kExitTooLong);
+}
+
+bool WaitUntilTraced()
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+        uint32_t tracer = 0;
+        if (ZEL::os::GetTracerProcessId(ZEL::os::GetCurrentProcessId(), tracer) && tracer != 0) {
+            return true;
+        }
+        g_heartbeat.Set();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+std::string OptionValue(const std::vector<std::string>& arguments, const char* name)
+{
+    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == name) {
+            return arguments[i + 1];
+        }
+    }
+    return std::string();
+}
+
+bool HasOption(const std::vector<std::string>& arguments, const char* name)
+{
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetValue(ZEL::DebugSection& section, const char16_t* key, const std::string& value)
+{
+    section.SetValue(key, ZEL::ToWide(value).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const std::string mode = OptionValue(arguments, "--mode");
+    const uint32_t pid = ZEL::os::GetCurrentProcessId();
+
+    char sectionName[ZEL::DebugSectionFormat::kNameCapacity];
+    ZEL::DebugSectionFormat::SectionName(pid, sectionName);
+    ZEL::DebugSection section;
+    const std::string heartbeatName = "Vesk.StandIn.Heartbeat." + std::to_string(pid);
+    const std::string shutdownName = "Vesk.StandIn.Shutdown." + std::to_string(pid);
+    if (!section.Create(sectionName, ZEL::DebugSectionFormat::kDefaultSize) ||
+        !g_heartbeat.Create(heartbeatName, false, false) || !g_shutdown.Create(shutdownName, true, false)) {
+        End(kExitSetUp);
+    }
+    std::vector<std::u16string> wide;
+    for (const std::string& argument : arguments) {
+        wide.push_back(ZEL::ToWide(argument));
+    }
+    SetValue(section, u"ApplicationName", "Vesk_Client");
+    SetValue(section, u"ApplicationDisplayName", "Vesk");
+    SetValue(section, u"Channel", "Channel_1");
+    SetValue(section, u"BuildVersion", "1.0.0.1");
+    SetValue(section, u"ConfigFile", "vesk_client.cfg");
+    section.SetValue(u"CommandLine", ZEL::JoinCommandLine(wide).c_str());
+    if (const std::string settings = OptionValue(arguments, "--settings"); !settings.empty()) {
+        SetValue(section, u"SettingsPath", settings);
+    }
+
+    // The forced report's signal reaches the client only if the reporter lets it through.
+    SetHandler(SIGRTMIN + 5, OnForcedReportSignal);
+
+    const int threads = std::atoi(OptionValue(arguments, "--threads").c_str());
+    for (int i = 0; i < threads; ++i) {
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }).detach();
+    }
+
+    if (HasOption(arguments, "--no-reporter")) {
+        if (mode != "idle" && !WaitUntilTraced()) {
+            End(kExitNotTraced);
+        }
+    } else {
+        std::string reporter = ZEL::os::GetOwnExecutablePath();
+        reporter = reporter.substr(0, reporter.rfind('/') + 1) + "veskerrorhandler";
+        const std::vector<std::string> reporterArguments = {
+            reporter,    "-pid",           std::to_string(pid), "-section",   sectionName,   "-configresourceid",
+            std::to_string(kConfigResourceId), "-userconfig", "vesk.cfg",   "-hangevent", heartbeatName,
+            "-shutdownevent", shutdownName,
+        };
+        uint32_t reporterPid = 0;
+        if (!ZEL::os::StartProcess(reporter, reporterArguments, reporterPid)) {
+            End(kExitSetUp);
+        }
+        ZEL::os::AllowTracer(reporterPid);
+        std::fprintf(stderr, "stand-in %u: reporter %u\n", pid, reporterPid);
+        if (!WaitUntilTraced()) {
+            End(kExitNotTraced);
+        }
+    }
+
+    if (mode == "exit") {
+        BeatFor(std::chrono::milliseconds(200));
+        End(0);
+    }
+    if (mode == "crash") {
+        WriteToUnmappedAddress();
+        End(kExitTooLong);
+    }
+    if (mode == "handled") {
+        SetHandler(SIGSEGV, OnRecoverableFault);
+        if (sigsetjmp(g_recover, 1) == 0) {
+            WriteToUnmappedAddress();
+        }
+        End(kExitHandled);
+    }
+    if (mode == "reraise") {
+        SetHandler(SIGSEGV, OnFaultReraise);
+        WriteToUnmappedAddress();
+        End(kExitTooLong);
+    }
+    if (mode == "forced") {
+        sigval value{};
+        value.sival_int = static_cast<int>(0xC0DED1A5u);
+        pthread_sigqueue(pthread_self(), SIGRTMIN + 5, value);
+        BeatFor(std::chrono::milliseconds(300));
+        End(0);
+    }
+    if (mode == "hang") {
+        SleepUntilTheEnd();
+    }
+    if (mode == "hang-alarm") {
+        SetHandler(SIGALRM, OnAlarm);
+        itimerval timer{};
+        timer.it_interval.tv_usec = 10000;
+        timer.it_value.tv_usec = 10000;
+        setitimer(ITIMER_REAL, &timer, nullptr);
+        SleepUntilTheEnd();
+    }
+    if (mode == "shutdown") {
+        g_shutdown.Set();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(OptionValue(arguments, "--wait-ms").c_str())));
+        End(0);
+    }
+    if (mode == "idle") {
+        BeatFor(kLongest);
+        End(kExitTooLong);
+    }
+    std::fprintf(stderr, "stand-in: unknown mode \"%s\"\n", mode.c_str());
+    End(kExitSetUp);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The fixture of the reporter's tests: a temporary folder that is the user's application data
+// ($XDG_CONFIG_HOME), so that the internal error counters of a test land in it, and the
+// counters read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "VeskErrorHandler/InternalErrors.h"
+#include "support/TempFolder.h"
+
+namespace ZEL::test {
+
+class ReporterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* saved = std::getenv("XDG_CONFIG_HOME");
+        m_hadConfigHome = saved != nullptr;
+        m_savedConfigHome = saved != nullptr ? saved : "";
+        ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (m_hadConfigHome) {
+            ::setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    // "<code>_<system error>" -> count; empty when there is no file.
+    static std::map<std::string, int> Counters()
+    {
+        std::vector<InternalErrorCount> counts;
+        std::map<std::string, int> result;
+        ReadInternalErrorCounts(counts);
+        for (const InternalErrorCount& count : counts) {
+            result[std::to_string(count.code) + "_" + std::to_string(count.systemError)] = count.count;
+        }
+        return result;
+    }
+
+    std::string CounterFile() const { return m_folder / "config/VESK/veskerrorhandler.cfg"; }
+
+    TempFolder m_folder;
+
+private:
+    bool m_hadConfigHome = false;
+    std::string m_savedConfigHome;
+};
+
+}  // namespace ZEL::test

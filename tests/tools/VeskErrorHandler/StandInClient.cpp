@@ -1,0 +1,144 @@
+#include "StandInClient.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ipc/DebugSectionFormat.h"
+#include "os/Process.h"
+#include "os/SharedMemory.h"
+#include "os/Wait.h"
+
+extern char** environ;
+
+namespace ZEL::test {
+
+StandInClient::StandInClient(const TempFolder& folder) : m_folder(folder)
+{
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    std::filesystem::create_directories(SettingsFolder());
+}
+
+StandInClient::~StandInClient()
+{
+    for (pid_t pid : {m_pid, m_reporter}) {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+bool StandInClient::Start(const std::string& mode, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments = {ZEL_STAND_IN_CLIENT, "--mode", mode, "--settings", SettingsFolder()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::string output = m_folder / "output";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int error = ::posix_spawn(&m_pid, ZEL_STAND_IN_CLIENT, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        m_pid = -1;
+    }
+    return error == 0;
+}
+
+bool StandInClient::WaitUntilRunning()
+{
+    char name[DebugSectionFormat::kNameCapacity];
+    DebugSectionFormat::SectionName(static_cast<uint32_t>(m_pid), name);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        size_t size = 0;
+        os::Handle section = os::OpenNamedSharedMemory(name, true, size);
+        if (section != os::kNullHandle) {
+            os::CloseHandle(section);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+ProcessEnd StandInClient::WaitForEnd(pid_t pid)
+{
+    ProcessEnd end;
+    os::Handle process = os::OpenProcess(static_cast<uint32_t>(pid));
+    if (process == os::kNullHandle) {
+        return end;
+    }
+    const int ready = os::WaitForAny(&process, 1, 60.0f);
+    os::CloseHandle(process);
+    int status = 0;
+    if (ready != 0 || ::waitpid(pid, &status, 0) != pid) {
+        return end;
+    }
+    end.ended = true;
+    end.exited = WIFEXITED(status);
+    end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+ProcessEnd StandInClient::WaitForClient()
+{
+    const ProcessEnd end = WaitForEnd(m_pid);
+    if (end.ended) {
+        m_pid = -1;
+    }
+    return end;
+}
+
+ProcessEnd StandInClient::WaitForReporter()
+{
+    // "stand-in <pid>: reporter <reporter pid>"
+    std::istringstream lines(GetOutput());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(": reporter ");
+        if (line.rfind("stand-in ", 0) == 0 && at != std::string::npos) {
+            m_reporter = static_cast<pid_t>(std::stol(line.substr(at + 11)));
+            break;
+        }
+    }
+    if (m_reporter <= 0) {
+        return ProcessEnd();
+    }
+    const ProcessEnd end = WaitForEnd(m_reporter);
+    if (end.ended) {
+        m_reporter = -1;
+    }
+    return end;
+}
+
+std::string StandInClient::GetOutput() const
+{
+    return TempFolder::Read(m_folder / "output");
+}
+
+int StandInClient::CountLines(const std::string& text) const
+{
+    std::istringstream lines(GetOutput());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace ZEL::test

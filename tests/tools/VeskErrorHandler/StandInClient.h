@@ -1,0 +1,53 @@
+#pragma once
+// Runs the stand-in game client (tests/support) for a test: started as a child of the test with
+// its output, and that of the reporter it starts, in one file; the test process is made a
+// subreaper, so that the reporter, whose parent the client is, becomes the test's child when
+// the client ends and its end can be waited for as well.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace ZEL::test {
+
+struct ProcessEnd {
+    bool ended = false;
+    bool exited = false;  // false: ended by `signal`
+    int code = 0;
+    int signal = 0;
+};
+
+class StandInClient {
+public:
+    explicit StandInClient(const TempFolder& folder);
+    // Kills whatever still runs.
+    ~StandInClient();
+
+    // Starts the client: "--mode <mode>", "--settings <folder>/settings", then `extra`.
+    bool Start(const std::string& mode, const std::vector<std::string>& extra = {});
+    // Waits up to a minute until the client has made its crash-annotation section (its start-up
+    // is over).
+    bool WaitUntilRunning();
+    // Waits up to a minute for the client's end.
+    ProcessEnd WaitForClient();
+    // Waits up to a minute for the end of the reporter the client started (after the client's).
+    ProcessEnd WaitForReporter();
+
+    pid_t GetPid() const { return m_pid; }
+    std::string GetOutput() const;
+    // How many lines of the output hold `text`.
+    int CountLines(const std::string& text) const;
+    // The folder the client's "SettingsPath" names.
+    std::string SettingsFolder() const { return m_folder / "settings"; }
+
+private:
+    static ProcessEnd WaitForEnd(pid_t pid);
+
+    const TempFolder& m_folder;
+    pid_t m_pid = -1;
+    pid_t m_reporter = -1;
+};
+
+}  // namespace ZEL::test

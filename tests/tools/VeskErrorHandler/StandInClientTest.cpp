@@ -1,0 +1,107 @@
+// The reporter as a real process, started by the stand-in game client the way the game starts
+// it: each mode of the client ends in the reporter's decision.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "ReporterTest.h"
+#include "StandInClient.h"
+#include "os/Process.h"
+
+namespace ZEL {
+namespace {
+
+struct ModeCase {
+    const char* mode;
+    std::vector<std::string> extra;
+    const char* hangSeconds;  // [Client] HangDetectionTime of the user configuration, or nullptr
+    bool clientExits;         // else it is ended by SIGKILL
+    int exitCode;
+    const char* report;       // the report that is due, or nullptr
+    int attachments;
+};
+
+void PrintTo(const ModeCase& row, std::ostream* out)
+{
+    *out << row.mode;
+}
+
+class ClientModes : public test::ReporterTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
+{
+    const ModeCase& row = GetParam();
+    test::StandInClient client(m_folder);
+    if (row.hangSeconds != nullptr) {
+        m_folder.Write("settings/vesk.cfg", std::string("[Client]\nHangDetectionTime = ") + row.hangSeconds + "\n");
+    }
+    ASSERT_TRUE(client.Start(row.mode, row.extra));
+    const test::ProcessEnd end = client.WaitForClient();
+    const test::ProcessEnd reporter = client.WaitForReporter();
+    SCOPED_TRACE(client.GetOutput());
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(row.clientExits, end.exited);
+    if (row.clientExits) {
+        EXPECT_EQ(row.exitCode, end.code);
+    } else {
+        EXPECT_EQ(SIGKILL, end.signal);
+    }
+    ASSERT_TRUE(reporter.ended);
+    EXPECT_TRUE(reporter.exited);
+    EXPECT_EQ(0, reporter.code);
+
+    EXPECT_EQ(row.attachments, client.CountLines("INF attaching to process"));
+    EXPECT_EQ(row.report != nullptr ? 1 : 0, client.CountLines("report due:"));
+    if (row.report != nullptr) {
+        EXPECT_EQ(1, client.CountLines(std::string("report due: ") + row.report + " of process"));
+        EXPECT_EQ(1, client.CountLines("(Vesk_Client)"));
+    }
+    // Nothing failed inside the reporter (a forced report's second attachment may find the
+    // client gone already).
+    if (std::string(row.mode) != "forced") {
+        EXPECT_TRUE(Counters().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandIn, ClientModes,
+    ::testing::Values(
+        ModeCase{"crash", {}, nullptr, false, 0, "crash", 1},
+        ModeCase{"handled", {}, nullptr, true, 3, nullptr, 1},
+        ModeCase{"reraise", {}, nullptr, false, 0, "crash", 1},
+        ModeCase{"forced", {}, nullptr, true, 0, "forced report", 2},
+        ModeCase{"hang", {}, "2", false, 0, "hang", 1},
+        // A timer signal every 10 ms stops the client all the time; the checks still run.
+        ModeCase{"hang-alarm", {}, "2", false, 0, "hang", 1},
+        // The client is ending: no hang, however long the heartbeat stays silent.
+        ModeCase{"shutdown", {"--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
+        ModeCase{"exit", {}, nullptr, true, 0, nullptr, 1}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+        std::string name = info.param.mode;
+        for (char& c : name) {
+            c = c == '-' ? '_' : c;
+        }
+        return name;
+    });
+
+TEST(Reporter, WithoutAProcessIdItEndsAtOnce)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"-pid"}, {"-attach", "-section", "x", "-pid"}, {"-pid", "0"}, {"-pid", "abc"}};
+    for (const std::vector<std::string>& line : lines) {
+        std::vector<std::string> arguments = {ZEL_ERROR_HANDLER};
+        arguments.insert(arguments.end(), line.begin(), line.end());
+        uint32_t pid = 0;
+        ASSERT_TRUE(os::StartProcess(ZEL_ERROR_HANDLER, arguments, pid));
+        int status = 0;
+        ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line.size();
+    }
+}
+
+}  // namespace
+}  // namespace ZEL

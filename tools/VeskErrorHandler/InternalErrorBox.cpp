@@ -1,0 +1,46 @@
+#include "VeskErrorHandler/InternalErrorBox.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "VeskErrorHandler/InternalErrors.h"
+#include "VeskErrorHandler/ReporterStrings.h"
+#include "text/FormatText.h"
+
+namespace ZEL {
+namespace {
+
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
+}
+
+}  // namespace
+
+QMessageBox* CreateInternalErrorBox(int code, uint32_t systemError)
+{
+    const std::u16string number = FormatTextString(u"{0}:{1}", code, systemError);
+    const std::u16string text = LoadReporterString(kStringInternalErrorText);
+    const std::u16string message = FormatTextString(text.c_str(), number);
+    auto* box = new QMessageBox(QMessageBox::Critical, ToQString(LoadReporterString(kStringInternalErrorTitle)),
+                                ToQString(message), QMessageBox::Ok);
+    return box;
+}
+
+void ShowInternalError(int code, uint32_t systemError)
+{
+    ReportInternalError(code, systemError);
+    static int argc = 1;
+    static char name[] = "veskerrorhandler";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+    if (QApplication::instance() == nullptr) {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    std::unique_ptr<QMessageBox> box(CreateInternalErrorBox(code, systemError));
+    box->exec();
+}
+
+}  // namespace ZEL

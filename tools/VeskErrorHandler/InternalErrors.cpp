@@ -1,0 +1,99 @@
+#include "VeskErrorHandler/InternalErrors.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "VeskErrorHandler/ErrorHandlerOptions.h"
+#include "config/ConfigFile.h"
+#include "os/ShellFolders.h"
+#include "text/FormatText.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+namespace {
+
+const std::u16string kErrorsSection = u"Errors";
+
+// Read-count-write of the file must not interleave between the threads of one process.
+std::mutex g_fileLock;
+
+// Runs `change` on the loaded file and saves it when `change` says so, all under the locks.
+// `mustExist`: a missing file is a failure instead of an empty one.
+template <class Change>
+bool ChangeUserConfig(bool mustExist, Change change)
+{
+    const std::u16string path = GetUserConfigPath();
+    if (path.empty()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(g_fileLock);
+    ConfigFile file;
+    std::error_code error;
+    const std::filesystem::path filePath(ToUtf8(path));
+    if (mustExist && !std::filesystem::exists(filePath, error)) {
+        return false;
+    }
+    if (!file.Load(path, false) || !file.WasReadCompletely()) {
+        return false;
+    }
+    if (!change(file)) {
+        return true;
+    }
+    std::filesystem::create_directories(filePath.parent_path(), error);
+    return file.SaveAs(path);
+}
+
+}  // namespace
+
+std::u16string GetUserConfigPath()
+{
+    const std::string folder = os::GetRoamingAppDataFolder();
+    if (folder.empty()) {
+        return std::u16string();
+    }
+    return ToWide(folder + "/VESK/veskerrorhandler.cfg");
+}
+
+void ReportInternalError(int code, uint32_t systemError)
+{
+    const std::u16string key = FormatTextString(u"{0}_{1}", code, systemError);
+    ChangeUserConfig(false, [&](ConfigFile& file) {
+        file.SetInt(kErrorsSection, key, file.GetInt(kErrorsSection, key, 0) + 1);
+        return true;
+    });
+}
+
+bool ReadInternalErrorCounts(std::vector<InternalErrorCount>& counts)
+{
+    return ChangeUserConfig(true, [&](ConfigFile& file) {
+        std::vector<std::u16string> keys;
+        file.GetKeys(kErrorsSection, keys);
+        for (const std::u16string& key : keys) {
+            const size_t separator = key.find(u'_');
+            InternalErrorCount count;
+            count.code = static_cast<int>(ErrorHandlerOptions::ParseUnsigned(key.substr(0, separator)));
+            if (separator != std::u16string::npos) {
+                count.systemError = ErrorHandlerOptions::ParseUnsigned(key.substr(separator + 1));
+            }
+            count.count = file.GetInt(kErrorsSection, key, 0);
+            counts.push_back(count);
+        }
+        return false;  // nothing to save
+    });
+}
+
+bool ClearInternalErrorCounts()
+{
+    bool removed = false;
+    const bool done = ChangeUserConfig(true, [&](ConfigFile& file) {
+        std::vector<std::u16string> keys;
+        file.GetKeys(kErrorsSection, keys);
+        for (const std::u16string& key : keys) {
+            removed = file.RemoveKey(kErrorsSection, key) || removed;
+        }
+        return removed;
+    });
+    return done;
+}
+
+}  // namespace ZEL

@@ -1,0 +1,53 @@
+#pragma once
+// The reporter's own failures. Every failing step counts its internal error number, with the
+// system error that went with it, in the per-user settings file "veskerrorhandler.cfg" of the
+// "VESK" folder in the user's application data ([Errors], key "<code>_<system error>", value
+// the count). The next report carries the counts; the player only ever sees a number.
+//
+// The patcher, the installer and the game each run a reporter, so the file is changed under a
+// lock file beside it as well as under a lock of the process, and replaced atomically.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ZEL {
+
+// Internal error numbers of the steps built so far.
+enum InternalErrorCode : int {
+    kErrorAttach = 1001,            // attaching to the target
+    kErrorWaitForEvent = 1003,      // waiting for the target's next event
+    kErrorContinueEvent = 1004,     // letting the target go on
+    kErrorOpenSection = 1100,       // opening the crash-annotation section
+    kErrorReadSection = 1101,       // reading it
+    kErrorOpenTarget = 1102,        // finding the target process
+    kErrorExecutablePath = 1103,    // the target's executable path
+    kErrorOpenExecutable = 1104,    // opening the target's executable file
+    kErrorFindResource = 1105,      // finding the configuration resource in it
+    kErrorReadResource = 1106,      // reading the resource
+    kErrorResourceBounds = 1107,    // the resource does not lie inside the file
+    kErrorEmptyResource = 1108,     // the resource is empty
+    kErrorResourceText = 1109,      // the resource is no valid configuration (system error 0)
+};
+
+struct InternalErrorCount {
+    int code = 0;
+    uint32_t systemError = 0;
+    int count = 0;
+};
+
+// "<application data>/VESK/veskerrorhandler.cfg"; empty when the folder is unknown.
+std::u16string GetUserConfigPath();
+
+// Adds one to the counter of this code and system error. A missing file is created (with its
+// folder); a file that cannot be read, or is read only in part, is left alone and nothing is
+// counted. Silent in every case.
+void ReportInternalError(int code, uint32_t systemError);
+
+// Appends one entry per [Errors] key ("<code>_<system error>" split at the first "_"). False
+// when the file does not exist or cannot be read.
+bool ReadInternalErrorCounts(std::vector<InternalErrorCount>& counts);
+
+// Removes every [Errors] key. False when the file does not exist or cannot be written.
+bool ClearInternalErrorCounts();
+
+}  // namespace ZEL

@@ -1,0 +1,51 @@
+#include "VeskErrorHandler/ReportFlow.h"
+
+#include <string>
+
+#include "VeskErrorHandler/ProcessMonitor.h"
+#include "VeskErrorHandler/PropertyMap.h"
+#include "config/LoggerNames.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+namespace {
+
+const char* KindName(ProcessMonitor::ReportKind kind)
+{
+    switch (kind) {
+    case ProcessMonitor::ReportKind::kCrash:
+        return "crash";
+    case ProcessMonitor::ReportKind::kForced:
+        return "forced report";
+    case ProcessMonitor::ReportKind::kHang:
+        return "hang";
+    case ProcessMonitor::ReportKind::kNone:
+        break;
+    }
+    return "none";
+}
+
+}  // namespace
+
+void RunReportFlow(PropertyMap& map, ProcessMonitor& monitor)
+{
+    const ProcessMonitor::StoredEvent& event = monitor.GetStoredEvent();
+    const std::string module = ToUtf8(monitor.GetFaultingModule());
+    const std::string application = ToUtf8(map.Get(u"ApplicationName"));
+    LogFormat(LogLevelError,
+              "report due: {0} of process {1} ({2}), thread {3}, signal {4}, address {5:X16}, module {6}, "
+              "{7} properties",
+              KindName(monitor.GetReportKind()), monitor.GetProcessId(), application.c_str(), event.threadId,
+              event.signal, event.registers.instructionPointer, module.empty() ? "unknown" : module.c_str(),
+              map.GetCount());
+    if (monitor.IsForcedReport()) {
+        monitor.ContinueStoredEvent();
+        monitor.Detach();
+        LogFormat(LogLevelInfo, "process {0} goes on", monitor.GetProcessId());
+    } else {
+        monitor.TerminateTarget();
+        LogFormat(LogLevelInfo, "process {0} ended", monitor.GetProcessId());
+    }
+}
+
+}  // namespace ZEL

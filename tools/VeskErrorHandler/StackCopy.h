@@ -1,0 +1,33 @@
+#pragma once
+// A private copy of a stopped thread's stack, for the stack walker: the part of the mapping
+// that holds the thread's stack pointer from the page below the stack pointer's red zone up to
+// the mapping's end (the stack's base). Values are 64-bit words.
+#include <cstdint>
+#include <vector>
+
+namespace ZEL {
+
+// The stack bounds of a thread whose stack pointer is `stackPointer`: `base` is the end of the
+// mapping that holds it, `limit` the start of the page 128 bytes below the stack pointer (not
+// below the mapping's start). False when no mapping holds the stack pointer.
+bool GetThreadStackBounds(uint32_t processId, uint64_t stackPointer, uint64_t& base, uint64_t& limit);
+
+class StackCopy {
+public:
+    // Copies [limit, base) of the thread's stack in one read, which must get every byte.
+    bool Read(uint32_t processId, uint64_t stackPointer);
+
+    // True when a copy exists and the address is a multiple of 8 in [limit, limit + size - 8].
+    bool IsOnStack(uint64_t address) const;
+    // The 64-bit word at an address that passed IsOnStack.
+    uint64_t ValueAt(uint64_t address) const;
+
+    uint64_t GetLimit() const { return m_limit; }
+    uint64_t GetSize() const { return m_bytes.size(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_limit = 0;
+};
+
+}  // namespace ZEL

@@ -1,0 +1,31 @@
+// veskerrorhandler: the crash and hang reporter. The patcher, the installer and the game start
+// it right after their own start with their process id and the name of their crash-annotation
+// section (the game also with its configuration resource, user configuration and heartbeat and
+// shutdown events); it follows them until they crash, hang or force a report, or end.
+#include <string>
+#include <vector>
+
+#include "VeskErrorHandler/ErrorHandlerMain.h"
+#include "VeskErrorHandler/InternalErrors.h"
+#include "VeskErrorHandler/ReporterLogger.h"
+#include "os/Debugger.h"
+#include "os/FaultGuard.h"
+#include "text/StringUtils.h"
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists, so that every later thread leaves these signals to the monitor.
+    ZEL::os::Debugger::BlockEventSignals();
+    ZEL::os::InstallFaultGuard(
+        [](int signal, uint64_t address) { ZEL::ReportInternalError(signal, static_cast<uint32_t>(address)); },
+        10);
+    ZEL::ReporterLogger logger;
+    ZEL::SetLogger(&logger);
+    std::vector<std::u16string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(ZEL::ToWide(argv[i]));
+    }
+    const int result = ZEL::ErrorHandlerMain(arguments);
+    ZEL::SetLogger(nullptr);
+    return result;
+}
