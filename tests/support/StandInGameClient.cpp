@@ -87,7 +87,8 @@ std::atomic<int> g_alarms{0};
 
 __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToUnmappedAddress()
 {
-    *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1;
+    volatile uintptr_t address = 16;  // not a constant: the compiler sees no fixed bad address
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 void OnRecoverableFault(int)

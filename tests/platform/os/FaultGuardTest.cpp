@@ -23,7 +23,8 @@ void Report(int signal, uint64_t address)
 
 __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToUnmappedAddress()
 {
-    *reinterpret_cast<volatile int*>(uintptr_t{24}) = 1;
+    volatile uintptr_t address = 24;  // not a constant: the compiler sees no fixed bad address
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 TEST(FaultGuard, HandlerSeesTheFaultAndTheProcessEndsWithItsSignal)

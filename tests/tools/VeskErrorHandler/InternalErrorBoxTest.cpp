@@ -18,20 +18,17 @@
 namespace ZEL {
 namespace {
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "veskerrorhandler_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
-using InternalErrorBoxTest = test::ReporterTest;
+// One application object per test, destroyed with it.
+class InternalErrorBoxTest : public test::ReporterTest {
+protected:
+    int m_argc = 1;
+    char m_name[32] = "veskerrorhandler_ui_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication m_application{m_argc, m_argv};
+};
 
 TEST_F(InternalErrorBoxTest, ShowsTheNumberAndIsGrabbed)
 {
-    Application();
     std::unique_ptr<QMessageBox> box(CreateInternalErrorBox(1100, 2));
     EXPECT_EQ("Error Handler", box->windowTitle());
     EXPECT_EQ("The error handler encountered an internal error and cannot continue (error #1100:2). "
@@ -56,7 +53,6 @@ TEST_F(InternalErrorBoxTest, ShowsTheNumberAndIsGrabbed)
 
 TEST_F(InternalErrorBoxTest, ShowingCountsTheErrorAndWaitsForTheButton)
 {
-    Application();
     bool pressed = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
