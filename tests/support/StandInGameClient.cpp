@@ -4,7 +4,8 @@
 // six options, lets it trace it, waits until it is traced and then does what its mode says.
 //
 //   stand_in_game_client --mode <mode> [--settings <folder>] [--wait-ms <n>] [--threads <n>]
-//                        [--no-reporter] [any option of the game: --config, -w, -o, --language]
+//                        [--resource-id <id>] [--no-reporter]
+//                        [any option of the game: --config, -w, -o, --language]
 //
 // --threads starts that many more threads first, which keep running (short sleeps). With
 // --no-reporter it starts no reporter but still waits until something traces it (a test that
@@ -19,7 +20,8 @@
 //              on beating and ends with 0; ends with 5 if that signal ever reaches it
 //   hang       stops beating; the main thread sleeps
 //   hang-alarm stops beating; SIGALRM every 10 ms to a handler; the main thread sleeps
-//   shutdown   sets the shutdown event, stops beating, ends with 0 after --wait-ms
+//   silent     stops beating, ends with 0 after --wait-ms
+//   shutdown   sets the shutdown event, then as silent
 //   idle       beats until it is killed (for tests that attach to it themselves)
 // Every mode ends after 60 s at the latest (exit code 7). Exit codes of the set-up: 90 the
 // reporter did not attach within 30 s, 91 the section, the events or the reporter could not be
@@ -29,7 +31,9 @@
 // "Vesk", "Channel", "BuildVersion", "ConfigFile" = "vesk_client.cfg", "CommandLine" (its
 // command line, quoted), "SettingsPath" (with --settings). Event names:
 // "Vesk.StandIn.Heartbeat.<pid>" (auto-reset) and "Vesk.StandIn.Shutdown.<pid>" (manual).
-// Configuration resource: 101; user configuration: "vesk.cfg".
+// Configuration resources (tests/support/stand_in): 101 (the default of --resource-id; no hang
+// time), 102 ([CrashDump] HangDetectionTime = 1), 103 (HangDetectionTime = 0). User
+// configuration: "vesk.cfg" in the settings folder.
 //
 // The client ends with _Exit: a process traced by the reporter cannot be traced again by a leak
 // checker at its exit.
@@ -70,7 +74,6 @@ constexpr int kExitForcedSignalDelivered = 5;
 constexpr int kExitTooLong = 7;
 constexpr int kExitNotTraced = 90;
 constexpr int kExitSetUp = 91;
-constexpr uint32_t kConfigResourceId = 101;
 constexpr auto kBeat = std::chrono::milliseconds(50);
 constexpr auto kLongest = std::chrono::seconds(60);
 
@@ -201,10 +204,11 @@ int main(int argc, char** argv)
     SetValue(section, u"Channel", "Channel_1");
     SetValue(section, u"BuildVersion", "1.0.0.1");
     SetValue(section, u"ConfigFile", "vesk_client.cfg");
-    section.SetValue(u"CommandLine", ZEL::JoinCommandLine(wide).c_str());
     if (const std::string settings = OptionValue(arguments, "--settings"); !settings.empty()) {
         SetValue(section, u"SettingsPath", settings);
     }
+    // The last value: who sees it sees the others.
+    section.SetValue(u"CommandLine", ZEL::JoinCommandLine(wide).c_str());
 
     // The forced report's signal reaches the client only if the reporter lets it through.
     SetHandler(SIGRTMIN + 5, OnForcedReportSignal);
@@ -223,11 +227,15 @@ int main(int argc, char** argv)
             End(kExitNotTraced);
         }
     } else {
+        std::string resourceId = OptionValue(arguments, "--resource-id");
+        if (resourceId.empty()) {
+            resourceId = "101";
+        }
         std::string reporter = ZEL::os::GetOwnExecutablePath();
         reporter = reporter.substr(0, reporter.rfind('/') + 1) + "veskerrorhandler";
         const std::vector<std::string> reporterArguments = {
             reporter,    "-pid",           std::to_string(pid), "-section",   sectionName,   "-configresourceid",
-            std::to_string(kConfigResourceId), "-userconfig", "vesk.cfg",   "-hangevent", heartbeatName,
+            resourceId,  "-userconfig",    "vesk.cfg",          "-hangevent", heartbeatName,
             "-shutdownevent", shutdownName,
         };
         uint32_t reporterPid = 0;
@@ -279,8 +287,10 @@ int main(int argc, char** argv)
         setitimer(ITIMER_REAL, &timer, nullptr);
         SleepUntilTheEnd();
     }
-    if (mode == "shutdown") {
-        g_shutdown.Set();
+    if (mode == "silent" || mode == "shutdown") {
+        if (mode == "shutdown") {
+            g_shutdown.Set();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(OptionValue(arguments, "--wait-ms").c_str())));
         End(0);
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <locale>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "VeskErrorHandler/PropertyMap.h"
 #include "os/Handle.h"
 #include "os/Process.h"
+#include "os/Resource.h"
 #include "config/TextUtils.h"
 #include "os/ShellFolders.h"
 #include "text/CommandLine.h"
@@ -92,6 +94,43 @@ void LoadGameConfig(PropertyMap& map, uint32_t processId, uint32_t resourceId)
     }
 }
 
+bool LoadGameConfigResource(PropertyMap& map, const std::u16string& executablePath, uint32_t resourceId)
+{
+    const std::string file = ToUtf8(executablePath);
+    os::ResourceLocation location;
+    switch (os::FindResource(file, resourceId, location)) {
+    case os::ResourceError::kNone:
+        break;
+    case os::ResourceError::kCannotOpen:
+        ReportInternalError(kErrorOpenExecutable, static_cast<uint32_t>(errno));
+        return false;
+    case os::ResourceError::kNotElf:
+        ReportInternalError(kErrorOpenExecutable, ENOEXEC);
+        return false;
+    case os::ResourceError::kNotFound:
+        ReportInternalError(kErrorFindResource, 0);
+        return false;
+    case os::ResourceError::kMalformed:
+        ReportInternalError(kErrorResourceBounds, 0);
+        return false;
+    }
+    std::string bytes;
+    if (os::LoadResource(file, resourceId, bytes) != os::ResourceError::kNone) {
+        ReportInternalError(kErrorReadResource, static_cast<uint32_t>(errno));
+        return false;
+    }
+    if (bytes.empty()) {
+        ReportInternalError(kErrorEmptyResource, 0);
+        return false;
+    }
+    std::istringstream text(bytes);
+    if (!map.GetGameConfig().ReadStream(text, u"memory.cfg")) {
+        ReportInternalError(kErrorResourceText, 0);
+        return false;
+    }
+    return true;
+}
+
 GameCommandLine ParseGameCommandLine(PropertyMap& map)
 {
     GameCommandLine result;
@@ -140,15 +179,6 @@ void ResolveLanguageAndSettingsPath(PropertyMap& map)
         const std::string folder = os::GetRoamingAppDataFolder();
         map.Set(u"SettingsPath", folder.empty() ? std::u16string() : ToWide(folder + "/VESK"));
     }
-}
-
-}  // namespace ZEL
-
-namespace ZEL {
-
-bool LoadGameConfigResource(PropertyMap&, const std::u16string&, uint32_t)
-{
-    return false;  // PENDING: the resource reader
 }
 
 }  // namespace ZEL

@@ -5,6 +5,7 @@
 
 #include "VeskErrorHandler/ErrorHandlerOptions.h"
 #include "config/ConfigFile.h"
+#include "os/FileLock.h"
 #include "os/ShellFolders.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
@@ -14,8 +15,10 @@ namespace {
 
 const std::u16string kErrorsSection = u"Errors";
 
-// Read-count-write of the file must not interleave between the threads of one process.
-std::mutex g_fileLock;
+// Read-count-write of the file must not interleave, neither between the threads of one process
+// (this lock) nor between the reporters of the patcher, the installer and the game (a lock file
+// beside it, "veskerrorhandler.cfg.lock"). The file is replaced atomically.
+std::mutex g_threadLock;
 
 // Runs `change` on the loaded file and saves it when `change` says so, all under the locks.
 // `mustExist`: a missing file is a failure instead of an empty one.
@@ -26,21 +29,23 @@ bool ChangeUserConfig(bool mustExist, Change change)
     if (path.empty()) {
         return false;
     }
-    std::lock_guard<std::mutex> guard(g_fileLock);
-    ConfigFile file;
-    std::error_code error;
     const std::filesystem::path filePath(ToUtf8(path));
+    std::error_code error;
     if (mustExist && !std::filesystem::exists(filePath, error)) {
         return false;
     }
-    if (!file.Load(path, false) || !file.WasReadCompletely()) {
+    std::filesystem::create_directories(filePath.parent_path(), error);
+    std::lock_guard<std::mutex> guard(g_threadLock);
+    os::FileLock processLock;
+    if (processLock.Lock(filePath.string() + ".lock") != 0) {
         return false;
     }
-    if (!change(file)) {
-        return true;
+    ConfigFile file;
+    if ((mustExist && !std::filesystem::exists(filePath, error)) || !file.Load(path, false) ||
+        !file.WasReadCompletely()) {
+        return false;
     }
-    std::filesystem::create_directories(filePath.parent_path(), error);
-    return file.SaveAs(path);
+    return !change(file) || file.SaveAs(path);
 }
 
 }  // namespace

@@ -21,11 +21,12 @@ enum InternalErrorCode : int {
     kErrorReadSection = 1101,       // reading it
     kErrorOpenTarget = 1102,        // finding the target process
     kErrorExecutablePath = 1103,    // the target's executable path
-    kErrorOpenExecutable = 1104,    // opening the target's executable file
-    kErrorFindResource = 1105,      // finding the configuration resource in it
+    kErrorOpenExecutable = 1104,    // opening the target's executable file (ENOEXEC: no ELF file)
+    kErrorFindResource = 1105,      // finding the configuration resource in it (system error 0)
     kErrorReadResource = 1106,      // reading the resource
-    kErrorResourceBounds = 1107,    // the resource does not lie inside the file
-    kErrorEmptyResource = 1108,     // the resource is empty
+    kErrorResourceBounds = 1107,    // the file's section table or the resource's place in it is
+                                    // inconsistent (system error 0)
+    kErrorEmptyResource = 1108,     // the resource is empty (system error 0)
     kErrorResourceText = 1109,      // the resource is no valid configuration (system error 0)
 };
 

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
+
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
 #include "ReporterTest.h"
 #include "VeskErrorHandler/GameConfig.h"
+#include "StandInClient.h"
 #include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/TargetProperties.h"
+#include "ipc/DebugSectionFormat.h"
 #include "os/Process.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
@@ -131,6 +138,80 @@ TEST_F(GameConfigTest, ConfigurationFileAfterTheCommandLineOptionsFromTheWorking
         EXPECT_EQ(before, std::filesystem::current_path());
     }
     EXPECT_TRUE(Counters().empty());
+}
+
+TEST_F(GameConfigTest, ResourceThenCommandLineThenFileOfARunningClient)
+{
+    test::StandInClient client(m_folder);
+    m_folder.Write("work/vesk_client.cfg", "[Options]\nFile = vesk_client.cfg\n");
+    ASSERT_TRUE(client.Start("idle", {"--no-reporter", "-w", m_folder / "work", "-o", "Line=1"}));
+    ASSERT_TRUE(client.WaitUntilRunning());
+    const auto pid = static_cast<uint32_t>(client.GetPid());
+    char section[DebugSectionFormat::kNameCapacity];
+    DebugSectionFormat::SectionName(pid, section);
+
+    PropertyMap map;
+    BuildPropertyMap(map, pid, ToWide(section), 101);
+    EXPECT_EQ(u"Vesk_Client", map.Get(u"ApplicationName"));
+    const ConfigFile& config = map.GetGameConfig();
+    EXPECT_EQ(u"101", config.GetValue(u"Options", u"Resource", std::u16string()));
+    EXPECT_EQ(u"1", config.GetValue(u"Options", u"Line", std::u16string()));
+    EXPECT_EQ(u"vesk_client.cfg", config.GetValue(u"Options", u"File", std::u16string()));
+    EXPECT_EQ(ToWide(client.SettingsFolder()), map.Get(u"SettingsPath"));
+    EXPECT_EQ(u"English", map.Get(u"Language"));
+    EXPECT_TRUE(Counters().empty());
+
+    PropertyMap missing;
+    BuildPropertyMap(missing, pid, ToWide(section), 999);
+    EXPECT_EQ(u"", missing.GetGameConfig().GetValue(u"Options", u"Resource", std::u16string()));
+    EXPECT_EQ(u"1", missing.GetGameConfig().GetValue(u"Options", u"Line", std::u16string()));
+    EXPECT_EQ((std::map<std::string, int>{{"1105_0", 1}}), Counters());
+}
+
+TEST_F(GameConfigTest, ResourceFailuresAreCountedByStep)
+{
+    const std::string client = ZEL_STAND_IN_CLIENT;
+    // A copy whose resource is not a valid configuration, one whose resource is empty, one cut
+    // short before its section table, and a file that is no ELF file.
+    const std::string invalid = m_folder / "invalid";
+    const std::string empty = m_folder / "empty";
+    std::filesystem::copy_file(client, invalid);
+    std::filesystem::copy_file(client, empty);
+    const std::string bad = m_folder.Write("bad.cfg", ".error the resource is broken\n");
+    const std::string nothing = m_folder.Write("nothing.cfg", "");
+    for (const auto& [copy, bytes] : {std::pair{invalid, bad}, std::pair{empty, nothing}}) {
+        uint32_t pid = 0;
+        ASSERT_TRUE(os::StartProcess(ZEL_OBJCOPY, {ZEL_OBJCOPY, "--update-section", ".vesk.rsrc.101=" + bytes, copy},
+                                     pid));
+        int status = 0;
+        ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string cut = m_folder.Write("cut", test::TempFolder::Read(client).substr(0, 65536));
+    const std::string text = m_folder.Write("text", "#!/bin/sh\n");
+
+    const struct {
+        std::string file;
+        uint32_t id;
+        const char* counter;
+    } rows[] = {
+        {client, 101, nullptr},
+        {m_folder / "absent", 101, "1104_2"},
+        {text, 101, "1104_8"},
+        {client, 7, "1105_0"},
+        {cut, 101, "1107_0"},
+        {empty, 101, "1108_0"},
+        {invalid, 101, "1109_0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        ASSERT_TRUE(ClearInternalErrorCounts() || Counters().empty());
+        PropertyMap map;
+        EXPECT_EQ(row.counter == nullptr, LoadGameConfigResource(map, ToWide(row.file), row.id));
+        const std::map<std::string, int> expected =
+            row.counter == nullptr ? std::map<std::string, int>{} : std::map<std::string, int>{{row.counter, 1}};
+        EXPECT_EQ(expected, Counters());
+    }
 }
 
 TEST_F(GameConfigTest, AGoneTargetIsCounted)

@@ -67,9 +67,17 @@ bool StandInClient::WaitUntilRunning()
     while (std::chrono::steady_clock::now() < end) {
         size_t size = 0;
         os::Handle section = os::OpenNamedSharedMemory(name, true, size);
-        if (section != os::kNullHandle) {
-            os::CloseHandle(section);
-            return true;
+        const void* view = os::MapNamedSharedMemory(section, size, true);
+        zel::vector<DebugSectionEntry> entries;
+        if (view != nullptr) {
+            DebugSectionFormat::ReadEntries(view, size, entries);
+        }
+        os::UnmapSharedMemory(const_cast<void*>(view), size);
+        os::CloseHandle(section);
+        for (const DebugSectionEntry& entry : entries) {
+            if (entry.key.view() == std::u16string_view(u"CommandLine")) {
+                return true;  // the client writes it last
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -27,8 +27,8 @@ public:
 
     // Starts the client: "--mode <mode>", "--settings <folder>/settings", then `extra`.
     bool Start(const std::string& mode, const std::vector<std::string>& extra = {});
-    // Waits up to a minute until the client has made its crash-annotation section (its start-up
-    // is over).
+    // Waits up to a minute until the client has written its crash annotations (its start-up is
+    // over).
     bool WaitUntilRunning();
     // Waits up to a minute for the client's end.
     ProcessEnd WaitForClient();

@@ -79,9 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"hang-alarm", {}, "2", false, 0, "hang", 1},
         // The client is ending: no hang, however long the heartbeat stays silent.
         ModeCase{"shutdown", {"--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
+        // The hang time of the configuration resource comes before the user configuration's.
+        ModeCase{"hang", {"--resource-id", "102"}, "60", false, 0, "hang", 1},
+        ModeCase{"silent", {"--resource-id", "103", "--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
         ModeCase{"exit", {}, nullptr, true, 0, nullptr, 1}),
     [](const ::testing::TestParamInfo<ModeCase>& info) {
         std::string name = info.param.mode;
+        for (size_t i = 0; i + 1 < info.param.extra.size(); ++i) {
+            if (info.param.extra[i] == "--resource-id") {
+                name += "_resource_" + info.param.extra[i + 1];
+            }
+        }
         for (char& c : name) {
             c = c == '-' ? '_' : c;
         }
