@@ -175,8 +175,7 @@ bool Debugger::PollThreads(DebugEvent& event)
         if (ptraceEvent == PTRACE_EVENT_CLONE) {
             unsigned long newThread = 0;
             event.kind = DebugEvent::Kind::kOther;
-            if (::ptrace(PTRACE_GETEVENTMSG, static_cast<pid_t>(thread), nullptr, &newThread) == 0 &&
-                newThread != 0) {
+            if (::ptrace(PTRACE_GETEVENTMSG, static_cast<pid_t>(thread), nullptr, &newThread) == 0 && newThread != 0) {
                 event.kind = DebugEvent::Kind::kThreadCreated;
                 event.newThreadId = static_cast<uint32_t>(newThread);
                 if (std::find(m_threads.begin(), m_threads.end(), event.newThreadId) == m_threads.end()) {
@@ -282,8 +281,7 @@ bool Debugger::GetRegisters(uint32_t threadId, ThreadRegisters& registers)
 {
     user_regs_struct regs{};
     iovec vector{&regs, sizeof(regs)};
-    if (::ptrace(PTRACE_GETREGSET, static_cast<pid_t>(threadId), reinterpret_cast<void*>(NT_PRSTATUS),
-                 &vector) != 0) {
+    if (::ptrace(PTRACE_GETREGSET, static_cast<pid_t>(threadId), reinterpret_cast<void*>(NT_PRSTATUS), &vector) != 0) {
         return Fail();
     }
 #if defined(__x86_64__)

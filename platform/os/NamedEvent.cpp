@@ -186,8 +186,7 @@ NamedEvent::WaitResult NamedEvent::Wait(int milliseconds)
         }
         int left = -1;
         if (milliseconds >= 0) {
-            const auto remaining =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (remaining <= 0) {
                 return WaitResult::kTimeout;
             }

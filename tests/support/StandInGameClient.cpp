@@ -234,9 +234,9 @@ int main(int argc, char** argv)
         std::string reporter = ZEL::os::GetOwnExecutablePath();
         reporter = reporter.substr(0, reporter.rfind('/') + 1) + "veskerrorhandler";
         const std::vector<std::string> reporterArguments = {
-            reporter,    "-pid",           std::to_string(pid), "-section",   sectionName,   "-configresourceid",
-            resourceId,  "-userconfig",    "vesk.cfg",          "-hangevent", heartbeatName,
-            "-shutdownevent", shutdownName,
+            reporter,     "-pid",        std::to_string(pid), "-section",   sectionName,   "-configresourceid",
+            resourceId,   "-userconfig", "vesk.cfg",          "-hangevent", heartbeatName, "-shutdownevent",
+            shutdownName,
         };
         uint32_t reporterPid = 0;
         if (!ZEL::os::StartProcess(reporter, reporterArguments, reporterPid)) {

@@ -31,7 +31,12 @@ bool ElfImageHeaders::Read(const void* bytes, size_t size, std::vector<ElfSegmen
 {
     segments.clear();
     const auto* image = static_cast<const uint8_t*>(bytes);
-    if (size < kElfHeaderSize || std::memcmp(image, "\x7f" "ELF", 4) != 0 || image[4] != 2 || image[5] != 1) {
+    if (size < kElfHeaderSize ||
+        std::memcmp(image,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        image[4] != 2 || image[5] != 1) {
         return false;
     }
     const uint64_t tableOffset = Read64(image + 32);  // e_phoff

@@ -18,8 +18,8 @@ int ErrorHandlerMain(const std::vector<std::u16string>& arguments)
     for (;;) {
         ProcessMonitor monitor;
         LogFormat(LogLevelInfo, "attaching to process {0}", options.processId);
-        if (!monitor.Attach(options.processId, options.hangEventName, options.shutdownEventName,
-                            options.sectionName, options.userConfigName, options.configResourceId)) {
+        if (!monitor.Attach(options.processId, options.hangEventName, options.shutdownEventName, options.sectionName,
+                            options.userConfigName, options.configResourceId)) {
             LogFormat(LogLevelInfo, "process {0}: no report", options.processId);
             break;
         }

@@ -10,10 +10,10 @@
 
 #include "VeskErrorHandler/InternalErrors.h"
 #include "VeskErrorHandler/PropertyMap.h"
+#include "config/TextUtils.h"
 #include "os/Handle.h"
 #include "os/Process.h"
 #include "os/Resource.h"
-#include "config/TextUtils.h"
 #include "os/ShellFolders.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
@@ -99,20 +99,13 @@ bool LoadGameConfigResource(PropertyMap& map, const std::u16string& executablePa
     const std::string file = ToUtf8(executablePath);
     os::ResourceLocation location;
     switch (os::FindResource(file, resourceId, location)) {
-    case os::ResourceError::kNone:
-        break;
+    case os::ResourceError::kNone: break;
     case os::ResourceError::kCannotOpen:
         ReportInternalError(kErrorOpenExecutable, static_cast<uint32_t>(errno));
         return false;
-    case os::ResourceError::kNotElf:
-        ReportInternalError(kErrorOpenExecutable, ENOEXEC);
-        return false;
-    case os::ResourceError::kNotFound:
-        ReportInternalError(kErrorFindResource, 0);
-        return false;
-    case os::ResourceError::kMalformed:
-        ReportInternalError(kErrorResourceBounds, 0);
-        return false;
+    case os::ResourceError::kNotElf: ReportInternalError(kErrorOpenExecutable, ENOEXEC); return false;
+    case os::ResourceError::kNotFound: ReportInternalError(kErrorFindResource, 0); return false;
+    case os::ResourceError::kMalformed: ReportInternalError(kErrorResourceBounds, 0); return false;
     }
     std::string bytes;
     if (os::LoadResource(file, resourceId, bytes) != os::ResourceError::kNone) {

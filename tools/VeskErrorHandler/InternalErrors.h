@@ -14,20 +14,20 @@ namespace ZEL {
 
 // Internal error numbers of the steps built so far.
 enum InternalErrorCode : int {
-    kErrorAttach = 1001,            // attaching to the target
-    kErrorWaitForEvent = 1003,      // waiting for the target's next event
-    kErrorContinueEvent = 1004,     // letting the target go on
-    kErrorOpenSection = 1100,       // opening the crash-annotation section
-    kErrorReadSection = 1101,       // reading it
-    kErrorOpenTarget = 1102,        // finding the target process
-    kErrorExecutablePath = 1103,    // the target's executable path
-    kErrorOpenExecutable = 1104,    // opening the target's executable file (ENOEXEC: no ELF file)
-    kErrorFindResource = 1105,      // finding the configuration resource in it (system error 0)
-    kErrorReadResource = 1106,      // reading the resource
-    kErrorResourceBounds = 1107,    // the file's section table or the resource's place in it is
-                                    // inconsistent (system error 0)
-    kErrorEmptyResource = 1108,     // the resource is empty (system error 0)
-    kErrorResourceText = 1109,      // the resource is no valid configuration (system error 0)
+    kErrorAttach = 1001,          // attaching to the target
+    kErrorWaitForEvent = 1003,    // waiting for the target's next event
+    kErrorContinueEvent = 1004,   // letting the target go on
+    kErrorOpenSection = 1100,     // opening the crash-annotation section
+    kErrorReadSection = 1101,     // reading it
+    kErrorOpenTarget = 1102,      // finding the target process
+    kErrorExecutablePath = 1103,  // the target's executable path
+    kErrorOpenExecutable = 1104,  // opening the target's executable file (ENOEXEC: no ELF file)
+    kErrorFindResource = 1105,    // finding the configuration resource in it (system error 0)
+    kErrorReadResource = 1106,    // reading the resource
+    kErrorResourceBounds = 1107,  // the file's section table or the resource's place in it is
+                                  // inconsistent (system error 0)
+    kErrorEmptyResource = 1108,   // the resource is empty (system error 0)
+    kErrorResourceText = 1109,    // the resource is no valid configuration (system error 0)
 };
 
 struct InternalErrorCount {

@@ -189,9 +189,7 @@ bool ProcessMonitor::HandleEvent(const os::DebugEvent& event, bool& alive)
         continued = m_debugger.Continue(thread, 0);
         break;
     }
-    case Kind::kGroupStop:
-        continued = m_debugger.Listen(thread);
-        break;
+    case Kind::kGroupStop: continued = m_debugger.Listen(thread); break;
     case Kind::kSignal: {
         const ReportKind kind = Classify(event);
         if (kind != ReportKind::kNone) {
@@ -208,9 +206,7 @@ bool ProcessMonitor::HandleEvent(const os::DebugEvent& event, bool& alive)
             m_attached = false;
         }
         return true;
-    case Kind::kOther:
-        continued = m_debugger.Continue(thread, 0);
-        break;
+    case Kind::kOther: continued = m_debugger.Continue(thread, 0); break;
     }
     // A thread killed meanwhile cannot be continued; its end is reported next.
     return continued || m_debugger.LastError() == ESRCH;
@@ -325,8 +321,7 @@ void ProcessMonitor::NoteStop(const os::DebugEvent& event)
             m_threads[event.newThreadId] = ThreadState();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     ThreadState& state = m_threads[event.threadId];
     state.stopped = true;
@@ -369,8 +364,7 @@ bool ProcessMonitor::WaitUntilAllStopped()
 bool ProcessMonitor::SuspendAllThreads()
 {
     for (auto& entry : m_threads) {
-        if (!entry.second.stopped && !entry.second.interruptRequested &&
-            m_debugger.Interrupt(entry.first)) {
+        if (!entry.second.stopped && !entry.second.interruptRequested && m_debugger.Interrupt(entry.first)) {
             entry.second.interruptRequested = true;
         }
     }
@@ -385,12 +379,12 @@ void ProcessMonitor::ResumeAllThreads()
 {
     for (auto& entry : m_threads) {
         ThreadState& state = entry.second;
-        if (!state.stopped || (entry.first == m_stored.threadId && m_reportKind != ReportKind::kNone &&
-                               !m_storedContinued)) {
+        if (!state.stopped ||
+            (entry.first == m_stored.threadId && m_reportKind != ReportKind::kNone && !m_storedContinued)) {
             continue;
         }
-        const bool resumed = state.groupStop ? m_debugger.Listen(entry.first)
-                                             : m_debugger.Continue(entry.first, state.pendingSignal);
+        const bool resumed =
+            state.groupStop ? m_debugger.Listen(entry.first) : m_debugger.Continue(entry.first, state.pendingSignal);
         if (resumed) {
             state = ThreadState();
         }

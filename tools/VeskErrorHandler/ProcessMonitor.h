@@ -34,8 +34,8 @@ public:
     // The event that made the report due; the stopped thread stays where it was.
     struct StoredEvent {
         uint32_t threadId = 0;
-        int signal = 0;       // the signal held back; 0 for a hang
-        int signalCode = 0;   // its si_code
+        int signal = 0;      // the signal held back; 0 for a hang
+        int signalCode = 0;  // its si_code
         uint64_t faultAddress = 0;
         os::ThreadRegisters registers;  // of the thread; instructionPointer is the exception address
     };
@@ -54,9 +54,8 @@ public:
 
     // Attaches to every thread of the process and runs the debug loop; true when a report is
     // due. A failure to attach is internal error 1001 and gives false.
-    bool Attach(uint32_t processId, const std::u16string& heartbeatEventName,
-                const std::u16string& shutdownEventName, const std::u16string& sectionName,
-                const std::u16string& userConfigName, uint32_t resourceId);
+    bool Attach(uint32_t processId, const std::u16string& heartbeatEventName, const std::u16string& shutdownEventName,
+                const std::u16string& sectionName, const std::u16string& userConfigName, uint32_t resourceId);
     // Follows the target until a report is due (true) or the target ended, the reporter was
     // told to quit, or waiting (1003) or continuing (1004) failed (false). Hang checks run
     // every 500 ms however many events arrive.
@@ -134,7 +133,7 @@ private:
     os::NamedEvent m_shutdown;
     int32_t m_hangDetectionTime = -1;  // -1: not read yet, 0: off
     HangTimer m_hangTimer;
-    uint32_t m_hangBreakThread = 0;    // the thread interrupted for a hang, 0: none
+    uint32_t m_hangBreakThread = 0;  // the thread interrupted for a hang, 0: none
     bool m_hangBreakPending = false;
 
     ReportKind m_reportKind = ReportKind::kNone;

@@ -13,14 +13,10 @@ namespace {
 const char* KindName(ProcessMonitor::ReportKind kind)
 {
     switch (kind) {
-    case ProcessMonitor::ReportKind::kCrash:
-        return "crash";
-    case ProcessMonitor::ReportKind::kForced:
-        return "forced report";
-    case ProcessMonitor::ReportKind::kHang:
-        return "hang";
-    case ProcessMonitor::ReportKind::kNone:
-        break;
+    case ProcessMonitor::ReportKind::kCrash: return "crash";
+    case ProcessMonitor::ReportKind::kForced: return "forced report";
+    case ProcessMonitor::ReportKind::kHang: return "hang";
+    case ProcessMonitor::ReportKind::kNone: break;
     }
     return "none";
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "os/ProcessMemory.h"
 #include "os/Process.h"
+#include "os/ProcessMemory.h"
 
 namespace ZEL {
 namespace {

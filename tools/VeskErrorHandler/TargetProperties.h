@@ -10,8 +10,7 @@ class PropertyMap;
 
 // In this order: the crash-annotation section, the game configuration, the language and the
 // settings folder.
-void BuildPropertyMap(PropertyMap& map, uint32_t processId, const std::u16string& sectionName,
-                      uint32_t resourceId);
+void BuildPropertyMap(PropertyMap& map, uint32_t processId, const std::u16string& sectionName, uint32_t resourceId);
 
 // When "MemoryTotalPhysical" is empty: "MemoryTotalPhysical" and "MemoryUsedPhysical" (total
 // minus available) of the machine. When "MemoryWorkingSetSize" is empty: the target's

@@ -17,8 +17,7 @@ int main(int argc, char** argv)
     // Before any thread exists, so that every later thread leaves these signals to the monitor.
     ZEL::os::Debugger::BlockEventSignals();
     ZEL::os::InstallFaultGuard(
-        [](int signal, uint64_t address) { ZEL::ReportInternalError(signal, static_cast<uint32_t>(address)); },
-        10);
+        [](int signal, uint64_t address) { ZEL::ReportInternalError(signal, static_cast<uint32_t>(address)); }, 10);
     ZEL::ReporterLogger logger;
     ZEL::SetLogger(&logger);
     std::vector<std::u16string> arguments;

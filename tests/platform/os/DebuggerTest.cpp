@@ -54,15 +54,10 @@ void OnUser1(int)
             pthread_sigqueue(pthread_self(), SIGUSR1, value);
             break;
         }
-        case 't':
-            std::thread([] { ::pause(); }).detach();
-            break;
-        case 'r':
-            ::_exit(g_handlerRan.load() ? 1 : 0);
-        case 'x':
-            ::_exit(7);
-        default:
-            break;
+        case 't': std::thread([] { ::pause(); }).detach(); break;
+        case 'r': ::_exit(g_handlerRan.load() ? 1 : 0);
+        case 'x': ::_exit(7);
+        default: break;
         }
     }
 }

@@ -30,9 +30,15 @@ TEST(ProcessStatus, StatusFieldsAreReadByKeyAndUnit)
         bool found;
         uint64_t value;
     } numbers[] = {
-        {"VmRSS", true, 1024 * 1024}, {"VmHWM", true, 2048 * 1024}, {"Threads", true, 3},
-        {"TracerPid", true, 0},       {"Bad", false, 0},            {"Huge", false, 0},
-        {"Missing", false, 0},        {"VmRSSX", true, 5 * 1024},   {"Vm", false, 0},
+        {"VmRSS", true, 1024 * 1024},
+        {"VmHWM", true, 2048 * 1024},
+        {"Threads", true, 3},
+        {"TracerPid", true, 0},
+        {"Bad", false, 0},
+        {"Huge", false, 0},
+        {"Missing", false, 0},
+        {"VmRSSX", true, 5 * 1024},
+        {"Vm", false, 0},
     };
     for (const auto& row : numbers) {
         uint64_t value = 77;
@@ -65,7 +71,9 @@ TEST(ProcessStatus, OwnProcessAndMachine)
     EXPECT_FALSE(GetProcessMemoryCounters(0, counters));
 }
 
-void IgnoreSignal(int) {}
+void IgnoreSignal(int)
+{
+}
 
 TEST(ProcessStatus, CaughtSignalsAreTheOnesWithAHandler)
 {
@@ -95,8 +103,8 @@ TEST(ProcessMemory, MapsLinesParse)
          0x55d0c0a21000, 0x1000, 1234567, "1010", "/usr/bin/some program"},
         {"7ffd1c000000-7ffd1c021000 rw-p 00000000 00:00 0                          [stack]", true, 0x7ffd1c000000,
          0x7ffd1c021000, 0, 0, "1100", "[stack]"},
-        {"7f0000000000-7f0000001000 rw-s 00000000 00:05 42 /dev/shm/x (deleted)", true, 0x7f0000000000,
-         0x7f0000001000, 0, 42, "1101", "/dev/shm/x (deleted)"},
+        {"7f0000000000-7f0000001000 rw-s 00000000 00:05 42 /dev/shm/x (deleted)", true, 0x7f0000000000, 0x7f0000001000,
+         0, 42, "1101", "/dev/shm/x (deleted)"},
         {"7f0000000000-7f0000001000 ---p 00000000 00:00 0", true, 0x7f0000000000, 0x7f0000001000, 0, 0, "0000", ""},
         {"7f0000001000-7f0000000000 r--p 00000000 00:00 0", false, 0, 0, 0, 0, "", ""},
         {"7f0000000000 7f0000001000 r--p 00000000 00:00 0", false, 0, 0, 0, 0, "", ""},
@@ -156,7 +164,8 @@ TEST(ProcessMemory, OwnMappingsHoldCodeDataAndStack)
 TEST(ProcessMemory, ReadsUpToTheFirstUnreadablePage)
 {
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    auto* area = static_cast<char*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* area =
+        static_cast<char*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(MAP_FAILED, static_cast<void*>(area));
     std::memset(area, 'a', page);
     ASSERT_EQ(0, ::mprotect(area + page, page, PROT_NONE));

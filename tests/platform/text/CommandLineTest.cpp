@@ -24,12 +24,12 @@ TEST(CommandLine, SplitsByTheQuotingRules)
         {u"  prog  a\tb  ", {u"prog", u"a", u"b"}},
         {u"\"C:\\Program Files\\x.exe\" -a", {u"C:\\Program Files\\x.exe", u"-a"}},
         {u"\"/opt/my game/client\"x -a", {u"/opt/my game/client", u"x", u"-a"}},  // the program ends at its quote
-        {u"p \\\\server\\share", {u"p", u"\\\\server\\share"}},                  // backslashes without a quote
+        {u"p \\\\server\\share", {u"p", u"\\\\server\\share"}},                   // backslashes without a quote
         {u"p \"two words\" three", {u"p", u"two words", u"three"}},
         {u"p a\"b c\"d", {u"p", u"ab cd"}},
-        {u"p \\\"quoted\\\"", {u"p", u"\"quoted\""}},                    // 2n+1 backslashes: a literal quote
-        {u"p \"a\\\\\" b", {u"p", u"a\\", u"b"}},                         // 2n backslashes: n, the quote closes
-        {u"p \"say \"\"hi\"\"\"", {u"p", u"say \"hi\""}},                  // "" inside quotes
+        {u"p \\\"quoted\\\"", {u"p", u"\"quoted\""}},      // 2n+1 backslashes: a literal quote
+        {u"p \"a\\\\\" b", {u"p", u"a\\", u"b"}},          // 2n backslashes: n, the quote closes
+        {u"p \"say \"\"hi\"\"\"", {u"p", u"say \"hi\""}},  // "" inside quotes
         {u"p \"\"", {u"p", u""}},
         {u"p \"unterminated arg", {u"p", u"unterminated arg"}},
         {u"p trailing\\", {u"p", u"trailing\\"}},

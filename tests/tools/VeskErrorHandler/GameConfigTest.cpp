@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ReporterTest.h"
-#include "VeskErrorHandler/GameConfig.h"
 #include "StandInClient.h"
+#include "VeskErrorHandler/GameConfig.h"
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/TargetProperties.h"
 #include "ipc/DebugSectionFormat.h"
@@ -40,7 +40,9 @@ TEST(GameCommandLine, OptionsFilesAndSwitches)
         {{u"game", u"-o", u"Flag"}, u"", u"", {{u"Flag", u""}}},
         {{u"game", u"-O", u"Key=two words", u"--SERVICE"}, u"", u"", {{u"Key", u"two words"}, {u"IsService", u"True"}}},
         {{u"game", u"-s", u"--config", u"/etc/vesk/client.cfg", u"-w", u"/opt/my game"},
-         u"/etc/vesk/client.cfg", u"/opt/my game", {{u"IsService", u"True"}}},
+         u"/etc/vesk/client.cfg",
+         u"/opt/my game",
+         {{u"IsService", u"True"}}},
         {{u"game", u"-F", u"a.cfg", u"--Config", u"b.cfg", u"--WorkingDir", u"w"}, u"b.cfg", u"w", {}},
         {{u"game", u"--option", u"A=1", u"--option"}, u"", u"", {{u"A", u"1"}}},  // the last one ends the walk
         {{u"game", u"--config"}, u"", u"", {}},
@@ -181,8 +183,8 @@ TEST_F(GameConfigTest, ResourceFailuresAreCountedByStep)
     const std::string nothing = m_folder.Write("nothing.cfg", "");
     for (const auto& [copy, bytes] : {std::pair{invalid, bad}, std::pair{empty, nothing}}) {
         uint32_t pid = 0;
-        ASSERT_TRUE(os::StartProcess(ZEL_OBJCOPY, {ZEL_OBJCOPY, "--update-section", ".vesk.rsrc.101=" + bytes, copy},
-                                     pid));
+        ASSERT_TRUE(
+            os::StartProcess(ZEL_OBJCOPY, {ZEL_OBJCOPY, "--update-section", ".vesk.rsrc.101=" + bytes, copy}, pid));
         int status = 0;
         ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -195,12 +197,9 @@ TEST_F(GameConfigTest, ResourceFailuresAreCountedByStep)
         uint32_t id;
         const char* counter;
     } rows[] = {
-        {client, 101, nullptr},
-        {m_folder / "absent", 101, "1104_2"},
-        {text, 101, "1104_8"},
-        {client, 7, "1105_0"},
-        {cut, 101, "1107_0"},
-        {empty, 101, "1108_0"},
+        {client, 101, nullptr},   {m_folder / "absent", 101, "1104_2"},
+        {text, 101, "1104_8"},    {client, 7, "1105_0"},
+        {cut, 101, "1107_0"},     {empty, 101, "1108_0"},
         {invalid, 101, "1109_0"},
     };
     for (const auto& row : rows) {

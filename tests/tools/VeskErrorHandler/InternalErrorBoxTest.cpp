@@ -31,9 +31,10 @@ TEST_F(InternalErrorBoxTest, ShowsTheNumberAndIsGrabbed)
 {
     std::unique_ptr<QMessageBox> box(CreateInternalErrorBox(1100, 2));
     EXPECT_EQ("Error Handler", box->windowTitle());
-    EXPECT_EQ("The error handler encountered an internal error and cannot continue (error #1100:2). "
-              "Please contact customer service.",
-              box->text());
+    EXPECT_EQ(
+        "The error handler encountered an internal error and cannot continue (error #1100:2). "
+        "Please contact customer service.",
+        box->text());
     EXPECT_EQ(QMessageBox::Critical, box->icon());
     EXPECT_EQ(QMessageBox::Ok, box->standardButtons());
     EXPECT_EQ(nullptr, box->parentWidget());

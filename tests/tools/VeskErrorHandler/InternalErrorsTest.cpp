@@ -29,8 +29,7 @@ TEST_F(InternalErrorsTest, EachCodeAndSystemErrorHasItsOwnCounter)
     ReportInternalError(1100, 13);
     ReportInternalError(1109, 0);
     ReportInternalError(11, 4294967295u);
-    const std::map<std::string, int> expected = {
-        {"1100_2", 2}, {"1100_13", 1}, {"1109_0", 1}, {"11_4294967295", 1}};
+    const std::map<std::string, int> expected = {{"1100_2", 2}, {"1100_13", 1}, {"1109_0", 1}, {"11_4294967295", 1}};
     EXPECT_EQ(expected, Counters());
     EXPECT_EQ("[Errors]\r\n1100_13 = 1\r\n1100_2 = 2\r\n1109_0 = 1\r\n11_4294967295 = 1\r\n\r\n",
               test::TempFolder::Read(CounterFile()));
@@ -54,8 +53,8 @@ TEST_F(InternalErrorsTest, ReportersCountingAtTheSameTimeLoseNothing)
     // Four processes of two threads, 25 counts each, all on one key.
     std::vector<uint32_t> writers(4);
     for (uint32_t& pid : writers) {
-        ASSERT_TRUE(os::StartProcess(ZEL_INTERNAL_ERROR_WRITER,
-                                     {ZEL_INTERNAL_ERROR_WRITER, "1003", "4", "2", "25"}, pid));
+        ASSERT_TRUE(
+            os::StartProcess(ZEL_INTERNAL_ERROR_WRITER, {ZEL_INTERNAL_ERROR_WRITER, "1003", "4", "2", "25"}, pid));
     }
     for (uint32_t pid : writers) {
         int status = 0;

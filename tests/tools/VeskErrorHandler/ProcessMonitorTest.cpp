@@ -39,10 +39,7 @@ protected:
         return static_cast<uint32_t>(m_client.GetPid());
     }
 
-    bool Attach(ProcessMonitor& monitor, uint32_t pid)
-    {
-        return monitor.Attach(pid, u"", u"", u"", u"", 0);
-    }
+    bool Attach(ProcessMonitor& monitor, uint32_t pid) { return monitor.Attach(pid, u"", u"", u"", u"", 0); }
 
     // The scheduler state of every thread of the process ("t": stopped by its tracer).
     static std::vector<char> ThreadStates(uint32_t pid)
@@ -122,7 +119,7 @@ TEST_F(ProcessMonitorTest, AMonitorThatEndsWithoutADecisionNeverEndsItsTarget)
         bool exited;
         int value;  // exit code or signal
     } rows[] = {
-        {"forced", true, 0},      // released without its signal: goes on
+        {"forced", true, 0},        // released without its signal: goes on
         {"crash", false, SIGSEGV},  // released with its signal: the system's own handling
     };
     for (const auto& row : rows) {

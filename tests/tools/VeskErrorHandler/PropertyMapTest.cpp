@@ -63,12 +63,10 @@ TEST(DebugSectionReader, CopiesRecordsUpToTheFirstEmptyKey)
         uint32_t filled;
         uint32_t expected;
     } rows[] = {
-        {262144, 0, 0},      // the first key empty: nothing
-        {262144, 3, 3},
-        {262144, 255, 255},  // a full section
-        {262144, 256, 255},  // a record in the index area is not a record
-        {524288, 300, 300},
-        {3000, 3, 2},        // a cut image: whole records only
+        {262144, 0, 0},                          // the first key empty: nothing
+        {262144, 3, 3},     {262144, 255, 255},  // a full section
+        {262144, 256, 255},                      // a record in the index area is not a record
+        {524288, 300, 300}, {3000, 3, 2},        // a cut image: whole records only
     };
     for (const auto& row : rows) {
         std::vector<char> image = SectionImage(std::max<uint32_t>(row.size, row.filled * 1024), row.filled);

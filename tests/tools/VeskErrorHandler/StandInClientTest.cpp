@@ -21,7 +21,7 @@ struct ModeCase {
     const char* hangSeconds;  // [Client] HangDetectionTime of the user configuration, or nullptr
     bool clientExits;         // else it is ended by SIGKILL
     int exitCode;
-    const char* report;       // the report that is due, or nullptr
+    const char* report;  // the report that is due, or nullptr
     int attachments;
 };
 
@@ -69,20 +69,19 @@ TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
 
 INSTANTIATE_TEST_SUITE_P(
     StandIn, ClientModes,
-    ::testing::Values(
-        ModeCase{"crash", {}, nullptr, false, 0, "crash", 1},
-        ModeCase{"handled", {}, nullptr, true, 3, nullptr, 1},
-        ModeCase{"reraise", {}, nullptr, false, 0, "crash", 1},
-        ModeCase{"forced", {}, nullptr, true, 0, "forced report", 2},
-        ModeCase{"hang", {}, "2", false, 0, "hang", 1},
-        // A timer signal every 10 ms stops the client all the time; the checks still run.
-        ModeCase{"hang-alarm", {}, "2", false, 0, "hang", 1},
-        // The client is ending: no hang, however long the heartbeat stays silent.
-        ModeCase{"shutdown", {"--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
-        // The hang time of the configuration resource comes before the user configuration's.
-        ModeCase{"hang", {"--resource-id", "102"}, "60", false, 0, "hang", 1},
-        ModeCase{"silent", {"--resource-id", "103", "--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
-        ModeCase{"exit", {}, nullptr, true, 0, nullptr, 1}),
+    ::testing::Values(ModeCase{"crash", {}, nullptr, false, 0, "crash", 1},
+                      ModeCase{"handled", {}, nullptr, true, 3, nullptr, 1},
+                      ModeCase{"reraise", {}, nullptr, false, 0, "crash", 1},
+                      ModeCase{"forced", {}, nullptr, true, 0, "forced report", 2},
+                      ModeCase{"hang", {}, "2", false, 0, "hang", 1},
+                      // A timer signal every 10 ms stops the client all the time; the checks still run.
+                      ModeCase{"hang-alarm", {}, "2", false, 0, "hang", 1},
+                      // The client is ending: no hang, however long the heartbeat stays silent.
+                      ModeCase{"shutdown", {"--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
+                      // The hang time of the configuration resource comes before the user configuration's.
+                      ModeCase{"hang", {"--resource-id", "102"}, "60", false, 0, "hang", 1},
+                      ModeCase{"silent", {"--resource-id", "103", "--wait-ms", "3500"}, "1", true, 0, nullptr, 1},
+                      ModeCase{"exit", {}, nullptr, true, 0, nullptr, 1}),
     [](const ::testing::TestParamInfo<ModeCase>& info) {
         std::string name = info.param.mode;
         for (size_t i = 0; i + 1 < info.param.extra.size(); ++i) {
