@@ -5,46 +5,10 @@
 
 #include <sys/uio.h>
 
+#include "os/ProcText.h"
+
 namespace ZEL::os {
 namespace {
-
-bool ReadHex(std::string_view& text, uint64_t& value)
-{
-    value = 0;
-    size_t used = 0;
-    for (; used < text.size(); ++used) {
-        const char c = text[used];
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else {
-            break;
-        }
-        if (value >> 60 != 0) {
-            return false;
-        }
-        value = value << 4 | digit;
-    }
-    text.remove_prefix(used);
-    return used > 0;
-}
-
-bool ReadDecimal(std::string_view& text, uint64_t& value)
-{
-    value = 0;
-    size_t used = 0;
-    for (; used < text.size() && text[used] >= '0' && text[used] <= '9'; ++used) {
-        const unsigned digit = static_cast<unsigned>(text[used] - '0');
-        if (value > (UINT64_MAX - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    text.remove_prefix(used);
-    return used > 0;
-}
 
 bool Expect(std::string_view& text, char c)
 {
@@ -70,8 +34,8 @@ bool ParseMemoryMappingLine(std::string_view line, MemoryMapping& mapping)
     // except the inode.
     MemoryMapping m;
     uint64_t device = 0;
-    if (!ReadHex(line, m.start) || !Expect(line, '-') || !ReadHex(line, m.end) || !Expect(line, ' ') ||
-        m.end < m.start || line.size() < 5 || line[4] != ' ') {
+    if (!ReadProcNumber(line, 16, m.start) || !Expect(line, '-') || !ReadProcNumber(line, 16, m.end) ||
+        !Expect(line, ' ') || m.end < m.start || line.size() < 5 || line[4] != ' ') {
         return false;
     }
     const std::string_view permissions = line.substr(0, 4);
@@ -84,8 +48,9 @@ bool ParseMemoryMappingLine(std::string_view line, MemoryMapping& mapping)
     m.executable = permissions[2] == 'x';
     m.shared = permissions[3] == 's';
     line.remove_prefix(5);
-    if (!ReadHex(line, m.offset) || !Expect(line, ' ') || !ReadHex(line, device) || !Expect(line, ':') ||
-        !ReadHex(line, device) || !Expect(line, ' ') || !ReadDecimal(line, m.inode)) {
+    if (!ReadProcNumber(line, 16, m.offset) || !Expect(line, ' ') || !ReadProcNumber(line, 16, device) ||
+        !Expect(line, ':') || !ReadProcNumber(line, 16, device) || !Expect(line, ' ') ||
+        !ReadProcNumber(line, 10, m.inode)) {
         return false;
     }
     if (!line.empty() && line.front() != ' ') {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "os/ProcText.h"
+
 namespace ZEL::os {
 namespace {
 
@@ -48,45 +50,13 @@ bool FindField(std::string_view text, std::string_view key, std::string_view& va
     return false;
 }
 
-int DigitValue(char c, unsigned base)
-{
-    int digit = -1;
-    if (c >= '0' && c <= '9') {
-        digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-    }
-    return digit >= 0 && static_cast<unsigned>(digit) < base ? digit : -1;
-}
-
-// Reads the leading digits of `text`; false without any or on overflow.
-bool ReadDigits(std::string_view& text, unsigned base, uint64_t& value)
-{
-    value = 0;
-    size_t used = 0;
-    for (; used < text.size(); ++used) {
-        const int digit = DigitValue(text[used], base);
-        if (digit < 0) {
-            break;
-        }
-        if (value > (UINT64_MAX - static_cast<unsigned>(digit)) / base) {
-            return false;
-        }
-        value = value * base + static_cast<unsigned>(digit);
-    }
-    text.remove_prefix(used);
-    return used > 0;
-}
-
 }  // namespace
 
 bool FindStatusNumber(std::string_view text, std::string_view key, uint64_t& value)
 {
     std::string_view field;
     uint64_t number = 0;
-    if (!FindField(text, key, field) || !ReadDigits(field, 10, number)) {
+    if (!FindField(text, key, field) || !ReadProcNumber(field, 10, number)) {
         return false;
     }
     if (field == " kB") {
@@ -105,7 +75,7 @@ bool FindStatusHex(std::string_view text, std::string_view key, uint64_t& value)
 {
     std::string_view field;
     uint64_t number = 0;
-    if (!FindField(text, key, field) || !ReadDigits(field, 16, number) || !field.empty()) {
+    if (!FindField(text, key, field) || !ReadProcNumber(field, 16, number) || !field.empty()) {
         return false;
     }
     value = number;
