@@ -28,8 +28,9 @@
 // made.
 //
 // Values in the section: "ApplicationName" = "Vesk_Client", "ApplicationDisplayName" =
-// "Vesk", "Channel", "BuildVersion", "ConfigFile" = "vesk_client.cfg", "CommandLine" (its
-// command line, quoted), "SettingsPath" (with --settings). Event names:
+// "Vesk", "Channel", "BuildVersion", "ConfigFile" = "vesk_client.cfg", "AppHung" and
+// "ForcingDiagnostics" = "Host" (the reporter overwrites them), "SettingsPath" (with --settings)
+// and, last, "CommandLine" (its command line, quoted). Event names:
 // "Vesk.StandIn.Heartbeat.<pid>" (auto-reset) and "Vesk.StandIn.Shutdown.<pid>" (manual).
 // Configuration resources (tests/support/stand_in): 101 (the default of --resource-id; no hang
 // time), 102 ([CrashDump] HangDetectionTime = 1), 103 (HangDetectionTime = 0). User
@@ -204,6 +205,9 @@ int main(int argc, char** argv)
     SetValue(section, u"Channel", "Channel_1");
     SetValue(section, u"BuildVersion", "1.0.0.1");
     SetValue(section, u"ConfigFile", "vesk_client.cfg");
+    // Values the reporter sets itself, whatever a host wrote.
+    SetValue(section, u"AppHung", "Host");
+    SetValue(section, u"ForcingDiagnostics", "Host");
     if (const std::string settings = OptionValue(arguments, "--settings"); !settings.empty()) {
         SetValue(section, u"SettingsPath", settings);
     }

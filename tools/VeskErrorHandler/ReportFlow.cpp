@@ -28,12 +28,14 @@ void RunReportFlow(PropertyMap& map, ProcessMonitor& monitor)
     const ProcessMonitor::StoredEvent& event = monitor.GetStoredEvent();
     const std::string module = ToUtf8(monitor.GetFaultingModule());
     const std::string application = ToUtf8(map.Get(u"ApplicationName"));
+    const std::string hung = ToUtf8(map.Get(u"AppHung"));
+    const std::string forcing = ToUtf8(map.Get(u"ForcingDiagnostics"));
     LogFormat(LogLevelError,
               "report due: {0} of process {1} ({2}), thread {3}, signal {4}, address {5:X16}, module {6}, "
-              "{7} properties",
+              "AppHung {7}, ForcingDiagnostics {8}, {9} properties",
               KindName(monitor.GetReportKind()), monitor.GetProcessId(), application.c_str(), event.threadId,
               event.signal, event.registers.instructionPointer, module.empty() ? "unknown" : module.c_str(),
-              map.GetCount());
+              hung.c_str(), forcing.c_str(), map.GetCount());
     if (monitor.IsForcedReport()) {
         monitor.ContinueStoredEvent();
         monitor.Detach();

@@ -213,6 +213,35 @@ TEST_F(GameConfigTest, ResourceFailuresAreCountedByStep)
     }
 }
 
+TEST(MemoryProperties, TheHostsFiguresAreKeptTheOthersAdded)
+{
+    PropertyMap hosted;
+    hosted.Set(u"MemoryTotalPhysical", u"17179869184");
+    hosted.Set(u"MemoryWorkingSetSize", u"1000");
+    SetMemoryProperties(hosted, os::GetCurrentProcessId());
+    EXPECT_EQ(u"17179869184", hosted.Get(u"MemoryTotalPhysical"));
+    EXPECT_FALSE(hosted.Contains(u"MemoryUsedPhysical"));
+    EXPECT_EQ(u"1000", hosted.Get(u"MemoryWorkingSetSize"));
+    EXPECT_FALSE(hosted.Contains(u"MemoryPrivateUsage"));
+
+    PropertyMap map;
+    SetMemoryProperties(map, os::GetCurrentProcessId());
+    for (const char16_t* key :
+         {u"MemoryTotalPhysical", u"MemoryUsedPhysical", u"MemoryWorkingSetSize", u"MemoryPeakWorkingSetSize",
+          u"MemoryPagefileUsage", u"MemoryPeakPagefileUsage", u"MemoryPrivateUsage"}) {
+        const std::u16string value = map.Get(key);
+        EXPECT_FALSE(value.empty()) << ToUtf8(key);
+        EXPECT_EQ(std::u16string::npos, value.find_first_not_of(u"0123456789")) << ToUtf8(key);
+    }
+    EXPECT_LT(std::stoull(ToUtf8(map.Get(u"MemoryWorkingSetSize"))),
+              std::stoull(ToUtf8(map.Get(u"MemoryTotalPhysical"))));
+
+    PropertyMap gone;
+    SetMemoryProperties(gone, 0x7ffffff0);
+    EXPECT_FALSE(gone.Contains(u"MemoryWorkingSetSize"));
+    EXPECT_TRUE(gone.Contains(u"MemoryTotalPhysical"));
+}
+
 TEST_F(GameConfigTest, AGoneTargetIsCounted)
 {
     PropertyMap map;

@@ -59,6 +59,9 @@ TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
     if (row.report != nullptr) {
         EXPECT_EQ(1, client.CountLines(std::string("report due: ") + row.report + " of process"));
         EXPECT_EQ(1, client.CountLines("(Vesk_Client)"));
+        const std::string hung = std::string(row.report) == "hang" ? "True" : "False";
+        const std::string forcing = std::string(row.report) == "forced report" ? "True" : "False";
+        EXPECT_EQ(1, client.CountLines("AppHung " + hung + ", ForcingDiagnostics " + forcing + ","));
     }
     // Nothing failed inside the reporter (a forced report's second attachment may find the
     // client gone already).
