@@ -14,7 +14,7 @@
 #include "os/Handle.h"
 #include "os/Process.h"
 #include "os/Resource.h"
-#include "os/ShellFolders.h"
+#include "os/UserFolders.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
 

@@ -6,7 +6,7 @@
 #include "VeskErrorHandler/ErrorHandlerOptions.h"
 #include "config/ConfigFile.h"
 #include "os/FileLock.h"
-#include "os/ShellFolders.h"
+#include "os/UserFolders.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 

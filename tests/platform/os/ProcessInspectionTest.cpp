@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "os/Process.h"
 #include "os/ProcessMemory.h"
 #include "os/ProcessStatus.h"
-#include "os/ShellFolders.h"
 
 namespace ZEL::os {
 namespace {
@@ -178,31 +176,6 @@ TEST(ProcessMemory, ReadsUpToTheFirstUnreadablePage)
     EXPECT_EQ(0u, ReadProcessMemory(self, address + page, buffer.data(), 16));
     EXPECT_EQ(0u, ReadProcessMemory(0, address, buffer.data(), 16));
     ::munmap(area, 2 * page);
-}
-
-TEST(ShellFolders, RoamingApplicationDataFollowsTheVariables)
-{
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string config = savedConfig ? savedConfig : "";
-    const std::string home = savedHome ? savedHome : "";
-    const struct {
-        const char* config;  // nullptr: unset
-        const char* home;
-        const char* expected;
-    } rows[] = {
-        {"/x/config", "/home/u", "/x/config"},
-        {"relative", "/home/u", "/home/u/.config"},
-        {nullptr, "/home/u", "/home/u/.config"},
-        {"", nullptr, ""},
-    };
-    for (const auto& row : rows) {
-        row.config ? ::setenv("XDG_CONFIG_HOME", row.config, 1) : ::unsetenv("XDG_CONFIG_HOME");
-        row.home ? ::setenv("HOME", row.home, 1) : ::unsetenv("HOME");
-        EXPECT_EQ(row.expected, GetRoamingAppDataFolder());
-    }
-    savedConfig ? ::setenv("XDG_CONFIG_HOME", config.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
-    savedHome ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME");
 }
 
 }  // namespace

@@ -15,19 +15,6 @@
 #include "ReporterTest.h"
 #include "VeskErrorHandler/InternalErrorBox.h"
 
-// Qt 5.15's offscreen platform never deletes its screen, so every application object under it
-// ends with these indirect leaks in Qt's own libraries (which have no frame pointers: each report
-// shows only the allocating function).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n"
-           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
-           "leak:QObject::QObject\n";
-}
-
 namespace ZEL {
 namespace {
 
