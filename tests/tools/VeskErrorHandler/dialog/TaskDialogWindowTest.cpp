@@ -512,6 +512,28 @@ TEST_F(TaskDialogWindowTest, IconsAreReplacedByTheIconRules)
     EXPECT_TRUE(footer->GetImage().isNull());
 }
 
+TEST_F(TaskDialogWindowTest, RightToLeftMirrorsThePlaces)
+{
+    UseFakeMeasurer();
+    TaskDialogConfig config = Page(0, TDCBF_OK_BUTTON);
+    TaskDialogPage page;
+    ASSERT_EQ(S_OK, TaskDialog::Instance().Prepare(config, page));
+    TaskDialogWindow leftToRight(page, false, true);
+    config.flags = TDF_RTL_LAYOUT;
+    ASSERT_EQ(S_OK, TaskDialog::Instance().Prepare(config, page));
+    TaskDialogWindow rightToLeft(page, false, true);
+    EXPECT_EQ(Qt::RightToLeft, rightToLeft.layoutDirection());
+    const int width = leftToRight.width();
+    ASSERT_EQ(width, rightToLeft.width());
+    for (int id : {IDOK, page.layout.contentId, page.layout.mainInstructionId}) {
+        const QRect ltr = leftToRight.GetControl(id)->geometry();
+        const QRect rtl = rightToLeft.GetControl(id)->geometry();
+        EXPECT_EQ(width - ltr.x() - ltr.width(), rtl.x()) << id;
+        EXPECT_EQ(ltr.y(), rtl.y()) << id;
+        EXPECT_EQ(ltr.size(), rtl.size()) << id;
+    }
+}
+
 TEST_F(TaskDialogWindowTest, ElementTextsAndEnabledButtons)
 {
     TaskDialogConfig config = Page(TDF_ENABLE_HYPERLINKS | TDF_USE_COMMAND_LINKS, TDCBF_CANCEL_BUTTON);
