@@ -6,7 +6,8 @@
 #include <QMessageBox>
 
 #include "VeskErrorHandler/InternalErrors.h"
-#include "VeskErrorHandler/ReporterStrings.h"
+#include "VeskErrorHandler/texts/ReportTextId.h"
+#include "VeskErrorHandler/texts/ReportTexts.h"
 #include "text/FormatText.h"
 
 namespace ZEL {
@@ -22,10 +23,11 @@ QString ToQString(const std::u16string& text)
 QMessageBox* CreateInternalErrorBox(int code, uint32_t systemError)
 {
     const std::u16string number = FormatTextString(u"{0}:{1}", code, systemError);
-    const std::u16string text = LoadReporterString(kStringInternalErrorText);
-    const std::u16string message = FormatTextString(text.c_str(), number);
-    auto* box = new QMessageBox(QMessageBox::Critical, ToQString(LoadReporterString(kStringInternalErrorTitle)),
-                                ToQString(message), QMessageBox::Ok);
+    // In the language of the reporter's texts (English until a report chose one).
+    const std::u16string message = LoadFormattedText(kTextInternalErrorText, number);
+    std::u16string title;
+    LoadText(kTextInternalErrorTitle, title);
+    auto* box = new QMessageBox(QMessageBox::Critical, ToQString(title), ToQString(message), QMessageBox::Ok);
     return box;
 }
 
