@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProgressBar>
+#include <QPixmap>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "updraft/MessageBoxes.h"
+#include "updraft/ProgressDialog.h"
+#include "updraft/UpdaterTexts.h"
+#include "UpdraftTestApp.h"
+
+namespace ZEL {
+namespace {
+
+// Every screen of the updater as a PNG under <build>/screenshots/updraft, for a person to look
+// at; the test checks that each was drawn at a sensible size.
+class UpdraftScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::TestApplication();
+        std::filesystem::create_directories(m_folder);
+    }
+
+    void Save(QWidget& widget, const std::string& name)
+    {
+        widget.show();
+        test::RunEventsUntil([&] { return widget.isVisible(); });
+        const QImage image = widget.grab().toImage();
+        EXPECT_GT(image.width(), 150) << name;
+        EXPECT_GT(image.height(), 20) << name;
+        EXPECT_TRUE(image.save(QString::fromStdString(m_folder + "/" + name + ".png"))) << name;
+        widget.hide();
+    }
+
+    std::string m_folder = ZEL_SCREENSHOT_FOLDER "/updraft";
+};
+
+TEST_F(UpdraftScreenshotTest, DialogInEachLanguage)
+{
+    const std::pair<UpdaterLanguage, const char*> languages[] = {
+        {UpdaterLanguage::kEnglish, "dialog-en"},
+        {UpdaterLanguage::kGerman, "dialog-de"},
+        {UpdaterLanguage::kFrench, "dialog-fr"},
+    };
+    for (const auto& [language, name] : languages) {
+        ProgressDialog dialog(UpdaterConfig{}, language, nullptr, [](const std::string&) { return true; });
+        dialog.ProgressBar()->setValue(4200);
+        Save(dialog, name);
+    }
+}
+
+TEST_F(UpdraftScreenshotTest, EachMessageBox)
+{
+    struct Box {
+        const char* name;
+        QMessageBox::Icon icon;
+        QString caption;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    };
+    const Box boxes[] = {
+        {"box-no-permission", QMessageBox::Critical, LoadResString(kDownloadFailedText),
+         LoadResString(kNoPermissionText), QMessageBox::Ok},
+        {"box-download-failed", QMessageBox::Critical, LoadResString(kDownloadFailedText),
+         LoadResString(kDownloadFailedText) + QStringLiteral(" Code #0 HTTP #404"), QMessageBox::Ok},
+        {"box-cancel-question", QMessageBox::NoIcon, LoadResString(kCancelQuestionText),
+         LoadResString(kCancelQuestionText), QMessageBox::Yes | QMessageBox::No},
+        {"box-launch-failed", QMessageBox::Critical, LoadResString(kUpdateFailedText),
+         LoadResString(kLaunchFailedText), QMessageBox::Ok},
+        {"box-signature", QMessageBox::Warning, LoadResString(kUpdateFailedText),
+         LoadResString(kSignatureText).arg(256), QMessageBox::Ok},
+    };
+    for (const Box& box : boxes) {
+        std::unique_ptr<QMessageBox> widget(QtMessageBoxes::Make(nullptr, box.icon, box.caption, box.text, box.buttons));
+        Save(*widget, box.name);
+    }
+}
+
+}  // namespace
+}  // namespace ZEL

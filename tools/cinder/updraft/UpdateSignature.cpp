@@ -1,0 +1,28 @@
+#include "updraft/UpdateSignature.h"
+
+#include "os/AuthenticodeVerifier.h"
+#include "os/FileByteSource.h"
+
+namespace ZEL {
+
+uint32_t ShownErrorNumber(uint32_t status)
+{
+    const uint32_t facility = status >> 16;
+    return facility == 0x800B || facility == 0x8009 ? (status & 0xFFFF) : status;
+}
+
+uint32_t CheckUpdateSignature(const std::string& packagePath, const std::string& trustedRootsPem)
+{
+    os::FileByteSource file;
+    if (file.Open(packagePath) != 0)
+        return ShownErrorNumber(os::TrustStatus::kSubjectFormUnknown);
+    os::AuthenticodeVerifier verifier;
+    verifier.AddTrustedRoots(trustedRootsPem);
+    std::string signer;
+    const uint32_t status = verifier.Verify(file, signer);
+    if (status != os::TrustStatus::kOk)
+        return ShownErrorNumber(status);
+    return signer == kPackageSigner ? 0 : kErrorInvalidName;
+}
+
+} // namespace ZEL

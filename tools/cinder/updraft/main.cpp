@@ -1,0 +1,72 @@
+// updraft: fetches the newest patcher package from the address built into it, checks its
+// signature and starts it. Started by the patcher with the wanted version as its arguments;
+// always ends with 0.
+#include <QApplication>
+#include <QSettings>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "os/Process.h"
+#include "os/Resource.h"
+#include "updraft/ProgressDialog.h"
+
+namespace {
+
+constexpr uint32_t kDownloadAddressResource = 103;
+constexpr uint32_t kCodeSigningRootsResource = 104;
+constexpr int kMaxAddressLength = 4000;
+
+// The CA file that the patcher's own downloads trust besides the system's, from the patcher's
+// settings ("Patcher/TrustedCaFile" of $XDG_CONFIG_HOME/VESK/veskpatch.cfg).
+std::string TrustedCaFileSetting()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    QString base;
+    if (config != nullptr && config[0] == '/') {
+        base = QString::fromLocal8Bit(config);
+    } else {
+        const char* home = std::getenv("HOME");
+        base = QString::fromLocal8Bit(home ? home : ".") + QStringLiteral("/.config");
+    }
+    QSettings settings(base + QStringLiteral("/VESK/veskpatch.cfg"), QSettings::IniFormat);
+    return settings.value(QStringLiteral("Patcher/TrustedCaFile")).toString().toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The package is saved beside the updater: its folder becomes the current folder.
+    const std::string self = ZEL::os::GetOwnExecutablePath();
+    std::error_code error;
+    if (!self.empty())
+        std::filesystem::current_path(std::filesystem::path(self).parent_path(), error);
+
+    QApplication application(argc, argv);
+    ZEL::UpdaterConfig config;
+    std::string address;
+    if (ZEL::os::LoadOwnResource(kDownloadAddressResource, address) == ZEL::os::ResourceError::kNone)
+        config.baseUrl = QString::fromUtf8(address.data(), static_cast<int>(address.size()))
+                             .left(kMaxAddressLength)
+                             .toStdU16String();
+    if (ZEL::os::LoadOwnResource(kCodeSigningRootsResource, config.trustedRootsPem) != ZEL::os::ResourceError::kNone)
+        config.trustedRootsPem.clear();  // no roots: every package is refused
+    config.trustedCaFile = TrustedCaFileSetting();
+    config.folder = std::filesystem::current_path(error).string();
+
+    // The whole parameter text: the arguments as the patcher gave them, joined by spaces.
+    QString version;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            version += QLatin1Char(' ');
+        version += QString::fromLocal8Bit(argv[i]);
+    }
+    ZEL::ProgressDialog dialog(config, ZEL::UpdaterLanguageFromEnvironment());
+    dialog.SetCommandLine(version.toStdU16String());
+    if (dialog.Start())
+        dialog.exec();
+    return 0;
+}
