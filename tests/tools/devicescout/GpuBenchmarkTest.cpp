@@ -4,6 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "config/HighResolutionTimer.h"
 #include "devicescout/GpuBenchmark.h"
 
@@ -68,6 +72,10 @@ protected:
 // holds what the shader computes (twice, blended by addition).
 TEST_F(GpuBenchmarkTest, WorkloadOnTheSoftwareRenderer)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's shader compiler keeps a few blocks for the life of the process.
+    __lsan::ScopedDisabler mesaKeepsBlocks;
+#endif
     GpuBenchmark benchmark;
     ASSERT_EQ(GpuBenchmark::OpenResult::kOk, benchmark.Open());
     EXPECT_TRUE(benchmark.IsSoftwareRenderer());
