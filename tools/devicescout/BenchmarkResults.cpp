@@ -48,4 +48,4 @@ bool WriteBenchmarkResults(float cpuSeconds, float gpuSeconds)
     return WriteBenchmarkResults(BenchmarkSettingsPath(), cpuSeconds, gpuSeconds);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -16,4 +16,4 @@ std::string BenchmarkSettingsPath();
 bool WriteBenchmarkResults(const std::string& path, float cpuSeconds, float gpuSeconds);
 bool WriteBenchmarkResults(float cpuSeconds, float gpuSeconds);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -22,4 +22,4 @@ float RunCpuBenchmark(const Timer& timer, size_t bufferSize, int passes)
     return static_cast<float>(scoped.Stop());
 }
 
-} // namespace ZEL
+}  // namespace ZEL

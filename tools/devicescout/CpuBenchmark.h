@@ -12,4 +12,4 @@ inline constexpr int kCpuPasses = 3;
 // (never finalised); only the hashing is timed. FLT_MAX when the buffer cannot be had.
 float RunCpuBenchmark(const Timer& timer, size_t bufferSize = kCpuBufferSize, int passes = kCpuPasses);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -104,7 +104,7 @@ void Drain()
     glDeleteSync(fence);
 }
 
-} // namespace
+}  // namespace
 
 GpuBenchmark::~GpuBenchmark()
 {
@@ -136,7 +136,8 @@ GpuBenchmark::OpenResult GpuBenchmark::Open()
     auto queryDevice = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(eglGetProcAddress("eglQueryDeviceStringEXT"));
     EGLAttrib device = 0;
     bool knowDevice = false;
-    if (queryDisplay != nullptr && queryDevice != nullptr && queryDisplay(display, EGL_DEVICE_EXT, &device) == EGL_TRUE) {
+    if (queryDisplay != nullptr && queryDevice != nullptr &&
+        queryDisplay(display, EGL_DEVICE_EXT, &device) == EGL_TRUE) {
         knowDevice = true;
         m_software = HasExtension(queryDevice(reinterpret_cast<EGLDeviceEXT>(device), EGL_EXTENSIONS),
                                   "EGL_MESA_device_software");
@@ -144,8 +145,14 @@ GpuBenchmark::OpenResult GpuBenchmark::Open()
 
     if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
         return OpenResult::kNoContext;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    // clang-format off
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION, 3,
+        EGL_CONTEXT_MINOR_VERSION, 3,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        EGL_NONE,
+    };
+    // clang-format on
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
         return OpenResult::kNoContext;
@@ -291,4 +298,4 @@ float RunGpuBenchmark(const Timer& timer)
     return benchmark.RunWorkload(timer, kGpuTargetSize, kGpuDraws);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

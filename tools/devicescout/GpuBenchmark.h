@@ -53,4 +53,4 @@ private:
 // The program's GPU time: FLT_MAX without a 3.3 core context or on a software renderer.
 float RunGpuBenchmark(const Timer& timer);
 
-} // namespace ZEL
+}  // namespace ZEL

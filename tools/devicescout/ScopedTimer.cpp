@@ -32,4 +32,4 @@ void ScopedTimer::Report()
     std::cout << m_name << " elapsed: " << static_cast<float>(m_timer.ElapsedSeconds(m_start, m_end)) << std::endl;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

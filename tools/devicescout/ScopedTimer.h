@@ -28,4 +28,4 @@ private:
     bool m_reported = false;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -9,7 +9,7 @@ uint32_t RotateLeft(uint32_t word, int bits)
     return (word << bits) | (word >> (32 - bits));
 }
 
-} // namespace
+}  // namespace
 
 void Sha1::Reset()
 {
@@ -131,4 +131,4 @@ Sha1Status Sha1::Result(uint8_t digest[kDigestSize])
     return Sha1Status::kSuccess;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

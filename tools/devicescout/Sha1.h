@@ -30,7 +30,7 @@ private:
     void PadMessage();
 
     uint32_t m_hash[5];
-    uint32_t m_lengthLow;   // message length in bits
+    uint32_t m_lengthLow;  // message length in bits
     uint32_t m_lengthHigh;
     uint8_t m_block[64];
     int m_index;
@@ -38,4 +38,4 @@ private:
     bool m_corrupted;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

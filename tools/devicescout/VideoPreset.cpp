@@ -14,14 +14,10 @@ struct Threshold {
 
 // The thresholds belong to the exact CPU and GPU workloads of this program.
 constexpr Threshold kThresholds[] = {
-    {5, 1.6f, 1.5f},
-    {4, 1.9f, 2.4f},
-    {3, 2.2f, 3.0f},
-    {2, 2.5f, 3.8f},
-    {1, 0.0f, 5.0f},
+    {5, 1.6f, 1.5f}, {4, 1.9f, 2.4f}, {3, 2.2f, 3.0f}, {2, 2.5f, 3.8f}, {1, 0.0f, 5.0f},
 };
 
-} // namespace
+}  // namespace
 
 uint32_t ChooseDefaultVideoPreset(float cpuSeconds, float gpuSeconds)
 {
@@ -42,4 +38,4 @@ uint32_t ChooseDefaultVideoPreset(float cpuSeconds, float gpuSeconds)
     return std::min(cpuLevel, gpuLevel);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -9,4 +9,4 @@ namespace ZEL {
 // reaches no threshold.
 uint32_t ChooseDefaultVideoPreset(float cpuSeconds, float gpuSeconds);
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -29,52 +29,57 @@ protected:
 TEST_F(BenchmarkResultsTest, NewFileBytes)
 {
     ASSERT_TRUE(WriteBenchmarkResults(Path(), 1.84375f, 2.0f));
-    EXPECT_EQ("[Client]\r\n"
-              "CPUBenchmarkTime = 1.843750\r\n"
-              "DefaultVideoPreset = 4\r\n"
-              "GPUBenchmarkTime = 2.000000\r\n"
-              "\r\n",
-              TempFolder::Read(Path()));
+    EXPECT_EQ(
+        "[Client]\r\n"
+        "CPUBenchmarkTime = 1.843750\r\n"
+        "DefaultVideoPreset = 4\r\n"
+        "GPUBenchmarkTime = 2.000000\r\n"
+        "\r\n",
+        TempFolder::Read(Path()));
 }
 
 TEST_F(BenchmarkResultsTest, NoGpuTestWritesTheLargestFloatAndPresetZero)
 {
     ASSERT_TRUE(WriteBenchmarkResults(Path(), 1.0f, FLT_MAX));
-    EXPECT_EQ("[Client]\r\n"
-              "CPUBenchmarkTime = 1.000000\r\n"
-              "DefaultVideoPreset = 0\r\n"
-              "GPUBenchmarkTime = 340282346638528859811704183484516925440.000000\r\n"
-              "\r\n",
-              TempFolder::Read(Path()));
+    EXPECT_EQ(
+        "[Client]\r\n"
+        "CPUBenchmarkTime = 1.000000\r\n"
+        "DefaultVideoPreset = 0\r\n"
+        "GPUBenchmarkTime = 340282346638528859811704183484516925440.000000\r\n"
+        "\r\n",
+        TempFolder::Read(Path()));
 }
 
 // Existing keys keep the letter case under which they were stored; other sections and keys
 // stay; comments go.
 TEST_F(BenchmarkResultsTest, ExistingFileKeepsItsOtherKeys)
 {
-    m_folder.Write("VESK/vesk.cfg", "; written by the game\r\n"
-                                    "[client]\r\n"
-                                    "cpubenchmarktime = 9.0\r\n"
-                                    "Other = kept\r\n"
-                                    "[Video]\r\n"
-                                    "WindowMode = 1\r\n");
+    m_folder.Write("VESK/vesk.cfg",
+                   "; written by the game\r\n"
+                   "[client]\r\n"
+                   "cpubenchmarktime = 9.0\r\n"
+                   "Other = kept\r\n"
+                   "[Video]\r\n"
+                   "WindowMode = 1\r\n");
     ASSERT_TRUE(WriteBenchmarkResults(Path(), 1.84375f, 2.0f));
-    EXPECT_EQ("[client]\r\n"
-              "cpubenchmarktime = 1.843750\r\n"
-              "DefaultVideoPreset = 4\r\n"
-              "GPUBenchmarkTime = 2.000000\r\n"
-              "Other = kept\r\n"
-              "\r\n"
-              "[Video]\r\n"
-              "WindowMode = 1\r\n"
-              "\r\n",
-              TempFolder::Read(Path()));
+    EXPECT_EQ(
+        "[client]\r\n"
+        "cpubenchmarktime = 1.843750\r\n"
+        "DefaultVideoPreset = 4\r\n"
+        "GPUBenchmarkTime = 2.000000\r\n"
+        "Other = kept\r\n"
+        "\r\n"
+        "[Video]\r\n"
+        "WindowMode = 1\r\n"
+        "\r\n",
+        TempFolder::Read(Path()));
 }
 
 // A file the reader stops in would lose what follows the stop: it stays as it is.
 TEST_F(BenchmarkResultsTest, IncompleteFileStaysUntouched)
 {
-    const std::string original = "[Video]\r\nWindowMode = 1\r\n" + std::string(3000, 'x') + "\r\n[Audio]\r\nVolume = 3\r\n";
+    const std::string original =
+        "[Video]\r\nWindowMode = 1\r\n" + std::string(3000, 'x') + "\r\n[Audio]\r\nVolume = 3\r\n";
     m_folder.Write("VESK/vesk.cfg", original);
     EXPECT_FALSE(WriteBenchmarkResults(Path(), 1.0f, 1.0f));
     EXPECT_EQ(original, TempFolder::Read(Path()));

@@ -32,9 +32,10 @@ TEST(DevicescoutProgram, WritesItsKeysSilently)
     const size_t end = text.find("\r\n", head.size());
     const double cpu = std::strtod(text.substr(head.size(), end - head.size()).c_str(), nullptr);
     EXPECT_GT(cpu, 0.0);
-    EXPECT_EQ("\r\nDefaultVideoPreset = 0\r\n"
-              "GPUBenchmarkTime = 340282346638528859811704183484516925440.000000\r\n\r\n",
-              text.substr(end));
+    EXPECT_EQ(
+        "\r\nDefaultVideoPreset = 0\r\n"
+        "GPUBenchmarkTime = 340282346638528859811704183484516925440.000000\r\n\r\n",
+        text.substr(end));
 }
 
 }  // namespace

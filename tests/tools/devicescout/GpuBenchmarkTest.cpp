@@ -18,12 +18,14 @@ namespace {
 // nearest texel of each wrapped sample, as blue, green, red and alpha bytes.
 void EvaluatePixelShader(float out[4])
 {
-    static const float steps[6][4] = {{1, 0, 0.25f, 0.6f},   {1, 0, 0.55f, 0.6f},      {1.2f, 0.14f, 0.25f, 0.5f},
-                                      {2.2f, 0.4f, 0.25f, 0.75f}, {1.2f, 0.84f, 0.925f, 0.5f}, {6.2f, 0.54f, 0.25f, 0.75f}};
+    static const float steps[6][4] = {{1, 0, 0.25f, 0.6f},         {1, 0, 0.55f, 0.6f},
+                                      {1.2f, 0.14f, 0.25f, 0.5f},  {2.2f, 0.4f, 0.25f, 0.75f},
+                                      {1.2f, 0.84f, 0.925f, 0.5f}, {6.2f, 0.54f, 0.25f, 0.75f}};
     auto texel = [](float u, float v, float rgba[4]) {
         u -= std::floor(u);
         v -= std::floor(v);
-        const uint32_t word = static_cast<uint32_t>(std::floor(v * 1024)) * 1024 + static_cast<uint32_t>(std::floor(u * 1024));
+        const uint32_t word =
+            static_cast<uint32_t>(std::floor(v * 1024)) * 1024 + static_cast<uint32_t>(std::floor(u * 1024));
         rgba[0] = ((word >> 16) & 255) / 255.0f;
         rgba[1] = ((word >> 8) & 255) / 255.0f;
         rgba[2] = (word & 255) / 255.0f;
@@ -91,8 +93,8 @@ TEST_F(GpuBenchmarkTest, WorkloadOnTheSoftwareRenderer)
         float pixel[4] = {1, 1, 1, 1};
         ASSERT_TRUE(benchmark.ReadPixel(x, y, pixel));
         for (int c = 0; c < 4; ++c)
-            EXPECT_TRUE(SameFloat(expected[c], pixel[c])) << x << "," << y << " channel " << c << ": " << expected[c]
-                                                          << " vs " << pixel[c];
+            EXPECT_TRUE(SameFloat(expected[c], pixel[c]))
+                << x << "," << y << " channel " << c << ": " << expected[c] << " vs " << pixel[c];
     }
 }
 

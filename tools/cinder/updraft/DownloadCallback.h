@@ -14,4 +14,4 @@ public:
     virtual void OnFinished(bool ok, int curlResult, int httpStatus) = 0;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

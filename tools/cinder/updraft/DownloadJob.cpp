@@ -7,7 +7,10 @@ namespace ZEL {
 
 DownloadJob::DownloadJob(DownloadCallback* callback, std::string localPath, std::string url, FILE* file,
                          std::string trustedCaFile)
-    : m_callback(callback), m_localPath(std::move(localPath)), m_url(std::move(url)), m_file(file),
+    : m_callback(callback),
+      m_localPath(std::move(localPath)),
+      m_url(std::move(url)),
+      m_file(file),
       m_trustedCaFile(std::move(trustedCaFile))
 {
 }
@@ -88,4 +91,4 @@ int DownloadJob::OnCurlProgress(void* job, curl_off_t total, curl_off_t now, cur
     return self->m_cancelled.load() ? 1 : 0;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

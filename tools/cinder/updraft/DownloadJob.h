@@ -38,8 +38,7 @@ public:
 
     // The thread's body; returns 0.
     int Run();
-    static int OnCurlProgress(void* job, curl_off_t total, curl_off_t now, curl_off_t uploadTotal,
-                              curl_off_t uploaded);
+    static int OnCurlProgress(void* job, curl_off_t total, curl_off_t now, curl_off_t uploadTotal, curl_off_t uploaded);
 
     static constexpr const char* kUserAgent = "Morva Vesk Patcher Self Updater";
     static constexpr long kConnectTimeoutSeconds = 5;
@@ -59,4 +58,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

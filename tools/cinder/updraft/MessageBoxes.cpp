@@ -4,8 +4,8 @@
 
 namespace ZEL {
 
-QMessageBox* QtMessageBoxes::Make(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                  const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox* QtMessageBoxes::Make(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                  QMessageBox::StandardButtons buttons)
 {
     auto* box = new QMessageBox(icon, caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
@@ -25,4 +25,4 @@ bool QtMessageBoxes::Ask(const QString& caption, const QString& text)
     return box->exec() == QMessageBox::Yes;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -31,4 +31,4 @@ private:
     QWidget* m_parent;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

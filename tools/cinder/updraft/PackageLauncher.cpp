@@ -23,4 +23,4 @@ bool OpenPackage(const std::string& path)
     return started;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

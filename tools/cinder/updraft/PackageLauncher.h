@@ -10,4 +10,4 @@ bool OpenPackage(const std::string& path);
 
 inline constexpr float kLaunchWaitSeconds = 10.0f;
 
-} // namespace ZEL
+}  // namespace ZEL

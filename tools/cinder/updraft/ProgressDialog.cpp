@@ -20,7 +20,9 @@ ProgressDialog::ProgressDialog(UpdaterConfig config, UpdaterLanguage language, M
                                PackageOpener opener, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_config(std::move(config)), m_language(language), m_boxes(boxes),
+      m_config(std::move(config)),
+      m_language(language),
+      m_boxes(boxes),
       m_opener(opener ? std::move(opener) : PackageOpener(&OpenPackage))
 {
     if (m_boxes == nullptr) {
@@ -95,8 +97,8 @@ void ProgressDialog::OnProgress(double percent)
 
 void ProgressDialog::OnFinished(bool ok, int curlResult, int httpStatus)
 {
-    emit finishedPosted(ok, static_cast<int>((static_cast<unsigned>(curlResult) << 16) |
-                                             (static_cast<unsigned>(httpStatus) & 0xFFFF)));
+    emit finishedPosted(
+        ok, static_cast<int>((static_cast<unsigned>(curlResult) << 16) | (static_cast<unsigned>(httpStatus) & 0xFFFF)));
 }
 
 void ProgressDialog::OnProgressMessage(int position)
@@ -152,4 +154,4 @@ void ProgressDialog::closeEvent(QCloseEvent* event)
     reject();
 }
 
-} // namespace ZEL
+}  // namespace ZEL

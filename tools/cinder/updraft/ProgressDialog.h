@@ -89,4 +89,4 @@ private:
     bool m_closed = false;
 };
 
-} // namespace ZEL
+}  // namespace ZEL

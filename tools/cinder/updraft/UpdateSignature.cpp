@@ -25,4 +25,4 @@ uint32_t CheckUpdateSignature(const std::string& packagePath, const std::string&
     return signer == kPackageSigner ? 0 : kErrorInvalidName;
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -17,4 +17,4 @@ uint32_t CheckUpdateSignature(const std::string& packagePath, const std::string&
 // The low 16 bits of a certificate or cryptography status; other numbers stay as they are.
 uint32_t ShownErrorNumber(uint32_t status);
 
-} // namespace ZEL
+}  // namespace ZEL

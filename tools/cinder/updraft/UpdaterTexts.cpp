@@ -17,7 +17,8 @@ UpdaterLanguage ChooseUpdaterLanguage(const char* lcAll, const char* lcMessages,
     if (name == nullptr)
         return UpdaterLanguage::kEnglish;
     auto is = [&](const char* code) {
-        return std::strncmp(name, code, 2) == 0 && (name[2] == '\0' || name[2] == '_' || name[2] == '.' || name[2] == '@');
+        return std::strncmp(name, code, 2) == 0 &&
+               (name[2] == '\0' || name[2] == '_' || name[2] == '.' || name[2] == '@');
     };
     if (is("de"))
         return UpdaterLanguage::kGerman;
@@ -55,24 +56,22 @@ QString LoadResString(UpdaterString id)
 {
     switch (id) {
     case kNoPermissionText:
-        return QStringLiteral("You don't have the necessary permissions to patch. Please restart the patcher "
-                              "with administrator privileges (error #6001).");
-    case kDownloadFailedText:
-        return QStringLiteral("Download Failed");
-    case kCancelQuestionText:
-        return QStringLiteral("Cancel Self Update?");
-    case kLaunchFailedText:
-        return QStringLiteral("Downloaded file failed to execute (error #6003)");
-    case kUpdateFailedText:
-        return QStringLiteral("Update Failed");
+        return QStringLiteral(
+            "You don't have the necessary permissions to patch. Please restart the patcher "
+            "with administrator privileges (error #6001).");
+    case kDownloadFailedText: return QStringLiteral("Download Failed");
+    case kCancelQuestionText: return QStringLiteral("Cancel Self Update?");
+    case kLaunchFailedText: return QStringLiteral("Downloaded file failed to execute (error #6003)");
+    case kUpdateFailedText: return QStringLiteral("Update Failed");
     case kSignatureText:
         // A package whose signature does not check out is never started, so the notice says
         // so instead of offering to go on.
-        return QStringLiteral("The digital signature of the update could not be verified (error #6005:%1). "
-                              "The update was not installed. Please try again later, especially if you are "
-                              "on an untrusted network.");
+        return QStringLiteral(
+            "The digital signature of the update could not be verified (error #6005:%1). "
+            "The update was not installed. Please try again later, especially if you are "
+            "on an untrusted network.");
     }
     return QString();
 }
 
-} // namespace ZEL
+}  // namespace ZEL

@@ -19,11 +19,11 @@ enum UpdaterString {
     kNoPermissionText = 3,    // the package file cannot be created (#6001)
     kDownloadFailedText = 4,  // caption, and the start of the failure text
     kCancelQuestionText = 5,
-    kLaunchFailedText = 6,    // the package cannot be started (#6003)
-    kUpdateFailedText = 7,    // caption of the launch failure and of the signature notice
-    kSignatureText = 8,       // the signature notice, %1 = the error number (#6005)
+    kLaunchFailedText = 6,  // the package cannot be started (#6003)
+    kUpdateFailedText = 7,  // caption of the launch failure and of the signature notice
+    kSignatureText = 8,     // the signature notice, %1 = the error number (#6005)
 };
 
 QString LoadResString(UpdaterString id);
 
-} // namespace ZEL
+}  // namespace ZEL

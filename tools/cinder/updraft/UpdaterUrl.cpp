@@ -17,7 +17,7 @@ bool IsAsciiAlphanumeric(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
 }
 
-} // namespace
+}  // namespace
 
 std::u16string PercentEncode(const std::u16string& text)
 {
@@ -73,4 +73,4 @@ std::u16string BuildDownloadUrl(const std::u16string& base, const std::u16string
     return base + u"?version=" + PercentEncode(version);
 }
 
-} // namespace ZEL
+}  // namespace ZEL

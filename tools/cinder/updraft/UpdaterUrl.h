@@ -16,4 +16,4 @@ std::u16string GetUrlFileName(const std::u16string& url);
 // base, and "?version=" with the encoded version unless the version is empty.
 std::u16string BuildDownloadUrl(const std::u16string& base, const std::u16string& version);
 
-} // namespace ZEL
+}  // namespace ZEL

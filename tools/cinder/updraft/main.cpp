@@ -35,7 +35,7 @@ std::string TrustedCaFileSetting()
     return settings.value(QStringLiteral("Patcher/TrustedCaFile")).toString().toStdString();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

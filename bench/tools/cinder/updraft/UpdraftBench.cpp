@@ -96,8 +96,8 @@ void BM_CurlThenOsslsigncode(benchmark::State& state)
     for (auto _ : state) {
         const int curl = ZEL::test::RunProgram({"curl", "-sS", "--fail", "--cacert", TestServer::CaFile(), "-o", path,
                                                 f.server->HttpsUrl("/vesk-live.exe")});
-        const int verify = ZEL::test::RunProgram(
-            {"osslsigncode", "verify", "-CAfile", ZEL::test::CodeSigningRootFile(), "-in", path});
+        const int verify =
+            ZEL::test::RunProgram({"osslsigncode", "verify", "-CAfile", ZEL::test::CodeSigningRootFile(), "-in", path});
         if (curl != 0 || verify != 0)
             state.SkipWithError("curl or osslsigncode failed");
     }
@@ -107,4 +107,4 @@ void BM_CurlThenOsslsigncode(benchmark::State& state)
 BENCHMARK(BM_UpdraftDownloadAndCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CurlThenOsslsigncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-} // namespace
+}  // namespace

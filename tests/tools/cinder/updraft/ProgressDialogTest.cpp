@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "UpdraftTestApp.h"
 #include "support/CodeSigning.h"
 #include "support/PeWriter.h"
 #include "support/TempFolder.h"
@@ -20,7 +21,6 @@
 #include "updraft/DownloadJob.h"
 #include "updraft/MessageBoxes.h"
 #include "updraft/ProgressDialog.h"
-#include "UpdraftTestApp.h"
 
 namespace ZEL {
 namespace {
@@ -81,7 +81,7 @@ protected:
         options.sections = {{".text", test::PatternBytes(300000, 7)}};
         const std::string plain = s_packages->Write("unsigned.exe", test::MakePeImage(options));
         const std::pair<TestSigner, const char*> signers[] = {
-            {TestSigner::kMorva, "good.exe"},        {TestSigner::kOther, "other.exe"},
+            {TestSigner::kMorva, "good.exe"},          {TestSigner::kOther, "other.exe"},
             {TestSigner::kUntrusted, "untrusted.exe"}, {TestSigner::kWrongUsage, "usage.exe"},
             {TestSigner::kExpired, "expired.exe"},
         };
@@ -235,7 +235,7 @@ TEST_F(ProgressDialogTest, RefusesEveryPackageThatDoesNotCheckOut)
         int number;
     };
     const Row rows[] = {
-        {"unsigned.exe", 256}, {"other.exe", 123}, {"tampered.exe", 24592},
+        {"unsigned.exe", 256},  {"other.exe", 123}, {"tampered.exe", 24592},
         {"untrusted.exe", 265}, {"usage.exe", 272}, {"expired.exe", 257},
     };
     for (const Row& row : rows) {
@@ -309,8 +309,9 @@ TEST_F(ProgressDialogTest, UnknownTotalPostsZero)
     m_server.SetRule(kPackagePath, R"({"file": "/packages/good.exe", "no_length": true, "throttle": 2000000})");
     auto dialog = Dialog(PackageUrl());
     std::vector<int> positions;
-    QObject::connect(dialog.get(), &ProgressDialog::progressPosted, dialog.get(),
-                     [&](int position) { positions.push_back(position); }, Qt::QueuedConnection);
+    QObject::connect(
+        dialog.get(), &ProgressDialog::progressPosted, dialog.get(),
+        [&](int position) { positions.push_back(position); }, Qt::QueuedConnection);
     Run(*dialog);
     ASSERT_FALSE(positions.empty());
     for (int position : positions)

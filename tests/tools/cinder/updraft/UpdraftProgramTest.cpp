@@ -70,8 +70,7 @@ TEST(UpdraftProgram, GivenAVersionFetchesTheSignedPackageAndStartsIt)
                                    ".vesk.rsrc.104=" + test::CodeSigningRootFile(), program}));
 
     config.Write("VESK/veskpatch.cfg", "[Patcher]\nTrustedCaFile=" + test::TestServer::CaFile() + "\n");
-    const std::string opener =
-        bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n");
+    const std::string opener = bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n");
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
 
     ScopedEnvironment environment;

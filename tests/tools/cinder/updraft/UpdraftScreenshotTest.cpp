@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProgressBar>
 #include <QPixmap>
+#include <QProgressBar>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "UpdraftTestApp.h"
 #include "updraft/MessageBoxes.h"
 #include "updraft/ProgressDialog.h"
 #include "updraft/UpdaterTexts.h"
-#include "UpdraftTestApp.h"
 
 namespace ZEL {
 namespace {
@@ -70,13 +70,14 @@ TEST_F(UpdraftScreenshotTest, EachMessageBox)
          LoadResString(kDownloadFailedText) + QStringLiteral(" Code #0 HTTP #404"), QMessageBox::Ok},
         {"box-cancel-question", QMessageBox::NoIcon, LoadResString(kCancelQuestionText),
          LoadResString(kCancelQuestionText), QMessageBox::Yes | QMessageBox::No},
-        {"box-launch-failed", QMessageBox::Critical, LoadResString(kUpdateFailedText),
-         LoadResString(kLaunchFailedText), QMessageBox::Ok},
+        {"box-launch-failed", QMessageBox::Critical, LoadResString(kUpdateFailedText), LoadResString(kLaunchFailedText),
+         QMessageBox::Ok},
         {"box-signature", QMessageBox::Warning, LoadResString(kUpdateFailedText),
          LoadResString(kSignatureText).arg(256), QMessageBox::Ok},
     };
     for (const Box& box : boxes) {
-        std::unique_ptr<QMessageBox> widget(QtMessageBoxes::Make(nullptr, box.icon, box.caption, box.text, box.buttons));
+        std::unique_ptr<QMessageBox> widget(
+            QtMessageBoxes::Make(nullptr, box.icon, box.caption, box.text, box.buttons));
         Save(*widget, box.name);
     }
 }

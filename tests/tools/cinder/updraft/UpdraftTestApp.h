@@ -32,4 +32,4 @@ bool RunEventsUntil(Condition done, std::chrono::seconds limit = std::chrono::se
     return true;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test
