@@ -51,4 +51,10 @@ std::string PatternBytes(size_t size, unsigned seed)
     return s;
 }
 
+std::string Patched(std::string bytes, size_t offset, const std::string& with)
+{
+    bytes.replace(offset, with.size(), with);
+    return bytes;
+}
+
 }  // namespace ZEL::test

@@ -27,4 +27,7 @@ private:
 // Deterministic pseudo-random bytes, so that a wrong offset shows in a comparison.
 std::string PatternBytes(size_t size, unsigned seed = 1);
 
+// A copy of bytes with the bytes at offset replaced by with (damaged input for readers).
+std::string Patched(std::string bytes, size_t offset, const std::string& with);
+
 }  // namespace ZEL::test

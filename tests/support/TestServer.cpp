@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 #include <json/json.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -40,6 +43,19 @@ std::string TestServer::CertificateFolder()
 {
     // Shared by the test processes of one build tree; the server creates it under a lock.
     return ZEL_TEST_CERT_FOLDER;
+}
+
+int TestServer::ClosedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
 }
 
 std::string TestServer::CaFile()

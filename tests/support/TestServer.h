@@ -59,6 +59,9 @@ public:
     static std::string WrongCaFile();
     static std::string CertificateFolder();
 
+    // A loopback port on which nothing listens (it was free a moment ago).
+    static int ClosedPort();
+
 private:
     std::string Control(const std::string& path, const std::string& body) const;
 

@@ -17,6 +17,8 @@
 namespace ZEL::os {
 namespace {
 
+using test::Patched;
+
 using test::TestSigner;
 
 std::string Hex(const std::string& bytes)
@@ -124,20 +126,18 @@ TEST_F(AuthenticodeVerifierTest, DamageAroundTheSignature)
         std::string bytes;
         uint32_t status;
     };
-    auto patched = [&](size_t at, std::string with) {
-        std::string copy = good;
-        copy.replace(at, with.size(), with);
-        return copy;
-    };
     const std::vector<Row> rows = {
-        {"checksum changed (not signed)", patched(image.ChecksumOffset(), "\x12\x34"), TrustStatus::kOk},
+        {"checksum changed (not signed)", Patched(good, image.ChecksumOffset(), "\x12\x34"), TrustStatus::kOk},
         {"bytes appended after the table", good + "appended", TrustStatus::kSubjectFormUnknown},
         {"not a PE file", "just text", TrustStatus::kSubjectFormUnknown},
-        {"table of another type", patched(table.address + 6, std::string("\x01\x00", 2)), TrustStatus::kNoSignature},
-        {"length past the table", patched(table.address, std::string("\xFF\xFF\x00\x00", 4)),
+        {"table of another type", Patched(good, table.address + 6, std::string("\x01\x00", 2)),
          TrustStatus::kNoSignature},
-        {"signature bytes garbled", patched(table.address + 8, std::string(16, '\x55')), TrustStatus::kBadEncoding},
-        {"signer's signature garbled", patched(good.size() - 40, std::string(8, '\x00')), TrustStatus::kBadSignature},
+        {"length past the table", Patched(good, table.address, std::string("\xFF\xFF\x00\x00", 4)),
+         TrustStatus::kNoSignature},
+        {"signature bytes garbled", Patched(good, table.address + 8, std::string(16, '\x55')),
+         TrustStatus::kBadEncoding},
+        {"signer's signature garbled", Patched(good, good.size() - 40, std::string(8, '\x00')),
+         TrustStatus::kBadSignature},
     };
     for (const Row& row : rows) {
         std::string signer;

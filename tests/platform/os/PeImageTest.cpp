@@ -6,9 +6,12 @@
 #include "os/MemoryByteSource.h"
 #include "os/PeImage.h"
 #include "support/PeWriter.h"
+#include "support/TempFolder.h"
 
 namespace ZEL::os {
 namespace {
+
+using test::Patched;
 
 test::PeWriterOptions TwoSections(bool plus)
 {
@@ -75,11 +78,6 @@ TEST(PeImage, RefusesDamagedHeaders)
 {
     test::PeWriterLayout layout;
     const std::string good = test::MakePeImage(TwoSections(false), &layout);
-    auto patch = [&](size_t at, std::string with) {
-        std::string copy = good;
-        copy.replace(at, with.size(), with);
-        return copy;
-    };
     struct Row {
         const char* what;
         std::string bytes;
@@ -92,16 +90,18 @@ TEST(PeImage, RefusesDamagedHeaders)
          "ELF and more",
          PeError::kNotPe},
         {"short DOS header", "MZ" + std::string(20, '\0'), PeError::kTruncated},
-        {"signature offset past the end", patch(0x3C, std::string("\x00\x00\x01\x00", 4)), PeError::kNotPe},
-        {"no PE signature", patch(0x80, "NE"), PeError::kNotPe},
+        {"signature offset past the end", Patched(good, 0x3C, std::string("\x00\x00\x01\x00", 4)), PeError::kNotPe},
+        {"no PE signature", Patched(good, 0x80, "NE"), PeError::kNotPe},
         {"cut in the COFF header", good.substr(0, 0x90), PeError::kTruncated},
-        {"unknown optional magic", patch(layout.optionalOffset, std::string("\x07\x01", 2)), PeError::kMalformed},
-        {"optional header too small", patch(0x94, std::string("\x40\x00", 2)), PeError::kMalformed},
+        {"unknown optional magic", Patched(good, layout.optionalOffset, std::string("\x07\x01", 2)),
+         PeError::kMalformed},
+        {"optional header too small", Patched(good, 0x94, std::string("\x40\x00", 2)), PeError::kMalformed},
         {"more directories than fit",
-         patch(layout.optionalOffset + 92, std::string("\x10\x00", 2)).replace(0x94, 2, std::string("\x68\x00", 2)),
+         Patched(good, layout.optionalOffset + 92, std::string("\x10\x00", 2))
+             .replace(0x94, 2, std::string("\x68\x00", 2)),
          PeError::kMalformed},
         {"section table cut", good.substr(0, layout.sectionTableOffset + 50), PeError::kTruncated},
-        {"65535 sections", patch(0x82 + 4, std::string("\xFF\xFF", 2)), PeError::kTruncated},
+        {"65535 sections", Patched(good, 0x82 + 4, std::string("\xFF\xFF", 2)), PeError::kTruncated},
     };
     for (const Row& row : rows) {
         PeImage image;

@@ -16,6 +16,8 @@
 namespace ZEL::os {
 namespace {
 
+using test::Patched;
+
 using test::ElfWriterOptions;
 using test::MakeElfFile;
 
@@ -52,25 +54,21 @@ TEST(ElfSectionTable, RefusesDamagedFiles)
         std::string bytes;
         ElfError expected;
     };
-    auto patch = [&](size_t at, std::string with) {
-        std::string copy = good;
-        copy.replace(at, with.size(), with);
-        return copy;
-    };
     const std::vector<Row> rows = {
         {"empty", "", ElfError::kNotElf},
-        {"not ELF", patch(1, "ELG"), ElfError::kNotElf},
+        {"not ELF", Patched(good, 1, "ELG"), ElfError::kNotElf},
         {"magic only", good.substr(0, 4), ElfError::kTruncated},
         {"half a header", good.substr(0, 40), ElfError::kTruncated},
-        {"big-endian", patch(5, "\x02"), ElfError::kUnsupported},
-        {"unknown class", patch(4, "\x03"), ElfError::kUnsupported},
+        {"big-endian", Patched(good, 5, "\x02"), ElfError::kUnsupported},
+        {"unknown class", Patched(good, 4, "\x03"), ElfError::kUnsupported},
         {"section table cut", good.substr(0, good.size() - 10), ElfError::kTruncated},
-        {"section table past the end", patch(40, std::string("\xFF\xFF\xFF\x00", 4)), ElfError::kTruncated},
-        {"header size too small", patch(58, std::string("\x20\x00", 2)), ElfError::kMalformed},
-        {"name table index out of range", patch(62, std::string("\x05\x00", 2)), ElfError::kMalformed},
-        {"name offset past the table", patch(shoff + 2 * 64, std::string("\xF0\x00", 2)), ElfError::kMalformed},
-        {"name table past the end", patch(shoff + 64 + 32, std::string("\xFF\xFF\x00", 3)), ElfError::kMalformed},
-        {"count 0, taken from an empty section 0", patch(60, std::string("\x00\x00", 2)), ElfError::kNone},
+        {"section table past the end", Patched(good, 40, std::string("\xFF\xFF\xFF\x00", 4)), ElfError::kTruncated},
+        {"header size too small", Patched(good, 58, std::string("\x20\x00", 2)), ElfError::kMalformed},
+        {"name table index out of range", Patched(good, 62, std::string("\x05\x00", 2)), ElfError::kMalformed},
+        {"name offset past the table", Patched(good, shoff + 2 * 64, std::string("\xF0\x00", 2)), ElfError::kMalformed},
+        {"name table past the end", Patched(good, shoff + 64 + 32, std::string("\xFF\xFF\x00", 3)),
+         ElfError::kMalformed},
+        {"count 0, taken from an empty section 0", Patched(good, 60, std::string("\x00\x00", 2)), ElfError::kNone},
     };
     for (const Row& row : rows) {
         ElfSectionTable table;

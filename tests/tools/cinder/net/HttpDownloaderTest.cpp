@@ -1,7 +1,5 @@
 #include "tools/cinder/net/DownloaderTestSupport.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -237,16 +235,7 @@ TEST_F(DownloaderTest, TransientFailuresAreRetriedUntilTheFileArrives)
 
 TEST_F(DownloaderTest, ConnectionRefusedIsRetriedThenReported)
 {
-    // A port that was free a moment ago: nothing listens there.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    int port = ntohs(a.sin_port);
-    close(s);
+    const int port = ZEL::test::TestServer::ClosedPort();
 
     DownloadListEntries entries;
     entries.push_back(Entry("http://127.0.0.1:" + std::to_string(port) + "/x", local / "x"));

@@ -3,11 +3,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -56,20 +51,6 @@ public:
     std::vector<Box> boxes;
     std::deque<bool> answers;
 };
-
-// A port on which nothing listens.
-int ClosedPort()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 class ProgressDialogTest : public ::testing::Test {
 protected:
@@ -193,7 +174,7 @@ TEST_F(ProgressDialogTest, FailedDownloadsSayCodeAndStatus)
     const std::vector<Row> rows = {
         {"not found", R"({"status": 404})", PackageUrl(), "Download Failed Code #0 HTTP #404"},
         {"server error", R"({"status": 503})", PackageUrl(), "Download Failed Code #0 HTTP #503"},
-        {"closed port", "{}", "https://127.0.0.1:" + std::to_string(ClosedPort()) + kPackagePath,
+        {"closed port", "{}", "https://127.0.0.1:" + std::to_string(test::TestServer::ClosedPort()) + kPackagePath,
          "Download Failed Code #7 HTTP #0"},
         {"redirect to http", R"({"redirect": "http://127.0.0.1:{http}/packages/good.exe"})", PackageUrl(),
          "Download Failed Code #1 HTTP #302"},
