@@ -1,26 +1,19 @@
 #include "devicescout/BenchmarkResults.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "config/ConfigFile.h"
 #include "config/TextUtils.h"
 #include "devicescout/VideoPreset.h"
 #include "os/FileLock.h"
+#include "os/UserFolders.h"
 
 namespace ZEL {
 
 std::string BenchmarkSettingsPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home ? home : ".") + "/.config";
-    }
-    return base + "/VESK/vesk.cfg";
+    const std::string folder = os::GetRoamingAppDataFolder();
+    return folder.empty() ? std::string() : folder + "/VESK/vesk.cfg";
 }
 
 bool WriteBenchmarkResults(const std::string& path, float cpuSeconds, float gpuSeconds)
@@ -45,7 +38,8 @@ bool WriteBenchmarkResults(const std::string& path, float cpuSeconds, float gpuS
 
 bool WriteBenchmarkResults(float cpuSeconds, float gpuSeconds)
 {
-    return WriteBenchmarkResults(BenchmarkSettingsPath(), cpuSeconds, gpuSeconds);
+    const std::string path = BenchmarkSettingsPath();
+    return !path.empty() && WriteBenchmarkResults(path, cpuSeconds, gpuSeconds);
 }
 
 }  // namespace ZEL

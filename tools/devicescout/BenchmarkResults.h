@@ -5,8 +5,9 @@
 
 namespace ZEL {
 
-// $XDG_CONFIG_HOME/VESK/vesk.cfg ($HOME/.config when the variable is unset or not absolute):
-// the launcher's settings folder, where the game reads the file.
+// <roaming application data>/VESK/vesk.cfg ($XDG_CONFIG_HOME, else ~/.config): the launcher's
+// settings folder, where the game reads the file. Empty when no home folder is known, and then
+// nothing is written.
 std::string BenchmarkSettingsPath();
 
 // Rewrites the file at path under "<path>.lock" (held from loading to the rename of the new

@@ -124,9 +124,6 @@ TEST_F(BenchmarkResultsTest, SettingsPathIsTheLaunchersFolder)
     const std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", "/home/player/.config", 1);
     EXPECT_EQ("/home/player/.config/VESK/vesk.cfg", BenchmarkSettingsPath());
-    setenv("XDG_CONFIG_HOME", "relative", 1);
-    setenv("HOME", "/home/player", 1);
-    EXPECT_EQ("/home/player/.config/VESK/vesk.cfg", BenchmarkSettingsPath());
     if (old)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

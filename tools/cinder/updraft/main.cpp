@@ -5,12 +5,12 @@
 #include <QSettings>
 #include <QString>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "os/Process.h"
 #include "os/Resource.h"
+#include "os/UserFolders.h"
 #include "updraft/ProgressDialog.h"
 
 namespace {
@@ -20,18 +20,13 @@ constexpr uint32_t kCodeSigningRootsResource = 104;
 constexpr int kMaxAddressLength = 4000;
 
 // The CA file that the patcher's own downloads trust besides the system's, from the patcher's
-// settings ("Patcher/TrustedCaFile" of $XDG_CONFIG_HOME/VESK/veskpatch.cfg).
+// settings ("Patcher/TrustedCaFile" of <roaming application data>/VESK/veskpatch.cfg).
 std::string TrustedCaFileSetting()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    QString base;
-    if (config != nullptr && config[0] == '/') {
-        base = QString::fromLocal8Bit(config);
-    } else {
-        const char* home = std::getenv("HOME");
-        base = QString::fromLocal8Bit(home ? home : ".") + QStringLiteral("/.config");
-    }
-    QSettings settings(base + QStringLiteral("/VESK/veskpatch.cfg"), QSettings::IniFormat);
+    const std::string folder = ZEL::os::GetRoamingAppDataFolder();
+    if (folder.empty())
+        return std::string();
+    QSettings settings(QString::fromStdString(folder + "/VESK/veskpatch.cfg"), QSettings::IniFormat);
     return settings.value(QStringLiteral("Patcher/TrustedCaFile")).toString().toStdString();
 }
 
