@@ -61,7 +61,7 @@ bool MoveLog::MoveManifestFiles(const Manifest& manifest, const std::string& fro
 {
     for (const auto& [path, entry] : manifest.GetEntries()) {
         (void)entry;
-        if (!RenamePath(fromFolder + "/" + path, toFolder + "/" + path, kind, callback, this))
+        if (!RenamePath(JoinPath(fromFolder, path), JoinPath(toFolder, path), kind, callback, this))
             return false;
     }
     return true;

@@ -271,7 +271,7 @@ bool ReadManifestList(const std::string& path, std::list<Manifest>& list)
 
 bool GetFileInfo(ManifestEntry& entry, const std::string& baseFolder, bool sizeOnly, CopyBytesCallback* callback)
 {
-    std::string path = baseFolder.empty() ? entry.path : baseFolder + "\\" + entry.path;
+    const std::string path = JoinPath(baseFolder, entry.path);
     int64_t size = GetFileSize(path);
     if (size < 0) {
         if (callback)
@@ -337,7 +337,9 @@ bool ListDirectory(Manifest& manifest, const std::string& relativeFolder,
     const std::string folder = joined.empty() ? std::string(1, '.') : joined;
     if (callback)
         callback->LogLine(
-            StringPrintf("Listing %s", (manifest.BaseFolder() + "\\" + relativeFolder + "\\*.*").c_str()).c_str());
+            StringPrintf("Listing %s",
+                         JoinPath(WithTrailingSeparator(manifest.BaseFolder()) + relativeFolder, "*.*").c_str())
+                .c_str());
     std::error_code ec;
     fs::directory_iterator it(ToNativePath(folder), ec);
     if (ec) {

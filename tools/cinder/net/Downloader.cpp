@@ -1,6 +1,7 @@
 #include "cinder/net/Downloader.h"
 
 #include <cstring>
+#include <string>
 
 #include "cinder/util/FileOperations.h"
 
@@ -54,15 +55,13 @@ bool Downloader::BuildRequestPaths(DownloadListEntries& entries, const char* bas
             url.push_back('?');
             url.append(entry.m_query);
         }
-        zel::heap_string local(localFolder);
-        if (!entry.m_local.empty()) {
-            local.push_back('/');
-            local.append(entry.m_local);
-        }
-        local.push_back('/');
-        local.append(FileNamePart(entry.m_path.c_str()).c_str());
+        // A local path in its native form: the subfolder may come with wire separators.
+        std::string local(localFolder);
+        if (!entry.m_local.empty())
+            local.append("/").append(entry.m_local.c_str(), entry.m_local.size());
+        local.append("/").append(FileNamePart(entry.m_path.c_str()));
         entry.m_path = url;
-        entry.m_local = local;
+        entry.m_local = ToNativePath(local).c_str();
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "cinder/net/HttpDownloader.h"
 
+#include "cinder/util/FileOperations.h"
+
 #include "cinder/net/FixedDownloadList.h"
 #include "cinder/net/TrustAnchors.h"
 #include "cinder/util/StringPrintf.h"
@@ -12,7 +14,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
 namespace ZEL {
 
@@ -331,17 +332,19 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
         return OpenResult::Ready;
     }
 
-    const char* path = entry.m_local.c_str();
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    r->m_file = std::fopen(path, m_resumeEnabled ? "ab" : "wb");
+    // The local path may hold wire separators (a repair file's folder comes from a manifest):
+    // every access goes through the engine's file operations, which convert them.
+    const std::string path(entry.m_local.c_str(), entry.m_local.size());
+    const std::string shown = ToNativePath(path);
+    const std::string folder = GetParentFolder(path);
+    if (!folder.empty())
+        CreateDirectories(folder);
+    r->m_file = OpenFileUtf8(path, m_resumeEnabled ? "ab" : "wb");
     if (!r->m_file) {
-        LogRequest(r, true, "\tFailed to open local file '%s' (error %d)", path, errno);
+        LogRequest(r, true, "\tFailed to open local file '%s' (error %d)", shown.c_str(), errno);
         return OpenResult::Failed;
     }
-    LogRequest(r, false, "Downloading into '%s'", path);
+    LogRequest(r, false, "Downloading into '%s'", shown.c_str());
 
     uint64_t localSize = 0;
     if (m_resumeEnabled && fseeko(r->m_file, 0, SEEK_END) == 0) {
@@ -352,11 +355,12 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
     if (expected != DownloadListEntry::kSizeNotGiven && expected < localSize) {
         LogRequest(r, false, "Remote size %llu is smaller than local file size %llu. Truncating file.",
                    static_cast<unsigned long long>(expected), static_cast<unsigned long long>(localSize));
-        std::filesystem::resize_file(path, 0, ec);
+        if (!TruncateFile(r->m_file, 0))
+            LogRequest(r, true, "Failed to truncate file at %llu", 0ull);
         localSize = 0;
     }
     if (expected == localSize) {
-        LogRequest(r, false, "Skipped already completed file %s", path);
+        LogRequest(r, false, "Skipped already completed file %s", shown.c_str());
         m_completedBytes += static_cast<double>(expected);
         m_meter.CreditBytes(expected);
         if (m_callback)
@@ -367,12 +371,8 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
     }
     // Resume a little before the end: the last bytes of an interrupted write may be damaged.
     r->m_offset = localSize - std::min<uint64_t>(4096, localSize);
-    if (r->m_offset != localSize) {
-        std::fflush(r->m_file);
-        std::filesystem::resize_file(path, r->m_offset, ec);
-        if (ec)
-            LogRequest(r, true, "Failed to truncate file at %llu", static_cast<unsigned long long>(r->m_offset));
-    }
+    if (r->m_offset != localSize && !TruncateFile(r->m_file, r->m_offset))
+        LogRequest(r, true, "Failed to truncate file at %llu", static_cast<unsigned long long>(r->m_offset));
     r->m_position = r->m_offset;
     curl_easy_setopt(r->m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(r->m_offset));
     LogRequest(r, false, "Setting file offset to %llu", static_cast<unsigned long long>(r->m_offset));
@@ -612,10 +612,8 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         }
         if (code == CURLE_PARTIAL_FILE) {
             LogRequest(r, false, "Truncating partial file download.");
-            if (!r->m_entry.m_local.empty()) {
-                std::error_code ec;
-                std::filesystem::resize_file(r->m_entry.m_local.c_str(), 0, ec);
-            }
+            if (!r->m_entry.m_local.empty())
+                TruncateFile(std::string_view(r->m_entry.m_local.c_str(), r->m_entry.m_local.size()), 0);
         }
         if (retriable && r->m_retries < kMaxRetries) {
             retry = true;

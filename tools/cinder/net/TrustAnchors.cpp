@@ -1,5 +1,7 @@
 #include "cinder/net/TrustAnchors.h"
 
+#include "cinder/util/FileOperations.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -40,7 +42,7 @@ TrustCache& Cache()
 
 void ReadPemFile(const char* path, std::vector<X509*>& out)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenFileUtf8(path ? path : "", "rb");
     if (!f)
         return;
     while (X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr))

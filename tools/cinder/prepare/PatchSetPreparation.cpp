@@ -59,12 +59,10 @@ bool PatchSet::Compare(const Manifest& oldManifest, const Manifest& newManifest)
 
 bool PatchSet::CreateDeltas(const std::string& oldFolder, const std::string& newFolder)
 {
-    const std::string oldBase = WithTrailingSeparator(oldFolder);
-    const std::string newBase = WithTrailingSeparator(newFolder);
     bool result = true;
     for (PatchInstruction& i : m_instructions) {
-        const std::string oldPath = oldBase + i.m_path;
-        const std::string newPath = newBase + i.m_path;
+        const std::string oldPath = JoinPath(oldFolder, i.m_path);
+        const std::string newPath = JoinPath(newFolder, i.m_path);
         if (i.m_type == PatchInstruction::ADD) {
             if (!i.m_deltas.MakeWholeFileAdd(newPath))
                 result = false;

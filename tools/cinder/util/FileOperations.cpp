@@ -238,7 +238,7 @@ std::string WithTrailingSeparator(std::string_view folder)
 {
     std::string out(folder);
     if (!out.empty() && !IsSeparator(out.back()))
-        out += '\\';
+        out += '/';
     return out;
 }
 
@@ -257,6 +257,15 @@ bool TruncateFile(FILE* file, uint64_t size)
         return false;
     // Keep the stream's own idea of the position in step with the descriptor.
     return fseeko(file, static_cast<off_t>(size), SEEK_SET) == 0;
+}
+
+bool TruncateFile(std::string_view path, uint64_t size)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::resize_file(NativeFsPath(path), size, ec);
+    return !ec;
 }
 
 bool CopyFileWithProgress(FILE* source, uint64_t offset, uint64_t length, FILE* target, CopyBytesCallback* callback)
@@ -377,7 +386,7 @@ bool IsSafeRelativePath(std::string_view path)
 
 std::string JoinPath(std::string_view base, std::string_view relative)
 {
-    return WithTrailingSeparator(base).append(relative);
+    return ToNativePath(WithTrailingSeparator(base).append(relative));
 }
 
 }  // namespace ZEL

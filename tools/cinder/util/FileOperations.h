@@ -35,12 +35,14 @@ std::string GetParentFolder(std::string_view path);
 // The text after the path's last separator, one trailing separator removed first; the whole
 // path when it has no separator ("a\\b\\" and "a/b" give "b", "c.txt" gives "c.txt").
 std::string FileNamePart(std::string_view path);
-// The folder with a separator at its end ("\\" is added when it has none); an empty folder
+// The folder with a separator at its end ("/" is added when it has none); an empty folder
 // stays empty, so that names joined to it stay relative.
 std::string WithTrailingSeparator(std::string_view folder);
 // Free bytes of the volume that holds the path (or its nearest existing parent); UINT64_MAX on failure.
 uint64_t GetFreeDiskSpace(std::string_view path);
 bool TruncateFile(FILE* file, uint64_t size);
+// Cuts (or extends with zeros) the file at the path to size bytes.
+bool TruncateFile(std::string_view path, uint64_t size);
 bool CopyFileWithProgress(FILE* source, uint64_t offset, uint64_t length, FILE* target, CopyBytesCallback* callback);
 void WalkDirectory(FileVisitor& visitor, const std::u16string& root, const std::u16string& relative);
 // Deletes the folder with all its content. Symbolic links are deleted, never followed.
@@ -51,7 +53,9 @@ bool RemoveDirectoryTree(std::string_view folder);
 // is not empty, not absolute, has no drive letter, no empty, "." or ".." component and no
 // control character. Either separator counts.
 bool IsSafeRelativePath(std::string_view path);
-// base + "\" + relative (relative alone when base is empty).
+// The local path of a relative path (a wire path with "\" separators, say) below base: base +
+// "/" + relative (relative alone when base is empty), every separator in its native form.
+// Messages show local paths in this form.
 std::string JoinPath(std::string_view base, std::string_view relative);
 
 }  // namespace ZEL

@@ -25,16 +25,54 @@ TEST(BuildRequestPathsTest, BuildsUrlsAndLocalPaths)
     DownloadListEntries entries;
     entries.push_back(DownloadListEntry("data/a b.pak", "", "sha1=00ff", 1, 0));
     entries.push_back(DownloadListEntry("data\\sub\\c#.bin", "extra", "", 2, 0));
+    entries.push_back(
+        DownloadListEntry("2.0/recovery/data\\maps\\region 1\\map #2.dat", "data\\maps\\region 1", "", 3, 0));
     EXPECT_TRUE(d.BuildRequestPaths(entries, "http://h/root", "/tmp/dl"));
     EXPECT_STREQ(entries[0].m_path.c_str(), "http://h/root/data/a%20b.pak?sha1=00ff");
     EXPECT_STREQ(entries[0].m_local.c_str(), "/tmp/dl/a b.pak");
     EXPECT_STREQ(entries[1].m_path.c_str(), "http://h/root/data/sub/c%23.bin");
     EXPECT_STREQ(entries[1].m_local.c_str(), "/tmp/dl/extra/c#.bin");
+    // A repair file's folder comes from a manifest with wire separators; the local path is native.
+    EXPECT_STREQ(entries[2].m_path.c_str(), "http://h/root/2.0/recovery/data/maps/region%201/map%20%232.dat");
+    EXPECT_STREQ(entries[2].m_local.c_str(), "/tmp/dl/data/maps/region 1/map #2.dat");
 
     DownloadListEntries files;
     files.push_back(DownloadListEntry("x.bin", "", "sha1=00ff", 1, 0));
     d.BuildRequestPaths(files, "file:///srv", "/tmp/dl");
     EXPECT_STREQ(files[0].m_path.c_str(), "file:///srv/x.bin");  // no query on file URLs
+}
+
+TEST_F(DownloaderTest, LocalPathsWithWireSeparatorsLandInNestedFolders)
+{
+    // Local paths given with "\\" (as a manifest writes them) name nested folders, never a
+    // folder whose name holds a backslash; names with blanks, "#" and UTF-8 stay as they are.
+    struct Case {
+        const char* served;
+        const char* local;
+        const char* landed;
+    } cases[] = {
+        {"a.bin", "data\\maps\\region 1\\map #2.dat", "data/maps/region 1/map #2.dat"},
+        {"b.bin", "data\\gr\xc3\xbc\xc3\x9f e\\\xc3\xa9t\xc3\xa9.pak",
+         "data/gr\xc3\xbc\xc3\x9f e/\xc3\xa9t\xc3\xa9.pak"},
+        {"c.bin", "top.bin", "top.bin"},
+    };
+    DownloadListEntries entries;
+    std::vector<std::string> contents;
+    for (const Case& c : cases) {
+        contents.push_back(Serve(c.served, 5000));
+        entries.push_back(Entry(server.HttpUrl(std::string("/") + c.served), local.Path().string() + "\\" + c.local,
+                                contents.back().size()));
+    }
+    ASSERT_TRUE(downloader.DownloadEntries(entries)) << callback.AllLines();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(TempFolder::Read(local / cases[i].landed), contents[i]) << cases[i].local;
+    }
+    for (const auto& item : std::filesystem::recursive_directory_iterator(local.Path()))
+        EXPECT_EQ(item.path().string().find('\\'), std::string::npos) << item.path();
+    // A second run finds every file complete where the first one put it.
+    callback.lines.clear();
+    ASSERT_TRUE(downloader.DownloadEntries(entries));
+    EXPECT_TRUE(callback.Logged("Skipped already completed file " + (local / cases[0].landed))) << callback.AllLines();
 }
 
 TEST_F(DownloaderTest, DownloadsAListWithConcurrentTransfers)

@@ -41,15 +41,18 @@ TEST(PathCuttingTest, ParentFolderAndFileNamePart)
 
 TEST(PathCuttingTest, TrailingSeparatorAndJoin)
 {
+    // A joined path is a local path: every separator in its native form.
     struct Case {
         std::string folder;
         std::string withSeparator;
+        std::string joined;  // JoinPath(folder, "d\\e")
     } cases[] = {
-        {"", ""}, {"a", "a\\"}, {"a/b", "a/b\\"}, {"a\\", "a\\"}, {"a/", "a/"}, {"/", "/"},
+        {"", "", "d/e"},         {"a", "a/", "a/d/e"},  {"/x/a/b", "/x/a/b/", "/x/a/b/d/e"},
+        {"a\\", "a\\", "a/d/e"}, {"a/", "a/", "a/d/e"}, {"/", "/", "/d/e"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZEL::WithTrailingSeparator(c.folder), c.withSeparator) << c.folder;
-        EXPECT_EQ(ZEL::JoinPath(c.folder, "x"), c.withSeparator + "x") << c.folder;
+        EXPECT_EQ(ZEL::JoinPath(c.folder, "d\\e"), c.joined) << c.folder;
     }
 }
 
