@@ -15,67 +15,64 @@ constexpr uint64_t kSliceRecordSize = 24;
 
 bool Bundle::ReadHeader(FILE* file)
 {
+    m_error.clear();
     if (fseeko(file, 0, SEEK_END) != 0)
-        return false;
+        return Fail("it cannot be read");
     const off_t end = ftello(file);
     if (end < 0 || fseeko(file, 0, SEEK_SET) != 0)
-        return false;
+        return Fail("it cannot be read");
     const uint64_t fileSize = static_cast<uint64_t>(end);
     auto remaining = [&]() -> uint64_t {
         off_t here = ftello(file);
         return here < 0 || static_cast<uint64_t>(here) > fileSize ? 0 : fileSize - static_cast<uint64_t>(here);
     };
 
-    bool ok = true;
     for (;;) {
         uint64_t count;
         if (!ReadLittleEndian(file, count) || count == kEndMarker)
             break;
         uint32_t pathLength;
         // Lengths are checked against what the file still holds before anything is allocated.
-        if (!ReadLittleEndian(file, pathLength) || pathLength > remaining()) {
-            ok = false;
-            break;
-        }
+        if (!ReadLittleEndian(file, pathLength) || pathLength > remaining())
+            return Fail("its header is cut short or damaged");
         std::string path(pathLength, '\0');
-        if (pathLength > 0 && std::fread(path.data(), 1, pathLength, file) != pathLength) {
-            ok = false;
-            break;
-        }
-        if (!IsSafeRelativePath(path) || count > remaining() / kSliceRecordSize) {
-            ok = false;
-            break;
-        }
+        if (pathLength > 0 && std::fread(path.data(), 1, pathLength, file) != pathLength)
+            return Fail("its header is cut short or damaged");
+        if (!IsSafeRelativePath(path))
+            return Fail("its header names the unsafe path '" + path + "'");
+        if (count > remaining() / kSliceRecordSize)
+            return Fail("its header is cut short or damaged");
         m_files.push_back(std::make_unique<BundleFile>(this, path));
         BundleFile& record = *m_files.back();
-        for (uint64_t i = 0; i < count && ok; ++i) {
+        for (uint64_t i = 0; i < count; ++i) {
             BundleSlice slice;
-            ok = ReadLittleEndian(file, slice.fileOffset) && ReadLittleEndian(file, slice.length) &&
-                 ReadLittleEndian(file, slice.bundleData.offset);
+            if (!ReadLittleEndian(file, slice.fileOffset) || !ReadLittleEndian(file, slice.length) ||
+                !ReadLittleEndian(file, slice.bundleData.offset))
+                return Fail("its header is cut short or damaged");
             slice.bundleData.length = slice.length;
-            if (ok)
-                record.Slices().push_back(slice);
+            record.Slices().push_back(slice);
         }
-        if (!ok)
-            break;
     }
     off_t position = ftello(file);
     m_headerSize = position < 0 ? fileSize : static_cast<uint64_t>(position);
-    if (!ok)
-        return false;
     // Every slice must lie inside the data area and inside a 64-bit file.
     const uint64_t dataSize = fileSize - m_headerSize;
     m_totalBytes = 0;
     for (const auto& record : m_files) {
         for (const BundleSlice& slice : record->Slices()) {
-            if (slice.bundleData.offset > dataSize || slice.length > dataSize - slice.bundleData.offset)
-                return false;
-            if (slice.length > UINT64_MAX - slice.fileOffset)
-                return false;
+            if (slice.bundleData.offset > dataSize || slice.length > dataSize - slice.bundleData.offset ||
+                slice.length > UINT64_MAX - slice.fileOffset)
+                return Fail("a range of '" + record->Path() + "' lies beyond its data");
             m_totalBytes += slice.length;
         }
     }
     return true;
+}
+
+bool Bundle::Fail(const std::string& reason)
+{
+    m_error = reason;
+    return false;
 }
 
 BundleFile& Bundle::FileRecord(const std::string& path)
@@ -101,7 +98,7 @@ bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder
 {
     const std::string path = JoinPath(bundleFolder, m_name);
     DeleteFile(path);
-    std::printf("\tSaving bundle %s with data from %s\n", path.c_str(), dataFolder.c_str());
+    std::printf("\tSaving bundle %s with data from %s\n", path.c_str(), ToNativePath(dataFolder).c_str());
     FILE* file = OpenFileUtf8(path, "wb");
     if (!file) {
         std::fprintf(stderr, "\tCan't open bundle %s\n", path.c_str());
@@ -126,12 +123,10 @@ bool Bundle::Save(const std::string& dataFolder, const std::string& bundleFolder
         std::fprintf(stderr, "\tCan't open uncompressed bundle %s\n", path.c_str());
         return false;
     }
-    std::string compressedPath = bundleFolder;
-    if (!compressedPath.empty() && compressedPath.back() != '\\' && compressedPath.back() != '/')
-        compressedPath += '\\';
-    compressedPath += m_name + ".compressed";
+    const std::string compressedPath = JoinPath(bundleFolder, m_name + ".compressed");
     DeleteFile(compressedPath);
-    std::printf("\tSaving compressed bundle %s with data from %s\n", compressedPath.c_str(), dataFolder.c_str());
+    std::printf("\tSaving compressed bundle %s with data from %s\n", compressedPath.c_str(),
+                ToNativePath(dataFolder).c_str());
     FILE* compressed = OpenFileUtf8(compressedPath, "wb");
     if (!compressed) {
         std::fprintf(stderr, "\tCan't open compressed bundle %s\n", compressedPath.c_str());

@@ -34,7 +34,9 @@ public:
     // Reads the header from the start of the file. A header cut before its end marker is
     // accepted (the data area is then empty); a damaged one, a path that is not a safe relative
     // path, or a slice that reaches beyond the data area is not.
+    // False with the reason in Error().
     bool ReadHeader(FILE* file);
+    const std::string& Error() const { return m_error; }
     BundleFile& FileRecord(const std::string& path);
     void AddRange(const std::string& path, uint64_t offset, uint64_t length);
     bool Save(const std::string& dataFolder, const std::string& bundleFolder);
@@ -53,7 +55,10 @@ public:
     }
 
 private:
+    bool Fail(const std::string& reason);
+
     std::string m_name;
+    std::string m_error;
     FILE* m_file = nullptr;
     std::vector<std::unique_ptr<BundleFile>> m_files;
     uint64_t m_totalBytes = 0;

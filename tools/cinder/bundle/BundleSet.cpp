@@ -4,6 +4,8 @@
 #include "cinder/util/StringPrintf.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace ZEL {
 
@@ -28,17 +30,21 @@ void BundleSet::IndexBundle(Bundle& bundle)
 
 bool BundleSet::OpenBundle(const std::string& name)
 {
+    m_lastError.clear();
     const std::string path = JoinPath(m_dataFolder, name);
     FILE* file = OpenFileUtf8(path, "rb");
     if (!file) {
+        m_lastError = StringPrintf("it cannot be opened (%s)", std::strerror(errno));
         std::fprintf(stderr, "\tCouldn't open bundle '%s'\n", path.c_str());
         return false;
     }
     auto bundle = std::make_unique<Bundle>(name);
     bool ok = bundle->ReadHeader(file);
     std::fclose(file);
-    if (!ok)
+    if (!ok) {
+        m_lastError = bundle->Error();
         return false;
+    }
     m_bundles.push_back(std::move(bundle));
     IndexBundle(*m_bundles.back());
     return true;
@@ -72,7 +78,7 @@ bool BundleSet::ReadRange(const std::string& path, uint64_t offset, uint64_t len
         const uint64_t n = std::min(slice.length - into, remaining);
         if (result) {
             if (!bundle.OpenFile()) {
-                const std::string bundlePath = m_dataFolder + bundle.Name();
+                const std::string bundlePath = JoinPath(m_dataFolder, bundle.Name());
                 FILE* file = OpenFileUtf8(bundlePath, "rb");
                 if (!file) {
                     std::fprintf(stderr, "\tCouldn't open bundle %s\n", bundlePath.c_str());

@@ -23,7 +23,9 @@ public:
 
     // Patch run.
     void SetDataFolder(const std::string& folder);
+    // False when the bundle cannot be opened or its header is unusable; LastError() says why.
     bool OpenBundle(const std::string& name);
+    const std::string& LastError() const { return m_lastError; }
     bool ReadRange(const std::string& path, uint64_t offset, uint64_t length, FILE* output,
                    CopyBytesCallback* progress);
     void CloseFiles();
@@ -52,6 +54,7 @@ private:
     void NewPart();
     void IndexBundle(Bundle& bundle);
 
+    std::string m_lastError;
     std::string m_baseName;
     std::string m_dataFolder;
     std::string m_bundleFolder;

@@ -43,8 +43,10 @@ bool OpenDownloadedBundles(BundleSet& bundles, const Manifest& downloads, const 
         if (path.find(".patch") != std::string::npos)
             continue;
         if (!bundles.OpenBundle(FileNamePart(path))) {
-            if (progress)
+            if (progress) {
                 progress->ErrorLine(FormatLine("Failed to load bundle '%s'", path.c_str()).c_str());
+                progress->ErrorLine(FormatLine("\tBundle '%s': %s", path.c_str(), bundles.LastError().c_str()).c_str());
+            }
             return false;
         }
     }
@@ -186,9 +188,9 @@ bool Patcher::LoadDownloadManifest(const char* path)
 }
 
 bool Patcher::VerifyLocalFiles(const char* folder, int mode, const std::vector<std::string>& excluded,
-                               VerifyCallback* callback)
+                               VerifyCallback* callback, Manifest* failures)
 {
-    return VerifyDirectory(m_localManifest, folder, mode, excluded, callback, nullptr);
+    return VerifyDirectory(m_localManifest, folder, mode, excluded, callback, failures);
 }
 
 bool Patcher::VerifyExistingFiles(const char* folder, int mode, const std::vector<std::string>& excluded,
@@ -216,7 +218,7 @@ bool Patcher::VerifyDownloadedFiles(const char* folder, int mode, const std::vec
     Manifest failures;
     bool ok = VerifyDirectory(reference, folder, mode, excluded, callback, &failures);
     for (const auto& [path, entry] : failures.GetEntries())
-        DeleteFile(std::string(folder) + "/" + path);
+        DeleteFile(JoinPath(folder, path));
     return ok;
 }
 
@@ -227,7 +229,7 @@ bool Patcher::VerifyRepairFiles(const char* folder, VerifyCallback* callback)
     Manifest failures;
     bool ok = VerifyDirectory(m_repairManifest, folder, 2, {}, callback, &failures);
     for (const auto& [path, entry] : failures.GetEntries())
-        DeleteFile(std::string(folder) + "/" + path);
+        DeleteFile(JoinPath(folder, path));
     return ok;
 }
 
@@ -270,7 +272,7 @@ bool Patcher::DeleteInconsistentFiles(const char* manifestFile, const Manifest& 
         const ManifestEntry* local = m_localManifest.Find(path);
         if (!local || *local == entry)
             continue;
-        std::string file = std::string(folder) + "/" + path;
+        std::string file = JoinPath(folder, path);
         if (!PathExists(file))
             continue;
         if (log)
@@ -369,7 +371,7 @@ bool Patcher::DecompressPatchFiles(const char* downloadFolder, PatchProgressCall
     for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
         if (entry.compression == 0)
             continue;
-        std::string file = FormatLine("%s/%s", downloadFolder, FileNamePart(path).c_str());
+        std::string file = JoinPath(downloadFolder, FileNamePart(path));
         int64_t size = GetFileSize(file);
         if (size >= 0 && static_cast<uint64_t>(size) == entry.size)
             total += entry.size;
@@ -379,7 +381,7 @@ bool Patcher::DecompressPatchFiles(const char* downloadFolder, PatchProgressCall
     for (const auto& [path, entry] : m_downloadManifest.GetEntries()) {
         if (entry.compression == 0)
             continue;
-        std::string file = FormatLine("%s/%s", downloadFolder, FileNamePart(path).c_str());
+        std::string file = JoinPath(downloadFolder, FileNamePart(path));
         PatchDecompressionCallback callback(file.c_str(), progress);
         if (!DecompressPatchFile(file.c_str(), entry.size, entry.compression, &callback)) {
             if (progress)
@@ -401,18 +403,16 @@ bool Patcher::LoadPatches(const char* downloadFolder, PatchProgressCallback* pro
     }
     if (descriptionPath.empty())
         return false;
-    std::string file = FormatLine("%s/%s", downloadFolder, FileNamePart(descriptionPath).c_str());
+    std::string file = JoinPath(downloadFolder, FileNamePart(descriptionPath));
     PatchSet loaded;
     if (!loaded.Load(file)) {
-        if (progress)
+        if (progress) {
             progress->ErrorLine(FormatLine("\tUnable to load patch '%s'\n", file.c_str()).c_str());
+            progress->ErrorLine(
+                FormatLine("\tPatch description '%s' refused: %s", descriptionPath.c_str(), loaded.LoadError().c_str())
+                    .c_str());
+        }
         return false;
-    }
-    // Every bundle must open before any installed file is moved aside for the patch.
-    {
-        BundleSet bundles;
-        if (!OpenDownloadedBundles(bundles, m_downloadManifest, downloadFolder, progress))
-            return false;
     }
     m_loadedPatch = std::move(loaded);
     m_unchangedManifest = Manifest();
@@ -425,6 +425,12 @@ bool Patcher::LoadPatches(const char* downloadFolder, PatchProgressCallback* pro
     m_patchedManifest = Manifest();
     m_effectivePatch.NewFilesManifest(m_patchedManifest);
     return true;
+}
+
+bool Patcher::CheckBundles(const char* downloadFolder, PatchProgressCallback* progress) const
+{
+    BundleSet bundles;
+    return OpenDownloadedBundles(bundles, m_downloadManifest, downloadFolder, progress);
 }
 
 bool Patcher::ApplyPatches(const char* downloadFolder, const char* oldFolder, const char* installFolder,
@@ -479,7 +485,7 @@ bool Patcher::MoveFiles(const char* installFolder, const char* oldFolder, const 
     }
     if (ok) {
         for (const auto& [path, entry] : m_repairManifest.GetEntries()) {
-            std::string file = std::string(installFolder) + "/" + path;
+            std::string file = JoinPath(installFolder, path);
             if (PathExists(file) && !DeleteFile(file)) {
                 callback->Message("Unable to delete file marked for repair:");
                 callback->Message(path.c_str());

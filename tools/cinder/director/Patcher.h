@@ -63,9 +63,9 @@ public:
     const Manifest& GetPatchedManifest() const { return m_patchedManifest; }
 
     // Verification of a folder against a manifest. Mode 1 compares sizes only, any other
-    // mode sizes and digests.
+    // mode sizes and digests. failures (may be null) receives the missing and damaged files.
     bool VerifyLocalFiles(const char* folder, int mode, const std::vector<std::string>& excluded,
-                          VerifyCallback* callback);
+                          VerifyCallback* callback, Manifest* failures = nullptr);
     // As above, but every missing or damaged file becomes a repair.
     bool VerifyExistingFiles(const char* folder, int mode, const std::vector<std::string>& excluded,
                              VerifyCallback* callback);
@@ -97,6 +97,9 @@ public:
     // Application.
     bool DecompressPatchFiles(const char* downloadFolder, PatchProgressCallback* progress) const;
     bool LoadPatches(const char* downloadFolder, PatchProgressCallback* progress);
+    // Opens every downloaded bundle, so that one that cannot be used is found before any file
+    // is moved; the first failure is reported by name and reason.
+    bool CheckBundles(const char* downloadFolder, PatchProgressCallback* progress) const;
     bool ApplyPatches(const char* downloadFolder, const char* oldFolder, const char* installFolder,
                       PatchProgressCallback* progress);
     bool MoveFiles(const char* installFolder, const char* oldFolder, const char* applyFolder,

@@ -117,13 +117,15 @@ bool PatchInstruction::ReadBinary(IReadStream& stream)
     return true;
 }
 
-bool PatchInstruction::IsSound() const
+std::string PatchInstruction::Problem() const
 {
-    if (!IsSafeRelativePath(m_path) || m_oldSize < 0 || m_newSize < 0)
-        return false;
+    if (!IsSafeRelativePath(m_path))
+        return "it names the unsafe path '" + m_path + "'";
+    if (m_oldSize < 0 || m_newSize < 0)
+        return "it gives '" + m_path + "' a negative size";
     if (HasDeltas() && !m_deltas.CoversExactly(static_cast<uint64_t>(m_newSize)))
-        return false;
-    return true;
+        return "its delta list of '" + m_path + "' does not make a file of the new size";
+    return std::string();
 }
 
 }  // namespace ZEL

@@ -28,7 +28,9 @@ public:
     bool ReadBinary(IReadStream& stream);
     // True when the instruction can be trusted: a safe relative path, sizes that are not
     // negative, and a delta list that builds exactly m_newSize bytes.
-    bool IsSound() const;
+    bool IsSound() const { return Problem().empty(); }
+    // Why it cannot be trusted; empty when it can.
+    std::string Problem() const;
 
     int32_t m_type = UNKNOWN;
     std::string m_path;

@@ -12,6 +12,8 @@
 #include "cinder/util/TextLine.h"
 #include "cinder/util/TokenReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace ZEL {
@@ -79,17 +81,24 @@ void PatchSet::RebuildIndex()
 
 bool PatchSet::Load(const std::string& path)
 {
+    m_loadError.clear();
     FILE* file = OpenFileUtf8(path, "rb");
     if (!file)
-        return false;
+        return Fail(StringPrintf("it cannot be opened (%s)", std::strerror(errno)));
     BinaryReadWrite stream(file);
     int32_t magic;
     if (!stream.ReadZigzag32(magic))
-        return false;
+        return Fail("it is empty or damaged");
     if (magic == kBinaryMagic)
-        return ReadBinaryBody(stream);
+        return ReadBinaryBody(stream) || Fail(m_loadError.empty() ? "it is cut short or damaged" : m_loadError);
     stream.SetFile(nullptr);
-    return LoadText(path);
+    return LoadText(path) || Fail(m_loadError.empty() ? "it is cut short or damaged" : m_loadError);
+}
+
+bool PatchSet::Fail(const std::string& reason)
+{
+    m_loadError = reason;
+    return false;
 }
 
 bool PatchSet::ReadBinaryBody(IReadStream& stream)
@@ -104,8 +113,8 @@ bool PatchSet::ReadBinaryBody(IReadStream& stream)
         // the end of the input cannot be told apart and ends the list.
         if (!instruction.ReadBinary(stream))
             return stream.Remaining() == UINT64_MAX;
-        if (!instruction.IsSound())
-            return false;
+        if (std::string problem = instruction.Problem(); !problem.empty())
+            return Fail(problem);
         Append(instruction);
     }
     return true;
@@ -134,8 +143,8 @@ bool PatchSet::ReadText(FILE* file)
         PatchInstruction instruction;
         if (!instruction.Read(file))
             break;
-        if (!instruction.IsSound())
-            return false;
+        if (std::string problem = instruction.Problem(); !problem.empty())
+            return Fail(problem);
         Append(instruction);
     }
     return true;

@@ -34,6 +34,8 @@ public:
     // Binary or text, recognised by the magic. False for a file that is cut short or damaged,
     // or that names an unsafe path.
     bool Load(const std::string& path);
+    // Why the last Load failed.
+    const std::string& LoadError() const { return m_loadError; }
     bool LoadText(const std::string& path);
     bool SaveText(const std::string& path) const;
     bool SaveBinary(const std::string& path) const;
@@ -62,11 +64,13 @@ public:
 
 private:
     void RebuildIndex();
+    bool Fail(const std::string& reason);
 
     std::string m_fromVersion;
     std::string m_toVersion;
     std::vector<PatchInstruction> m_instructions;
     std::map<std::string, size_t> m_index;
+    std::string m_loadError;
 };
 
 // What ApplyPatch is given.
