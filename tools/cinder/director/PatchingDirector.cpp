@@ -67,6 +67,34 @@ bool IsPlainName(const char* name)
     return true;
 }
 
+// Why a version folder from the versions file cannot form server addresses: it must be a
+// relative folder of plain components separated by "/". Null when it can.
+const char* VersionFolderProblem(const char* folder)
+{
+    if (!folder || !*folder)
+        return "it is empty";
+    if (*folder == '/')
+        return "it is not relative";
+    const char* start = folder;
+    for (const char* p = folder;; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '/' || c == 0) {
+            const size_t length = static_cast<size_t>(p - start);
+            if (length == 0)
+                return "it holds an empty component";
+            if ((length == 1 && start[0] == '.') || (length == 2 && start[0] == '.' && start[1] == '.'))
+                return "it holds a '.' or '..' component";
+            if (c == 0)
+                return nullptr;
+            start = p + 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            return "it holds a control character";
+        } else if (c == '\\' || c == ':') {
+            return "it holds a '\\' or ':'";
+        }
+    }
+}
+
 // The folder with one trailing separator removed and backslashes as slashes.
 std::string NormalisedFolder(const zel::string& folder)
 {
@@ -250,59 +278,76 @@ void PatchingDirector::SetFailureCode(int32_t code)
         m_result.resultCode = code;
 }
 
-bool PatchingDirector::CheckFolders()
+bool PatchingDirector::CheckFolders(uint32_t written)
 {
     struct Folder {
+        uint32_t bit;
         const char* name;
         std::string path;
     };
-    Folder folders[] = {
-        {"LocalDir", NormalisedFolder(m_localDir)},
-        {"OldDir", NormalisedFolder(m_oldDir)},
-        {"ApplyDir", NormalisedFolder(m_applyDir)},
-        {"DownloadDir", NormalisedFolder(m_downloadDir)},
+    const Folder folders[] = {
+        {kFolderLocal, "LocalDir", NormalisedFolder(m_localDir)},
+        {kFolderOld, "OldDir", NormalisedFolder(m_oldDir)},
+        {kFolderApply, "ApplyDir", NormalisedFolder(m_applyDir)},
+        {kFolderDownload, "DownloadDir", NormalisedFolder(m_downloadDir)},
     };
+    auto problemOf = [](const std::string& path) -> const char* {
+        if (path.empty())
+            return "is empty";
+        if (path[0] != '/')
+            return "is not an absolute path";
+        if (path == "/")
+            return "is a root folder";
+        if (HasDotComponent(path))
+            return "holds a '.' or '..' component";
+        return nullptr;
+    };
+    // Every folder the step writes must be usable, and must keep apart from every other folder
+    // that is set: removing or filling one must never reach into another.
     for (const Folder& folder : folders) {
-        const char* problem = nullptr;
-        if (folder.path.empty())
-            problem = "is empty";
-        else if (folder.path[0] != '/')
-            problem = "is not an absolute path";
-        else if (folder.path == "/")
-            problem = "is a root folder";
-        else if (HasDotComponent(folder.path))
-            problem = "holds a '.' or '..' component";
-        if (problem) {
+        if (!(written & folder.bit))
+            continue;
+        if (const char* problem = problemOf(folder.path)) {
             SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' %s", folder.name, folder.path.c_str(),
                           problem);
             return false;
         }
-    }
-    const std::string& install = folders[0].path;
-    for (size_t i = 1; i < std::size(folders); ++i) {
-        const Folder& folder = folders[i];
-        const char* problem = nullptr;
-        if (folder.path == install)
-            problem = "is the installation folder";
-        else if (IsInside(folder.path, install))
-            problem = "is inside the installation folder";
-        else if (IsInside(install, folder.path))
-            problem = "contains the installation folder";
-        for (size_t j = 1; !problem && j < i; ++j)
-            if (folder.path == folders[j].path || IsInside(folder.path, folders[j].path) ||
-                IsInside(folders[j].path, folder.path))
-                problem = folders[j].name;
-        if (problem) {
-            if (std::strncmp(problem, "is", 2) == 0 || std::strncmp(problem, "contains", 8) == 0)
-                SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' %s", folder.name, folder.path.c_str(),
-                              problem);
-            else
-                SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' overlaps %s", folder.name,
-                              folder.path.c_str(), problem);
-            return false;
+        for (const Folder& other : folders) {
+            if (&other == &folder || problemOf(other.path) != nullptr)
+                continue;
+            const char* relation = nullptr;
+            if (folder.path == other.path)
+                relation = "is";
+            else if (IsInside(folder.path, other.path))
+                relation = "is inside";
+            else if (IsInside(other.path, folder.path))
+                relation = "contains";
+            if (relation) {
+                SendErrorLine(m_callbacks, "Unsafe folder configuration: %s '%s' %s %s '%s'", folder.name,
+                              folder.path.c_str(), relation, other.name, other.path.c_str());
+                return false;
+            }
         }
     }
     return true;
+}
+
+uint32_t PatchingDirector::FoldersWrittenBy(uint32_t step)
+{
+    switch (step) {
+    case kCreateFolders: return kFolderLocal | kFolderApply | kFolderDownload;
+    case kGetDownloadManifest:
+    case kDownloadFiles:
+    case kDecompressFiles:
+    case kRemoveDownloadFolder: return kFolderDownload;
+    case kCleanOldFiles: return kFolderLocal | kFolderOld | kFolderDownload;
+    case kApplyBundle: return kFolderLocal | kFolderOld;
+    case kRemoveOldFolder: return kFolderOld;
+    case kRemoveApplyFolder: return kFolderApply;
+    case kVerifyResult: return kFolderLocal;
+    // Resume and the recovery of step 32 check their folders only once they know they write.
+    default: return 0;
+    }
 }
 
 bool PatchingDirector::Run()
@@ -316,7 +361,7 @@ bool PatchingDirector::Run()
     m_repairNeeded = false;
     m_stepsRun = 0;
 
-    bool ok = CheckFolders();
+    bool ok = CheckFolders(kAllFolders);
     if (ok) {
         ok = RunStepIfEnabled(kResume);
         const uint32_t order[] = {kCreateFolders, kGetRemoteVersion,   kLoadLocalManifest,   kVerifyExistingFiles,
@@ -348,10 +393,10 @@ bool PatchingDirector::RunStepIfEnabled(uint32_t bit)
 
 bool PatchingDirector::RunStep(uint32_t bit)
 {
-    // Steps that write, move or remove files run only on a safe folder configuration, also
-    // when a caller runs them one by one.
-    const uint32_t readOnly = kGetRemoteVersion | kLoadRemoteManifest | kCheckLatest | kCheckDiskSpace;
-    if (!(bit & readOnly) && !CheckFolders()) {
+    // A step that writes, moves or removes files runs only when the folders it writes are safe,
+    // also when a caller runs it alone; steps that only read need no folder.
+    const uint32_t written = FoldersWrittenBy(bit);
+    if (written != 0 && !CheckFolders(written)) {
         SetFailureCode(kResultFailed);
         return false;
     }
@@ -454,6 +499,18 @@ void PatchingDirector::TakeDownloaderResult(Downloader& downloader, int32_t defa
         m_result = result;
 }
 
+zel::string PatchingDirector::ServerUrl(const char* address) const
+{
+    // Version names and folders from the versions file may hold blanks or "#": what follows the
+    // server's own address is sent percent-encoded, as the download lists send their paths.
+    const size_t base = m_remoteUrl.size();
+    if (std::strncmp(address, m_remoteUrl.c_str(), base) != 0)
+        return zel::string(address);
+    zel::string url(m_remoteUrl);
+    url.append(PercentEncodePath(address + base).c_str());
+    return url;
+}
+
 zel::string PatchingDirector::LocalPathOf(const char* serverPath) const
 {
     std::string name = FileNamePart(serverPath);
@@ -538,6 +595,11 @@ bool PatchingDirector::Resume()
     if (!PathExists(path.view()))
         return true;
     SendLogLine(m_callbacks, "Found resume file on disk");
+    // Completing the application writes into the installation and the old folder.
+    if (!CheckFolders(kFolderLocal | kFolderOld)) {
+        SetFailureCode(kResultFailed);
+        return false;
+    }
     std::string downloadDir;
     std::string downloadManifest;
     FILE* file = OpenFileUtf8(path.view(), "rb");
@@ -596,11 +658,17 @@ bool PatchingDirector::GetRemoteVersion()
         SetFailureCode(kResultNoVersion);
         return false;
     }
-    // Both names become parts of local paths and addresses: a name that is not one plain
-    // component could lead a download outside its folder.
-    if (!IsPlainName(listener.GetFirst()) || !IsPlainName(listener.GetSecond())) {
-        SendErrorLine(m_callbacks, "Remote version '%s' in folder '%s' is not a usable name", listener.GetFirst(),
-                      listener.GetSecond());
+    // The version name becomes part of local paths (the version download folder): it must be
+    // one plain component. The version folder only forms server addresses.
+    if (!IsPlainName(listener.GetFirst())) {
+        SendErrorLine(m_callbacks, "Refused the remote version name '%s': it must be one plain folder name",
+                      listener.GetFirst());
+        SetFailureCode(kResultNoVersion);
+        return false;
+    }
+    if (const char* problem = VersionFolderProblem(listener.GetSecond())) {
+        SendErrorLine(m_callbacks, "Refused the folder '%s' of remote version '%s': %s", listener.GetSecond(),
+                      listener.GetFirst(), problem);
         SetFailureCode(kResultNoVersion);
         return false;
     }
@@ -648,6 +716,12 @@ bool PatchingDirector::StartRecovery()
         m_stop = true;
         return false;
     }
+    // Recovery writes the local manifest, deletes files of the installation and fetches into the
+    // download folder.
+    if (!CheckFolders(kFolderLocal | kFolderDownload)) {
+        SetFailureCode(kResultFailed);
+        return false;
+    }
     if (m_callbacks)
         m_callbacks->OnPhase(PatchingDirectorCallbacks::kCheckingLocalFiles);
     SendLogLine(m_callbacks, "Local version not found. Starting recovery for '%s'", m_localDir.c_str());
@@ -661,7 +735,7 @@ bool PatchingDirector::StartRecovery()
     }
     char serverPath[1024];
     m_patcher->GetRecoveryManifestPath(serverPath, sizeof serverPath);
-    zel::string url = Printf("%s/%s", m_remoteUrl.c_str(), serverPath);
+    zel::string url = ServerUrl(Printf("%s/%s", m_remoteUrl.c_str(), serverPath).c_str());
     m_downloadManifestPath = LocalPathOf(serverPath);
     SendLogLine(m_callbacks, "Fetching download manifest %s to %s", url.c_str(), m_downloadManifestPath.c_str());
     std::unique_ptr<Downloader> downloader;
@@ -744,8 +818,10 @@ bool PatchingDirector::CheckLatest()
 
 bool PatchingDirector::LoadRemoteManifest()
 {
-    char url[1024];
-    m_patcher->GetRemoteManifestPath(m_remoteUrl.c_str(), url, sizeof url);
+    char path[1024];
+    m_patcher->GetRemoteManifestPath(m_remoteUrl.c_str(), path, sizeof path);
+    const zel::string encoded = ServerUrl(path);
+    const char* url = encoded.c_str();
     std::string temporary;
     int error = 0;
     bool ok = false;
@@ -797,7 +873,7 @@ bool PatchingDirector::GetDownloadManifest()
             return true;
         char serverPath[1024];
         m_patcher->GetDownloadManifestPath(serverPath, sizeof serverPath);
-        zel::string url = Printf("%s/%s", m_remoteUrl.c_str(), serverPath);
+        zel::string url = ServerUrl(Printf("%s/%s", m_remoteUrl.c_str(), serverPath).c_str());
         m_downloadManifestPath = LocalPathOf(serverPath);
         SendLogLine(m_callbacks, "Fetching download manifest %s to %s", url.c_str(), m_downloadManifestPath.c_str());
         std::unique_ptr<Downloader> downloader;
@@ -939,10 +1015,17 @@ bool PatchingDirector::LoadPatches()
     if (!m_patchNeeded)
         return true;
     PatcherCallbacksUpdater progress(m_callbacks);
-    if (m_patcher->LoadPatches(m_versionDownloadDir.c_str(), &progress))
-        return true;
-    SetFailureCode(kResultLoadPatch);
-    return false;
+    if (!m_patcher->LoadPatches(m_versionDownloadDir.c_str(), &progress)) {
+        SetFailureCode(kResultLoadPatch);
+        return false;
+    }
+    // Every bundle must open before any installed file is moved aside for the patch; one that
+    // does not is a failure to apply the patch.
+    if (!m_patcher->CheckBundles(m_versionDownloadDir.c_str(), &progress)) {
+        SetFailureCode(kResultApply);
+        return false;
+    }
+    return true;
 }
 
 bool PatchingDirector::CleanOldFiles()
@@ -1008,17 +1091,36 @@ bool PatchingDirector::VerifyResult()
         const std::vector<std::string> excluded = ExcludedFolders();
         VerifyUpdater verify(m_callbacks);
         // Digests, not only sizes: the run reports success only for the exact target files.
-        if (m_patcher->VerifyLocalFiles(m_localDir.c_str(), 2, excluded, &verify)) {
+        Manifest failures;
+        if (m_patcher->VerifyLocalFiles(m_localDir.c_str(), 2, excluded, &verify, &failures)) {
             SendLogLine(m_callbacks, "Successfully verified local version.");
         } else {
             SendErrorLine(m_callbacks, "Local version does not match local manifest.");
             SetFailureCode(kResultInstallMismatch);
+            DeleteDamagedFiles(failures);
             ok = false;
         }
     }
     if (!ok)
         SetFailureCode(kResultVerify);
     return ok;
+}
+
+void PatchingDirector::DeleteDamagedFiles(const Manifest& failures)
+{
+    // The manifest already names the target version, and the next run checks sizes only: a
+    // damaged file of the right size would pass as installed. Deleted, it is missing, and the
+    // next run repairs it.
+    for (const auto& [path, entry] : failures.GetEntries()) {
+        const std::string file = ToNativePath(JoinPath(m_localDir.view(), path));
+        if (!PathExists(file))
+            continue;
+        if (DeleteFile(file))
+            SendLogLine(m_callbacks, "\tDeleted '%s', which does not match the manifest, for the next run to repair",
+                        file.c_str());
+        else
+            SendErrorLine(m_callbacks, "\tUnable to delete '%s', which does not match the manifest", file.c_str());
+    }
 }
 
 void ConfigurePatchingDirector(const PatchDepotConfig& depot, PatchingDirector& director)

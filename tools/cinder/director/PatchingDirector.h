@@ -15,6 +15,7 @@
 namespace ZEL {
 
 class Downloader;
+class Manifest;
 class Patcher;
 class PatchingDirectorCallbacks;
 class PatchVersionCallback;
@@ -150,9 +151,19 @@ public:
     // Fetches the versions file; lines go to the receiver or, without one, to the callbacks.
     bool DownloadRemoteVersions(PatchVersionCallback* receiver);
 
-    // The folder configuration is usable for steps that write or remove files: every work
-    // folder is absolute, not a root, distinct from the others and apart from the installation.
-    bool CheckFolders();
+    // The folders a step may write, move or remove files in.
+    enum Folder : uint32_t {
+        kFolderLocal = 0x1,
+        kFolderOld = 0x2,
+        kFolderApply = 0x4,
+        kFolderDownload = 0x8,
+        kAllFolders = 0xF
+    };
+    static uint32_t FoldersWrittenBy(uint32_t step);
+    // The written folders (a mask of Folder bits) are usable: each is absolute, not a root,
+    // without "." or "..", and apart from every other folder that is set. Reports the first
+    // problem as an error line.
+    bool CheckFolders(uint32_t written);
 
 protected:
     // Free bytes for the installation folder; UINT64_MAX when unknown.
@@ -179,6 +190,7 @@ private:
     bool VerifyResult();
 
     bool FallbackFromPatch(bool* again);
+    void DeleteDamagedFiles(const Manifest& failures);
     void ChooseRecovery();
     std::unique_ptr<Downloader> CreateDownloader(int32_t type);
     PatchResultInfo ResultFromDownloader(Downloader& downloader, int32_t defaultCode);
@@ -187,6 +199,8 @@ private:
     bool HasFailureCode() const;
     bool FetchFile(const char* url, const char* localPath, bool resume, std::unique_ptr<Downloader>& downloader);
     zel::string LocalPathOf(const char* serverPath) const;
+    // The address as requested: the part after the patch server's address percent-encoded.
+    zel::string ServerUrl(const char* address) const;
     std::vector<std::string> ExcludedFolders() const;
     void ComputeLocalManifestPath();
     void ComputeVersionDownloadDir();

@@ -351,19 +351,30 @@ TEST_F(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
     struct Case {
         const char* name;
         std::string local, download, apply, old;
+        uint32_t step;        // a step that writes the folder at fault
+        std::string message;  // what its error line says
     };
     std::string install = server.Install();
     std::string w = server.Work("");
     const Case cases[] = {
-        {"empty download folder", install, "", w + "apply", w + "old"},
-        {"relative old folder", install, w + "dl", w + "apply", "old"},
-        {"root apply folder", install, w + "dl", "/", w + "old"},
-        {"old folder is the installation", install, w + "dl", w + "apply", install + "/"},
-        {"download folder inside the installation", install, install + "/dl", w + "apply", w + "old"},
-        {"old folder holds the installation", install, w + "dl", w + "apply", w},
-        {"apply and download folders equal", install, w + "dl", w + "dl", w + "old"},
-        {"dot components", install, w + "dl", w + "apply", install + "/../old"},
-        {"empty installation folder", "", w + "dl", w + "apply", w + "old"},
+        {"empty download folder", install, "", w + "apply", w + "old", PatchingDirector::kRemoveDownloadFolder,
+         "DownloadDir '' is empty"},
+        {"relative old folder", install, w + "dl", w + "apply", "old", PatchingDirector::kRemoveOldFolder,
+         "OldDir 'old' is not an absolute path"},
+        {"root apply folder", install, w + "dl", "/", w + "old", PatchingDirector::kRemoveApplyFolder,
+         "ApplyDir '/' is a root folder"},
+        {"old folder is the installation", install, w + "dl", w + "apply", install + "/",
+         PatchingDirector::kRemoveOldFolder, "OldDir '" + install + "' is LocalDir"},
+        {"download folder inside the installation", install, install + "/dl", w + "apply", w + "old",
+         PatchingDirector::kRemoveDownloadFolder, "DownloadDir '" + install + "/dl' is inside LocalDir"},
+        {"old folder holds the installation", install, w + "dl", w + "apply", w, PatchingDirector::kRemoveOldFolder,
+         "OldDir '" + w.substr(0, w.size() - 1) + "' contains LocalDir"},
+        {"apply and download folders equal", install, w + "dl", w + "dl", w + "old",
+         PatchingDirector::kRemoveApplyFolder, "ApplyDir '" + w + "dl' is DownloadDir"},
+        {"dot components", install, w + "dl", w + "apply", install + "/../old", PatchingDirector::kRemoveOldFolder,
+         "holds a '.' or '..' component"},
+        {"empty installation folder", "", w + "dl", w + "apply", w + "old", PatchingDirector::kApplyBundle,
+         "LocalDir '' is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,13 +389,51 @@ TEST_F(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
         EXPECT_FALSE(director.Run());
         EXPECT_EQ(100, director.GetResult().resultCode);
         EXPECT_EQ(0u, director.GetStepsRun());
-        EXPECT_TRUE(callbacks.ErrorContains("Unsafe folder configuration"));
+        EXPECT_TRUE(callbacks.ErrorContains("Unsafe folder configuration: "));
         EXPECT_TRUE(server.Http().Requests().empty());
         EXPECT_TRUE(server.InstallEquals(server.OldTree()));
-        // A step run on its own is refused the same way.
-        EXPECT_FALSE(director.RunStep(PatchingDirector::kRemoveOldFolder));
+        // A step run on its own that writes the folder is refused the same way, and says why.
+        callbacks.errors.clear();
+        EXPECT_FALSE(director.RunStep(c.step));
         EXPECT_EQ(0u, director.GetStepsRun());
+        EXPECT_TRUE(callbacks.ErrorContains(c.message)) << c.message;
     }
+}
+
+TEST_F(DirectorTest, SingleStepsCheckOnlyTheFoldersTheyWrite)
+{
+    // The launcher reads the installed version with step 32 before its folders are set up: a
+    // step that writes nothing runs whatever the other folders hold.
+    for (const char* other : {"", "relative", "/"}) {
+        SCOPED_TRACE(other);
+        RecordingCallbacks callbacks;
+        PatchingDirector director(&callbacks);
+        server.Configure(director);
+        director.SetDownloadDir(other);
+        director.SetApplyDir(other);
+        director.SetOldDir(server.Install().c_str());  // overlaps the installation
+        EXPECT_TRUE(director.RunStep(PatchingDirector::kLoadLocalManifest));
+        EXPECT_STREQ("1.0", director.GetPatcher().GetLocalVersion());
+        EXPECT_TRUE(director.RunStep(PatchingDirector::kGetRemoteVersion));
+        EXPECT_STREQ("2.0", director.GetVersion());
+        EXPECT_TRUE(director.RunStep(PatchingDirector::kVerifyExistingFiles));
+        EXPECT_TRUE(callbacks.errors.empty()) << callbacks.errors.front();
+        // Steps that write are still refused.
+        EXPECT_FALSE(director.RunStep(PatchingDirector::kRemoveOldFolder));
+        EXPECT_FALSE(director.RunStep(PatchingDirector::kCreateFolders));
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+    }
+    // Recovering a lost manifest writes into the installation and the download folder: with an
+    // unsafe download folder step 32 is refused once it finds the manifest missing.
+    fs::remove(server.Install() + "/manifest.txt");
+    server.Http().Clear();
+    RecordingCallbacks callbacks;
+    PatchingDirector director(&callbacks);
+    server.Configure(director);
+    director.SetDownloadDir(server.Install().c_str());
+    EXPECT_FALSE(director.RunStep(PatchingDirector::kLoadLocalManifest));
+    EXPECT_TRUE(callbacks.ErrorContains("is DownloadDir '" + server.Install() + "'"));
+    EXPECT_TRUE(server.Http().Requests().empty());
 }
 
 TEST_F(DirectorTest, VersionListsAndUnusableVersionNames)
@@ -405,8 +454,13 @@ TEST_F(DirectorTest, VersionListsAndUnusableVersionNames)
     };
     const Case cases[] = {
         {"2.0|x\n", nullptr},
-        {"../../evil|2.0|a|b\n", "Remote version '../../evil' in folder '2.0' is not a usable name"},
-        {"2.0|a/b|c|d\n", "Remote version '2.0' in folder 'a/b' is not a usable name"},
+        {"../../evil|2.0|a|b\n", "Refused the remote version name '../../evil': it must be one plain folder name"},
+        {"2.0/x|2.0|a|b\n", "Refused the remote version name '2.0/x': it must be one plain folder name"},
+        {"2.0|../2.0|c|d\n", "Refused the folder '../2.0' of remote version '2.0': it holds a '.' or '..' component"},
+        {"2.0|a//b|c|d\n", "Refused the folder 'a//b' of remote version '2.0': it holds an empty component"},
+        {"2.0|/srv/2.0|c|d\n", "Refused the folder '/srv/2.0' of remote version '2.0': it is not relative"},
+        {"2.0|a\\b|c|d\n", "Refused the folder 'a\\b' of remote version '2.0': it holds a '\\' or ':'"},
+        {"2.0|c:|c|d\n", "Refused the folder 'c:' of remote version '2.0': it holds a '\\' or ':'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
