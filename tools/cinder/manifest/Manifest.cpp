@@ -67,10 +67,19 @@ bool ParseDecimal(const char* text, uint64_t& value)
 
 enum class ReadOutcome { Complete, NoHeader, Incomplete };
 
-ReadOutcome ReadOneManifest(Manifest& manifest, FILE* file)
+bool IsBlankLine(const std::string& line)
+{
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Reads one manifest up to its "f" line. In a list, blank lines before a header are passed
+// over, so that the end of the list may follow a blank line.
+ReadOutcome ReadOneManifest(Manifest& manifest, FILE* file, bool inList)
 {
     std::string line;
     TextLineResult r = ReadTextLine(file, line);
+    while (inList && r == TextLineResult::Line && IsBlankLine(line))
+        r = ReadTextLine(file, line);
     if (r == TextLineResult::End)
         return ReadOutcome::NoHeader;
     bool ok = r == TextLineResult::Line;
@@ -234,7 +243,7 @@ bool SaveManifest(const Manifest& manifest, const std::string& path)
 
 bool ReadManifest(Manifest& manifest, FILE* file)
 {
-    return ReadOneManifest(manifest, file) == ReadOutcome::Complete;
+    return ReadOneManifest(manifest, file, false) == ReadOutcome::Complete;
 }
 
 bool LoadManifest(Manifest& manifest, const std::string& path)
@@ -256,7 +265,7 @@ bool ReadManifestList(const std::string& path, std::list<Manifest>& list)
     bool ok = true;
     for (;;) {
         list.emplace_back();
-        ReadOutcome r = ReadOneManifest(list.back(), file);
+        ReadOutcome r = ReadOneManifest(list.back(), file, true);
         if (r != ReadOutcome::Complete) {
             list.pop_back();
             if (r == ReadOutcome::Incomplete)

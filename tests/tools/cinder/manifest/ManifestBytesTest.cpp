@@ -1,6 +1,10 @@
 // Manifest lines and files pinned by literal bytes.
 #include "tools/cinder/CoreTestSupport.h"
 
+#include <list>
+#include <string>
+#include <vector>
+
 #include "cinder/manifest/Manifest.h"
 
 namespace {
@@ -54,7 +58,7 @@ TEST(ManifestBytesTest, EntryLinesAndWholeFile)
     }
 }
 
-TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndListNeedsCompleteManifests)
+TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndOtherLinesAreSkipped)
 {
     FILE* f = MemoryFile(
         "version 3\n"
@@ -68,6 +72,45 @@ TEST(ManifestBytesTest, RepeatedPathKeepsFirstAndListNeedsCompleteManifests)
     ASSERT_NE(m.Find("x"), nullptr);
     EXPECT_EQ(m.Find("x")->size, 1u);
     EXPECT_EQ(m.Version(), "3");
+}
+
+class ManifestListTest : public TempFolderTest {};
+
+TEST_F(ManifestListTest, ReadsWholeManifestsAndRefusesOneCutShort)
+{
+    // A recovery manifest list: manifests one after the other, each ended by its "f" line.
+    const std::string digest(40, '0');
+    const std::string one = "version 1\na:" + digest + ":1\nf\n";
+    const std::string two = "version 2\nb:" + digest + ":2\nf\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+        std::vector<std::string> versions;
+    } cases[] = {
+        {"two manifests", one + two, true, {"1", "2"}},
+        {"blank line after the last", one + "\n", true, {"1"}},
+        {"blank lines and blanks after the last", one + two + "\n \t\n\n", true, {"1", "2"}},
+        {"blank lines between and before", "\n" + one + "\n\n" + two, true, {"1", "2"}},
+        {"carriage return lines", one + "\r\n", true, {"1"}},
+        {"last one cut short", one + "version 2\na:" + digest, false, {}},
+        {"last one only a header", one + "version 2\n", false, {}},
+        {"a line that is no header", one + "junk\n", false, {}},
+        {"empty file", "", false, {}},
+        {"only blank lines", "\n\n", false, {}},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("list"), c.text);
+        std::list<ZEL::Manifest> list;
+        EXPECT_EQ(ZEL::ReadManifestList(Path("list"), list), c.ok) << c.name;
+        if (!c.ok)
+            continue;
+        std::vector<std::string> versions;
+        for (const ZEL::Manifest& m : list)
+            versions.push_back(m.Version());
+        EXPECT_EQ(versions, c.versions) << c.name;
+        EXPECT_EQ(list.front().GetEntries().size(), 1u) << c.name;
+    }
 }
 
 }  // namespace

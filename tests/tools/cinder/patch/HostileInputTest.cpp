@@ -258,19 +258,4 @@ TEST_F(HostileInputTest, TruncatedAndBitFlippedCopiesOfValidFilesNeverCrash)
     }
 }
 
-TEST_F(HostileInputTest, ManifestListNeedsEveryManifestWhole)
-{
-    const std::string one = "version 1\na:" + kZeroDigest + ":1\nf\n";
-    std::list<ZEL::Manifest> list;
-    WriteFile(Path("list"), one + one);
-    EXPECT_TRUE(ZEL::ReadManifestList(Path("list"), list));
-    EXPECT_EQ(list.size(), 2u);
-    list.clear();
-    WriteFile(Path("list"), one + "version 2\na:" + kZeroDigest);
-    EXPECT_FALSE(ZEL::ReadManifestList(Path("list"), list));
-    list.clear();
-    WriteFile(Path("list"), "");
-    EXPECT_FALSE(ZEL::ReadManifestList(Path("list"), list));
-}
-
 }  // namespace
