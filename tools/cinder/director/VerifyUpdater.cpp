@@ -41,6 +41,9 @@ void VerifyUpdater::BadData(const char* path, uint64_t expectedSize, uint64_t ac
 {
     SendErrorLine(m_receiver, "\tBad Data in file '%s' expectedSize = %llu, actualSize = %llu", path,
                   static_cast<unsigned long long>(expectedSize), static_cast<unsigned long long>(actualSize));
+    // Equal sizes alone would read like no fault at all.
+    if (expectedSize == actualSize)
+        SendErrorLine(m_receiver, "\t\tThe size is right but the content differs (its digest does not match)");
 }
 
 void VerifyUpdater::FileMissing(const char* path)

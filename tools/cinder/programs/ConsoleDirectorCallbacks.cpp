@@ -1,5 +1,7 @@
 #include "cinder/programs/ConsoleDirectorCallbacks.h"
 
+#include <cstring>
+
 #include "cinder/types/PatchResultInfo.h"
 #include "cinder/types/ProgressInfo.h"
 
@@ -39,7 +41,7 @@ const char* ConsoleDirectorCallbacks::ResultText(int32_t code)
     case 115: return "recovering the local manifest failed";
     case 116: return "creating a folder failed";
     case 117: return "fetching or loading the download manifest failed";
-    case 118: return "no target version found";
+    case 118: return "no usable target version (none listed, or its name or folder refused)";
     case 119: return "verifying the installation failed";
     case 120: return "download failed";
     case 121: return "bad byte range";
@@ -51,15 +53,23 @@ const char* ConsoleDirectorCallbacks::ResultText(int32_t code)
     }
 }
 
+void ConsoleDirectorCallbacks::PrintLine(FILE* file, const char* prefix, const char* text)
+{
+    size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] == '\n')
+        --length;
+    std::fprintf(file, "%s%.*s\n", prefix, static_cast<int>(length), text);
+}
+
 void ConsoleDirectorCallbacks::OnLog(const char* text)
 {
     if (m_verbose)
-        std::fprintf(m_out, "  %s\n", text);
+        PrintLine(m_out, "  ", text);
 }
 
 void ConsoleDirectorCallbacks::OnError(const char* text)
 {
-    std::fprintf(m_err, "error: %s\n", text);
+    PrintLine(m_err, "error: ", text);
 }
 
 void ConsoleDirectorCallbacks::OnProgress(ProgressInfo& info)
@@ -71,9 +81,15 @@ void ConsoleDirectorCallbacks::OnProgress(ProgressInfo& info)
     if (tenth <= m_lastTenth)
         return;
     m_lastTenth = tenth;
+    // The engine's rate is measured over whole seconds and stays 0 through the first one; a
+    // short phase is shown with the bytes done over the time it has run.
+    double rate = info.averageRate;
+    const double seconds = m_phaseTime.GetElapsedSeconds();
+    if (rate <= 0.0 && seconds > 0.0)
+        rate = static_cast<double>(info.bytesDone) / seconds;
     std::fprintf(m_out, "  %-14s %5.1f%%  %10.1f MiB of %.1f MiB  %8.1f MiB/s\n", PhaseName(m_phase), info.percent,
                  static_cast<double>(info.bytesDone) / 1048576.0, static_cast<double>(info.bytesTotal) / 1048576.0,
-                 info.averageRate / 1048576.0);
+                 rate / 1048576.0);
     std::fflush(m_out);
 }
 
@@ -102,6 +118,7 @@ void ConsoleDirectorCallbacks::OnPhase(int32_t phase)
         return;
     m_phase = phase;
     m_lastTenth = -1;
+    m_phaseTime.Reset();
     std::fprintf(m_out, "Phase %d: %s\n", phase, PhaseName(phase));
     std::fflush(m_out);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cinder/director/PatchingDirectorCallbacks.h"
+#include "text/Stopwatch.h"
 
 namespace ZEL {
 
@@ -32,8 +33,12 @@ private:
     FILE* m_out;
     FILE* m_err;
     bool m_verbose;
+    // Engine lines may end in a line feed of their own; the console ends every line once.
+    void PrintLine(FILE* file, const char* prefix, const char* text);
+
     int32_t m_phase = 0;
     int m_lastTenth = -1;
+    Stopwatch m_phaseTime;  // since the phase began
 };
 
 }  // namespace ZEL

@@ -11,8 +11,10 @@
 
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/director/PatchingDirector.h"
+#include "cinder/manifest/Manifest.h"
 #include "cinder/programs/ConsoleDirectorCallbacks.h"
 #include "cinder/types/PatchResultInfo.h"
+#include "cinder/util/FileOperations.h"
 
 namespace {
 
@@ -74,11 +76,16 @@ int main(int argc, char** argv)
     if (versionsOnly)
         return director.DownloadRemoteVersions(nullptr) ? 0 : 1;
 
-    std::printf("Depot '%s': %s -> %s\n", depot.Name.c_str(), depot.RemoteUrl.c_str(), depot.LocalDir.c_str());
+    std::printf("Depot '%s': %s -> %s\n", depot.Name.c_str(), depot.RemoteUrl.c_str(),
+                ZEL::ToNativePath(depot.LocalDir.c_str()).c_str());
     std::fflush(stdout);
     director.Run();
     // The run's own answer is not enough: a stopped run can answer true with a failure code.
     int32_t code = director.GetResult().resultCode;
-    std::printf("Installation: %s (version %s)\n", depot.LocalDir.c_str(), director.GetVersion());
+    // The version the installation's manifest names now: after a failure that is not the target.
+    ZEL::Manifest installed;
+    const bool known = ZEL::LoadManifest(installed, director.GetLocalManifestPath()) && !installed.Version().empty();
+    std::printf("Installation: %s (version %s)\n", ZEL::ToNativePath(depot.LocalDir.c_str()).c_str(),
+                known ? installed.Version().c_str() : "unknown");
     return code == 10 || code == 11 ? 0 : 1;
 }

@@ -46,6 +46,7 @@ TEST(VerifyUpdaterTest, LinesOfAVerification)
     updater.FileVerified("data\\b.bin");
     updater.FileMissing("c.bin");
     updater.BadData("d.bin", 100, 42);
+    updater.BadData("f.bin", 280756, 280756);  // same size: the content differs
     updater.ExtraFile("e.bin");
     updater.ListingFailure("listing failed");
     updater.LogLine("log");
@@ -53,8 +54,10 @@ TEST(VerifyUpdaterTest, LinesOfAVerification)
     EXPECT_EQ((std::vector<std::string>{"\tVerified 'a.bin'", "\tVerified 'data\\b.bin'", "\tExtra file 'e.bin'",
                                         "listing failed", "log"}),
               receiver.logs);
-    EXPECT_EQ((std::vector<std::string>{"\tMissing file 'c.bin'",
-                                        "\tBad Data in file 'd.bin' expectedSize = 100, actualSize = 42", "error"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "\tMissing file 'c.bin'", "\tBad Data in file 'd.bin' expectedSize = 100, actualSize = 42",
+                  "\tBad Data in file 'f.bin' expectedSize = 280756, actualSize = 280756",
+                  "\t\tThe size is right but the content differs (its digest does not match)", "error"}),
               receiver.errors);
 }
 

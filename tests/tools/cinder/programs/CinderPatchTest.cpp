@@ -1,0 +1,302 @@
+// cinder-mkserver and cinder-patch run as a release engineer and a player run them: real
+// processes, a patch server on 127.0.0.1, installations with folders several levels deep and
+// names with blanks, "#" and UTF-8.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cinder/manifest/Manifest.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
+
+namespace ZEL::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kProgramSeconds = 180;  // generous: sanitizers on a loaded machine
+
+const std::string kNested = "data/maps/region 1/map #2.dat";
+const std::string kUtf8 =
+    "data/gr\xc3\xbc\xc3\x9f"
+    "e/\xc3\xa9t\xc3\xa9 1.pak";
+
+std::map<std::string, std::string> ReadTree(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        if (!item.is_regular_file())
+            continue;
+        std::string relative = fs::relative(item.path(), root).string();
+        if (relative != "manifest.txt")
+            files[relative] = TempFolder::Read(item.path().string());
+    }
+    return files;
+}
+
+// Paths below root whose name holds a backslash (a wire path used as a local name).
+std::vector<std::string> BackslashNames(const std::string& root)
+{
+    std::vector<std::string> found;
+    if (fs::exists(root))
+        for (const auto& item : fs::recursive_directory_iterator(root))
+            if (item.path().filename().string().find('\\') != std::string::npos)
+                found.push_back(item.path().string());
+    return found;
+}
+
+class CinderPatchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string exe = PatternBytes(200000, 1);
+        std::string exe2 = exe;
+        exe2.replace(100000, 3000, PatternBytes(3000, 2));
+        const std::string utf8 = PatternBytes(30000, 3);
+        std::string utf82 = utf8;
+        utf82.replace(1000, 500, PatternBytes(500, 4));
+        const std::map<std::string, std::string> common = {
+            {"data/core.pak", PatternBytes(300000, 5)},
+            {kNested, PatternBytes(40000, 6)},
+        };
+        for (const auto& [name, bytes] : common) {
+            dir.Write("old/" + name, bytes);
+            dir.Write("new/" + name, bytes);
+        }
+        dir.Write("old/Vesk.exe", exe);
+        dir.Write("old/" + kUtf8, utf8);
+        dir.Write("old/data/gone.pak", PatternBytes(20000, 7));
+        dir.Write("old/readme.txt", "version 1.0\n");
+        dir.Write("new/Vesk.exe", exe2);
+        dir.Write("new/" + kUtf8, utf82);
+        dir.Write("new/data/new.pak", PatternBytes(50000, 8));
+        dir.Write("new/readme.txt", "version 2.0, with more text\n");
+        fs::copy(dir / "old", Install(), fs::copy_options::recursive);
+    }
+
+    std::string Install() const { return dir / "install"; }
+    std::string Server() const { return dir / "server"; }
+
+    // cinder-mkserver from the old to the new tree; the installation's manifest is the old one.
+    void BuildServer(const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> arguments = {ZEL_CINDER_MKSERVER};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (const std::string& a : {std::string("--old-manifest"), Install() + "/manifest.txt", dir / "old",
+                                     std::string("1.0"), dir / "new", std::string("2.0"), Server()})
+            arguments.push_back(a);
+        const ProgramRun run = RunProgram(arguments, kProgramSeconds);
+        ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+        // Local paths in its lines are native.
+        EXPECT_EQ(std::string::npos, run.out.find("2.0\\")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("new\\")) << run.out;
+        server = std::make_unique<TestServer>(Server());
+    }
+
+    ProgramRun Patch(bool verbose = false)
+    {
+        std::string depot;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"RemoteUrl", server->HttpUrl()},
+                                         {"LocalDir", Install()},
+                                         {"DownloadDir", dir / "download"},
+                                         {"ApplyDir", dir / "apply"},
+                                         {"OldDir", dir / "oldfiles"}})
+            depot += "<" + key + ">" + value + "</" + key + ">";
+        const std::string config =
+            dir.Write("veskpatch.xml", "<Config><Depots><Depot Name=\"Test\">" + depot + "</Depot></Depots></Config>");
+        std::vector<std::string> arguments = {ZEL_CINDER_PATCH, config};
+        if (verbose)
+            arguments.insert(arguments.begin() + 1, "--verbose");
+        return RunProgram(arguments, kProgramSeconds);
+    }
+
+    bool InstallEquals(const std::string& tree) const { return ReadTree(Install()) == ReadTree(dir / tree); }
+
+    // Replaces a server file and gives its download-manifest entry the new size and digest, as a
+    // server that made the file that way would.
+    void ReplaceServedFile(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(Server() + "/2.0/" + name, std::ios::binary | std::ios::trunc) << bytes;
+        const std::string listPath = Server() + "/2.0/download.1.0-2.0.txt";
+        Manifest list;
+        ASSERT_TRUE(LoadManifest(list, listPath));
+        ManifestEntry* entry = list.Find(name);
+        ASSERT_NE(entry, nullptr) << name;
+        ASSERT_TRUE(GetFileInfo(*entry, Server() + "/2.0", false, nullptr));
+        ASSERT_TRUE(SaveManifest(list, listPath));
+    }
+
+    TempFolder dir;
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(CinderPatchTest, PatchesAndRepairsFilesSeveralFoldersDeep)
+{
+    BuildServer();
+    // Damaged with another size: the run finds it and fetches it whole from the recovery folder.
+    std::ofstream(Install() + "/" + kNested, std::ios::binary | std::ios::trunc) << "damaged";
+    const ProgramRun run = Patch();
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+    EXPECT_TRUE(InstallEquals("new"));
+    EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
+    EXPECT_TRUE(BackslashNames(dir.Path().string()).empty());
+}
+
+TEST_F(CinderPatchTest, RecoversAnEmptyInstallation)
+{
+    BuildServer();
+    fs::remove_all(Install());
+    fs::create_directories(Install());
+    const ProgramRun run = Patch();
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+    EXPECT_TRUE(InstallEquals("new"));
+    EXPECT_TRUE(BackslashNames(dir.Path().string()).empty());
+}
+
+TEST_F(CinderPatchTest, RecoversALostManifestFromAListEndingInBlankLines)
+{
+    BuildServer();
+    fs::remove(Install() + "/manifest.txt");
+    std::ofstream(Server() + "/2.0/recovery/recovery.manifest", std::ios::binary | std::ios::app) << "\n\r\n";
+    const ProgramRun run = Patch();
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+    EXPECT_TRUE(InstallEquals("new"));
+}
+
+TEST_F(CinderPatchTest, VersionFolderOfSeveralComponents)
+{
+    BuildServer();
+    fs::create_directories(Server() + "/builds");
+    fs::rename(Server() + "/2.0", Server() + "/builds/2.0");
+    struct Case {
+        const char* line;
+        int exitCode;
+        const char* result;
+        const char* error;
+    } cases[] = {
+        {"2.0|../2.0|Version 2.0|from 1.0\n", 1, "Result code: 118",
+         "error: Refused the folder '../2.0' of remote version '2.0': it holds a '.' or '..' component"},
+        {"builds/2.0|builds/2.0|Version 2.0|from 1.0\n", 1, "Result code: 118",
+         "error: Refused the remote version name 'builds/2.0': it must be one plain folder name"},
+        {"2.0|builds/2.0|Version 2.0|from 1.0\n", 0, "Result code: 10 (patched)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(Server() + "/versions.txt", std::ios::trunc) << c.line;
+        const ProgramRun run = Patch();
+        EXPECT_EQ(c.exitCode, run.exitCode) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(c.result)) << run.out;
+        if (c.error) {
+            EXPECT_NE(std::string::npos, run.err.find(c.error)) << run.err;
+        }
+    }
+    EXPECT_TRUE(InstallEquals("new"));
+}
+
+TEST_F(CinderPatchTest, FileDamagedWithItsSizeKeptIsRepairedByTheNextRun)
+{
+    BuildServer();
+    // core.pak is the same in both versions: the patch leaves it alone and only the final check,
+    // which compares digests, sees the damage.
+    std::string core = TempFolder::Read(Install() + "/data/core.pak");
+    core[1234] = static_cast<char>(core[1234] ^ 0x55);
+    std::ofstream(Install() + "/data/core.pak", std::ios::binary | std::ios::trunc) << core;
+
+    const ProgramRun first = Patch();
+    EXPECT_EQ(1, first.exitCode) << first.out << first.err;
+    EXPECT_NE(std::string::npos, first.out.find("Result code: 108")) << first.out;
+    EXPECT_NE(std::string::npos, first.err.find("The size is right but the content differs")) << first.err;
+
+    const ProgramRun second = Patch();
+    EXPECT_EQ(0, second.exitCode) << second.out << second.err;
+    EXPECT_NE(std::string::npos, second.out.find("Result code: 10 (patched)")) << second.out;
+    EXPECT_TRUE(InstallEquals("new"));
+
+    const ProgramRun third = Patch();
+    EXPECT_NE(std::string::npos, third.out.find("Result code: 11 (already up to date)")) << third.out;
+}
+
+TEST_F(CinderPatchTest, UnusableServedFilesAreNamedWithTheReasonAndChangeNothing)
+{
+    BuildServer({"--plain"});
+    const std::string bundle = TempFolder::Read(Server() + "/2.0/1.0-2.0.0");
+    const std::string description = TempFolder::Read(Server() + "/2.0/1.0-2.0.patch");
+    ASSERT_GT(bundle.size(), 20u);
+    // The bundle's first path (its length at byte 8, its text from byte 12) made to leave the
+    // installation, and the description's name of Vesk.exe likewise; both files keep their size.
+    std::string badBundle = bundle;
+    badBundle.replace(12, 3, "../");
+    std::string badDescription = description;
+    const size_t at = badDescription.find("Vesk.exe");
+    ASSERT_NE(at, std::string::npos);
+    badDescription.replace(at, 8, "../x.exe");
+    struct Case {
+        const char* name;
+        std::string file, bytes;
+        const char* result;
+        std::string error;
+    } cases[] = {
+        {"bundle", "1.0-2.0.0", badBundle, "Result code: 106 (applying the patch failed)",
+         "Failed to load bundle '1.0-2.0.0'\nerror: \tBundle '1.0-2.0.0': its header names the unsafe path '../"},
+        {"description", "1.0-2.0.patch", badDescription, "Result code: 111",
+         "Patch description '1.0-2.0.patch' refused: it names the unsafe path '../x.exe'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplaceServedFile(c.file, c.bytes);
+        const ProgramRun run = Patch(true);
+        EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find(c.result)) << run.out;
+        EXPECT_NE(std::string::npos, run.err.find(c.error)) << run.err;
+        // Nothing moved: the installation and its manifest are still 1.0, and it says so.
+        EXPECT_TRUE(InstallEquals("old"));
+        EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 1.0)")) << run.out;
+        ReplaceServedFile(c.file, c.file == "1.0-2.0.0" ? bundle : description);
+        fs::remove_all(dir / "download");
+    }
+}
+
+TEST_F(CinderPatchTest, OutputShowsNativePathsWholeLinesAndTheRateOfAShortRun)
+{
+    BuildServer();
+    const ProgramRun run = Patch(true);
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    const std::string all = run.out + run.err;
+    // Lines the engine ends with a line feed of its own are not followed by an empty one.
+    EXPECT_EQ(std::string::npos, run.out.find("\n\n")) << run.out;
+    EXPECT_EQ(std::string::npos, run.err.find("\n\n")) << run.err;
+    // Every local path (everything below the test folder up to a quote or the line's end) is in
+    // its native form; wire paths elsewhere in the lines keep their backslashes.
+    const std::regex local(std::regex_replace(dir.Path().string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                           "[^'\\n]*");
+    int localPaths = 0;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), local); it != std::sregex_iterator();
+         ++it, ++localPaths)
+        EXPECT_EQ(std::string::npos, it->str().find('\\')) << it->str();
+    EXPECT_GT(localPaths, 10);
+    // Megabytes moved in well under a second still show a rate.
+    bool downloadLine = false;
+    const std::regex progress(R"(Downloading\s+[0-9.]+%\s+([0-9.]+) MiB of [0-9.]+ MiB\s+([0-9.]+) MiB/s)");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), progress); it != std::sregex_iterator(); ++it) {
+        downloadLine = true;
+        if (std::stod((*it)[1]) > 0.0) {
+            EXPECT_GT(std::stod((*it)[2]), 0.0) << it->str();
+        }
+    }
+    EXPECT_TRUE(downloadLine) << run.out;
+}
+
+}  // namespace
+}  // namespace ZEL::test
