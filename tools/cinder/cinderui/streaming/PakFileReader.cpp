@@ -1,0 +1,74 @@
+#include "cinder/cinderui/streaming/PakFileReader.h"
+
+#include "os/File.h"
+#include "text/Logger.h"
+
+#include <algorithm>
+#include <new>
+
+namespace ZEL {
+
+PakFileReader::PakFileReader(std::string path) : m_path(std::move(path)) {}
+
+PakFileReader::~PakFileReader() { os::CloseHandle(m_file); }
+
+bool PakFileReader::Open()
+{
+    int error = 0;
+    m_file = os::OpenFileForReading(m_path.c_str(), true, &error);
+    if (m_file == os::kNullHandle) {
+        GetLogger()->Log(LogLevelError, 3149, error, "Error opening PAK file {0}. CreateFile returned {1}.", m_path,
+                         error);
+        return false;
+    }
+    return true;
+}
+
+uint32_t PakFileReader::Read(void* buffer, uint32_t count)
+{
+    size_t done = 0;
+    int error = 0;
+    const bool ok = os::ReadFile(m_file, buffer, count, done, &error);
+    m_position += static_cast<uint32_t>(done);
+    if (!ok)
+        GetLogger()->Log(LogLevelError, 3150, error, "Error reading PAK file {0}. ReadFile returned {1}.", m_path,
+                         error);
+    return static_cast<uint32_t>(done);
+}
+
+uint32_t PakFileReader::Skip(uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    uint64_t position = 0;
+    int error = 0;
+    if (!os::MoveFilePosition(m_file, count, position, &error)) {
+        GetLogger()->Log(LogLevelError, 3151, error, "Error reading PAK file {0}. SetFilePointer returned {1}.",
+                         m_path, error);
+        return 0;
+    }
+    m_position = static_cast<uint32_t>(position);
+    return count;
+}
+
+uint32_t PakFileReader::SkipByReading(uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    if (!m_scratch) {
+        m_scratch.reset(new (std::nothrow) uint8_t[kBufferSize]);
+        if (!m_scratch)
+            return 0;
+    }
+    uint32_t passed = 0;
+    while (passed < count) {
+        const uint32_t piece = std::min(kBufferSize, count - passed);
+        const uint32_t got = Read(m_scratch.get(), piece);
+        passed += got;
+        if (got < piece)
+            break;
+    }
+    return passed;
+}
+
+}  // namespace ZEL
