@@ -14,6 +14,7 @@
 #include "ipc/MessageWriter.h"
 #include "support/ElfWriter.h"
 #include "support/PeWriter.h"
+#include "support/StreamingDepotBuilder.h"
 
 #include <unistd.h>
 #include <cstdio>
@@ -274,6 +275,40 @@ void ElfHeaderSeeds()
     Save("elf_headers", 0, bytes);
 }
 
+// Manifests and PAK files of small random depots, written by the streaming-depot builder.
+void StreamingSeeds()
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        ZEL::test::StreamingDepotBuilder builder;
+        ZEL::test::RandomDepotOptions options;
+        options.seed = 100 + variant;
+        options.pakCount = 3;
+        options.assetCount = 12;
+        options.maxAssetSize = 900;
+        options.groupCount = 3;
+        builder.AddRandom(options);
+        builder.layout.minorVersion = static_cast<uint16_t>(variant);
+        if (variant == 1) {
+            builder.layout.assetRowSize = 60;
+            builder.layout.memberRowSize = 6;
+        }
+        const fs::path folder = g_root / "depot.tmp";
+        std::string error;
+        if (!builder.WritePaks(folder.string(), error)) {
+            std::cerr << "fuzz_seeds: " << error << "\n";
+            continue;
+        }
+        Save("asset_manifest", variant, builder.ManifestBytes());
+        int number = 0;
+        for (const auto& pak : builder.paks) {
+            // The harness's first byte: the form, and 4 to skip every other asset.
+            const char selector = static_cast<char>(pak.compression | (variant ? 4 : 0));
+            Save("pak_stream", variant * 10 + number++, selector + ReadFile(folder / pak.FileName()));
+        }
+        fs::remove_all(folder);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -296,5 +331,6 @@ int main(int argc, char** argv)
     DepotSeeds();
     ExecutableSeeds();
     ElfHeaderSeeds();
+    StreamingSeeds();
     return 0;
 }

@@ -386,7 +386,10 @@ void StreamingDepotBuilder::AddRandom(const RandomDepotOptions& o)
             std::snprintf(name, sizeof name, "ep%u_assets/pak_%03u.pak", i - o.patchPaks + 1, i);
         else
             std::snprintf(name, sizeof name, "assets/base_%03u.pak", i);
-        const uint32_t pak = AddPak(name, o.compressedPaks ? static_cast<uint8_t>(i % 3) : kFormPlain);
+        uint8_t form = o.compressedPaks ? static_cast<uint8_t>(i % 3) : kFormPlain;
+        if (o.pakForm >= 0)
+            form = static_cast<uint8_t>(o.pakForm);
+        const uint32_t pak = AddPak(name, form);
         paks[pak].emptyEntries = o.emptyEntries;
     }
     if (o.pakCount == 0)

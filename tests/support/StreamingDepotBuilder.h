@@ -100,6 +100,7 @@ struct RandomDepotOptions
     uint32_t expansions = 1;       // PAKs in "ep<n>_assets/" for n = 1..expansions
     uint32_t copies = 4;           // assets also stored in a second PAK (every other one offset 0)
     bool compressedPaks = true;    // PAK forms cycle plain, zlib, LZMA2; else all plain
+    int32_t pakForm = -1;          // 0-2: every PAK of this form instead
     bool assetForms = true;        // forms inside plain PAKs and store forms vary; else all plain
     bool languages = true;         // language codes 0-7
     bool contentSets = true;       // content-set ids

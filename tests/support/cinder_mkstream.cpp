@@ -30,7 +30,7 @@ void usage()
                  "  --plain-paks         every PAK plain (default: plain, zlib and LZMA2 in turn)\n"
                  "  --plain-assets       every asset plain in its PAK and in the store\n"
                  "  --content DIR        one asset per file of DIR instead of random content\n"
-                 "  --pak-form F         plain, zlib or lzma2: form of the PAKs of --content\n"
+                 "  --pak-form F         plain, zlib or lzma2: form of every PAK\n"
                  "  --minor N            manifest minor version (default 1)\n"
                  "  --long-rows N        N filler bytes after every manifest row\n"
                  "  --lzma-preset N      LZMA2 preset of whole PAK files (default 6)\n"
@@ -106,6 +106,7 @@ int main(int argc, char** argv)
                 usage();
                 return 2;
             }
+            random.pakForm = pakForm;
         } else if (arg == "--minor" && hasValue)
             builder.layout.minorVersion = static_cast<uint16_t>(number());
         else if (arg == "--long-rows" && hasValue)

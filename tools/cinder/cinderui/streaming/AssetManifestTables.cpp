@@ -81,14 +81,19 @@ AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, siz
               CheckTable(h.GetGroupTableOffset(), h.GetGroupTableOffset() != 0, h.GetGroupCount(),
                          h.GetGroupRowSize(), kGroupRowMinimum, "group", reason) &&
               CheckPakNames(reason);
+    // Every asset row must name a PAK of the table; the same pass counts each PAK's rows, so
+    // that every map is sized once.
+    zel::vector<uint32_t> perPak;
     if (ok) {
-        // Every asset row must name a PAK of the table.
+        perPak.resize(h.GetPakCount());
         const uint8_t* row = bytes + h.GetAssetTableOffset();
         for (uint32_t i = 0; ok && i < h.GetAssetCount(); ++i, row += h.GetAssetRowSize()) {
             const uint16_t pak = reinterpret_cast<const AssetEntry*>(row)->GetPakIndex();
             if (pak >= h.GetPakCount()) {
                 reason = FormatTextString("asset row {0} names PAK {1} of {2}", i, pak, h.GetPakCount());
                 ok = false;
+            } else {
+                ++perPak[pak];
             }
         }
     }
@@ -98,7 +103,7 @@ AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, siz
         result.status = Status::kBadTables;
         return result;
     }
-    Index();
+    Index(perPak);
     return result;
 }
 
@@ -189,7 +194,7 @@ bool AssetManifestTables::CheckGroups(uint32_t assetCount, std::string& reason) 
     return true;
 }
 
-void AssetManifestTables::Index()
+void AssetManifestTables::Index(const zel::vector<uint32_t>& perPak)
 {
     const Header& h = *m_header;
     const uint8_t* row = m_bytes + h.GetPakTableOffset();
@@ -197,20 +202,13 @@ void AssetManifestTables::Index()
     for (uint32_t i = 0; i < h.GetPakCount(); ++i, row += h.GetPakRowSize())
         m_paks.push_back(reinterpret_cast<const PakEntry*>(row));
 
-    // Count each PAK's rows first, so that every map is sized once.
-    zel::vector<uint32_t> perPak;
-    perPak.resize(h.GetPakCount());
-    const uint8_t* const assetTable = m_bytes + h.GetAssetTableOffset();
-    row = assetTable;
-    for (uint32_t i = 0; i < h.GetAssetCount(); ++i, row += h.GetAssetRowSize())
-        ++perPak[reinterpret_cast<const AssetEntry*>(row)->GetPakIndex()];
     m_pakAssets.resize(h.GetPakCount());
     for (uint32_t i = 0; i < h.GetPakCount(); ++i)
         if (perPak[i] != 0)
             m_pakAssets[i].reserve(perPak[i]);
 
     m_assets.reserve(h.GetAssetCount());
-    row = assetTable;
+    row = m_bytes + h.GetAssetTableOffset();
     for (uint32_t i = 0; i < h.GetAssetCount(); ++i, row += h.GetAssetRowSize()) {
         const AssetEntry* asset = reinterpret_cast<const AssetEntry*>(row);
         m_assets.push_back(asset);

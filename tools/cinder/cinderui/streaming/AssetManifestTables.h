@@ -178,7 +178,7 @@ private:
                     uint32_t minimumRow, const char* table, std::string& reason) const;
     bool CheckPakNames(std::string& reason) const;
     bool CheckGroups(uint32_t assetCount, std::string& reason) const;
-    void Index();
+    void Index(const zel::vector<uint32_t>& perPak);
 
     const uint8_t* m_bytes = nullptr;
     size_t m_size = 0;
