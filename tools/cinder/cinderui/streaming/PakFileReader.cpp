@@ -51,6 +51,17 @@ uint32_t PakFileReader::Skip(uint32_t count)
     return count;
 }
 
+bool PakFileReader::AllocateInput(int32_t code)
+{
+    m_input.reset(new (std::nothrow) uint8_t[kBufferSize]);
+    if (!m_input)
+        GetLogger()->Log(LogLevelError, code, 0,
+                         "Error decompressing PAK file {0}. Couldn't allocate decompression buffer.", m_path);
+    return m_input != nullptr;
+}
+
+uint32_t PakFileReader::FillInputBuffer() { return PakFileReader::Read(m_input.get(), kBufferSize); }
+
 uint32_t PakFileReader::SkipByReading(uint32_t count)
 {
     if (count == 0)

@@ -41,9 +41,15 @@ public:
     uint32_t GetPosition() const { return m_position; }
 
 protected:
+    // For the compressed readers: the 65536-byte input buffer (`code` is logged when it cannot
+    // be allocated), and its fill, a plain read of up to 65536 bytes that returns the count.
+    bool AllocateInput(int32_t code);
+    uint32_t FillInputBuffer();
     // The skip of the compressed readers: Read into a 65536-byte scratch buffer until count
     // bytes are passed or a Read returns less than asked.
     uint32_t SkipByReading(uint32_t count);
+
+    std::unique_ptr<uint8_t[]> m_input;
 
     os::Handle m_file = os::kNullHandle;
     uint32_t m_position = 0;

@@ -2,8 +2,6 @@
 
 #include "text/Logger.h"
 
-#include <new>
-
 namespace ZEL {
 
 namespace {
@@ -42,14 +40,8 @@ PakFileReaderLzma2::~PakFileReaderLzma2()
 
 bool PakFileReaderLzma2::Open()
 {
-    if (!PakFileReader::Open())
+    if (!PakFileReader::Open() || !AllocateInput(3155))
         return false;
-    m_input.reset(new (std::nothrow) uint8_t[kBufferSize]);
-    if (!m_input) {
-        GetLogger()->Log(LogLevelError, 3155, 0,
-                         "Error decompressing PAK file {0}. Couldn't allocate decompression buffer.", m_path);
-        return false;
-    }
     uint8_t property = 0;
     if (PakFileReader::Read(&property, 1) != 1)
         return false;
@@ -65,7 +57,7 @@ bool PakFileReaderLzma2::Open()
 
 bool PakFileReaderLzma2::FillInput()
 {
-    const uint32_t got = PakFileReader::Read(m_input.get(), kBufferSize);
+    const uint32_t got = FillInputBuffer();
     m_stream.next_in = m_input.get();
     m_stream.avail_in = got;
     return got > 0;

@@ -1,8 +1,6 @@
 #pragma once
 // A PAK file stored as an LZMA2 file (one property byte, then a raw LZMA2 stream with its end
 // marker), decoded on the fly in 65536-byte pieces straight into the caller's buffer.
-#include <memory>
-
 #include <lzma.h>
 
 #include "cinder/cinderui/streaming/LzmaAllocator.h"
@@ -31,7 +29,6 @@ private:
     bool m_decoderAllocated = false;
     bool m_finished = false;
     bool m_failed = false;
-    std::unique_ptr<uint8_t[]> m_input;
 };
 
 }  // namespace ZEL

@@ -2,8 +2,6 @@
 
 #include "text/Logger.h"
 
-#include <new>
-
 namespace ZEL {
 
 PakFileReaderZlib::PakFileReaderZlib(std::string path) : PakFileReader(std::move(path)) {}
@@ -16,14 +14,8 @@ PakFileReaderZlib::~PakFileReaderZlib()
 
 bool PakFileReaderZlib::Open()
 {
-    if (!PakFileReader::Open())
+    if (!PakFileReader::Open() || !AllocateInput(3152))
         return false;
-    m_input.reset(new (std::nothrow) uint8_t[kBufferSize]);
-    if (!m_input) {
-        GetLogger()->Log(LogLevelError, 3152, 0,
-                         "Error decompressing PAK file {0}. Couldn't allocate decompression buffer.", m_path);
-        return false;
-    }
     m_stream = z_stream{};
     const int result = inflateInit(&m_stream);
     if (result != Z_OK) {
@@ -37,7 +29,7 @@ bool PakFileReaderZlib::Open()
 
 bool PakFileReaderZlib::FillInput()
 {
-    const uint32_t got = PakFileReader::Read(m_input.get(), kBufferSize);
+    const uint32_t got = FillInputBuffer();
     m_stream.next_in = m_input.get();
     m_stream.avail_in = got;
     return got > 0;

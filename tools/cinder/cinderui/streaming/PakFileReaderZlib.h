@@ -1,8 +1,6 @@
 #pragma once
 // A PAK file stored as one zlib stream (zlib header, deflate data, checksum), inflated on the
 // fly in 65536-byte pieces straight into the caller's buffer.
-#include <memory>
-
 #include <zlib.h>
 
 #include "cinder/cinderui/streaming/PakFileReader.h"
@@ -29,7 +27,6 @@ private:
     bool m_streamReady = false;
     int m_lastResult = Z_OK;
     bool m_failed = false;
-    std::unique_ptr<uint8_t[]> m_input;
 };
 
 }  // namespace ZEL
