@@ -1,9 +1,9 @@
 #include "os/File.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace ZEL::os {
 

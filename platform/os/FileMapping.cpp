@@ -1,7 +1,7 @@
 #include "os/FileMapping.h"
 
-#include <cerrno>
 #include <sys/mman.h>
+#include <cerrno>
 
 namespace ZEL::os {
 

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* group = bytes + header->GetGroupTableOffset();
         for (uint32_t g = 0; g < header->GetGroupCount(); ++g, group += header->GetGroupRowSize()) {
             list.clear();
-            tables.GetGroupAssets(reinterpret_cast<const ZEL::AssetManifestTables::GroupEntry*>(group)->GetGroupId(), list);
+            tables.GetGroupAssets(reinterpret_cast<const ZEL::AssetManifestTables::GroupEntry*>(group)->GetGroupId(),
+                                  list);
             for (const auto* member : list)
                 sum += member->GetFullSize();
         }

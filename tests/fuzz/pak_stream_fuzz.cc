@@ -6,23 +6,25 @@
 #include "cinder/cinderui/streaming/PakFileReaderZlib.h"
 #include "text/Logger.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-class QuietLogger : public ZEL::Logger
-{
+class QuietLogger : public ZEL::Logger {
 public:
     void Write(int32_t, int32_t, int32_t, const char*) override {}
 };
 
-uint32_t Load32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24; }
+uint32_t Load32(const uint8_t* at)
+{
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
 
 // The most a harness run decodes, so that a small stream that expands a lot stays quick.
 constexpr uint32_t kBudget = 8u << 20;

@@ -9,11 +9,9 @@
 
 namespace ZEL::test {
 
-class RecordingLogger : public Logger
-{
+class RecordingLogger : public Logger {
 public:
-    struct Line
-    {
+    struct Line {
         int32_t level;
         int32_t code;
         int32_t systemError;
@@ -47,8 +45,7 @@ public:
 };
 
 // Installs a RecordingLogger (every level) for its lifetime; a fresh default logger follows.
-class ScopedRecordingLogger
-{
+class ScopedRecordingLogger {
 public:
     ScopedRecordingLogger() : m_logger(new RecordingLogger)
     {

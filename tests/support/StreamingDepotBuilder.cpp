@@ -59,8 +59,7 @@ uint64_t Get64(const std::string& in)
 }
 
 // SHA-1 over data that arrives in pieces.
-class Sha1
-{
+class Sha1 {
 public:
     Sha1() : m_context(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_context, EVP_sha1(), nullptr); }
     ~Sha1() { EVP_MD_CTX_free(m_context); }
@@ -88,8 +87,7 @@ uint32_t Fnv1a(const std::string& text)
 }
 
 // xorshift64*: the builder's only source of chance, so that one seed gives one depot.
-class Random
-{
+class Random {
 public:
     explicit Random(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
     uint64_t Next()
@@ -297,9 +295,9 @@ std::string DepotSha1(const std::string& bytes)
 
 std::string DepotContent(uint64_t seed, uint32_t size)
 {
-    static const char* const kWords[] = {"asset ", "texture ", "mesh ", "sound ", "vertex ", "index ",
-                                         "normal ", "shader ", "0.125 ", "1.000 ", "-0.5 ",   "bone ",
-                                         "frame\n", "level ", "zone_",  "npc ",   "quest ",  "item\n"};
+    static const char* const kWords[] = {"asset ",  "texture ", "mesh ",  "sound ", "vertex ", "index ",
+                                         "normal ", "shader ",  "0.125 ", "1.000 ", "-0.5 ",   "bone ",
+                                         "frame\n", "level ",   "zone_",  "npc ",   "quest ",  "item\n"};
     constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
     std::string out;
     out.reserve(size);
@@ -357,8 +355,7 @@ uint32_t StreamingDepotBuilder::AddAsset(const DepotAsset& asset)
     return static_cast<uint32_t>(assets.size() - 1);
 }
 
-uint32_t StreamingDepotBuilder::AddAsset(uint32_t pak, const std::string& content, uint8_t pakForm,
-                                         uint8_t storeForm)
+uint32_t StreamingDepotBuilder::AddAsset(uint32_t pak, const std::string& content, uint8_t pakForm, uint8_t storeForm)
 {
     DepotAsset asset;
     asset.pak = pak;
@@ -525,8 +522,8 @@ bool StreamingDepotBuilder::Encode(const std::string& content, uint8_t form, std
     return true;
 }
 
-bool StreamingDepotBuilder::FillRow(DepotAsset& asset, const std::string& content, uint8_t form,
-                                    std::string& stored, std::string& error) const
+bool StreamingDepotBuilder::FillRow(DepotAsset& asset, const std::string& content, uint8_t form, std::string& stored,
+                                    std::string& error) const
 {
     if (!Encode(content, form, stored, error))
         return false;
@@ -654,13 +651,17 @@ bool StreamingDepotBuilder::WritePaks(const std::string& folder, std::string& er
     return true;
 }
 
-bool StreamingDepotBuilder::ComputeRowsOnly(std::string& error) { return WritePaks(std::string(), error); }
+bool StreamingDepotBuilder::ComputeRowsOnly(std::string& error)
+{
+    return WritePaks(std::string(), error);
+}
 
 std::string StreamingDepotBuilder::ManifestBytes() const
 {
     const DepotManifestLayout& l = layout;
     const uint32_t pakRow = l.pakRowSize != 0 ? l.pakRowSize : kPakRow;
-    const uint32_t assetRow = l.assetRowSize != 0 ? l.assetRowSize : (l.minorVersion == 0 ? kAssetRowNarrow : kAssetRowWide);
+    const uint32_t assetRow =
+        l.assetRowSize != 0 ? l.assetRowSize : (l.minorVersion == 0 ? kAssetRowNarrow : kAssetRowWide);
     const uint32_t groupRow = l.groupRowSize != 0 ? l.groupRowSize : kGroupRow;
     const uint32_t memberRow = l.memberRowSize != 0 ? l.memberRowSize : kMemberRow;
 
@@ -868,4 +869,4 @@ std::string StreamingDepotBuilder::DepotXml(const DepotEntry& e)
     return xml;
 }
 
-} // namespace ZEL::test
+}  // namespace ZEL::test

@@ -168,8 +168,8 @@ int main(int argc, char** argv)
         classic.pakCount = classicPaks;
         std::vector<ZEL::test::DepotAsset> assets;
         std::vector<std::string> files;
-        if (!builder.WriteClassic((root / "classic" / "assets").string(), (root / "classic").string(), classic,
-                                  assets, files, error)) {
+        if (!builder.WriteClassic((root / "classic" / "assets").string(), (root / "classic").string(), classic, assets,
+                                  files, error)) {
             std::fprintf(stderr, "cinder-mkstream: %s\n", error.c_str());
             return 1;
         }
@@ -179,7 +179,8 @@ int main(int argc, char** argv)
     entry.remoteUrl = url;
     entry.localDir = (root / "install").string();
     entry.downloadDir = (root / "download").string();
-    const std::string xml = "<Config>\n  <Depots>\n" + StreamingDepotBuilder::DepotXml(entry) + "  </Depots>\n</Config>\n";
+    const std::string xml =
+        "<Config>\n  <Depots>\n" + StreamingDepotBuilder::DepotXml(entry) + "  </Depots>\n</Config>\n";
     FILE* file = std::fopen((root / "depot.xml").c_str(), "wb");
     if (file == nullptr || std::fwrite(xml.data(), 1, xml.size(), file) != xml.size() || std::fclose(file) != 0) {
         std::fprintf(stderr, "cinder-mkstream: cannot write %s\n", (root / "depot.xml").c_str());

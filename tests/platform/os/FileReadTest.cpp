@@ -13,8 +13,7 @@
 namespace ZEL::os {
 namespace {
 
-class FileReadTest : public ::testing::Test
-{
+class FileReadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

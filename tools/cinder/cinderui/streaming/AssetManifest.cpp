@@ -25,7 +25,10 @@ std::string MagicText(uint32_t word)
 
 }  // namespace
 
-AssetManifest::~AssetManifest() { Close(); }
+AssetManifest::~AssetManifest()
+{
+    Close();
+}
 
 bool AssetManifest::Open(const std::string& fileName)
 {
@@ -43,8 +46,8 @@ bool AssetManifest::Open(const std::string& fileName)
     if (!os::GetFileSize(m_file, size, &error) || size == 0 || size > SIZE_MAX) {
         if (error == 0)
             error = size == 0 ? EINVAL : EFBIG;
-        log->Log(LogLevelError, 3012, error,
-                 "Couldn't open asset manifest file {0}. CreateFileMapping returned {1}.", m_fileName, error);
+        log->Log(LogLevelError, 3012, error, "Couldn't open asset manifest file {0}. CreateFileMapping returned {1}.",
+                 m_fileName, error);
         Close();
         return false;
     }
@@ -57,11 +60,9 @@ bool AssetManifest::Open(const std::string& fileName)
     }
     m_viewSize = static_cast<size_t>(size);
 
-    const AssetManifestTables::Result result =
-        m_tables.Build(static_cast<const uint8_t*>(m_view), m_viewSize);
+    const AssetManifestTables::Result result = m_tables.Build(static_cast<const uint8_t*>(m_view), m_viewSize);
     switch (result.status) {
-    case AssetManifestTables::Status::kOk:
-        return true;
+    case AssetManifestTables::Status::kOk: return true;
     case AssetManifestTables::Status::kBadMagic:
         log->Log(LogLevelError, 3014, static_cast<int32_t>(result.magic),
                  "Error processing asset manifest {0}. Unknown magic signature '{1}'.", m_fileName,

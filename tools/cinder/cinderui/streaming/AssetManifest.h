@@ -14,8 +14,7 @@
 
 namespace ZEL {
 
-class AssetManifest
-{
+class AssetManifest {
 public:
     using Header = AssetManifestTables::Header;
     using PakEntry = AssetManifestTables::PakEntry;

@@ -12,8 +12,14 @@ namespace {
 
 // Rows are read through these loads only, so a row at an odd offset is never read through a
 // misaligned integer.
-uint16_t LoadU16(const uint8_t* at) { return os::LoadLittleEndian<uint16_t>(at); }
-uint32_t LoadU32(const uint8_t* at) { return os::LoadLittleEndian<uint32_t>(at); }
+uint16_t LoadU16(const uint8_t* at)
+{
+    return os::LoadLittleEndian<uint16_t>(at);
+}
+uint32_t LoadU32(const uint8_t* at)
+{
+    return os::LoadLittleEndian<uint32_t>(at);
+}
 
 // A name from the file as a log line may show it: control characters become '?'.
 std::string Printable(const char* text)
@@ -27,18 +33,36 @@ std::string Printable(const char* text)
 
 }  // namespace
 
-uint16_t AssetManifestTables::Header::Load16(size_t at) const { return LoadU16(bytes + at); }
-uint32_t AssetManifestTables::Header::Load32(size_t at) const { return LoadU32(bytes + at); }
-uint32_t AssetManifestTables::PakEntry::Load32(size_t at) const { return LoadU32(bytes + at); }
-uint32_t AssetManifestTables::AssetEntry::Load32(size_t at) const { return LoadU32(bytes + at); }
-uint32_t AssetManifestTables::GroupEntry::Load32(size_t at) const { return LoadU32(bytes + at); }
+uint16_t AssetManifestTables::Header::Load16(size_t at) const
+{
+    return LoadU16(bytes + at);
+}
+uint32_t AssetManifestTables::Header::Load32(size_t at) const
+{
+    return LoadU32(bytes + at);
+}
+uint32_t AssetManifestTables::PakEntry::Load32(size_t at) const
+{
+    return LoadU32(bytes + at);
+}
+uint32_t AssetManifestTables::AssetEntry::Load32(size_t at) const
+{
+    return LoadU32(bytes + at);
+}
+uint32_t AssetManifestTables::GroupEntry::Load32(size_t at) const
+{
+    return LoadU32(bytes + at);
+}
 
 uint64_t AssetManifestTables::AssetEntry::GetAssetId() const
 {
     return os::LoadLittleEndian<uint64_t>(bytes);
 }
 
-uint16_t AssetManifestTables::AssetEntry::GetPakIndex() const { return LoadU16(bytes + 24); }
+uint16_t AssetManifestTables::AssetEntry::GetPakIndex() const
+{
+    return LoadU16(bytes + 24);
+}
 
 AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, size_t size)
 {
@@ -74,12 +98,12 @@ AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, siz
     const Header& h = *m_header;
     const uint32_t assetRow = h.GetMinorVersion() == 0 ? kAssetRowMinimum : kAssetRowMinimumWide;
     std::string& reason = result.reason;
-    bool ok = CheckTable(h.GetPakTableOffset(), h.GetPakTablePresence() != 0, h.GetPakCount(),
-                         h.GetPakRowSize(), kPakRowMinimum, "PAK", reason) &&
-              CheckTable(h.GetAssetTableOffset(), h.GetAssetTableOffset() != 0, h.GetAssetCount(),
-                         h.GetAssetRowSize(), assetRow, "asset", reason) &&
-              CheckTable(h.GetGroupTableOffset(), h.GetGroupTableOffset() != 0, h.GetGroupCount(),
-                         h.GetGroupRowSize(), kGroupRowMinimum, "group", reason) &&
+    bool ok = CheckTable(h.GetPakTableOffset(), h.GetPakTablePresence() != 0, h.GetPakCount(), h.GetPakRowSize(),
+                         kPakRowMinimum, "PAK", reason) &&
+              CheckTable(h.GetAssetTableOffset(), h.GetAssetTableOffset() != 0, h.GetAssetCount(), h.GetAssetRowSize(),
+                         assetRow, "asset", reason) &&
+              CheckTable(h.GetGroupTableOffset(), h.GetGroupTableOffset() != 0, h.GetGroupCount(), h.GetGroupRowSize(),
+                         kGroupRowMinimum, "group", reason) &&
               CheckPakNames(reason);
     // Every asset row must name a PAK of the table; the same pass counts each PAK's rows, so
     // that every map is sized once.
@@ -107,9 +131,8 @@ AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, siz
     return result;
 }
 
-bool AssetManifestTables::CheckTable(uint32_t offset, bool present, uint32_t count,
-                                     uint32_t rowSize, uint32_t minimumRow, const char* table,
-                                     std::string& reason) const
+bool AssetManifestTables::CheckTable(uint32_t offset, bool present, uint32_t count, uint32_t rowSize,
+                                     uint32_t minimumRow, const char* table, std::string& reason) const
 {
     if (count == 0)
         return true;
@@ -118,14 +141,12 @@ bool AssetManifestTables::CheckTable(uint32_t offset, bool present, uint32_t cou
         return false;
     }
     if (rowSize < minimumRow) {
-        reason = FormatTextString("{0} rows of {1} bytes, shorter than the {2} bytes read", table,
-                                  rowSize, minimumRow);
+        reason = FormatTextString("{0} rows of {1} bytes, shorter than the {2} bytes read", table, rowSize, minimumRow);
         return false;
     }
     const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * rowSize;
     if (end > m_size) {
-        reason = FormatTextString("the {0} table ends at byte {1}, past the end of the file ({2})",
-                                  table, end, m_size);
+        reason = FormatTextString("the {0} table ends at byte {1}, past the end of the file ({2})", table, end, m_size);
         return false;
     }
     return true;
@@ -138,8 +159,7 @@ bool AssetManifestTables::CheckPakNames(std::string& reason) const
     for (uint32_t i = 0; i < h.GetPakCount(); ++i, row += h.GetPakRowSize()) {
         const char* name = GetString(row);
         if (name == nullptr) {
-            reason = FormatTextString("the name of PAK {0} at byte {1} does not end inside the file",
-                                      i, LoadU32(row));
+            reason = FormatTextString("the name of PAK {0} at byte {1} does not end inside the file", i, LoadU32(row));
             return false;
         }
         // The name becomes a path below the download and asset folders.
@@ -163,14 +183,14 @@ bool AssetManifestTables::CheckGroups(uint32_t assetCount, std::string& reason) 
         if (count == 0)
             continue;
         if (stride < kMemberRowMinimum) {
-            reason = FormatTextString("member rows of {0} bytes, shorter than the {1} bytes read",
-                                      stride, kMemberRowMinimum);
+            reason = FormatTextString("member rows of {0} bytes, shorter than the {1} bytes read", stride,
+                                      kMemberRowMinimum);
             return false;
         }
         const uint64_t end = static_cast<uint64_t>(group.GetMemberListOffset()) + static_cast<uint64_t>(count) * stride;
         if (end > m_size) {
-            reason = FormatTextString("the member list of group row {0} ends at byte {1}, past the end of the file ({2})",
-                                      i, end, m_size);
+            reason = FormatTextString(
+                "the member list of group row {0} ends at byte {1}, past the end of the file ({2})", i, end, m_size);
             return false;
         }
         // Member lists may not overlap into more rows than the file could hold: the group map
@@ -185,8 +205,8 @@ bool AssetManifestTables::CheckGroups(uint32_t assetCount, std::string& reason) 
         for (uint32_t j = 0; j < count; ++j, member += stride) {
             const uint32_t index = LoadU32(member);
             if (index >= assetCount) {
-                reason = FormatTextString("member {0} of group row {1} names asset row {2} of {3}", j, i,
-                                          index, assetCount);
+                reason =
+                    FormatTextString("member {0} of group row {1} names asset row {2} of {3}", j, i, index, assetCount);
                 return false;
             }
         }
@@ -268,8 +288,7 @@ void AssetManifestTables::GetPakAssets(uint32_t pakIndex, AssetList& assets) con
         assets.push_back(entry.second);
 }
 
-const AssetManifestTables::AssetEntry* AssetManifestTables::FindAsset(uint32_t pakIndex,
-                                                                      uint32_t filenameHash) const
+const AssetManifestTables::AssetEntry* AssetManifestTables::FindAsset(uint32_t pakIndex, uint32_t filenameHash) const
 {
     if (pakIndex >= m_paks.size())
         return nullptr;

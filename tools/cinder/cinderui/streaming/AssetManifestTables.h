@@ -16,14 +16,12 @@
 
 namespace ZEL {
 
-class AssetManifestTables
-{
+class AssetManifestTables {
 public:
     // Rows are byte arrays (alignment 1, so a row may start at any offset of the file); their
     // fields are little-endian and read through the accessors. Only the bytes listed here are
     // read: producers may make rows longer.
-    struct Header
-    {
+    struct Header {
         uint8_t bytes[68];
         uint32_t GetMagic() const { return Load32(0); }
         uint16_t GetMajorVersion() const { return Load16(4); }
@@ -46,16 +44,13 @@ public:
         uint32_t Load32(size_t at) const;
     };
 
-    // Compression codes of PAK files and of asset bytes.
-    enum Compression : uint8_t { kCompressionNone = 0, kCompressionZlib = 1, kCompressionLzma2 = 2 };
-
-    struct PakEntry
-    {
+    struct PakEntry {
         uint8_t bytes[53];
         // File offset of the PAK's name (its path on the patch server); see GetPakName.
         uint32_t GetNameOffset() const { return Load32(0); }
         uint32_t GetSize() const { return Load32(4); }            // uncompressed PAK file
         uint32_t GetCompressedSize() const { return Load32(8); }  // file on the server when compressed
+        // 0 plain, 1 zlib (the server's file is named + ".zlib"), 2 LZMA2 (+ ".lzma2").
         uint8_t GetCompression() const { return bytes[12]; }
         const uint8_t* GetSha1() const { return bytes + 13; }            // of the uncompressed file
         const uint8_t* GetCompressedSha1() const { return bytes + 33; }  // of the compressed file
@@ -67,8 +62,7 @@ public:
         uint32_t Load32(size_t at) const;
     };
 
-    struct AssetEntry
-    {
+    struct AssetEntry {
         uint8_t bytes[52];
         uint64_t GetAssetId() const;
         uint32_t GetFilenameHash() const { return Load32(8); }
@@ -81,8 +75,8 @@ public:
         uint8_t GetFlags() const { return bytes[28]; }
         bool IsCore() const { return (bytes[28] & 1) != 0; }
         uint8_t GetCompression() const { return bytes[29]; }
-        uint8_t GetPakCompression() const { return bytes[29] & 0x0F; }    // form inside the PAK
-        uint8_t GetStoreCompression() const { return bytes[29] >> 4; }    // form in the local store
+        uint8_t GetPakCompression() const { return bytes[29] & 0x0F; }  // form inside the PAK
+        uint8_t GetStoreCompression() const { return bytes[29] >> 4; }  // form in the local store
         uint8_t GetPriority() const { return bytes[30]; }
         uint8_t GetLanguage() const { return bytes[31]; }
         const uint8_t* GetSha1() const { return bytes + 32; }  // of the stored bytes
@@ -91,8 +85,7 @@ public:
         uint32_t Load32(size_t at) const;
     };
 
-    struct GroupEntry
-    {
+    struct GroupEntry {
         uint8_t bytes[12];
         uint32_t GetGroupId() const { return Load32(0); }
         uint32_t GetMemberCount() const { return Load32(4); }
@@ -106,21 +99,19 @@ public:
     static constexpr uint16_t kMajorVersion = 2;
     static constexpr uint32_t kHeaderSize = sizeof(Header);
     static constexpr uint32_t kPakRowMinimum = sizeof(PakEntry);
-    static constexpr uint32_t kAssetRowMinimum = sizeof(AssetEntry);       // minor version 0
+    static constexpr uint32_t kAssetRowMinimum = sizeof(AssetEntry);        // minor version 0
     static constexpr uint32_t kAssetRowMinimumWide = kAssetRowMinimum + 4;  // other minor versions
     static constexpr uint32_t kGroupRowMinimum = sizeof(GroupEntry);
     static constexpr uint32_t kMemberRowMinimum = 4;
 
-    enum class Status
-    {
+    enum class Status {
         kOk,
         kBadMagic,    // the first four bytes are not "ZEAM"
         kBadVersion,  // major version other than 2
         kBadTables,   // an offset, size, count, index or name outside what the bytes hold
     };
 
-    struct Result
-    {
+    struct Result {
         Status status = Status::kOk;
         uint32_t magic = 0;  // the word found at the start (missing bytes read as 0)
         uint16_t majorVersion = 0;
@@ -174,8 +165,8 @@ public:
 private:
     using FilenameMap = zel::unordered_map<uint32_t, const AssetEntry*>;
 
-    bool CheckTable(uint32_t offset, bool present, uint32_t count, uint32_t rowSize,
-                    uint32_t minimumRow, const char* table, std::string& reason) const;
+    bool CheckTable(uint32_t offset, bool present, uint32_t count, uint32_t rowSize, uint32_t minimumRow,
+                    const char* table, std::string& reason) const;
     bool CheckPakNames(std::string& reason) const;
     bool CheckGroups(uint32_t assetCount, std::string& reason) const;
     void Index(const zel::vector<uint32_t>& perPak);

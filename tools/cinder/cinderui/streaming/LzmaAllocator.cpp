@@ -5,7 +5,9 @@
 
 namespace ZEL {
 
-LzmaAllocator::LzmaAllocator() : m_allocator{&LzmaAllocator::Allocate, &LzmaAllocator::Free, nullptr} {}
+LzmaAllocator::LzmaAllocator() : m_allocator{&LzmaAllocator::Allocate, &LzmaAllocator::Free, nullptr}
+{
+}
 
 void* LzmaAllocator::Allocate(void*, size_t count, size_t size)
 {
@@ -14,6 +16,9 @@ void* LzmaAllocator::Allocate(void*, size_t count, size_t size)
     return std::malloc(count * size);
 }
 
-void LzmaAllocator::Free(void*, void* address) { std::free(address); }
+void LzmaAllocator::Free(void*, void* address)
+{
+    std::free(address);
+}
 
 }  // namespace ZEL

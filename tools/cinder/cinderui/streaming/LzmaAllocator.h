@@ -4,8 +4,7 @@
 
 namespace ZEL {
 
-class LzmaAllocator
-{
+class LzmaAllocator {
 public:
     LzmaAllocator();
     const lzma_allocator* Get() const { return &m_allocator; }

@@ -5,8 +5,7 @@
 
 namespace ZEL {
 
-class LzmaMemoryInStream
-{
+class LzmaMemoryInStream {
 public:
     LzmaMemoryInStream() = default;
     void SetUp(const void* source, uint32_t size);

@@ -7,7 +7,10 @@
 
 namespace ZEL {
 
-LzmaMemoryOutStream::~LzmaMemoryOutStream() { EVP_MD_CTX_free(m_digest); }
+LzmaMemoryOutStream::~LzmaMemoryOutStream()
+{
+    EVP_MD_CTX_free(m_digest);
+}
 
 bool LzmaMemoryOutStream::SetUp(void* destination, uint32_t capacity)
 {

@@ -9,8 +9,7 @@ typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace ZEL {
 
-class LzmaMemoryOutStream
-{
+class LzmaMemoryOutStream {
 public:
     static constexpr size_t kDigestSize = 20;
 

@@ -8,9 +8,14 @@
 
 namespace ZEL {
 
-PakFileReader::PakFileReader(std::string path) : m_path(std::move(path)) {}
+PakFileReader::PakFileReader(std::string path) : m_path(std::move(path))
+{
+}
 
-PakFileReader::~PakFileReader() { os::CloseHandle(m_file); }
+PakFileReader::~PakFileReader()
+{
+    os::CloseHandle(m_file);
+}
 
 bool PakFileReader::Open()
 {
@@ -43,8 +48,8 @@ uint32_t PakFileReader::Skip(uint32_t count)
     uint64_t position = 0;
     int error = 0;
     if (!os::MoveFilePosition(m_file, count, position, &error)) {
-        GetLogger()->Log(LogLevelError, 3151, error, "Error reading PAK file {0}. SetFilePointer returned {1}.",
-                         m_path, error);
+        GetLogger()->Log(LogLevelError, 3151, error, "Error reading PAK file {0}. SetFilePointer returned {1}.", m_path,
+                         error);
         return 0;
     }
     m_position = static_cast<uint32_t>(position);
@@ -60,7 +65,10 @@ bool PakFileReader::AllocateInput(int32_t code)
     return m_input != nullptr;
 }
 
-uint32_t PakFileReader::FillInputBuffer() { return PakFileReader::Read(m_input.get(), kBufferSize); }
+uint32_t PakFileReader::FillInputBuffer()
+{
+    return PakFileReader::Read(m_input.get(), kBufferSize);
+}
 
 uint32_t PakFileReader::SkipByReading(uint32_t count)
 {

@@ -15,8 +15,7 @@
 
 namespace ZEL {
 
-class PakFileReader
-{
+class PakFileReader {
 public:
     static constexpr uint32_t kBufferSize = 65536;
 

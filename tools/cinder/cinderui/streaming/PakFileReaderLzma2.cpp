@@ -92,6 +92,9 @@ uint32_t PakFileReaderLzma2::Read(void* buffer, uint32_t count)
     return count - static_cast<uint32_t>(m_stream.avail_out);
 }
 
-uint32_t PakFileReaderLzma2::Skip(uint32_t count) { return SkipByReading(count); }
+uint32_t PakFileReaderLzma2::Skip(uint32_t count)
+{
+    return SkipByReading(count);
+}
 
 }  // namespace ZEL

@@ -8,8 +8,7 @@
 
 namespace ZEL {
 
-class PakFileReaderLzma2 : public PakFileReader
-{
+class PakFileReaderLzma2 : public PakFileReader {
 public:
     explicit PakFileReaderLzma2(std::string path);
     ~PakFileReaderLzma2() override;

@@ -4,7 +4,9 @@
 
 namespace ZEL {
 
-PakFileReaderZlib::PakFileReaderZlib(std::string path) : PakFileReader(std::move(path)) {}
+PakFileReaderZlib::PakFileReaderZlib(std::string path) : PakFileReader(std::move(path))
+{
+}
 
 PakFileReaderZlib::~PakFileReaderZlib()
 {
@@ -58,6 +60,9 @@ uint32_t PakFileReaderZlib::Read(void* buffer, uint32_t count)
     return count - m_stream.avail_out;
 }
 
-uint32_t PakFileReaderZlib::Skip(uint32_t count) { return SkipByReading(count); }
+uint32_t PakFileReaderZlib::Skip(uint32_t count)
+{
+    return SkipByReading(count);
+}
 
 }  // namespace ZEL

@@ -7,8 +7,7 @@
 
 namespace ZEL {
 
-class PakFileReaderZlib : public PakFileReader
-{
+class PakFileReaderZlib : public PakFileReader {
 public:
     explicit PakFileReaderZlib(std::string path);
     ~PakFileReaderZlib() override;

@@ -46,6 +46,7 @@ std::string Sequence(int first, int count)
 }
 
 // One PAK, one asset, one group, minor version 1, written out byte by byte.
+// clang-format off
 const char kLiteralManifest[] =
     // header: magic, 2.1, file size (not read), 0, PAK table 68 present, 1 row of 53,
     "5a45414d 0200 0100 ce000000 00000000 44000000 01000000 01000000 35000000"
@@ -61,6 +62,7 @@ const char kLiteralManifest[] =
     "4142434445464748494a4b4c4d4e4f5051525354 45230100"
     // group row: id 0x0badf00d, 1 member at 189; the member; the name
     "0df0ad0b 01000000 bd000000 00000000 6173736574732f612e70616b00";
+// clang-format on
 
 TEST(AssetManifestBytesTest, ReadsEveryFieldOfALiteralManifest)
 {
@@ -133,18 +135,18 @@ TEST(AssetManifestBytesTest, BuilderWritesTheLiteralManifest)
 }
 
 // Every row of a random depot as the builder wrote it, under several table layouts.
-struct Layout
-{
+struct Layout {
     const char* name;
     uint16_t minor;
     uint32_t extra;  // bytes added to every row
 };
 
-void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
-
-class AssetManifestLayoutTest : public ::testing::TestWithParam<Layout>
+void PrintTo(const Layout& layout, std::ostream* os)
 {
-};
+    *os << layout.name;
+}
+
+class AssetManifestLayoutTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(AssetManifestLayoutTest, ReadsBackEveryRowTheBuilderWrote)
 {
@@ -326,8 +328,8 @@ TEST(AssetManifestTest, GetStringStaysInsideTheFile)
     ASSERT_TRUE(tables.Build(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Ok());
     const uint8_t* base = reinterpret_cast<const uint8_t*>(bytes.data());
     EXPECT_STREQ(tables.GetString(base + 68), "assets/a.pak");
-    EXPECT_STREQ(tables.GetString(base + 0xbd), "ZEAM\x02");  // the member field holds offset 0
-    EXPECT_EQ(tables.GetString(base + 4), nullptr);  // 0x00010002: past the end
+    EXPECT_STREQ(tables.GetString(base + 0xbd), "ZEAM\x02");        // the member field holds offset 0
+    EXPECT_EQ(tables.GetString(base + 4), nullptr);                 // 0x00010002: past the end
     EXPECT_EQ(tables.GetString(base + bytes.size() - 2), nullptr);  // a field that is not inside
 }
 
@@ -339,8 +341,8 @@ TEST(AssetManifestTest, MissingFileAndFolderFailToOpen)
     const std::string missing = folder / "none.manifest";
     EXPECT_FALSE(manifest.Open(missing));
     ASSERT_EQ(log->Codes(), std::vector<int32_t>{3011});
-    EXPECT_EQ(log->lines[0].text, "Couldn't open asset manifest file " + missing + ". CreateFile returned " +
-                                      std::to_string(ENOENT) + ".");
+    EXPECT_EQ(log->lines[0].text,
+              "Couldn't open asset manifest file " + missing + ". CreateFile returned " + std::to_string(ENOENT) + ".");
     EXPECT_EQ(log->lines[0].systemError, ENOENT);
     EXPECT_EQ(log->lines[0].level, ZEL::LogLevelError);
     EXPECT_FALSE(manifest.Open(folder.Path().string()));
@@ -349,8 +351,7 @@ TEST(AssetManifestTest, MissingFileAndFolderFailToOpen)
 }
 
 // Malformed manifests, each made by damaging a valid one.
-struct Damage
-{
+struct Damage {
     const char* name;
     std::function<void(std::string&)> damage;
     int32_t code;
@@ -378,11 +379,12 @@ constexpr size_t kAssetTable = kPakTable + 2 * 53;
 constexpr size_t kGroupTable = kAssetTable + 4 * 56;
 constexpr size_t kMembers = kGroupTable + 2 * 12;
 
-void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
-
-class AssetManifestDamageTest : public ::testing::TestWithParam<Damage>
+void PrintTo(const Damage& damage, std::ostream* os)
 {
-};
+    *os << damage.name;
+}
+
+class AssetManifestDamageTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(AssetManifestDamageTest, FailsWithItsCodeAndLeavesTheObjectClosed)
 {
@@ -409,8 +411,9 @@ TEST_P(AssetManifestDamageTest, FailsWithItsCodeAndLeavesTheObjectClosed)
     EXPECT_EQ(std::filesystem::exists(path), d.code != 3016);
     if (d.code == 3016) {
         EXPECT_EQ(error.systemError, static_cast<int32_t>(0xC0000005));
-        EXPECT_EQ(error.text, "Error processing asset manifest '" + path +
-                                  "'. Unhandled exception C0000005 while processing manifest. The manifest will be deleted");
+        EXPECT_EQ(error.text,
+                  "Error processing asset manifest '" + path +
+                      "'. Unhandled exception C0000005 while processing manifest. The manifest will be deleted");
     }
 }
 
@@ -437,8 +440,7 @@ const Damage kDamages[] = {
     {"OtherMagic", [](std::string& b) { b.replace(0, 4, "ABCD"); }, 3014, "Unknown magic signature 'DCBA'."},
     {"MagicWithControlBytes", [](std::string& b) { b.replace(0, 4, "\x01\nBC"); }, 3014, "signature 'CB..'."},
     {"TwoBytes", [](std::string& b) { b.resize(2); }, 3014, "signature '..EZ'."},
-    {"Major1", Set16(4, 1), 3015,
-     "The manifest version is 1.1, but only manifests versions 2.0 - 2.x are supported."},
+    {"Major1", Set16(4, 1), 3015, "The manifest version is 1.1, but only manifests versions 2.0 - 2.x are supported."},
     {"Major3", Set16(4, 3), 3015, "version is 3.1,"},
     {"CutAfterMagic", [](std::string& b) { b.resize(6); }, 3016, "the header ends after the magic"},
     {"CutInHeader", [](std::string& b) { b.resize(60); }, 3016, "the header needs 68 bytes"},

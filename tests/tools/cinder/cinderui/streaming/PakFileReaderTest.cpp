@@ -14,8 +14,7 @@ using ZEL::test::TempFolder;
 constexpr uint32_t kEntrySize = 60;
 
 // A random depot with plain, zlib and LZMA2 PAKs and assets of every form, written once.
-class PakDepot
-{
+class PakDepot {
 public:
     static Depot& Get()
     {
@@ -35,18 +34,18 @@ public:
     }
 };
 
-struct ReadPlan
-{
+struct ReadPlan {
     const char* name;
     uint32_t piece;      // bytes asked for by each Read of asset data
     uint32_t skipEvery;  // every n-th asset is skipped instead of read (0: none)
 };
 
-void PrintTo(const ReadPlan& plan, std::ostream* os) { *os << plan.name; }
-
-class PakReadBackTest : public ::testing::TestWithParam<ReadPlan>
+void PrintTo(const ReadPlan& plan, std::ostream* os)
 {
-};
+    *os << plan.name;
+}
+
+class PakReadBackTest : public ::testing::TestWithParam<ReadPlan> {};
 
 // Reads every PAK of the depot as the extraction does: header, directory, then each asset's
 // stored bytes, which are checked against the manifest row found by PAK index and filename hash.
@@ -193,8 +192,7 @@ TEST(PakFileReaderTest, FilesWithoutDataAndMissingFiles)
 }
 
 // Damaged compressed PAK files, each made from a valid one.
-struct StreamDamage
-{
+struct StreamDamage {
     const char* name;
     uint8_t form;
     std::function<void(std::string&)> damage;
@@ -204,11 +202,12 @@ struct StreamDamage
     int32_t systemError;
 };
 
-void PrintTo(const StreamDamage& damage, std::ostream* os) { *os << damage.name; }
-
-class PakStreamDamageTest : public ::testing::TestWithParam<StreamDamage>
+void PrintTo(const StreamDamage& damage, std::ostream* os)
 {
-};
+    *os << damage.name;
+}
+
+class PakStreamDamageTest : public ::testing::TestWithParam<StreamDamage> {};
 
 TEST_P(PakStreamDamageTest, EndsWithItsCodeOrAShortRead)
 {
@@ -245,7 +244,10 @@ TEST_P(PakStreamDamageTest, EndsWithItsCodeOrAShortRead)
     EXPECT_EQ(log->lines[0].systemError, d.systemError);
 }
 
-void CutInHalf(std::string& b) { b.resize(b.size() / 2); }
+void CutInHalf(std::string& b)
+{
+    b.resize(b.size() / 2);
+}
 
 const StreamDamage kStreamDamages[] = {
     {"ZlibBadHeader", 1, [](std::string& b) { b[0] = 0; }, true, 3154, "inflate returned -3.", 3},

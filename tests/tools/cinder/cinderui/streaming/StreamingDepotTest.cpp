@@ -39,6 +39,7 @@ TEST(StreamingDepotTest, BuilderWritesThePakLayout)
     asset.filenameHash = 0x22;
     depot.builder.AddAsset(asset);
     depot.Write();
+    // clang-format off
     const std::string expected =
         // header: 3 entries (not read), 0, directory at 16, 180 bytes
         "03000000" "00000000" "10000000" "b4000000"
@@ -52,6 +53,7 @@ TEST(StreamingDepotTest, BuilderWritesThePakLayout)
         "da39a3ee5e6b4b0d" "01000000" "22000000" "00000000" "00000000" "00000000" "00000000" "c6000000"
         "000000000000000000000000000000000000000000000000"
         "6162";
+    // clang-format on
     EXPECT_EQ(Hex(TempFolder::Read(depot.PakFile(depot.builder.paks[0]))), expected);
     EXPECT_EQ(depot.builder.assets[0].offset, 196u);
     EXPECT_EQ(depot.builder.assets[1].offset, 198u);
@@ -146,7 +148,8 @@ TEST(StreamingDepotTest, ClassicPaksHoldTheirAssetsAtTheDirectoryOffsets)
     std::vector<DepotAsset> assets;
     std::vector<std::string> files;
     std::string error;
-    ASSERT_TRUE(builder.WriteClassic(folder / "local/assets", folder / "local", options, assets, files, error)) << error;
+    ASSERT_TRUE(builder.WriteClassic(folder / "local/assets", folder / "local", options, assets, files, error))
+        << error;
     ASSERT_EQ(files.size(), 3u);
     ASSERT_EQ(assets.size(), 3u * 6);
     std::set<uint8_t> forms;

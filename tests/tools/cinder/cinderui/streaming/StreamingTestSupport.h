@@ -25,8 +25,7 @@ using ZEL::test::DepotPak;
 using ZEL::test::StreamingDepotBuilder;
 
 // A depot on disk: PAK files in `server`, the manifest at `manifest`.
-struct Depot
-{
+struct Depot {
     ZEL::test::TempFolder folder;
     StreamingDepotBuilder builder;
     std::string server;
@@ -143,8 +142,7 @@ inline bool Decode(const std::string& stored, uint8_t form, uint32_t size, std::
     if (form == ZEL::test::kFormZlib)
         return Inflate(stored, size, content);
     if (form == ZEL::test::kFormLzma2)
-        return DecodeLzma2ThroughStreams(stored, size, content, digest) &&
-               digest == ZEL::test::DepotSha1(content);
+        return DecodeLzma2ThroughStreams(stored, size, content, digest) && digest == ZEL::test::DepotSha1(content);
     content = stored;
     return stored.size() == size;
 }
