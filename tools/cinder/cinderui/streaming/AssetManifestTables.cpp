@@ -69,7 +69,8 @@ AssetManifestTables::Result AssetManifestTables::Build(const uint8_t* bytes, siz
     Clear();
     Result result;
     uint8_t word[4] = {0, 0, 0, 0};
-    std::memcpy(word, bytes, size < 4 ? size : 4);
+    if (size > 0)
+        std::memcpy(word, bytes, size < 4 ? size : 4);
     result.magic = os::LoadLittleEndian<uint32_t>(word);
     if (size < 4 || result.magic != kMagic) {
         result.status = Status::kBadMagic;
