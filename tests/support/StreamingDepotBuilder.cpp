@@ -1,6 +1,6 @@
 #include "support/StreamingDepotBuilder.h"
 
-#include "cinder/Manifest.h"
+#include "cinder/manifest/Manifest.h"
 
 #include <lzma.h>
 #include <openssl/evp.h>

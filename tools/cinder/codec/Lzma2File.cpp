@@ -1,6 +1,7 @@
 #include "cinder/codec/Lzma2File.h"
 
 #include "cinder/codec/CompressionCallback.h"
+#include "cinder/codec/Lzma2Decoder.h"
 #include "cinder/util/StringPrintf.h"
 
 #include <lzma.h>
@@ -8,7 +9,6 @@
 #include <sys/types.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 namespace ZEL {
@@ -18,8 +18,7 @@ namespace {
 constexpr size_t kBufferSize = 65536;
 constexpr uint32_t kDictionarySize = 0x1000000;  // 16 MiB
 constexpr uint32_t kNiceLength = 273;
-constexpr uint32_t kMaxDecoderDictionary = 256u << 20;  // 16 times what the encoder ever writes
-constexpr int kProgressError = 10;                      // what a cancelled encoding reports, like the coder's own code
+constexpr int kProgressError = 10;  // what a cancelled encoding reports, like the coder's own code
 
 void Error(CompressionCallback* callback, const std::string& text)
 {
@@ -124,21 +123,8 @@ bool Lzma2DecompressFile(FILE* input, FILE* output, CompressionCallback* callbac
         Error(callback, "Error during decompression. Couldn't read compression properties.");
         return false;
     }
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    uint8_t propertyByte = static_cast<uint8_t>(property);
-    lzma_ret ret = lzma_properties_decode(&filters[0], nullptr, &propertyByte, 1);
     lzma_stream stream = LZMA_STREAM_INIT;
-    // The decoder reserves the whole dictionary up front, so one damaged byte could ask for
-    // 4 GiB. Files of this format are written with a 16 MiB dictionary at most; anything far
-    // beyond that is refused like a dictionary the coder could not get memory for.
-    if (ret == LZMA_OK &&
-        static_cast<const lzma_options_lzma*>(filters[0].options)->dict_size > kMaxDecoderDictionary) {
-        std::free(filters[0].options);
-        ret = LZMA_MEMLIMIT_ERROR;
-    } else if (ret == LZMA_OK) {
-        ret = lzma_raw_decoder(&stream, filters);
-        std::free(filters[0].options);
-    }
+    lzma_ret ret = CreateLzma2Decoder(stream, static_cast<uint8_t>(property));
     if (ret != LZMA_OK) {
         Error(callback, StringPrintf("Error during decompression. Lzma2Dec_Allocate returned %d.", ret));
         return false;

@@ -1,6 +1,6 @@
 #include "cinder/cinderui/streaming/AssetManifestTables.h"
 
-#include "cinder/FileOperations.h"
+#include "cinder/util/FileOperations.h"
 #include "os/LittleEndian.h"
 #include "text/FormatText.h"
 

@@ -1,31 +1,9 @@
 #include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
 
+#include "cinder/codec/Lzma2Decoder.h"
 #include "text/Logger.h"
 
 namespace ZEL {
-
-namespace {
-
-// The decoder reserves its whole dictionary at once, so one damaged property byte could ask
-// for 4 GiB; PAK files are written with a dictionary of at most 16 MiB, and anything far beyond
-// that is refused like a dictionary the decoder could not get memory for.
-constexpr uint32_t kMaxDictionary = 256u << 20;
-
-lzma_ret CreateDecoder(lzma_stream& stream, uint8_t property, const lzma_allocator* allocator)
-{
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_ret result = lzma_properties_decode(&filters[0], allocator, &property, 1);
-    if (result != LZMA_OK)
-        return result;
-    if (static_cast<const lzma_options_lzma*>(filters[0].options)->dict_size > kMaxDictionary)
-        result = LZMA_MEMLIMIT_ERROR;
-    else
-        result = lzma_raw_decoder(&stream, filters);
-    allocator->free(allocator->opaque, filters[0].options);
-    return result;
-}
-
-}  // namespace
 
 PakFileReaderLzma2::PakFileReaderLzma2(std::string path) : PakFileReader(std::move(path))
 {
@@ -45,7 +23,7 @@ bool PakFileReaderLzma2::Open()
     uint8_t property = 0;
     if (PakFileReader::Read(&property, 1) != 1)
         return false;
-    const lzma_ret result = CreateDecoder(m_stream, property, m_allocator.Get());
+    const lzma_ret result = CreateLzma2Decoder(m_stream, property);
     if (result != LZMA_OK) {
         GetLogger()->Log(LogLevelError, 3156, 0, "Error decompressing PAK file {0}. Lzma2Dec_Allocate returned {1}.",
                          m_path, static_cast<int>(result));

@@ -2,8 +2,8 @@
 // and the layouts they write are pinned.
 #include "StreamingTestSupport.h"
 
-#include "cinder/Manifest.h"
-#include "cinder/PatchDepotConfig.h"
+#include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/manifest/Manifest.h"
 
 #include <cstdlib>
 #include <filesystem>
