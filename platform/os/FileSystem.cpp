@@ -25,14 +25,16 @@ uint64_t FreeDiskSpace(const char* path)
         while (probe.size() > 1 && probe.back() == '/')
             probe.pop_back();
         size_t cut = probe.find_last_of('/');
+        // Shortened in place (resize and one character), never assigned from a literal: the
+        // compiler's overlap check misreads such an assignment in this loop.
         if (cut == std::string::npos) {
             if (probe == ".")
                 return UINT64_MAX;
-            probe = ".";
+            probe.assign(1, '.');
         } else if (cut == 0) {
             if (probe == "/")
                 return UINT64_MAX;
-            probe = "/";
+            probe.resize(1);
         } else {
             probe.resize(cut);
         }

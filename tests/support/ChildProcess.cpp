@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "support/TempFolder.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,21 +32,6 @@ int WaitForExit(uint32_t pid, double seconds)
     }
 }
 
-namespace {
-
-std::string ReadAll(FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    return text;
-}
-
-}  // namespace
-
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
 {
     ProgramRun run;
@@ -70,8 +57,8 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
         run.exitCode = WaitForExit(static_cast<uint32_t>(pid), seconds);
     posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    run.out = ReadStream(out);
+    run.err = ReadStream(err);
     std::fclose(out);
     std::fclose(err);
     return run;

@@ -57,4 +57,16 @@ std::string Patched(std::string bytes, size_t offset, const std::string& with)
     return bytes;
 }
 
+std::string ReadStream(FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
 }  // namespace ZEL::test

@@ -1,5 +1,6 @@
 #pragma once
 // A fresh temporary folder for one test, removed with everything in it at the end.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Everything a stdio stream holds, read from its start (what was written is flushed first).
+std::string ReadStream(FILE* file);
 
 // Deterministic pseudo-random bytes, so that a wrong offset shows in a comparison.
 std::string PatternBytes(size_t size, unsigned seed = 1);

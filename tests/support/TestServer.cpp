@@ -214,6 +214,7 @@ std::vector<ServerRequest> TestServer::Requests() const
         r.host = Text(e, "host");
         r.body = Text(e, "body");
         r.attempt = e["attempt"].asInt();
+        r.inflight = e["inflight"].asInt();
         r.status = e["status"].isInt() ? e["status"].asInt() : 0;
         result.push_back(std::move(r));
     }

@@ -22,6 +22,7 @@ struct ServerRequest {
     std::string body;  // request body (POST)
     int attempt = 0;   // 1 for the first request of this path, 2 for the next, ...
     int status = 0;    // status the server answered with (0: connection reset)
+    int inflight = 0;  // requests being answered when this one arrived, itself included
 };
 
 class TestServer {

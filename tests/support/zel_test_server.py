@@ -170,6 +170,8 @@ class Script:
         self.attempts = {}   # path -> number of requests seen
         self.log = []
         self.ports = {}
+        self.inflight = 0    # requests being answered right now, over every listener
+        self.gates = {}      # group size -> barrier of the "gate" rule
 
     def next_rule(self, path):
         with self.lock:
@@ -185,7 +187,21 @@ class Script:
 
     def record(self, entry):
         with self.lock:
+            self.inflight += 1
+            entry["inflight"] = self.inflight
             self.log.append(entry)
+
+    def done(self, entry, status):
+        with self.lock:
+            self.inflight -= 1
+            entry["status"] = status
+
+    def gate(self, size):
+        with self.lock:
+            barrier = self.gates.get(size)
+            if barrier is None:
+                barrier = self.gates[size] = threading.Barrier(size, timeout=60)
+        return barrier
 
     def expand(self, text):
         for name, port in self.ports.items():
@@ -272,9 +288,11 @@ class Handler(BaseHTTPRequestHandler):
         # is filled in once the answer has gone out.
         entry["status"] = None
         script.record(entry)
-        status = self._respond(method, path, rule)
-        with script.lock:
-            entry["status"] = status
+        status = 0
+        try:
+            status = self._respond(method, path, rule)
+        finally:
+            script.done(entry, status)
 
     def _local_file(self, rel):
         rel = posixpath.normpath("/" + rel.lstrip("/"))
@@ -284,6 +302,12 @@ class Handler(BaseHTTPRequestHandler):
         return full if os.path.isfile(full) else None
 
     def _respond(self, method, path, rule):
+        if rule.get("gate"):
+            # Held until `gate` requests wait here together; each group of that many goes on.
+            try:
+                self.server.script.gate(int(rule["gate"])).wait()
+            except threading.BrokenBarrierError:
+                rule = dict(rule, status=503)  # the group never formed
         if rule.get("delay"):
             time.sleep(float(rule["delay"]))
         if rule.get("reset_before_headers"):

@@ -59,7 +59,7 @@ public:
                          const std::string& defaultValue) const;
     std::string GetValue(const std::u16string& section, const std::u16string& key, const char* defaultValue) const
     {
-        return GetValue(section, key, std::string(defaultValue));
+        return GetValue(section, key, std::string(defaultValue ? defaultValue : ""));
     }
     bool GetBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
     int32_t GetInt(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const;

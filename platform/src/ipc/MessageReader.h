@@ -42,13 +42,15 @@ public:
         if (bytes == nullptr) {
             return false;
         }
-        text.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            const char16_t unit = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-            if (unit == 0) {
-                break;
-            }
-            text.push_back(unit);
+        // The length first, then one allocation: the count comes from the peer, and the string
+        // grows exactly, so a character at a time would cost time quadratic in it.
+        uint32_t length = 0;
+        while (length < count && (bytes[2 * length] | bytes[2 * length + 1]) != 0) {
+            ++length;
+        }
+        text.resize(length);
+        for (uint32_t i = 0; i < length; ++i) {
+            text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         }
         return m_complete;
     }

@@ -92,7 +92,9 @@ private:
     os::Handle m_receiveMapping = os::kNullHandle;
     void* m_receiveView = nullptr;
     os::Handle m_peerProcess = os::kNullHandle;
-    bool m_closed = false;
+    // Written and read by the sending and the receiving thread (a failed wait on either side
+    // marks the channel closed), so atomic.
+    std::atomic<bool> m_closed{false};
     // When the peer was last found alive (PollPeer, Accept, OpenChannel), in steady-clock
     // ticks; atomic because the sending and the receiving thread may both test the peer.
     std::atomic<int64_t> m_peerCheckTicks{0};

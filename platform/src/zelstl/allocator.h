@@ -17,6 +17,23 @@ namespace zel {
 // The containers count sizes and indices in unsigned 32-bit units.
 using size_type = uint32_t;
 
+// The bytes of n elements of `size` bytes each. Byte counts are 32-bit too: a product that does
+// not fit raises std::bad_alloc, as an allocation that cannot be met does, instead of wrapping
+// to a block too small for what is then stored in it.
+inline uint32_t checked_bytes(uint32_t n, size_t size) {
+    const uint64_t bytes = static_cast<uint64_t>(n) * size;
+    if (bytes > UINT32_MAX)
+        throw std::bad_alloc();
+    return static_cast<uint32_t>(bytes);
+}
+
+// a + b for element counts; std::bad_alloc when the sum does not fit 32 bits.
+inline uint32_t checked_sum(uint32_t a, uint32_t b) {
+    if (b > UINT32_MAX - a)
+        throw std::bad_alloc();
+    return a + b;
+}
+
 class allocator {
 public:
     allocator() noexcept = default;

@@ -57,8 +57,13 @@ void* fixed_size_helper::grow(allocate_helper& binding, uint32_t element_size) {
 bool fixed_size_helper::add_block(allocate_helper& binding, uint32_t element_size, uint32_t count) {
     pool* p = *binding.m_pool;
     block* b;
+    // The block's byte count must fit 32 bits; a pool that cannot have it does not grow.
+    const uint64_t elements = static_cast<uint64_t>(element_size) * count;
+    const uint64_t header = p ? sizeof(block) : sizeof(pool) + sizeof(block);
+    if (elements + header > UINT32_MAX)
+        return false;
     if (!p) {
-        void* memory = binding.allocate(static_cast<uint32_t>(sizeof(pool) + sizeof(block)) + element_size * count, 0);
+        void* memory = binding.allocate(static_cast<uint32_t>(header + elements), 0);
         if (!memory)
             return false;
         p = static_cast<pool*>(memory);
@@ -71,7 +76,7 @@ bool fixed_size_helper::add_block(allocate_helper& binding, uint32_t element_siz
         *binding.m_pool = p;
         b = reinterpret_cast<block*>(p + 1);
     } else {
-        void* memory = binding.allocate(static_cast<uint32_t>(sizeof(block)) + element_size * count, 0);
+        void* memory = binding.allocate(static_cast<uint32_t>(header + elements), 0);
         if (!memory)
             return false;
         b = static_cast<block*>(memory);

@@ -141,7 +141,7 @@ public:
     // Replaces the text with count characters from p (which may lie inside this string).
     // Count 0 empties the text and keeps the storage.
     basic_string& assign(const C* p, uint32_t count) {
-        if (m_capacity < count + 1) {
+        if (m_capacity < checked_sum(count, 1)) {
             C* block = allocate_chars(count + 1);
             copy_chars(block, p, count);
             release_storage();
@@ -166,9 +166,9 @@ public:
     // Appends count characters from p (which may lie inside this string). When the text outgrows
     // the storage, the new storage is exactly the new length plus the terminator.
     basic_string& append(const C* p, uint32_t count) {
-        const uint32_t total = m_length + count;
+        const uint32_t total = checked_sum(m_length, count);
         if (total >= m_capacity) {
-            C* block = allocate_chars(total + 1);
+            C* block = allocate_chars(checked_sum(total, 1));
             copy_chars(block, m_data, m_length);
             copy_chars(block + m_length, p, count);
             release_storage();
@@ -201,7 +201,7 @@ public:
 
     // Room for n characters and the terminator; never reduces the storage.
     void reserve(uint32_t n) {
-        if (m_capacity >= n + 1)
+        if (m_capacity >= checked_sum(n, 1))
             return;
         C* block = allocate_chars(n + 1);
         copy_chars(block, m_data, m_length);
@@ -213,7 +213,7 @@ public:
 
     // Length n; new positions are filled with c.
     void resize(uint32_t n, C c = C()) {
-        if (m_capacity < n + 1) {
+        if (m_capacity < checked_sum(n, 1)) {
             C* block = allocate_chars(n + 1);
             copy_chars(block, m_data, m_length);
             release_storage();
@@ -303,9 +303,7 @@ private:
             reserve(initial_capacity - 1);
     }
 
-    C* allocate_chars(uint32_t n) {
-        return static_cast<C*>(m_allocator.allocate(n * static_cast<uint32_t>(sizeof(C)), 0));
-    }
+    C* allocate_chars(uint32_t n) { return static_cast<C*>(m_allocator.allocate(checked_bytes(n, sizeof(C)), 0)); }
     void release_storage() noexcept {
         if (m_data)
             m_allocator.deallocate(m_data, m_capacity * static_cast<uint32_t>(sizeof(C)));

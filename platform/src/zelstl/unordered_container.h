@@ -326,7 +326,7 @@ public:
         }
         const uint32_t wanted = bucket_count_for(m_size);
         const uint32_t c = n > wanted ? n : wanted;
-        char* cells = static_cast<char*>(m_allocator.allocate(c * m_node_size, 0));
+        char* cells = static_cast<char*>(m_allocator.allocate(checked_bytes(c, m_node_size), 0));
         init_buckets(cells, c, m_node_size);
         move_values(cells, c);
         free_buckets();

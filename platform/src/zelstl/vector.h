@@ -135,7 +135,7 @@ public:
     void reserve(uint32_t n) {
         if (n <= capacity())
             return;
-        T* block = static_cast<T*>(m_allocator.allocate(n * static_cast<uint32_t>(sizeof(T)), 0));
+        T* block = static_cast<T*>(m_allocator.allocate(checked_bytes(n, sizeof(T)), 0));
         const uint32_t old_size = size();
         if (m_start) {
             uninitialized_copy_n(m_start, old_size, block);
@@ -164,10 +164,9 @@ public:
         if (n == 0)
             return pos;
         const uint32_t s = size();
-        if (capacity() < s + n) {
-            const uint32_t m = capacity() + n;
-            const uint32_t new_capacity = m < 8 ? m + 8 : m + m / 2;
-            T* block = static_cast<T*>(m_allocator.allocate(new_capacity * static_cast<uint32_t>(sizeof(T)), 0));
+        if (capacity() < checked_sum(s, n)) {
+            const uint32_t new_capacity = grown_capacity(checked_sum(capacity(), n));
+            T* block = static_cast<T*>(m_allocator.allocate(checked_bytes(new_capacity, sizeof(T)), 0));
             const uint32_t before = m_start ? static_cast<uint32_t>(pos - m_start) : 0;
             if (m_start) {
                 uninitialized_copy_n(m_start, before, block);
@@ -297,9 +296,18 @@ public:
     }
 
 private:
+    // m + 8 below 8, else m * 1.5, capped at the largest count (the byte count is checked when
+    // the block is allocated).
+    static uint32_t grown_capacity(uint32_t m) noexcept {
+        const uint64_t grown = m < 8 ? uint64_t(m) + 8 : uint64_t(m) + m / 2;
+        return grown > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(grown);
+    }
+
     void grow() {
         const uint32_t c = capacity();
-        reserve(c < 8 ? c + 8 : c + c / 2);
+        if (c == UINT32_MAX)
+            throw std::bad_alloc();
+        reserve(grown_capacity(c));
     }
 
     void swap_storage(vector& other) noexcept {

@@ -76,6 +76,11 @@ TEST(ConfigFileTyped, NarrowGetValue)
     // The narrow default comes back untouched: no expansion, no conversion.
     EXPECT_EQ(config.GetValue(u"S", u"Missing", "${ENVIRONMENT.HOME}"), "${ENVIRONMENT.HOME}");
     EXPECT_EQ(config.GetValue(u"S", u"Reserved", "dflt"), "dflt");
+    // A null narrow default reads as an empty one, like a null value given to SetValue.
+    EXPECT_EQ(config.GetValue(u"S", u"Missing", static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(config.GetValue(u"S", u"Name", static_cast<const char*>(nullptr)),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
 }
 
 TEST(ConfigFileTyped, WideDefaultIsExpanded)

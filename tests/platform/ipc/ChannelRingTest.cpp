@@ -118,6 +118,37 @@ TEST_F(SmallRing, EmptyRecordIsConsumed)
     EXPECT_EQ(Status::kEmpty, ring.HasData());
 }
 
+// A producer sets the peer's event only for a record written into an empty ring: a consumer waits
+// only after it found the ring empty and tests the offsets on every wake-up, so later records of
+// a burst need no event of their own. Write reports that emptiness for each record.
+TEST_F(SmallRing, WriteTellsWhetherTheConsumerHadTakenEveryEarlierRecord)
+{
+    char out[8];
+    uint32_t length = 0;
+    const struct Step {
+        const char* action;  // "w": write a 1-byte record, "r": read one
+        bool wasEmpty;       // for a write
+    } steps[] = {
+        {"w", true},                 // the first record finds the ring empty
+        {"w", false},                // the first one is still there
+        {"r", false},                // the consumer takes the first ...
+        {"w", false},                // ... but the second still waits
+        {"r", false}, {"r", false},  // now every record is taken
+        {"w", true},  {"r", false}, {"w", true},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(i++);
+        if (step.action[0] == 'r') {
+            ASSERT_EQ(Status::kOk, ring.Read(out, sizeof(out), length));
+            continue;
+        }
+        bool wasEmpty = !step.wasEmpty;
+        ASSERT_EQ(Status::kOk, ring.Write("x", 1, &wasEmpty));
+        EXPECT_EQ(step.wasEmpty, wasEmpty);
+    }
+}
+
 struct DamagedRing {
     const char* name;
     uint32_t write;

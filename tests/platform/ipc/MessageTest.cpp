@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
+#include "platform/zelstl/counting_allocator.h"
 
 namespace ZEL {
 namespace {
@@ -83,6 +85,27 @@ TEST(MessageReader, ReadsWhatTheWriterWrote)
     EXPECT_EQ(std::u16string_view(u"wide\u4e2d"), wide.view());
     EXPECT_EQ(0u, reader.GetRemaining());
     EXPECT_FALSE(reader.ReadU8(u8));
+}
+
+// The count of a string comes from the peer: a long wide string is read in one step, with one
+// allocation, not a character at a time (which grows an exactly-sized string once per character).
+TEST(MessageReader, LongWideStringIsReadWithOneAllocation)
+{
+    std::u16string text(32768, u'x');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(u'a' + i % 26 + (i % 7 == 0 ? 0x4e00 : 0));
+    MessageWriter writer(4096);
+    writer.AppendString(text.c_str());
+    MessageReader reader(writer.GetData(), writer.GetSize());
+    zeltest::log().reset();
+    {
+        zel::basic_string<char16_t, zeltest::counting_allocator> read;
+        ASSERT_TRUE(reader.ReadString(read));
+        EXPECT_EQ(std::u16string_view(text), read.view());
+        EXPECT_EQ(1u, zeltest::log().allocations());
+    }
+    EXPECT_TRUE(zeltest::log().live.empty());
+    EXPECT_EQ(0u, reader.GetRemaining());
 }
 
 TEST(MessageReader, ShortFieldsFailWithoutMoving)

@@ -14,6 +14,17 @@
 namespace ZEL::os {
 namespace {
 
+TEST(FreeDiskSpace, PathsNotThereAreMeasuredAtTheirNearestExistingParent)
+{
+    // Walking up ends at the file-system root for an absolute path and at the current folder
+    // for a relative one.
+    for (const char* path : {"/no-such-folder-of-the-test/a/b", "no-such-folder-of-the-test/a", "/"}) {
+        EXPECT_NE(FreeDiskSpace(path), UINT64_MAX) << path;
+    }
+    EXPECT_EQ(FreeDiskSpace(""), UINT64_MAX);
+    EXPECT_EQ(FreeDiskSpace(nullptr), UINT64_MAX);
+}
+
 // Files, folders and read-only files can be synced; a path that does not exist or a
 // descriptor that is closed cannot.
 TEST(FileSystemSync, FilesAndFolders)

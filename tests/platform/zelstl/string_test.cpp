@@ -321,4 +321,19 @@ TEST(FixedCharArray, DestructionWipesTheCopy) {
         EXPECT_EQ(bytes[i], 0) << "byte " << i;
 }
 
+// Character counts whose bytes (with the terminator) do not fit 32 bits are refused before any
+// block is taken; a wrapped count would have made a block too small for the text.
+TEST_F(String, ByteCountsBeyond32BitsAreRefused) {
+    zel::basic_string<char16_t, counting_allocator> w;
+    EXPECT_THROW(w.reserve(0x80000000u), std::bad_alloc);  // (n + 1) * 2 bytes
+    EXPECT_THROW(w.resize(0xFFFFFFFFu), std::bad_alloc);   // n + 1 wraps
+    bulk b;
+    b.assign("abc", 3);
+    const uint32_t before = log().allocations();
+    EXPECT_THROW(b.append("x", 0xFFFFFFFFu), std::bad_alloc);  // length + count wraps
+    EXPECT_THROW(b.reserve(0xFFFFFFFFu), std::bad_alloc);
+    EXPECT_EQ(log().allocations(), before);
+    EXPECT_STREQ(b.c_str(), "abc");
+}
+
 }  // namespace

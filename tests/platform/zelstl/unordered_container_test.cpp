@@ -411,4 +411,13 @@ TEST_F(Unordered, RandomOperationsAgreeWithStdUnorderedMap) {
     }
 }
 
+// A cell table whose bytes do not fit 32 bits is refused before anything is allocated.
+TEST_F(Unordered, CellTableBeyond32BitsIsRefused) {
+    counted_map m;
+    EXPECT_THROW(m.rehash(0x40000000u), std::bad_alloc);
+    EXPECT_EQ(log().allocations(), 0u);
+    m[7] = 1;
+    EXPECT_EQ(m[7], 1);
+}
+
 }  // namespace

@@ -428,4 +428,18 @@ TEST_F(Vector, WorksWithStdAlgorithms) {
     EXPECT_EQ(names[2], "pear");
 }
 
+// Sizes are 32-bit byte counts: a request whose bytes do not fit is refused as an allocation
+// that cannot be met, before any block of a wrapped (too small) size is taken.
+TEST_F(Vector, ByteCountsBeyond32BitsAreRefused) {
+    zel::vector<uint64_t, counting_allocator> v;
+    EXPECT_THROW(v.reserve(0x20000000u), std::bad_alloc);  // 4 GiB exactly
+    EXPECT_THROW(v.reserve(0xFFFFFFFFu), std::bad_alloc);
+    zel::vector<uint64_t, counting_allocator> filled;
+    filled.push_back(1);
+    EXPECT_THROW(filled.insert(filled.end(), 0xFFFFFFFFu, uint64_t(2)), std::bad_alloc);  // count overflows
+    EXPECT_EQ(log().allocations(), 1u);  // only the first push_back's block
+    EXPECT_EQ(filled.size(), 1u);
+    EXPECT_EQ(v.capacity(), 0u);
+}
+
 }  // namespace

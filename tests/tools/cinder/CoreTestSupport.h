@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cinder/codec/BinaryReadWrite.h"
+#include "support/TempFolder.h"
 
 namespace cinder_test {
 
@@ -82,14 +83,7 @@ inline FILE* MemoryFile(const std::string& bytes)
 
 inline std::string FileContents(FILE* f)
 {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    return s;
+    return ZEL::test::ReadStream(f);
 }
 
 // Lower-case hexadecimal digits of the bytes.

@@ -39,10 +39,10 @@ protected:
         WriteFile(Path("game/Debug.PDB"), "blacklisted");
         WriteFile(Path("game/x.pdbfile"), "blacklisted too");
     }
-    ZEL::Manifest List(bool sizeOnly, Findings* findings = nullptr)
+    ZEL::Manifest List(bool sizeOnly, Findings* findings = nullptr, const std::string& folder = "game")
     {
         ZEL::Manifest m;
-        m.SetBaseFolder(Path("game"));
+        m.SetBaseFolder(Path(folder));
         m.SetVersion("5");
         EXPECT_TRUE(ZEL::GenerateManifest(m, "", sizeOnly, {"logs"}, findings));
         return m;
@@ -59,7 +59,11 @@ TEST_F(ManifestFolderTest, ListsRecursivelyWithBackslashesSkippingExcludedAndBla
     EXPECT_EQ(paths, (std::vector<std::string>{"Sub\\b.bin", "Sub\\deep\\Logs\\c.txt", "a.txt"}));
     EXPECT_EQ(m.Find("a.txt")->size, 5u);
     EXPECT_EQ(f.lastDone, 70000u + 5 + 4);
-    EXPECT_TRUE(List(false) == m);  // the same whatever order the folder is read in
+    // The same files written in the opposite order (a folder may list them in creation order)
+    // give the same manifest.
+    for (const char* name : {"x.pdbfile", "Debug.PDB", "Logs/skip.txt", "Sub/deep/Logs/c.txt", "Sub/b.bin", "a.txt"})
+        WriteFile(Path(std::string("again/") + name), ReadFile(Path(std::string("game/") + name)));
+    EXPECT_TRUE(List(false, nullptr, "again") == m);
     EXPECT_EQ(List(true).Find("a.txt")->digest, ZEL::FileDigest{});
 }
 

@@ -1,6 +1,7 @@
 #include "tools/cinder/net/DownloaderTestSupport.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,15 +103,18 @@ TEST_F(DownloaderTest, DownloadsAListWithConcurrentTransfers)
 
 TEST_F(DownloaderTest, RunsUpToTheSetNumberOfTransfers)
 {
-    DownloadListEntries entries = ServeFiles("s", 20, 2000, R"({"delay": 0.3})");
+    // The server holds each request until 8 wait together: the list gets through only when the
+    // downloader runs 8 transfers at once, and the log shows it never runs more.
+    DownloadListEntries entries = ServeFiles("s", 16, 2000, R"({"gate": 8})");
     downloader.SetMaxConcurrentTransfers(8);
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(downloader.DownloadEntries(entries));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(callback.Logged("Downloading 20 files. Max concurrent transfers = 8"));
-    // 20 requests of 0.3 s each: three waves of at most 8.
-    EXPECT_GT(seconds, 0.85);
-    EXPECT_LT(seconds, 3.0);
+    ASSERT_TRUE(downloader.DownloadEntries(entries)) << callback.AllLines();
+    EXPECT_TRUE(callback.Logged("Downloading 16 files. Max concurrent transfers = 8"));
+    int most = 0;
+    for (const test::ServerRequest& r : server.Requests()) {
+        EXPECT_EQ(200, r.status) << r.path;
+        most = std::max(most, r.inflight);
+    }
+    EXPECT_EQ(8, most);
 }
 
 TEST_F(DownloaderTest, ResumesAtSizeMinus4096)
@@ -302,10 +306,10 @@ TEST_F(DownloaderTest, CancelEndsEveryTransfer)
 {
     DownloadListEntries entries = ServeFiles("slow", 3, 200000, R"({"throttle": 50000})");
     callback.cancelAfterReports = 3;
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(downloader.DownloadEntries(entries));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(callback.Logged("Processing cancellation request"));
+    // Ended early, not run to their end: far less than the 600000 bytes arrived.
+    EXPECT_LT(downloader.GetBytesReceived(), 3u * 200000);
     EXPECT_EQ(downloader.GetTransferError(), 42);
     EXPECT_EQ(callback.failed.size(), 3u);
     EXPECT_TRUE(callback.succeeded.empty());
@@ -315,13 +319,15 @@ TEST_F(DownloaderTest, SpeedCapIsSharedByTheTransfers)
 {
     DownloadListEntries entries = ServeFiles("c", 4, 300 * 1024);
     // 100 KiB/s each; a transfer may run ahead of its cap by one read burst (about 100 KiB
-    // here), so 300 KiB take between 2 and 3 seconds.
+    // here), so 300 KiB take at least 2 seconds (a cap given whole to each transfer would let
+    // them end in under one). A loaded machine only makes it slower, so only that bound holds.
     downloader.SetMaxDownloadSpeed(400);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(downloader.DownloadEntries(entries));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(seconds, 1.7);
-    EXPECT_LT(seconds, 4.0);
+    for (const DownloadListEntry& e : entries)
+        EXPECT_EQ(std::filesystem::file_size(e.m_local.c_str()), 300u * 1024) << e.m_local.c_str();
 }
 
 TEST_F(DownloaderTest, ThrottledTransferStillEndsOnADeadConnection)
@@ -330,9 +336,9 @@ TEST_F(DownloaderTest, ThrottledTransferStillEndsOnADeadConnection)
     server.SetRule("/f.bin", R"({"stall_after": 0, "stall": 30})");
     downloader.SetMaxDownloadSpeed(100);
     downloader.SetLowSpeedTime(1);
-    auto start = std::chrono::steady_clock::now();
+    // The low-speed limit ends it as timed out (108); waiting out the 30-second stall would end
+    // with the server closing the connection instead.
     EXPECT_FALSE(downloader.DownloadEntry(Entry(server.HttpUrl("/f.bin"), local / "f.bin")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(downloader.GetResultCode(), 108);
 }
 
