@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <elf.h>
@@ -296,6 +297,31 @@ bool Debugger::GetRegisters(uint32_t threadId, ThreadRegisters& registers)
 #error "ThreadRegisters: unsupported processor"
 #endif
     return true;
+}
+
+bool Debugger::GetThreadContext(uint32_t threadId, ThreadContext& context)
+{
+#if defined(__x86_64__)
+    static_assert(sizeof(user_regs_struct) == 27 * sizeof(uint64_t), "the kernel's general registers");
+    static_assert(sizeof(user_fpregs_struct) == sizeof(context.floatingPoint), "the FXSAVE image");
+    user_regs_struct regs{};
+    user_fpregs_struct fpregs{};
+    if (::ptrace(PTRACE_GETREGS, static_cast<pid_t>(threadId), nullptr, &regs) != 0 ||
+        ::ptrace(PTRACE_GETFPREGS, static_cast<pid_t>(threadId), nullptr, &fpregs) != 0) {
+        return Fail();
+    }
+    context = ThreadContext{regs.r15, regs.r14,    regs.r13,     regs.r12, regs.rbp, regs.rbx, regs.r11,
+                            regs.r10, regs.r9,     regs.r8,      regs.rax, regs.rcx, regs.rdx, regs.rsi,
+                            regs.rdi, regs.orig_rax, regs.rip,   regs.cs,  regs.eflags, regs.rsp, regs.ss,
+                            regs.fs_base, regs.gs_base, regs.ds, regs.es,  regs.fs,  regs.gs,  {}};
+    std::memcpy(context.floatingPoint, &fpregs, sizeof(context.floatingPoint));
+    return true;
+#else
+    (void)threadId;
+    context = ThreadContext();
+    m_lastError = ENOSYS;
+    return false;
+#endif
 }
 
 }  // namespace ZEL::os

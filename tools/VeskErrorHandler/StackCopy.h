@@ -23,6 +23,7 @@ public:
     uint64_t ValueAt(uint64_t address) const;
 
     uint64_t GetLimit() const { return m_limit; }
+    const uint8_t* GetBytes() const { return m_bytes.data(); }
     uint64_t GetSize() const { return m_bytes.size(); }
 
 private:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "os/Process.h"
+#include "os/ProcessHandles.h"
 #include "os/ProcessMemory.h"
 #include "os/ProcessStatus.h"
 
@@ -176,6 +177,29 @@ TEST(ProcessMemory, ReadsUpToTheFirstUnreadablePage)
     EXPECT_EQ(0u, ReadProcessMemory(self, address + page, buffer.data(), 16));
     EXPECT_EQ(0u, ReadProcessMemory(0, address, buffer.data(), 16));
     ::munmap(area, 2 * page);
+}
+
+TEST(ProcessHandles, OpenDescriptorsWithWhatTheyReferTo)
+{
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::vector<ProcessHandleEntry> handles;
+    ASSERT_TRUE(ListProcessHandles(GetCurrentProcessId(), handles));
+    for (size_t i = 1; i < handles.size(); ++i) {
+        EXPECT_LT(handles[i - 1].handle, handles[i].handle);
+    }
+    int pipes = 0;
+    for (const ProcessHandleEntry& entry : handles) {
+        if (entry.handle == static_cast<uint32_t>(ends[0]) || entry.handle == static_cast<uint32_t>(ends[1])) {
+            EXPECT_EQ(0u, entry.target.rfind("pipe:[", 0)) << entry.target;
+            ++pipes;
+        }
+    }
+    EXPECT_EQ(2, pipes);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_FALSE(ListProcessHandles(0, handles));
+    EXPECT_TRUE(handles.empty());
 }
 
 }  // namespace
