@@ -310,10 +310,10 @@ bool Debugger::GetThreadContext(uint32_t threadId, ThreadContext& context)
         ::ptrace(PTRACE_GETFPREGS, static_cast<pid_t>(threadId), nullptr, &fpregs) != 0) {
         return Fail();
     }
-    context = ThreadContext{regs.r15, regs.r14,    regs.r13,     regs.r12, regs.rbp, regs.rbx, regs.r11,
-                            regs.r10, regs.r9,     regs.r8,      regs.rax, regs.rcx, regs.rdx, regs.rsi,
-                            regs.rdi, regs.orig_rax, regs.rip,   regs.cs,  regs.eflags, regs.rsp, regs.ss,
-                            regs.fs_base, regs.gs_base, regs.ds, regs.es,  regs.fs,  regs.gs,  {}};
+    context = ThreadContext{regs.r15,     regs.r14,      regs.r13, regs.r12, regs.rbp,    regs.rbx, regs.r11,
+                            regs.r10,     regs.r9,       regs.r8,  regs.rax, regs.rcx,    regs.rdx, regs.rsi,
+                            regs.rdi,     regs.orig_rax, regs.rip, regs.cs,  regs.eflags, regs.rsp, regs.ss,
+                            regs.fs_base, regs.gs_base,  regs.ds,  regs.es,  regs.fs,     regs.gs,  {}};
     std::memcpy(context.floatingPoint, &fpregs, sizeof(context.floatingPoint));
     return true;
 #else

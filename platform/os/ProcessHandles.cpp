@@ -31,7 +31,8 @@ bool ListProcessHandles(uint32_t pid, std::vector<ProcessHandleEntry>& handles)
         if (length < 0) {
             continue;
         }
-        handles.push_back(ProcessHandleEntry{static_cast<uint32_t>(number), std::string(target, static_cast<size_t>(length))});
+        handles.push_back(
+            ProcessHandleEntry{static_cast<uint32_t>(number), std::string(target, static_cast<size_t>(length))});
     }
     ::closedir(folder);
     std::sort(handles.begin(), handles.end(),

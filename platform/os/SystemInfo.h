@@ -24,10 +24,10 @@ bool GetSystemRelease(SystemRelease& release);
 // The processor as its identification instruction describes it (x86: cpuid leaves 0, 1 and
 // 0x80000001; zeros elsewhere) and the number of processors online.
 struct ProcessorInfo {
-    uint32_t vendor[3] = {};            // the vendor text's three words (EBX, EDX, ECX of leaf 0)
-    uint32_t versionInformation = 0;    // EAX of leaf 1: stepping, model, family
-    uint32_t featureInformation = 0;    // EDX of leaf 1
-    uint32_t extendedFeatures = 0;      // EDX of leaf 0x80000001
+    uint32_t vendor[3] = {};          // the vendor text's three words (EBX, EDX, ECX of leaf 0)
+    uint32_t versionInformation = 0;  // EAX of leaf 1: stepping, model, family
+    uint32_t featureInformation = 0;  // EDX of leaf 1
+    uint32_t extendedFeatures = 0;    // EDX of leaf 0x80000001
     uint32_t count = 0;
 };
 ProcessorInfo GetProcessorInfo();

@@ -61,8 +61,8 @@
 #include <vector>
 
 #include <pthread.h>
-#include <unistd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "VeskErrorHandler/ExtraRangeProperty.h"
 #include "ipc/DebugSection.h"

@@ -8,13 +8,15 @@ namespace {
 
 bool IsData(const os::MemoryMapping& mapping)
 {
-    return mapping.readable && !mapping.executable && mapping.path.rfind("/dev/", 0) != 0 &&
-           mapping.path != "[vvar]" && mapping.path != "[vvar_vclock]" && mapping.path != "[vsyscall]";
+    return mapping.readable && !mapping.executable && mapping.path.rfind("/dev/", 0) != 0 && mapping.path != "[vvar]" &&
+           mapping.path != "[vvar_vclock]" && mapping.path != "[vsyscall]";
 }
 
 }  // namespace
 
-DumpMemoryPlan::DumpMemoryPlan(std::vector<os::MemoryMapping> mappings) : m_mappings(std::move(mappings)) {}
+DumpMemoryPlan::DumpMemoryPlan(std::vector<os::MemoryMapping> mappings) : m_mappings(std::move(mappings))
+{
+}
 
 void DumpMemoryPlan::Add(uint64_t start, uint64_t end)
 {
@@ -25,13 +27,8 @@ void DumpMemoryPlan::Add(uint64_t start, uint64_t end)
 
 const os::MemoryMapping* DumpMemoryPlan::FindData(uint64_t address) const
 {
-    auto after = std::upper_bound(m_mappings.begin(), m_mappings.end(), address,
-                                  [](uint64_t value, const os::MemoryMapping& mapping) { return value < mapping.start; });
-    if (after == m_mappings.begin()) {
-        return nullptr;
-    }
-    const os::MemoryMapping& mapping = *(after - 1);
-    return address < mapping.end && IsData(mapping) ? &mapping : nullptr;
+    const os::MemoryMapping* mapping = os::FindMapping(m_mappings, address);
+    return mapping != nullptr && IsData(*mapping) ? mapping : nullptr;
 }
 
 void DumpMemoryPlan::AddPointerNeighbourhoods(const uint8_t* stack, size_t size)

@@ -71,7 +71,7 @@ bool WriteDump(DumpJob& job, os::Handle file)
         return false;
     }
     if (job.storedContextError != 0) {
-        Fail(job, kErrorDumpThreadContext, job.storedContextError);
+        Fail(job, kErrorThreadContext, job.storedContextError);
         return false;
     }
     TargetSnapshotRequest request;

@@ -20,7 +20,7 @@ enum InternalErrorCode : int {
     kErrorOpenDumpTarget = 1005,  // the minidump: opening the target
     kErrorCreateDumpFile = 1006,  // creating the dump file
     kErrorOpenDumpThread = 1007,  // finding the stopped thread
-    kErrorDumpThreadContext = 1008,  // reading its registers
+    kErrorThreadContext = 1008,   // reading its registers
     kErrorWriteDump = 1009,       // taking, writing and storing the dump
     kErrorOpenSection = 1100,     // opening the crash-annotation section
     kErrorReadSection = 1101,     // reading it

@@ -509,11 +509,11 @@ os::Handle ProcessMonitor::StartDumpThread(const std::u16string& dumpPath, const
     exception.threadId = m_stored.threadId;
     exception.code = m_reportKind == ReportKind::kForced ? kForcedReportValue
                      : m_reportKind == ReportKind::kHang ? static_cast<uint32_t>(SIGTRAP)
-                                                          : static_cast<uint32_t>(m_stored.signal);
+                                                         : static_cast<uint32_t>(m_stored.signal);
     exception.flags = m_reportKind == ReportKind::kHang ? 0 : static_cast<uint32_t>(m_stored.signalCode);
-    const bool faulted = m_reportKind == ReportKind::kCrash &&
-                         (m_stored.signal == SIGSEGV || m_stored.signal == SIGBUS || m_stored.signal == SIGILL ||
-                          m_stored.signal == SIGFPE);
+    const bool faulted =
+        m_reportKind == ReportKind::kCrash && (m_stored.signal == SIGSEGV || m_stored.signal == SIGBUS ||
+                                               m_stored.signal == SIGILL || m_stored.signal == SIGFPE);
     exception.address = faulted ? m_stored.faultAddress : m_stored.registers.instructionPointer;
 
     try {

@@ -56,8 +56,8 @@ MinidumpSystemInfo SystemInfo()
             }
             at = end + 1;
         }
-        info.csdVersion = ToWide(release.systemName + " " + release.release + " " + release.version + " " +
-                                 release.machine);
+        info.csdVersion =
+            ToWide(release.systemName + " " + release.release + " " + release.version + " " + release.machine);
     }
     return info;
 }
@@ -155,7 +155,7 @@ bool TakeTargetSnapshot(const TargetSnapshotRequest& request, ProcessSnapshot& s
         record.id = thread.threadId;
         record.teb = thread.context.fsBase;
         record.context = ToAmd64Context(thread.context);
-        if (stacks[i].Read(pid, thread.context.rsp)) {
+        if (stacks[i].Read(pid, thread.context.rsp, mappings)) {
             record.stackStart = stacks[i].GetLimit();
             record.stackSize = static_cast<uint32_t>(std::min<uint64_t>(stacks[i].GetSize(), UINT32_MAX));
             plan.Add(record.stackStart, record.stackStart + record.stackSize);
@@ -199,7 +199,8 @@ bool TakeTargetSnapshot(const TargetSnapshotRequest& request, ProcessSnapshot& s
             thread.stackStart = 0;
             thread.stackSize = 0;
         } else {
-            thread.stackSize = static_cast<uint32_t>(std::min<uint64_t>(thread.stackSize, memory->End() - thread.stackStart));
+            thread.stackSize =
+                static_cast<uint32_t>(std::min<uint64_t>(thread.stackSize, memory->End() - thread.stackStart));
         }
     }
 

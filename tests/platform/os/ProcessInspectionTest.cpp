@@ -89,6 +89,24 @@ TEST(ProcessStatus, CaughtSignalsAreTheOnesWithAHandler)
     EXPECT_EQ(0u, mask & (uint64_t{1} << (SIGUSR2 - 1)));
 }
 
+TEST(ProcessMemory, FindMappingHoldingAnAddress)
+{
+    std::vector<MemoryMapping> mappings(2);
+    mappings[0].start = 0x1000;
+    mappings[0].end = 0x2000;
+    mappings[1].start = 0x3000;
+    mappings[1].end = 0x4000;
+    const struct {
+        uint64_t address;
+        int index;  // -1: none
+    } rows[] = {{0x0fff, -1}, {0x1000, 0}, {0x1fff, 0}, {0x2000, -1}, {0x3fff, 1}, {0x4000, -1}};
+    for (const auto& row : rows) {
+        const MemoryMapping* found = FindMapping(mappings, row.address);
+        EXPECT_EQ(row.index < 0 ? nullptr : &mappings[static_cast<size_t>(row.index)], found) << std::hex << row.address;
+    }
+    EXPECT_EQ(nullptr, FindMapping({}, 0x1000));
+}
+
 TEST(ProcessMemory, MapsLinesParse)
 {
     const struct {

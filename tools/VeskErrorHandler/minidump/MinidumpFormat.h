@@ -41,10 +41,10 @@ inline constexpr size_t kHandleDescriptorBytes = 32;
 // The x86-64 thread context: 1232 bytes; the flags say which groups it holds.
 inline constexpr size_t kAmd64ContextBytes = 1232;
 inline constexpr uint32_t kContextAmd64 = 0x00100000;
-inline constexpr uint32_t kContextControl = 0x1;         // cs, ss, rsp, rip, eflags
-inline constexpr uint32_t kContextInteger = 0x2;         // rax .. r15
-inline constexpr uint32_t kContextSegments = 0x4;        // ds, es, fs, gs
-inline constexpr uint32_t kContextFloatingPoint = 0x8;   // mxcsr and the FXSAVE image
+inline constexpr uint32_t kContextControl = 0x1;        // cs, ss, rsp, rip, eflags
+inline constexpr uint32_t kContextInteger = 0x2;        // rax .. r15
+inline constexpr uint32_t kContextSegments = 0x4;       // ds, es, fs, gs
+inline constexpr uint32_t kContextFloatingPoint = 0x8;  // mxcsr and the FXSAVE image
 inline constexpr uint32_t kContextDebugRegisters = 0x10;
 inline constexpr uint32_t kContextFull =
     kContextAmd64 | kContextControl | kContextInteger | kContextSegments | kContextFloatingPoint;

@@ -20,8 +20,8 @@ class ZediFrameTable {
 public:
     enum class LoadResult {
         kLoaded,
-        kTooShort,      // fewer than the 20 header bytes
-        kBadStream,     // the contents are no gzip stream, or it ends early
+        kTooShort,        // fewer than the 20 header bytes
+        kBadStream,       // the contents are no gzip stream, or it ends early
         kCountsTooLarge,  // the records and the offset table do not fit into the unpacked size
     };
     static constexpr size_t kHeaderBytes = 20;

@@ -10,8 +10,10 @@
 
 #include "SyntheticSnapshot.h"
 #include "VeskErrorHandler/minidump/MinidumpFormat.h"
+#include "VeskErrorHandler/minidump/MinidumpListing.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
 #include "VeskErrorHandler/minidump/MinidumpWriter.h"
+#include "os/ProcessPipeline.h"
 #include "support/TempFolder.h"
 
 namespace ZEL {
@@ -81,7 +83,8 @@ TEST(MinidumpWriter, LaysOutHeaderDirectoryAndStreamsAsTheFormatSays)
               std::vector<uint8_t>(bytes.begin() + 1768, bytes.begin() + 1768 + sizeof(kException)));
     // The exception's own copy of the context, at 1936, and the thread's, at 184: flags, then rip.
     for (size_t context : {size_t{184}, size_t{1936}}) {
-        EXPECT_EQ(0x0010000fu, bytes[context + 0x30] | bytes[context + 0x31] << 8 | bytes[context + 0x32] << 16) << context;
+        EXPECT_EQ(0x0010000fu, bytes[context + 0x30] | bytes[context + 0x31] << 8 | bytes[context + 0x32] << 16)
+            << context;
         EXPECT_EQ(0x34, bytes[context + 0xf8]);
         EXPECT_EQ(0x12, bytes[context + 0xf9]);
         EXPECT_EQ(0x80, bytes[context + 0x100 + 24]);  // mxcsr in the FXSAVE image
@@ -237,6 +240,61 @@ TEST(MinidumpWriter, RefusesSnapshotsItCannotLayOut)
         EXPECT_FALSE(MinidumpWriter::Write(snapshot, bytes, error)) << row.name;
         EXPECT_EQ(row.reason, error) << row.name;
         EXPECT_TRUE(bytes.empty()) << row.name;
+    }
+}
+
+TEST(MinidumpListing, EveryStreamForAPerson)
+{
+    EXPECT_EQ(
+        "time stamp 1698898176, dump type 0x64\n"
+        "process 4242\n"
+        "system: architecture 9, platform 0x8201, 8 processors, version 6.1.0, \"Linux 6.1.0\"\n"
+        "exception: thread 4242, code 0x0000000b, flags 0x00000001, address 0x0000000000000010, rip "
+        "0x0000000000401234\n"
+        "threads: 1\n"
+        "  4242 rip 0x0000000000401234 rsp 0x00007ffd0000f008 rbp 0x00007ffd0000f010 stack 0x00007ffd0000f000 +0x20\n"
+        "modules: 2\n"
+        "  0x0000000000400000 +0x00003000 /opt/vesk/vesk_client\n"
+        "  0x00007f0000100000 +0x00002000 /lib/libc.so.6\n"
+        "memory: 2 ranges, 48 bytes\n"
+        "handles: 2\n"
+        "  0 File /dev/null\n"
+        "  3 Pipe pipe:[1234]\n"
+        "user stream: type 0x10000, 48 bytes\n",
+        ListMinidump(test::SyntheticSnapshot()));
+}
+
+// The listing program on the golden dump, on a cut copy and without a file.
+TEST(MinidumpListing, ProgramListsReadableDumpsAndRefusesOthers)
+{
+    test::TempFolder folder;
+    const std::string golden = std::string(ZEL_MINIDUMP_FIXTURES) + "/synthetic.dmp";
+    const std::string cut = folder.Write("cut.dmp", test::TempFolder::Read(golden).substr(0, 3000));
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* output;  // its first line
+    } rows[] = {
+        {{golden}, 0, "synthetic.dmp: 3544 bytes"},
+        {{cut}, 1, ""},
+        {{folder / "absent.dmp"}, 1, ""},
+        {{}, 2, ""},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> command = {ZEL_DUMP_LIST};
+        command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+        os::ProcessPipeline pipeline;
+        ASSERT_TRUE(pipeline.Start({command}));
+        char line[256] = {};
+        const bool got = std::fgets(line, sizeof(line), pipeline.Output()) != nullptr;
+        std::vector<int> codes;
+        pipeline.Wait(&codes);
+        ASSERT_EQ(1u, codes.size());
+        EXPECT_EQ(row.exitCode, codes[0]) << row.arguments.size();
+        EXPECT_EQ(*row.output != 0, got);
+        if (got) {
+            EXPECT_NE(std::string::npos, std::string(line).find(row.output)) << line;
+        }
     }
 }
 

@@ -94,9 +94,9 @@ constexpr uint32_t kSystem = Process::kSystemBase;
 constexpr uint32_t kStack = Process::kStackLimit;
 
 // Tokens.
-constexpr uint8_t kAdd = 1, kSub = 2, kMul = 3, kDiv = 4, kRem = 5, kDeref = 6, kAssign = 7, kParams = 8,
-                  kSaved = 9, kLocals = 10, kReturnPosition = 11, kSearchStart = 12, kConst = 13, kIp = 14,
-                  kSp = 15, kFp = 16, kT0 = 17, kT1 = 18;
+constexpr uint8_t kAdd = 1, kSub = 2, kMul = 3, kDiv = 4, kRem = 5, kDeref = 6, kAssign = 7, kParams = 8, kSaved = 9,
+                  kLocals = 10, kReturnPosition = 11, kSearchStart = 12, kConst = 13, kIp = 14, kSp = 15, kFp = 16,
+                  kT0 = 17, kT1 = 18;
 
 Program Constant(uint32_t value)
 {
@@ -205,8 +205,9 @@ TEST_F(StackWalkerTest, ReturnAddressesNeedACallSiteUnlessItCannotBeRead)
 // the unchanged instruction pointer is code.
 TEST_F(StackWalkerTest, ProgramThatOnlyMovesTheStackPointer)
 {
-    UseTable({Record(0x1000, 0x200, FrameRecord::kProgramStart, 0), Record(0xa000, 0x100, FrameRecord::kProgramStart, 0)},
-             {{kSp, kSp, kConst, 4, 0, 0, 0, kAdd, kAssign, 0}});
+    UseTable(
+        {Record(0x1000, 0x200, FrameRecord::kProgramStart, 0), Record(0xa000, 0x100, FrameRecord::kProgramStart, 0)},
+        {{kSp, kSp, kConst, 4, 0, 0, 0, kAdd, kAssign, 0}});
     StackWalker<uint32_t> walker = Walker({kOwn + 0x1100, kStack + 0x40, kStack + 0x80});
     ASSERT_TRUE(walker.Step());
     ExpectRegisters({kOwn + 0x1100, kStack + 0x44, kStack + 0x80}, walker.GetRegisters());
@@ -226,8 +227,8 @@ TEST_F(StackWalkerTest, LaterBlocksUseTheFunctionsProgramAndAStartEndsTheLookup)
     m_process.Put(kStack + 0x80, kStack + 0x100);
     m_process.Put(kStack + 0x84, chained);
     for (uint8_t kind : {FrameRecord::kProgramContinued, FrameRecord::kProgramStart}) {
-        UseTable({Record(0x1000, 0x200, FrameRecord::kProgramStart, 0), Record(0x1100, 0x10, FrameRecord::kProgramContinued),
-                  Record(0x1180, 0x8, kind, 0)},
+        UseTable({Record(0x1000, 0x200, FrameRecord::kProgramStart, 0),
+                  Record(0x1100, 0x10, FrameRecord::kProgramContinued), Record(0x1180, 0x8, kind, 0)},
                  {pop});
         StackWalker<uint32_t> walker = Walker({kOwn + 0x11c0, kStack + 0x40, kStack + 0x80});
         ASSERT_TRUE(walker.Step());
@@ -275,8 +276,8 @@ TEST_F(StackWalkerTest, AFrameSlotThatHoldsNoCodeIsFoundByScanning)
 {
     const uint32_t r1 = m_process.Call(kOwn + 0x2000);
     UseTable({Record(0x1000, 0x100, FrameRecord::kSavedFramePointer, 0, 0, 1, 0, 0)}, {});
-    m_process.Put(kStack + 0x44, 0x1234);        // the slot: no code
-    m_process.Put(kStack + 0x4c, r1);            // found by the scan
+    m_process.Put(kStack + 0x44, 0x1234);          // the slot: no code
+    m_process.Put(kStack + 0x4c, r1);              // found by the scan
     m_process.Put(kStack + 0x40, kStack + 0x300);  // saved frame pointer: found - 4 - 8
     StackWalker<uint32_t> walker = Walker({kOwn + 0x1010, kStack + 0x40, 0});
     ASSERT_TRUE(walker.Step());
@@ -293,11 +294,11 @@ TEST_F(StackWalkerTest, ProgramsComputeWithEveryToken)
     m_process.Put(kStack + 0x5c, r1);      // found at 0x5c
     m_process.Put(kStack + 0x48, 700);     // sp after = 0x60; 0x60 - 24 = 0x48
     const Program program = Program{kT1, kParams, kSaved, kAdd, kLocals, kAdd, kAssign} +
-                            Program{kIp, kReturnPosition, kDeref, kAssign} +
-                            Program{kSp, kReturnPosition} + Constant(4) + Program{kAdd, kAssign} +
-                            Program{kFp, kSp, kT1, kSub, kDeref, kAssign} + Program{kFp, kFp} + Constant(3) +
-                            Program{kMul} + Constant(2) + Program{kDiv} + Constant(1000) + Program{kRem} +
-                            Constant(1) + Program{kSub, kAssign} + Program{kT0, kT1, kSearchStart, kAdd, kAssign, 0};
+                            Program{kIp, kReturnPosition, kDeref, kAssign} + Program{kSp, kReturnPosition} +
+                            Constant(4) + Program{kAdd, kAssign} + Program{kFp, kSp, kT1, kSub, kDeref, kAssign} +
+                            Program{kFp, kFp} + Constant(3) + Program{kMul} + Constant(2) + Program{kDiv} +
+                            Constant(1000) + Program{kRem} + Constant(1) + Program{kSub, kAssign} +
+                            Program{kT0, kT1, kSearchStart, kAdd, kAssign, 0};
     UseTable({Record(0x1000, 0x100, FrameRecord::kProgramStart, 0, 0, 3, 2, 1)}, {program});
     StackWalker<uint32_t> walker = Walker({kOwn + 0x1010, kStack + 0x40, 0});
     ASSERT_TRUE(walker.Step());
@@ -409,10 +410,10 @@ TEST(StackWalker64, FramePointerChainAndProgramsOverEightByteWords)
     process.Put(stack + 0x118, r2);  // fetched by the program below: [sp + 8]
     ZediFrameTable table;
     ASSERT_EQ(ZediFrameTable::LoadResult::kLoaded,
-              LoadTable(table, FrameTableBytes({Record(0x1500, 0x10, FrameRecord::kProgramStart, 0)},
-                                               {Program{kIp, kSp} + Constant(8) + Program{kAdd, kDeref, kAssign} +
-                                                Program{kSp, kSp, kParams, kAdd} + Constant(16) +
-                                                Program{kAdd, kAssign, 0}})));
+              LoadTable(table, FrameTableBytes(
+                                   {Record(0x1500, 0x10, FrameRecord::kProgramStart, 0)},
+                                   {Program{kIp, kSp} + Constant(8) + Program{kAdd, kDeref, kAssign} +
+                                    Program{kSp, kSp, kParams, kAdd} + Constant(16) + Program{kAdd, kAssign, 0}})));
     StackWalker<uint64_t> walker(process, &table, process.Stack(), {own + 0x1100, stack + 0xf0, stack + 0x100});
     ASSERT_TRUE(walker.Step());
     EXPECT_EQ(r1, walker.GetInstructionPointer());
