@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include <dirent.h>
 #include <elf.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "os/ProcFolder.h"
 #include "os/ProcessStatus.h"
 
 namespace ZEL::os {
@@ -49,21 +49,12 @@ bool Debugger::BlockEventSignals()
 bool Debugger::ListThreads(uint32_t pid, std::vector<uint32_t>& threads)
 {
     threads.clear();
-    char path[48];
-    std::snprintf(path, sizeof(path), "/proc/%u/task", pid);
-    DIR* folder = pid == 0 ? nullptr : ::opendir(path);
-    if (folder == nullptr) {
+    if (pid == 0 || !ListNumberedEntries("/proc/" + std::to_string(pid) + "/task", threads)) {
         return false;
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && id != 0 && id <= 0x7fffffffUL) {
-            threads.push_back(static_cast<uint32_t>(id));
-        }
-    }
-    ::closedir(folder);
-    std::sort(threads.begin(), threads.end());
+    threads.erase(
+        std::remove_if(threads.begin(), threads.end(), [](uint32_t id) { return id == 0 || id > 0x7fffffffu; }),
+        threads.end());
     return !threads.empty();
 }
 

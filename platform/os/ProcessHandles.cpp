@@ -1,42 +1,29 @@
 #include "os/ProcessHandles.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
-#include <dirent.h>
 #include <unistd.h>
+
+#include "os/ProcFolder.h"
 
 namespace ZEL::os {
 
 bool ListProcessHandles(uint32_t pid, std::vector<ProcessHandleEntry>& handles)
 {
     handles.clear();
-    char folderPath[48];
-    std::snprintf(folderPath, sizeof(folderPath), "/proc/%u/fd", pid);
-    DIR* folder = pid == 0 ? nullptr : ::opendir(folderPath);
-    if (folder == nullptr) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::vector<uint32_t> numbers;
+    if (pid == 0 || !ListNumberedEntries(folder, numbers)) {
         return false;
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        char* end = nullptr;
-        const unsigned long number = std::strtoul(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || number > 0xffffffffUL) {
-            continue;  // "." and ".."
-        }
-        char linkPath[80];
-        std::snprintf(linkPath, sizeof(linkPath), "%s/%lu", folderPath, number);
+    for (uint32_t number : numbers) {
+        const std::string link = folder + "/" + std::to_string(number);
         char target[4096];
-        const ssize_t length = ::readlink(linkPath, target, sizeof(target));
-        if (length < 0) {
-            continue;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof(target));
+        if (length >= 0) {
+            handles.push_back(ProcessHandleEntry{number, std::string(target, static_cast<size_t>(length))});
         }
-        handles.push_back(
-            ProcessHandleEntry{static_cast<uint32_t>(number), std::string(target, static_cast<size_t>(length))});
     }
-    ::closedir(folder);
-    std::sort(handles.begin(), handles.end(),
-              [](const ProcessHandleEntry& a, const ProcessHandleEntry& b) { return a.handle < b.handle; });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Takes the snapshot of a stopped target that its minidump is written from: every thread with
-// its registers and stack, the modules with their first 1 KB, the memory the stacks point to
+// its registers and stack, the modules (the ELF images among the files mapped from their start,
+// and the vDSO) with their first 1 KB, the memory the stacks point to
 // (DumpMemoryPlan), the event that stopped it, the machine, its open handles and the
 // reporter's own streams. Only memory and /proc are read here: the threads' registers must
 // come from the thread that traces the target.

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
+#include "Objcopy.h"
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "VeskErrorHandler/stackwalk/StackTraceText.h"
-#include "os/Process.h"
 #include "os/ProcessPipeline.h"
 #include "support/FrameTableWriter.h"
 #include "text/StringUtils.h"
@@ -176,12 +174,7 @@ TEST_F(DumpReportTest, TheReportersFrameTableDecidesFramesOfTheExecutable)
     const std::string reporter = folder + "/veskerrorhandler";
     std::filesystem::copy_file(ZEL_STAND_IN_CLIENT, client);
     std::filesystem::copy_file(ZEL_ERROR_HANDLER, reporter);
-    uint32_t pid = 0;
-    ASSERT_TRUE(
-        os::StartProcess(ZEL_OBJCOPY, {ZEL_OBJCOPY, "--add-section", ".vesk.rsrc.102=" + table, reporter}, pid));
-    int status = 0;
-    ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(test::Objcopy({"--add-section", ".vesk.rsrc.102=" + table, reporter}));
 
     const DumpLog withTable = Run("crash", {}, client);
     EXPECT_EQ(plain.own.substr(0, blank + 1), withTable.own);
