@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
-#include <dirent.h>
 #include <elf.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "os/ProcFolder.h"
 #include "os/ProcessStatus.h"
 
 namespace ZEL::os {
@@ -48,21 +49,12 @@ bool Debugger::BlockEventSignals()
 bool Debugger::ListThreads(uint32_t pid, std::vector<uint32_t>& threads)
 {
     threads.clear();
-    char path[48];
-    std::snprintf(path, sizeof(path), "/proc/%u/task", pid);
-    DIR* folder = pid == 0 ? nullptr : ::opendir(path);
-    if (folder == nullptr) {
+    if (pid == 0 || !ListNumberedEntries("/proc/" + std::to_string(pid) + "/task", threads)) {
         return false;
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && id != 0 && id <= 0x7fffffffUL) {
-            threads.push_back(static_cast<uint32_t>(id));
-        }
-    }
-    ::closedir(folder);
-    std::sort(threads.begin(), threads.end());
+    threads.erase(
+        std::remove_if(threads.begin(), threads.end(), [](uint32_t id) { return id == 0 || id > 0x7fffffffu; }),
+        threads.end());
     return !threads.empty();
 }
 
@@ -296,6 +288,31 @@ bool Debugger::GetRegisters(uint32_t threadId, ThreadRegisters& registers)
 #error "ThreadRegisters: unsupported processor"
 #endif
     return true;
+}
+
+bool Debugger::GetThreadContext(uint32_t threadId, ThreadContext& context)
+{
+#if defined(__x86_64__)
+    static_assert(sizeof(user_regs_struct) == 27 * sizeof(uint64_t), "the kernel's general registers");
+    static_assert(sizeof(user_fpregs_struct) == sizeof(context.floatingPoint), "the FXSAVE image");
+    user_regs_struct regs{};
+    user_fpregs_struct fpregs{};
+    if (::ptrace(PTRACE_GETREGS, static_cast<pid_t>(threadId), nullptr, &regs) != 0 ||
+        ::ptrace(PTRACE_GETFPREGS, static_cast<pid_t>(threadId), nullptr, &fpregs) != 0) {
+        return Fail();
+    }
+    context = ThreadContext{regs.r15,     regs.r14,      regs.r13, regs.r12, regs.rbp,    regs.rbx, regs.r11,
+                            regs.r10,     regs.r9,       regs.r8,  regs.rax, regs.rcx,    regs.rdx, regs.rsi,
+                            regs.rdi,     regs.orig_rax, regs.rip, regs.cs,  regs.eflags, regs.rsp, regs.ss,
+                            regs.fs_base, regs.gs_base,  regs.ds,  regs.es,  regs.fs,     regs.gs,  {}};
+    std::memcpy(context.floatingPoint, &fpregs, sizeof(context.floatingPoint));
+    return true;
+#else
+    (void)threadId;
+    context = ThreadContext();
+    m_lastError = ENOSYS;
+    return false;
+#endif
 }
 
 }  // namespace ZEL::os

@@ -48,6 +48,15 @@ struct ThreadRegisters {
     uint64_t framePointer = 0;
 };
 
+// The whole register set of a stopped x86-64 thread, as a crash dump keeps it: the general
+// registers in the kernel's order and the FXSAVE image of the x87, MMX and SSE state.
+struct ThreadContext {
+    uint64_t r15 = 0, r14 = 0, r13 = 0, r12 = 0, rbp = 0, rbx = 0, r11 = 0, r10 = 0, r9 = 0, r8 = 0;
+    uint64_t rax = 0, rcx = 0, rdx = 0, rsi = 0, rdi = 0, origRax = 0, rip = 0, cs = 0, eflags = 0;
+    uint64_t rsp = 0, ss = 0, fsBase = 0, gsBase = 0, ds = 0, es = 0, fs = 0, gs = 0;
+    uint8_t floatingPoint[512] = {};
+};
+
 class Debugger {
 public:
     enum class WaitResult { kEvent, kTimeout, kQuit, kFailed };
@@ -91,6 +100,8 @@ public:
     // its later events are still reported.
     bool Listen(uint32_t threadId);
     bool GetRegisters(uint32_t threadId, ThreadRegisters& registers);
+    // Every register of the thread (x86-64 only; elsewhere false with ENOSYS).
+    bool GetThreadContext(uint32_t threadId, ThreadContext& context);
 
     // Stops a running thread; it reports kStop (unless a signal or its end comes first).
     bool Interrupt(uint32_t threadId);

@@ -75,11 +75,11 @@ bool SyncPath(const char* path)
     return ok;
 }
 
-Handle CreateFileForWriting(const char* path, int* error)
+Handle CreateFileForWriting(const char* path, int* error, unsigned mode)
 {
     int fd;
     do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && error != nullptr) {
         *error = errno;

@@ -23,11 +23,12 @@ bool SyncFile(int fd);
 // folder after a rename makes the new directory entry durable.
 bool SyncPath(const char* path);
 
-// CreateFile(CREATE_ALWAYS) for writing: creates the file or empties an existing one (mode
-// 0666 less the umask), close-on-exec. A symbolic link in the last part of the path is
-// refused (ELOOP) instead of followed, so a link planted where a log is written cannot send
-// the writes elsewhere. kNullHandle on failure, with the error number in *error.
-Handle CreateFileForWriting(const char* path, int* error = nullptr);
+// CreateFile(CREATE_ALWAYS) for writing: creates the file or empties an existing one (a new
+// file gets `mode` less the umask; 0600 for files that only their owner may read),
+// close-on-exec. A symbolic link in the last part of the path is refused (ELOOP) instead of
+// followed, so a link planted where a log is written cannot send the writes elsewhere.
+// kNullHandle on failure, with the error number in *error.
+Handle CreateFileForWriting(const char* path, int* error = nullptr, unsigned mode = 0666);
 // Writes every byte (a short write is continued, EINTR retried); false on an error.
 bool WriteToFile(Handle file, const void* data, size_t size);
 

@@ -1,5 +1,6 @@
 #include "os/ProcessMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -60,6 +61,16 @@ bool ParseMemoryMappingLine(std::string_view line, MemoryMapping& mapping)
     m.path.assign(line);
     mapping = std::move(m);
     return true;
+}
+
+const MemoryMapping* FindMapping(const std::vector<MemoryMapping>& mappings, uint64_t address)
+{
+    auto after = std::upper_bound(mappings.begin(), mappings.end(), address,
+                                  [](uint64_t value, const MemoryMapping& mapping) { return value < mapping.start; });
+    if (after == mappings.begin() || address >= (after - 1)->end) {
+        return nullptr;
+    }
+    return &*(after - 1);
 }
 
 bool GetProcessMappings(uint32_t pid, std::vector<MemoryMapping>& mappings)

@@ -27,6 +27,10 @@ struct MemoryMapping {
 // Parses one line of a maps file (without its line feed). Pure; false for a malformed line.
 bool ParseMemoryMappingLine(std::string_view line, MemoryMapping& mapping);
 
+// The mapping of an ascending list (as GetProcessMappings gives it) that holds the address, or
+// nullptr. Pure.
+const MemoryMapping* FindMapping(const std::vector<MemoryMapping>& mappings, uint64_t address);
+
 // Every mapping of the process in ascending address order. False when the process does not
 // exist or its maps cannot be read.
 bool GetProcessMappings(uint32_t pid, std::vector<MemoryMapping>& mappings);

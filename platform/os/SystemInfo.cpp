@@ -1,6 +1,9 @@
 #include "os/SystemInfo.h"
 
 #include <sys/utsname.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +69,40 @@ bool GetSystemVersion(uint32_t& major, uint32_t& minor)
     major = static_cast<uint32_t>(first);
     minor = static_cast<uint32_t>(second);
     return true;
+}
+
+bool GetSystemRelease(SystemRelease& release)
+{
+    struct utsname names;
+    if (::uname(&names) != 0) {
+        release = SystemRelease();
+        return false;
+    }
+    release = SystemRelease{names.sysname, names.release, names.version, names.machine};
+    return true;
+}
+
+ProcessorInfo GetProcessorInfo()
+{
+    ProcessorInfo info;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    info.count = online > 0 ? static_cast<uint32_t>(online) : 1;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0, &a, &b, &c, &d) != 0) {
+        info.vendor[0] = b;
+        info.vendor[1] = d;
+        info.vendor[2] = c;
+    }
+    if (__get_cpuid(1, &a, &b, &c, &d) != 0) {
+        info.versionInformation = a;
+        info.featureInformation = d;
+    }
+    if (__get_cpuid(0x80000001u, &a, &b, &c, &d) != 0) {
+        info.extendedFeatures = d;
+    }
+#endif
+    return info;
 }
 
 uint16_t LangIdFromLocaleName(const char* name)

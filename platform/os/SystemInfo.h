@@ -2,6 +2,7 @@
 // What a program may ask about the system and its user: administrator rights, the system's
 // version and the user's interface language.
 #include <cstdint>
+#include <string>
 
 namespace ZEL::os {
 
@@ -10,6 +11,26 @@ bool IsUserAnAdmin();
 // The major and minor number of the running kernel's release ("6.1.0-18-amd64" gives 6 and
 // 1). False, both 0, when the release cannot be read.
 bool GetSystemVersion(uint32_t& major, uint32_t& minor);
+
+// The running kernel's names for itself ("Linux", "6.1.0-18-amd64", "#1 SMP ...", "x86_64").
+struct SystemRelease {
+    std::string systemName;
+    std::string release;
+    std::string version;
+    std::string machine;
+};
+bool GetSystemRelease(SystemRelease& release);
+
+// The processor as its identification instruction describes it (x86: cpuid leaves 0, 1 and
+// 0x80000001; zeros elsewhere) and the number of processors online.
+struct ProcessorInfo {
+    uint32_t vendor[3] = {};          // the vendor text's three words (EBX, EDX, ECX of leaf 0)
+    uint32_t versionInformation = 0;  // EAX of leaf 1: stepping, model, family
+    uint32_t featureInformation = 0;  // EDX of leaf 1
+    uint32_t extendedFeatures = 0;    // EDX of leaf 0x80000001
+    uint32_t count = 0;
+};
+ProcessorInfo GetProcessorInfo();
 
 // The user's interface language as a Windows LANGID (primary language in the low 10 bits,
 // sub-language above): the locale named by the first of LC_ALL, LC_MESSAGES and LANG that is

@@ -1,5 +1,7 @@
 // Writes a seed corpus for every fuzz harness, made by the project's own writers:
 //   fuzz_seeds <output folder>   ->  <output folder>/<format>/seed-N
+#include "VeskErrorHandler/minidump/MinidumpWriter.h"
+#include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
 #include "cinder/codec/BinaryReadWrite.h"
@@ -13,6 +15,7 @@
 #include "ipc/DebugSectionFormat.h"
 #include "ipc/MessageWriter.h"
 #include "support/ElfWriter.h"
+#include "support/FrameTableWriter.h"
 #include "support/PeWriter.h"
 #include "support/StreamingDepotBuilder.h"
 
@@ -309,6 +312,57 @@ void StreamingSeeds()
     }
 }
 
+// A minidump with one of every stream the reader knows.
+void MinidumpSeeds()
+{
+    ZEL::ProcessSnapshot snapshot;
+    snapshot.processId = 77;
+    ZEL::MinidumpThread thread;
+    thread.id = 77;
+    thread.stackStart = 0x7000;
+    thread.stackSize = 16;
+    thread.context.rip = 0x401000;
+    snapshot.threads.push_back(thread);
+    snapshot.modules.push_back(ZEL::MinidumpModule{0x400000, 0x2000, 0, 0, u"/opt/game", {'B', 'p', 'E', 'L'}});
+    snapshot.memory.push_back(ZEL::MinidumpMemory{0x7000, std::vector<uint8_t>(32, 0x11)});
+    snapshot.exception = ZEL::MinidumpException{77, 11, 1, 0, 0x10, {1, 2}, thread.context};
+    snapshot.systemInfo = ZEL::MinidumpSystemInfo();
+    snapshot.systemInfo->csdVersion = u"Linux";
+    snapshot.handles = std::vector<ZEL::MinidumpHandle>{ZEL::MinidumpHandle{3, u"File", u"/dev/null", 0, 0, 0, 0}};
+    snapshot.userStreams.push_back(ZEL::MinidumpUserStream{0x10000, std::vector<uint8_t>(48, 1)});
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (ZEL::MinidumpWriter::Write(snapshot, bytes, error)) {
+        Save("minidump", 0, std::string(bytes.begin(), bytes.end()));
+    }
+}
+
+// A frame table with a record of every kind and a program of every token.
+void FrameTableSeeds()
+{
+    std::string contents;
+    const uint8_t kinds[] = {0, 1, 2, 3};
+    for (uint8_t i = 0; i < 4; ++i) {
+        ZEL::FrameRecord record;
+        record.start = 0x1000 + 0x100 * i;
+        record.length = 0x100;
+        record.kind = kinds[i];
+        record.prologLength = 4;
+        record.locals = i;
+        record.parameters = 1;
+        record.savedRegisters = 1;
+        uint8_t encoded[ZEL::FrameRecord::kBytes];
+        record.Encode(encoded);
+        contents.append(reinterpret_cast<const char*>(encoded), sizeof(encoded));
+    }
+    contents.append(4, '\0');  // one program, at the pool's start
+    const uint8_t program[] = {17, 8, 9, 1,  10, 1, 12, 1, 7, 14, 11, 6, 7, 15, 11, 13, 4, 0, 0, 0, 1, 7, 16, 15,
+                               17, 2, 6, 13, 3,  0, 0,  0, 3, 13, 2,  0, 0, 0,  4,  13, 5, 0, 0, 0, 5, 7, 0};
+    contents.append(reinterpret_cast<const char*>(program), sizeof(program));
+    Save("zedi", 0, ZEL::test::MakeFrameTable(contents, 4, 1));
+    Save("zedi", 1, ZEL::test::MakeFrameTable(contents, 4, 1, 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -332,5 +386,7 @@ int main(int argc, char** argv)
     ExecutableSeeds();
     ElfHeaderSeeds();
     StreamingSeeds();
+    MinidumpSeeds();
+    FrameTableSeeds();
     return 0;
 }

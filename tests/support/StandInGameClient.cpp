@@ -11,9 +11,17 @@
 // --no-reporter it starts no reporter but still waits until something traces it (a test that
 // attaches itself), except in the idle mode.
 //
+// --extra-ranges gives the list of extra memory ranges the reporter copies into its dump
+// (ExtraRangeProperty.h): "none" (the default: no property), "head" (the head node only),
+// "list" (three records with identifiers 3, 1, 2 over buffers in ascending address order 2, 0,
+// 1), "cyclic" (the same three, the last pointing back to the first).
+//
 // Modes:
 //   exit       beats a few times and ends with 0
 //   crash      a write to an unmapped address without a handler (SIGSEGV)
+//   crash-elsewhere  the same in another function, called from another place
+//   crash-in-library a thread that starts in the C library's abort (SIGABRT): no frame of its
+//              stack lies in this executable
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
 //   reraise    a handler that resets SIGSEGV to the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
@@ -22,15 +30,17 @@
 //   hang-alarm stops beating; SIGALRM every 10 ms to a handler; the main thread sleeps
 //   silent     stops beating, ends with 0 after --wait-ms
 //   shutdown   sets the shutdown event, then as silent
-//   idle       beats until it is killed (for tests that attach to it themselves)
+//   idle       beats until it is killed (for tests that attach to it themselves); SIGUSR1
+//              makes it force a report (SIGRTMIN+5 with 0xC0DED1A5 to the process)
 // Every mode ends after 60 s at the latest (exit code 7). Exit codes of the set-up: 90 the
 // reporter did not attach within 30 s, 91 the section, the events or the reporter could not be
 // made.
 //
 // Values in the section: "ApplicationName" = "Vesk_Client", "ApplicationDisplayName" =
 // "Vesk", "Channel", "BuildVersion", "ConfigFile" = "vesk_client.cfg", "AppHung" and
-// "ForcingDiagnostics" = "Host" (the reporter overwrites them), "SettingsPath" (with --settings)
-// and, last, "CommandLine" (its command line, quoted). Event names:
+// "ForcingDiagnostics" = "Host" (the reporter overwrites them), "SettingsPath" (with --settings),
+// the extra-range property (with --extra-ranges) and, last, "CommandLine" (its command line,
+// quoted). Event names:
 // "Vesk.StandIn.Heartbeat.<pid>" (auto-reset) and "Vesk.StandIn.Shutdown.<pid>" (manual).
 // Configuration resources (tests/support/stand_in): 101 (the default of --resource-id; no hang
 // time), 102 ([CrashDump] HangDetectionTime = 1), 103 (HangDetectionTime = 0). User
@@ -42,6 +52,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +62,9 @@
 
 #include <pthread.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include "VeskErrorHandler/ExtraRangeProperty.h"
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/NamedEvent.h"
@@ -93,6 +106,60 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToUnmap
 {
     volatile uintptr_t address = 16;  // not a constant: the compiler sees no fixed bad address
     *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+// Differs from the one above, so that no build folds the two into one.
+__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToAnotherUnmappedAddress()
+{
+    volatile uintptr_t address = 24;
+    *reinterpret_cast<volatile long*>(address) = 2;
+}
+
+// A node of the extra-range list: the 48-byte record (identifier at 0, size at 32, base at 40),
+// then the next node.
+struct ExtraRangeNode {
+    uint32_t identifier;
+    uint8_t opaque[28];
+    uint32_t size;
+    uint32_t reserved;
+    uint64_t base;
+    ExtraRangeNode* next;
+};
+static_assert(sizeof(ExtraRangeNode) == 56 && offsetof(ExtraRangeNode, size) == 32 &&
+              offsetof(ExtraRangeNode, base) == 40 && offsetof(ExtraRangeNode, next) == 48);
+
+ExtraRangeNode g_rangeNodes[4];
+uint8_t g_rangeMemory[3][64];
+
+// Builds the list the option asks for; the head's address, or nullptr for none.
+ExtraRangeNode* MakeExtraRanges(const std::string& kind)
+{
+    if (kind.empty() || kind == "none") {
+        return nullptr;
+    }
+    ExtraRangeNode* head = &g_rangeNodes[0];
+    if (kind == "head") {
+        return head;
+    }
+    const uint32_t identifiers[] = {3, 1, 2};
+    const int buffers[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        ExtraRangeNode& node = g_rangeNodes[i + 1];
+        node.identifier = identifiers[i];
+        std::memset(node.opaque, 0xa0 + i, sizeof(node.opaque));
+        node.size = sizeof(g_rangeMemory[0]);
+        node.base = reinterpret_cast<uintptr_t>(g_rangeMemory[buffers[i]]);
+        g_rangeNodes[i].next = &node;
+    }
+    g_rangeNodes[3].next = kind == "cyclic" ? &g_rangeNodes[1] : nullptr;
+    return head;
+}
+
+void OnForceRequest(int)
+{
+    sigval value{};
+    value.sival_int = static_cast<int>(0xC0DED1A5u);
+    sigqueue(getpid(), SIGRTMIN + 5, value);
 }
 
 void OnRecoverableFault(int)
@@ -211,6 +278,12 @@ int main(int argc, char** argv)
     if (const std::string settings = OptionValue(arguments, "--settings"); !settings.empty()) {
         SetValue(section, u"SettingsPath", settings);
     }
+    if (const ExtraRangeNode* head = MakeExtraRanges(OptionValue(arguments, "--extra-ranges")); head != nullptr) {
+        char value[32];
+        std::snprintf(value, sizeof(value), "%llX",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(head) ^ ZEL::kExtraRangeAddressMask));
+        SetValue(section, ZEL::ExtraRangePropertyName().c_str(), value);
+    }
     // The last value: who sees it sees the others.
     section.SetValue(u"CommandLine", ZEL::JoinCommandLine(wide).c_str());
 
@@ -261,6 +334,16 @@ int main(int argc, char** argv)
         WriteToUnmappedAddress();
         End(kExitTooLong);
     }
+    if (mode == "crash-elsewhere") {
+        WriteToAnotherUnmappedAddress();
+        End(kExitTooLong);
+    }
+    if (mode == "crash-in-library") {
+        pthread_t thread;
+        // abort takes no argument and never returns: a thread can start right in it.
+        pthread_create(&thread, nullptr, reinterpret_cast<void* (*)(void*)>(&abort), nullptr);
+        SleepUntilTheEnd();
+    }
     if (mode == "handled") {
         SetHandler(SIGSEGV, OnRecoverableFault);
         if (sigsetjmp(g_recover, 1) == 0) {
@@ -299,6 +382,7 @@ int main(int argc, char** argv)
         End(0);
     }
     if (mode == "idle") {
+        SetHandler(SIGUSR1, OnForceRequest);
         BeatFor(kLongest);
         End(kExitTooLong);
     }

@@ -17,6 +17,11 @@ enum InternalErrorCode : int {
     kErrorAttach = 1001,          // attaching to the target
     kErrorWaitForEvent = 1003,    // waiting for the target's next event
     kErrorContinueEvent = 1004,   // letting the target go on
+    kErrorOpenDumpTarget = 1005,  // the minidump: opening the target
+    kErrorCreateDumpFile = 1006,  // creating the dump file
+    kErrorOpenDumpThread = 1007,  // finding the stopped thread
+    kErrorThreadContext = 1008,   // reading its registers
+    kErrorWriteDump = 1009,       // taking, writing and storing the dump
     kErrorOpenSection = 1100,     // opening the crash-annotation section
     kErrorReadSection = 1101,     // reading it
     kErrorOpenTarget = 1102,      // finding the target process

@@ -1,15 +1,20 @@
 #include "VeskErrorHandler/ProcessMonitor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <system_error>
 
+#include "VeskErrorHandler/DumpThread.h"
 #include "VeskErrorHandler/InternalErrors.h"
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/TargetModuleList.h"
 #include "VeskErrorHandler/TargetProperties.h"
 #include "config/ConfigFile.h"
+#include "os/Event.h"
 #include "os/ProcessStatus.h"
 #include "text/StringUtils.h"
 
@@ -32,10 +37,16 @@ int MillisecondsUntil(uint32_t deadline, uint32_t now)
 
 }  // namespace
 
+ProcessMonitor::ProcessMonitor() = default;
+
 ProcessMonitor::~ProcessMonitor()
 {
+    WaitForDumpThread();
     if (m_attached) {
         Detach();
+    }
+    if (m_dump) {
+        os::CloseHandle(m_dump->done);
     }
 }
 
@@ -377,6 +388,7 @@ bool ProcessMonitor::SuspendAllThreads()
 
 void ProcessMonitor::ResumeAllThreads()
 {
+    WaitForDumpThread();
     for (auto& entry : m_threads) {
         ThreadState& state = entry.second;
         if (!state.stopped ||
@@ -411,6 +423,7 @@ bool ProcessMonitor::Release(uint32_t threadId, const ThreadState& state)
 
 bool ProcessMonitor::Detach()
 {
+    WaitForDumpThread();
     if (!m_attached) {
         return false;
     }
@@ -434,6 +447,7 @@ bool ProcessMonitor::Detach()
 
 bool ProcessMonitor::TerminateTarget()
 {
+    WaitForDumpThread();
     if (!m_attached) {
         return false;
     }
@@ -455,6 +469,95 @@ bool ProcessMonitor::TerminateTarget()
 uint32_t ProcessMonitor::SetTargetHardErrorMode(uint32_t)
 {
     return 0;
+}
+
+os::Handle ProcessMonitor::StartDumpThread(const std::u16string& dumpPath, const PropertyMap& map)
+{
+    if (m_reportKind == ReportKind::kNone || m_dump) {
+        return os::kNullHandle;
+    }
+    auto job = std::make_unique<DumpJob>();
+    job->done = os::CreateEvent();
+    if (job->done == os::kNullHandle) {
+        return os::kNullHandle;
+    }
+    job->processId = m_processId;
+    job->timeDateStamp = static_cast<uint32_t>(std::time(nullptr));
+    job->path = dumpPath;
+    job->map = &map;
+
+    // The registers of every thread, while this thread is the one that may ask for them.
+    job->storedThreadError = m_threads.find(m_stored.threadId) == m_threads.end() ? ESRCH : 0;
+    std::vector<uint32_t> threads = GetThreadIds();
+    std::sort(threads.begin(), threads.end());
+    for (uint32_t thread : threads) {
+        TargetThreadContext context;
+        context.threadId = thread;
+        if (m_debugger.GetThreadContext(thread, context.context)) {
+            job->threads.push_back(context);
+        } else if (thread == m_stored.threadId) {
+            // A thread that cannot be asked any more is gone; any other failure is the read's.
+            (m_debugger.LastError() == ESRCH ? job->storedThreadError : job->storedContextError) =
+                m_debugger.LastError();
+        }
+    }
+
+    // The event that stopped the target: its signal (the forced report's own code; a hang is
+    // the debugger's break, SIGTRAP), the signal's code as flags, and the faulting address where
+    // the signal carries one, else the instruction pointer.
+    MinidumpException& exception = job->exception;
+    exception.threadId = m_stored.threadId;
+    exception.code = m_reportKind == ReportKind::kForced ? kForcedReportValue
+                     : m_reportKind == ReportKind::kHang ? static_cast<uint32_t>(SIGTRAP)
+                                                         : static_cast<uint32_t>(m_stored.signal);
+    exception.flags = m_reportKind == ReportKind::kHang ? 0 : static_cast<uint32_t>(m_stored.signalCode);
+    const bool faulted =
+        m_reportKind == ReportKind::kCrash && (m_stored.signal == SIGSEGV || m_stored.signal == SIGBUS ||
+                                               m_stored.signal == SIGILL || m_stored.signal == SIGFPE);
+    exception.address = faulted ? m_stored.faultAddress : m_stored.registers.instructionPointer;
+
+    try {
+        m_dumpThread = std::thread(DumpThreadProc, std::ref(*job));
+    } catch (const std::system_error&) {
+        os::CloseHandle(job->done);
+        return os::kNullHandle;
+    }
+    m_dump = std::move(job);
+    return m_dump->done;
+}
+
+void ProcessMonitor::WaitForDumpThread()
+{
+    if (m_dumpThread.joinable()) {
+        m_dumpThread.join();
+    }
+}
+
+uint32_t ProcessMonitor::GetDumpError() const
+{
+    return m_dump ? m_dump->error : 0;
+}
+
+uint32_t ProcessMonitor::GetDumpSystemError() const
+{
+    return m_dump ? m_dump->systemError : 0;
+}
+
+uint32_t ProcessMonitor::GetStackTraceHash() const
+{
+    return m_dump ? m_dump->stackTraceHash : 0;
+}
+
+const std::vector<DumpModule>& ProcessMonitor::GetDumpModules() const
+{
+    static const std::vector<DumpModule> kNone;
+    return m_dump ? m_dump->modules : kNone;
+}
+
+const StackTraceTexts& ProcessMonitor::GetStackTraceTexts() const
+{
+    static const StackTraceTexts kNone;
+    return m_dump ? m_dump->texts : kNone;
 }
 
 void ProcessMonitor::FindFaultingModule()

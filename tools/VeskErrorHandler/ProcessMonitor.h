@@ -17,15 +17,23 @@
 // monitoring without a report. The reporter blocks them, with SIGCHLD, at its start
 // (os::Debugger::BlockEventSignals).
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VeskErrorHandler/HangTimer.h"
+#include "VeskErrorHandler/stackwalk/DumpModule.h"
+#include "VeskErrorHandler/stackwalk/StackTraceText.h"
 #include "os/Debugger.h"
+#include "os/Handle.h"
 #include "os/NamedEvent.h"
 #include "zelstl/unordered_container.h"
 
 namespace ZEL {
+
+class PropertyMap;
+struct DumpJob;
 
 class ProcessMonitor {
 public:
@@ -46,10 +54,11 @@ public:
     // How long stopping or ending the target's threads may take before the monitor gives up.
     static constexpr int kStopTimeoutMilliseconds = 10000;
 
-    ProcessMonitor() = default;
+    ProcessMonitor();
     ProcessMonitor(const ProcessMonitor&) = delete;
     ProcessMonitor& operator=(const ProcessMonitor&) = delete;
-    // Releases a target that is still attached; never ends it.
+    // Waits for a dump that is being written, then releases a target that is still attached;
+    // never ends it.
     ~ProcessMonitor();
 
     // Attaches to every thread of the process and runs the debug loop; true when a report is
@@ -81,6 +90,23 @@ public:
     uint32_t GetMainThreadId() const { return m_mainThreadId; }
     std::vector<uint32_t> GetThreadIds() const;
     bool GetThreadRegisters(uint32_t threadId, os::ThreadRegisters& registers);
+
+    // The minidump of the stopped target, written on a thread of its own (DumpThread.h) into
+    // `dumpPath`; the properties give the game's extra ranges. Every thread's registers are
+    // read here first: only the tracing thread may ask for them. Returns the dump's done event
+    // (manual reset, owned by the monitor), or a null handle when no report is due, a dump was
+    // started already or the thread could not be started; then no dump is written. The map must
+    // stay unchanged until the event is set. Detach, TerminateTarget and ResumeAllThreads wait
+    // for the dump first, so the target stays stopped while it is written.
+    os::Handle StartDumpThread(const std::u16string& dumpPath, const PropertyMap& map);
+    // After the done event: 0 on success, else the internal error number (1005-1009) and the
+    // system error of the first failed step; the stack-trace hash of the stopped thread; the
+    // dump's modules sorted by base; the stack texts the hash was taken over.
+    uint32_t GetDumpError() const;
+    uint32_t GetDumpSystemError() const;
+    uint32_t GetStackTraceHash() const;
+    const std::vector<DumpModule>& GetDumpModules() const;
+    const StackTraceTexts& GetStackTraceTexts() const;
 
     // Ending an attachment. ContinueStoredEvent lets the stopped thread go on without the
     // held-back signal once the threads are resumed or released. Detach releases every thread
@@ -118,6 +144,7 @@ private:
     bool WaitUntilAllStopped();
     bool Release(uint32_t threadId, const ThreadState& state);
     static uint32_t Tick();
+    void WaitForDumpThread();
 
     os::Debugger m_debugger;
     zel::unordered_map<uint32_t, ThreadState> m_threads;
@@ -140,6 +167,9 @@ private:
     StoredEvent m_stored;
     bool m_storedContinued = false;
     std::u16string m_faultingModule;
+
+    std::unique_ptr<DumpJob> m_dump;
+    std::thread m_dumpThread;
 };
 
 }  // namespace ZEL

@@ -12,30 +12,44 @@ constexpr uint64_t kPageSize = 4096;
 
 }  // namespace
 
+bool GetThreadStackBounds(const std::vector<os::MemoryMapping>& mappings, uint64_t stackPointer, uint64_t& base,
+                          uint64_t& limit)
+{
+    const os::MemoryMapping* found = os::FindMapping(mappings, stackPointer);
+    if (found == nullptr) {
+        return false;
+    }
+    const os::MemoryMapping& mapping = *found;
+    const uint64_t low = stackPointer >= kRedZone ? (stackPointer - kRedZone) & ~(kPageSize - 1) : 0;
+    base = mapping.end;
+    limit = low > mapping.start ? low : mapping.start;
+    return true;
+}
+
 bool GetThreadStackBounds(uint32_t processId, uint64_t stackPointer, uint64_t& base, uint64_t& limit)
 {
     std::vector<os::MemoryMapping> mappings;
-    if (!os::GetProcessMappings(processId, mappings)) {
-        return false;
-    }
-    for (const os::MemoryMapping& mapping : mappings) {
-        if (stackPointer >= mapping.start && stackPointer < mapping.end) {
-            const uint64_t low = stackPointer >= kRedZone ? (stackPointer - kRedZone) & ~(kPageSize - 1) : 0;
-            base = mapping.end;
-            limit = low > mapping.start ? low : mapping.start;
-            return true;
-        }
-    }
-    return false;
+    return os::GetProcessMappings(processId, mappings) && GetThreadStackBounds(mappings, stackPointer, base, limit);
 }
 
 bool StackCopy::Read(uint32_t processId, uint64_t stackPointer)
+{
+    std::vector<os::MemoryMapping> mappings;
+    if (!os::GetProcessMappings(processId, mappings)) {
+        m_bytes.clear();
+        m_limit = 0;
+        return false;
+    }
+    return Read(processId, stackPointer, mappings);
+}
+
+bool StackCopy::Read(uint32_t processId, uint64_t stackPointer, const std::vector<os::MemoryMapping>& mappings)
 {
     m_bytes.clear();
     m_limit = 0;
     uint64_t base = 0;
     uint64_t limit = 0;
-    if (!GetThreadStackBounds(processId, stackPointer, base, limit) || limit >= base) {
+    if (!GetThreadStackBounds(mappings, stackPointer, base, limit) || limit >= base) {
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(base - limit));

@@ -5,17 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "os/ProcessMemory.h"
+
 namespace ZEL {
 
 // The stack bounds of a thread whose stack pointer is `stackPointer`: `base` is the end of the
 // mapping that holds it, `limit` the start of the page 128 bytes below the stack pointer (not
 // below the mapping's start). False when no mapping holds the stack pointer.
 bool GetThreadStackBounds(uint32_t processId, uint64_t stackPointer, uint64_t& base, uint64_t& limit);
+// The same over mappings already read (ascending, as os::GetProcessMappings gives them).
+bool GetThreadStackBounds(const std::vector<os::MemoryMapping>& mappings, uint64_t stackPointer, uint64_t& base,
+                          uint64_t& limit);
 
 class StackCopy {
 public:
     // Copies [limit, base) of the thread's stack in one read, which must get every byte.
     bool Read(uint32_t processId, uint64_t stackPointer);
+    // The same with the process's mappings already read (a dump copies every thread's stack).
+    bool Read(uint32_t processId, uint64_t stackPointer, const std::vector<os::MemoryMapping>& mappings);
 
     // True when a copy exists and the address is a multiple of 8 in [limit, limit + size - 8].
     bool IsOnStack(uint64_t address) const;
@@ -23,6 +30,7 @@ public:
     uint64_t ValueAt(uint64_t address) const;
 
     uint64_t GetLimit() const { return m_limit; }
+    const uint8_t* GetBytes() const { return m_bytes.data(); }
     uint64_t GetSize() const { return m_bytes.size(); }
 
 private:

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -133,6 +135,32 @@ TEST_F(DebuggerTest, InterruptStopsTheThreadAndDetachLetsItGoOn)
     Reaped();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(7, WEXITSTATUS(status));
+}
+
+TEST_F(DebuggerTest, ThreadContextHoldsEveryRegisterOfAStoppedThreadOnly)
+{
+    ASSERT_TRUE(m_debugger.Attach(Child()));
+    ThreadContext context;
+    // A running thread answers no register request.
+    EXPECT_FALSE(m_debugger.GetThreadContext(Child(), context));
+    EXPECT_EQ(ESRCH, m_debugger.LastError());
+
+    ASSERT_TRUE(m_debugger.Interrupt(Child()));
+    EXPECT_EQ(DebugEvent::Kind::kStop, Next().kind);
+    ThreadRegisters registers;
+    ASSERT_TRUE(m_debugger.GetRegisters(Child(), registers));
+    ASSERT_TRUE(m_debugger.GetThreadContext(Child(), context));
+    EXPECT_EQ(registers.instructionPointer, context.rip);
+    EXPECT_EQ(registers.stackPointer, context.rsp);
+    EXPECT_EQ(registers.framePointer, context.rbp);
+    EXPECT_NE(0u, context.cs);
+    EXPECT_NE(0u, context.fsBase);  // the thread's own data
+    // The SSE control word sits at byte 24 of the FXSAVE image; a program starts with every
+    // exception masked (0x1f80) and this one changes nothing.
+    uint32_t mxcsr = 0;
+    std::memcpy(&mxcsr, context.floatingPoint + 24, sizeof(mxcsr));
+    EXPECT_EQ(0x1f80u, mxcsr & 0xffc0u);
+    ASSERT_TRUE(m_debugger.Detach(Child(), 0));
 }
 
 class SignalPassing : public DebuggerTest, public ::testing::WithParamInterface<bool> {};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/FileSystem.h"
@@ -98,6 +99,15 @@ TEST(FileSystemWrite, CreatesEmptiesAndRefusesLinks)
 
     EXPECT_EQ(kNullHandle, CreateFileForWriting((std::string(folder) + "/missing/log.txt").c_str(), &error));
     EXPECT_EQ(ENOENT, error);
+
+    // A file that only its owner may read.
+    const std::string own = std::string(folder) + "/own.bin";
+    handle = CreateFileForWriting(own.c_str(), &error, 0600);
+    ASSERT_NE(kNullHandle, handle);
+    CloseHandle(handle);
+    struct stat status {};
+    ASSERT_EQ(0, ::stat(own.c_str(), &status));
+    EXPECT_EQ(0600u, status.st_mode & 0777u);
     std::filesystem::remove_all(folder);
 }
 

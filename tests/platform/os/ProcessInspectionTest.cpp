@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "os/Process.h"
+#include "os/ProcessHandles.h"
 #include "os/ProcessMemory.h"
 #include "os/ProcessStatus.h"
 
@@ -86,6 +87,24 @@ TEST(ProcessStatus, CaughtSignalsAreTheOnesWithAHandler)
     sigaction(SIGUSR2, &previous, nullptr);
     ASSERT_TRUE(GetCaughtSignals(GetCurrentProcessId(), mask));
     EXPECT_EQ(0u, mask & (uint64_t{1} << (SIGUSR2 - 1)));
+}
+
+TEST(ProcessMemory, FindMappingHoldingAnAddress)
+{
+    std::vector<MemoryMapping> mappings(2);
+    mappings[0].start = 0x1000;
+    mappings[0].end = 0x2000;
+    mappings[1].start = 0x3000;
+    mappings[1].end = 0x4000;
+    const struct {
+        uint64_t address;
+        int index;  // -1: none
+    } rows[] = {{0x0fff, -1}, {0x1000, 0}, {0x1fff, 0}, {0x2000, -1}, {0x3fff, 1}, {0x4000, -1}};
+    for (const auto& row : rows) {
+        const MemoryMapping* found = FindMapping(mappings, row.address);
+        EXPECT_EQ(row.index < 0 ? nullptr : &mappings[static_cast<size_t>(row.index)], found) << std::hex << row.address;
+    }
+    EXPECT_EQ(nullptr, FindMapping({}, 0x1000));
 }
 
 TEST(ProcessMemory, MapsLinesParse)
@@ -176,6 +195,29 @@ TEST(ProcessMemory, ReadsUpToTheFirstUnreadablePage)
     EXPECT_EQ(0u, ReadProcessMemory(self, address + page, buffer.data(), 16));
     EXPECT_EQ(0u, ReadProcessMemory(0, address, buffer.data(), 16));
     ::munmap(area, 2 * page);
+}
+
+TEST(ProcessHandles, OpenDescriptorsWithWhatTheyReferTo)
+{
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::vector<ProcessHandleEntry> handles;
+    ASSERT_TRUE(ListProcessHandles(GetCurrentProcessId(), handles));
+    for (size_t i = 1; i < handles.size(); ++i) {
+        EXPECT_LT(handles[i - 1].handle, handles[i].handle);
+    }
+    int pipes = 0;
+    for (const ProcessHandleEntry& entry : handles) {
+        if (entry.handle == static_cast<uint32_t>(ends[0]) || entry.handle == static_cast<uint32_t>(ends[1])) {
+            EXPECT_EQ(0u, entry.target.rfind("pipe:[", 0)) << entry.target;
+            ++pipes;
+        }
+    }
+    EXPECT_EQ(2, pipes);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_FALSE(ListProcessHandles(0, handles));
+    EXPECT_TRUE(handles.empty());
 }
 
 }  // namespace

@@ -109,6 +109,30 @@ TEST(SystemVersion, MajorAndMinorOfTheKernelRelease)
     EXPECT_EQ(::geteuid() == 0, IsUserAnAdmin());
 }
 
+TEST(SystemVersion, ReleaseNamesAndProcessor)
+{
+    SystemRelease release;
+    ASSERT_TRUE(GetSystemRelease(release));
+    EXPECT_EQ("Linux", release.systemName);
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    ASSERT_TRUE(GetSystemVersion(major, minor));
+    EXPECT_EQ(0u, release.release.rfind(std::to_string(major) + "." + std::to_string(minor), 0)) << release.release;
+    EXPECT_FALSE(release.version.empty());
+    EXPECT_FALSE(release.machine.empty());
+
+    const ProcessorInfo processor = GetProcessorInfo();
+    EXPECT_EQ(static_cast<uint32_t>(::sysconf(_SC_NPROCESSORS_ONLN)), processor.count);
+#if defined(__x86_64__)
+    // "GenuineIntel", "AuthenticAMD", ...: twelve letters in three words.
+    std::string vendor(reinterpret_cast<const char*>(processor.vendor), sizeof(processor.vendor));
+    EXPECT_EQ(12u, vendor.size());
+    EXPECT_NE(std::string::npos, vendor.find_first_not_of('\0'));
+    EXPECT_NE(0u, processor.versionInformation);
+    EXPECT_NE(0u, processor.featureInformation & 1);  // every x86-64 processor has an FPU
+#endif
+}
+
 TEST(UserFolders, VariableWhenAbsoluteElseBelowHome)
 {
     {

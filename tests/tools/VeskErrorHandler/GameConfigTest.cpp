@@ -4,12 +4,11 @@
 
 #include <filesystem>
 #include <map>
-#include <utility>
-
-#include <sys/wait.h>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Objcopy.h"
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "VeskErrorHandler/GameConfig.h"
@@ -182,12 +181,7 @@ TEST_F(GameConfigTest, ResourceFailuresAreCountedByStep)
     const std::string bad = m_folder.Write("bad.cfg", ".error the resource is broken\n");
     const std::string nothing = m_folder.Write("nothing.cfg", "");
     for (const auto& [copy, bytes] : {std::pair{invalid, bad}, std::pair{empty, nothing}}) {
-        uint32_t pid = 0;
-        ASSERT_TRUE(
-            os::StartProcess(ZEL_OBJCOPY, {ZEL_OBJCOPY, "--update-section", ".vesk.rsrc.101=" + bytes, copy}, pid));
-        int status = 0;
-        ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(test::Objcopy({"--update-section", ".vesk.rsrc.101=" + bytes, copy}));
     }
     const std::string cut = m_folder.Write("cut", test::TempFolder::Read(client).substr(0, 65536));
     const std::string text = m_folder.Write("text", "#!/bin/sh\n");

@@ -39,7 +39,7 @@ StandInClient::~StandInClient()
 
 bool StandInClient::Start(const std::string& mode, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> arguments = {ZEL_STAND_IN_CLIENT, "--mode", mode, "--settings", SettingsFolder()};
+    std::vector<std::string> arguments = {m_program, "--mode", mode, "--settings", SettingsFolder()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -51,7 +51,7 @@ bool StandInClient::Start(const std::string& mode, const std::vector<std::string
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int error = ::posix_spawn(&m_pid, ZEL_STAND_IN_CLIENT, &actions, nullptr, argv.data(), environ);
+    const int error = ::posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         m_pid = -1;

@@ -27,6 +27,8 @@ public:
 
     // Starts the client: "--mode <mode>", "--settings <folder>/settings", then `extra`.
     bool Start(const std::string& mode, const std::vector<std::string>& extra = {});
+    // Starts a copy of the client (with the reporter it starts beside it) instead.
+    void SetProgram(const std::string& program) { m_program = program; }
     // Waits up to a minute until the client has written its crash annotations (its start-up is
     // over).
     bool WaitUntilRunning();
@@ -46,6 +48,7 @@ private:
     static ProcessEnd WaitForEnd(pid_t pid);
 
     const TempFolder& m_folder;
+    std::string m_program = ZEL_STAND_IN_CLIENT;
     pid_t m_pid = -1;
     pid_t m_reporter = -1;
 };

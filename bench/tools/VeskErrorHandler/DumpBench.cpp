@@ -1,0 +1,180 @@
+// The minidump and stack walk of a stopped target with 200 threads, beside `eu-stack -p` (elfutils)
+// on the same process, in one run:
+//   DumpAndWalk      what the report waits for: every thread's registers, the dump written to
+//                    a file, the stack walk and its hash (the target already stopped);
+//   AttachDumpDetach the whole cycle: attach, stop every thread, the same, release (it includes
+//                    the bench's own wait until every thread is traced before it asks the
+//                    target for its report);
+//   EuStack          eu-stack attaching to the process, unwinding every thread and releasing it.
+// The target is the stand-in game client, idle with 199 more threads; SIGUSR1 makes it force a
+// report, which stops it for the monitor.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VeskErrorHandler/ProcessMonitor.h"
+#include "VeskErrorHandler/PropertyMap.h"
+#include "os/Debugger.h"
+#include "os/Process.h"
+#include "os/ProcessPipeline.h"
+#include "os/ProcessStatus.h"
+#include "os/Wait.h"
+#include "support/TempFolder.h"
+#include "text/StringUtils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kThreads = 200;
+
+struct Target {
+    ZEL::test::TempFolder folder;
+    uint32_t pid = 0;
+
+    Target()
+    {
+        ZEL::os::Debugger::BlockEventSignals();
+        std::filesystem::create_directories(folder / "settings");
+        const std::vector<std::string> arguments = {
+            ZEL_STAND_IN_CLIENT, "--mode",           "idle", "--no-reporter", "--threads", std::to_string(kThreads - 1),
+            "--settings",        folder / "settings"};
+        ZEL::os::StartProcess(ZEL_STAND_IN_CLIENT, arguments, pid);
+        // Ready once every thread runs.
+        for (int i = 0; i < 10000; ++i) {
+            std::vector<uint32_t> threads;
+            if (ZEL::os::Debugger::ListThreads(pid, threads) && threads.size() == kThreads) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~Target()
+    {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ZEL::os::Handle process = ZEL::os::OpenProcess(pid);
+        int code = 0;
+        ZEL::os::WaitForAny(&process, 1, 10.0f);
+        ZEL::os::GetProcessExitCode(process, code);
+        ZEL::os::CloseHandle(process);
+    }
+};
+
+Target& Shared()
+{
+    static Target target;
+    return target;
+}
+
+// True when this process traces every thread of the target (the forced report's signal may
+// reach any of them, and one not traced yet would take it itself).
+bool AllTraced(uint32_t pid)
+{
+    std::vector<uint32_t> threads;
+    ZEL::os::Debugger::ListThreads(pid, threads);
+    for (uint32_t thread : threads) {
+        uint32_t tracer = 0;
+        if (!ZEL::os::GetTracerProcessId(thread, tracer) || tracer != ZEL::os::GetCurrentProcessId()) {
+            return false;
+        }
+    }
+    return !threads.empty();
+}
+
+// Attaches a monitor until the target's forced report has stopped it.
+bool AttachStopped(ZEL::ProcessMonitor& monitor, uint32_t pid)
+{
+    std::thread request([pid] {
+        for (int i = 0; i < 100000; ++i) {
+            if (AllTraced(pid)) {
+                ::kill(static_cast<pid_t>(pid), SIGUSR1);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    const bool due = monitor.Attach(pid, u"", u"", u"", u"", 0);
+    request.join();
+    return due && monitor.IsForcedReport();
+}
+
+bool DumpAndWait(ZEL::ProcessMonitor& monitor, const std::string& path, const ZEL::PropertyMap& map)
+{
+    ZEL::os::Handle done = monitor.StartDumpThread(ZEL::ToWide(path), map);
+    return done != ZEL::os::kNullHandle && ZEL::os::WaitForAny(&done, 1, INFINITY) == 0 && monitor.GetDumpError() == 0;
+}
+
+void DumpAndWalk(benchmark::State& state)
+{
+    Target& target = Shared();
+    const ZEL::PropertyMap map;
+    for (auto _ : state) {
+        ZEL::ProcessMonitor monitor;
+        if (!AttachStopped(monitor, target.pid)) {
+            state.SkipWithError("the target was not stopped");
+            break;
+        }
+        const Clock::time_point start = Clock::now();
+        const bool dumped = DumpAndWait(monitor, target.folder / "dump.dmp", map);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        monitor.ContinueStoredEvent();
+        monitor.Detach();
+        if (!dumped) {
+            state.SkipWithError("the dump failed");
+            break;
+        }
+    }
+    state.counters["dump_bytes"] = static_cast<double>(std::filesystem::file_size(target.folder / "dump.dmp"));
+}
+
+void AttachDumpDetach(benchmark::State& state)
+{
+    Target& target = Shared();
+    const ZEL::PropertyMap map;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ZEL::ProcessMonitor monitor;
+        const bool dumped = AttachStopped(monitor, target.pid) && DumpAndWait(monitor, target.folder / "dump.dmp", map);
+        monitor.ContinueStoredEvent();
+        monitor.Detach();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!dumped) {
+            state.SkipWithError("the dump failed");
+            break;
+        }
+    }
+}
+
+void EuStack(benchmark::State& state)
+{
+    Target& target = Shared();
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ZEL::os::ProcessPipeline pipeline;
+        if (!pipeline.Start({{"eu-stack", "-p", std::to_string(target.pid)}})) {
+            state.SkipWithError("eu-stack could not be started");
+            break;
+        }
+        char buffer[65536];
+        size_t lines = 0;
+        while (std::fgets(buffer, sizeof(buffer), pipeline.Output()) != nullptr) {
+            ++lines;
+        }
+        std::vector<int> codes;
+        pipeline.Wait(&codes);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["lines"] = static_cast<double>(lines);
+    }
+}
+
+BENCHMARK(DumpAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(AttachDumpDetach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(EuStack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

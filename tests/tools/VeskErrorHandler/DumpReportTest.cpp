@@ -1,0 +1,207 @@
+// The real reporter, started by the stand-in client, writes the minidump of each report into
+// the temporary folder and logs its stack-trace hash: what the dump holds for each kind of
+// report, which crashes hash alike, the reporter's own frame table, and a debugger opening the
+// dump.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Objcopy.h"
+#include "ReporterTest.h"
+#include "StandInClient.h"
+#include "VeskErrorHandler/minidump/MinidumpReader.h"
+#include "VeskErrorHandler/stackwalk/FrameRecord.h"
+#include "VeskErrorHandler/stackwalk/StackTraceText.h"
+#include "os/ProcessPipeline.h"
+#include "support/FrameTableWriter.h"
+#include "text/StringUtils.h"
+
+namespace ZEL {
+namespace {
+
+// What the reporter logged of its dump.
+struct DumpLog {
+    std::string path;
+    std::string hash;
+    std::u16string own;
+    std::u16string full;
+};
+
+// The text after `marker` on the first line that holds it.
+std::string After(const std::string& output, const std::string& marker)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return std::string();
+}
+
+class DumpReportTest : public test::ReporterTest {
+protected:
+    void SetUp() override
+    {
+        ReporterTest::SetUp();
+        std::filesystem::create_directories(m_folder / "tmp");
+        ::setenv("TMPDIR", (m_folder / "tmp").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("TMPDIR");
+        ReporterTest::TearDown();
+    }
+
+    // Runs the client until it and its reporter ended; the reporter's log of the dump.
+    DumpLog Run(const std::string& mode, const std::vector<std::string>& extra = {}, const std::string& program = "")
+    {
+        test::StandInClient client(m_folder);
+        if (!program.empty()) {
+            client.SetProgram(program);
+        }
+        std::filesystem::remove(m_folder / "output");
+        EXPECT_TRUE(client.Start(mode, extra));
+        EXPECT_TRUE(client.WaitForClient().ended);
+        const test::ProcessEnd reporter = client.WaitForReporter();
+        const std::string output = client.GetOutput();
+        EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0) << output;
+        EXPECT_EQ(1, client.CountLines(" INF dump ")) << output;
+        DumpLog log;
+        const std::string dump = After(output, " INF dump ");
+        const size_t comma = dump.find(", stack trace hash ");
+        if (comma != std::string::npos) {
+            log.path = dump.substr(0, comma);
+            log.hash = dump.substr(comma + 19);
+        }
+        log.own = ToWide(After(output, " DBG stack trace own: "));
+        log.full = ToWide(After(output, " DBG stack trace full: "));
+        EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/zel", 0)) << output;
+        EXPECT_EQ(8u, log.hash.size()) << output;
+        return log;
+    }
+
+    static ProcessSnapshot ReadDump(const std::string& path)
+    {
+        const std::string bytes = test::TempFolder::Read(path);
+        ProcessSnapshot snapshot;
+        std::string error;
+        EXPECT_TRUE(MinidumpReader::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), snapshot, error))
+            << path << ": " << error;
+        return snapshot;
+    }
+};
+
+TEST_F(DumpReportTest, EachKindOfReportLeavesADumpOfWhereTheClientStopped)
+{
+    m_folder.Write("settings/vesk.cfg", "[Client]\nHangDetectionTime = 1\n");
+    const struct {
+        const char* mode;
+        uint32_t code;
+        bool mainThread;
+    } rows[] = {
+        {"crash", SIGSEGV, true},
+        {"hang", SIGTRAP, true},
+        {"forced", 0xC0DED1A5, true},
+        {"crash-in-library", SIGABRT, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const DumpLog log = Run(row.mode);
+        const ProcessSnapshot dump = ReadDump(log.path);
+        ASSERT_TRUE(dump.exception.has_value());
+        EXPECT_EQ(row.code, dump.exception->code);
+        EXPECT_EQ(row.mainThread, dump.exception->threadId == dump.processId.value_or(0));
+        EXPECT_NE(nullptr, dump.FindThread(dump.exception->threadId));
+        EXPECT_EQ(HashStackTraceText(log.own.empty() ? log.full : log.own), std::stoul(log.hash, nullptr, 16));
+    }
+    EXPECT_TRUE(Counters().empty());
+}
+
+TEST_F(DumpReportTest, OneCrashPlaceGivesOneHashAndAnotherPlaceAnother)
+{
+    const DumpLog first = Run("crash");
+    const DumpLog second = Run("crash");
+    const DumpLog elsewhere = Run("crash-elsewhere");
+    EXPECT_FALSE(first.own.empty());
+    EXPECT_EQ(first.hash, second.hash);
+    EXPECT_EQ(first.own, second.own);
+    EXPECT_NE(first.hash, elsewhere.hash);
+    // The place differs, the way to it from the executable's start does not.
+    EXPECT_NE(first.own.substr(0, 9), elsewhere.own.substr(0, 9));
+}
+
+TEST_F(DumpReportTest, FramesOnlyInLibrariesAreHashedOverTheFullText)
+{
+    const DumpLog log = Run("crash-in-library");
+    EXPECT_TRUE(log.own.empty());
+    EXPECT_NE(std::u16string::npos, log.full.find(u"libc.so.6+")) << ToUtf8(log.full);
+    EXPECT_EQ(std::u16string::npos, log.full.find(u"stand_in_game_client+")) << ToUtf8(log.full);
+    EXPECT_EQ(HashStackTraceText(log.full), std::stoul(log.hash, nullptr, 16));
+}
+
+// A copy of the client and of its reporter, whose resource 102 holds a frame table with one
+// record over the crash place whose program always fails: the walk then ends at its first
+// frame, where without the table it went on through the frame pointers.
+TEST_F(DumpReportTest, TheReportersFrameTableDecidesFramesOfTheExecutable)
+{
+    const DumpLog plain = Run("crash");
+    const size_t blank = plain.own.find(u' ');
+    ASSERT_NE(std::u16string::npos, blank);
+    ASSERT_GT(plain.own.size(), blank + 1);  // more than one frame of the executable
+    const uint32_t offset = static_cast<uint32_t>(std::stoul(ToUtf8(plain.own.substr(0, blank)), nullptr, 16));
+
+    FrameRecord record;
+    record.start = offset - 0x10;
+    record.length = 0x20;
+    record.kind = FrameRecord::kProgramStart;
+    uint8_t bytes[FrameRecord::kBytes];
+    record.Encode(bytes);
+    std::string contents(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    contents += std::string("\0\0\0\0", 4);      // program 0 at the pool's start
+    contents += std::string("\x0e\x07\x00", 3);  // ip = (nothing): fails
+    const std::string table = m_folder.Write("table.zedi", test::MakeFrameTable(contents, 1, 1));
+
+    const std::string folder = m_folder / "with-table";
+    std::filesystem::create_directories(folder);
+    const std::string client = folder + "/stand_in_game_client";
+    const std::string reporter = folder + "/veskerrorhandler";
+    std::filesystem::copy_file(ZEL_STAND_IN_CLIENT, client);
+    std::filesystem::copy_file(ZEL_ERROR_HANDLER, reporter);
+    ASSERT_TRUE(test::Objcopy({"--add-section", ".vesk.rsrc.102=" + table, reporter}));
+
+    const DumpLog withTable = Run("crash", {}, client);
+    EXPECT_EQ(plain.own.substr(0, blank + 1), withTable.own);
+    EXPECT_EQ(HashStackTraceText(plain.own.substr(0, blank + 1)), std::stoul(withTable.hash, nullptr, 16));
+}
+
+// A debugger of the system opens the dump and shows the faulting frame, when one is installed.
+TEST_F(DumpReportTest, LldbShowsTheFaultingFrame)
+{
+    const char* lldb = "/usr/bin/lldb";
+    if (!std::filesystem::exists(lldb)) {
+        GTEST_SKIP() << "lldb is not installed";
+    }
+    const DumpLog log = Run("crash");
+    os::ProcessPipeline pipeline;
+    ASSERT_TRUE(pipeline.Start({{lldb, "--no-lldbinit", "--batch", "--core", log.path, "-o", "thread backtrace"}}));
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipeline.Output())) > 0;) {
+        output.append(buffer, n);
+    }
+    pipeline.Wait();
+    EXPECT_NE(std::string::npos, output.find("stop reason = signal SIGSEGV")) << output;
+    EXPECT_NE(std::string::npos, output.find("frame #0: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("stand_in_game_client`(anonymous namespace)::WriteToUnmappedAddress()"))
+        << output;
+}
+
+}  // namespace
+}  // namespace ZEL
