@@ -21,15 +21,6 @@ T Fail(int* error, T result)
 
 }  // namespace
 
-Handle OpenFileReadOnly(const char* path, int* error)
-{
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? Fail(error, kNullHandle) : fd;
-}
-
 bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t& done, int* error)
 {
     done = 0;
@@ -68,16 +59,6 @@ bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, in
         }
         done += static_cast<size_t>(n);
     }
-    return true;
-}
-
-bool GetFilePosition(Handle file, uint64_t& position, int* error)
-{
-    const off_t at = ::lseek(file, 0, SEEK_CUR);
-    if (at < 0) {
-        return Fail(error, false);
-    }
-    position = static_cast<uint64_t>(at);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Open files as the archive writer and the report builder expect them of the system: opening
-// for reading, reads and writes at a position, the position of a descriptor, what the system
+// Open files as the archive writer and the report builder expect them of the system (beside
+// File.h's opening and sequential reading): reads and writes at a position, what the system
 // keeps about a file (size, times, mode) and temporary files kept open. Errors are errno
 // values handed back through `error` (when not null).
 #include <cstddef>
@@ -11,9 +11,6 @@
 
 namespace ZEL::os {
 
-// Opens an existing file read-only, close-on-exec. kNullHandle on failure.
-Handle OpenFileReadOnly(const char* path, int* error = nullptr);
-
 // Reads up to `size` bytes at `offset` (pread, continued until the end of the file); the
 // bytes read go to `done`. False on an error, with the bytes read before it in `done`.
 bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t& done, int* error = nullptr);
@@ -21,9 +18,6 @@ bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t&
 // Writes every byte at `offset` without moving the descriptor's position (pwrite, continued
 // after short writes). False on an error (ENOSPC for a full disk).
 bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, int* error = nullptr);
-
-// The descriptor's current position (where the next write of a stream goes).
-bool GetFilePosition(Handle file, uint64_t& position, int* error = nullptr);
 
 // What the system keeps about a file (statx). Times are seconds since 1970 (UTC); the
 // creation time is the birth time where the file system keeps one, else the modification time.

@@ -1,3 +1,4 @@
+#include "os/File.h"
 #include "os/FileAccess.h"
 
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ TEST(FileAccessTest, PositionedReadsAndWritesLeaveThePositionAlone)
     ASSERT_TRUE(WriteFileAt(file, 0, "hello world", 11));
     ASSERT_TRUE(WriteFileAt(file, 6, "there", 5));
     uint64_t position = 1;
-    ASSERT_TRUE(GetFilePosition(file, position));
+    ASSERT_TRUE(MoveFilePosition(file, 0, position));
     EXPECT_EQ(position, 0u);
     char buffer[32] = {};
     size_t done = 0;
@@ -45,7 +46,7 @@ TEST(FileAccessTest, PositionedReadsAndWritesLeaveThePositionAlone)
     EXPECT_GE(status.modifyTime, status.creationTime);
     CloseHandle(file);
 
-    EXPECT_EQ(OpenFileReadOnly((folder / "missing").c_str(), &error), kNullHandle);
+    EXPECT_EQ(OpenFileForReading((folder / "missing").c_str(), true, &error), kNullHandle);
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(CreateOpenTempFile((folder / "missing").c_str(), "x", path, &error), kNullHandle);
     EXPECT_EQ(error, ENOENT);

@@ -13,6 +13,7 @@
 #include "VeskErrorHandler/InternalErrors.h"
 #include "VeskErrorHandler/report/ProxyChoice.h"
 #include "os/Event.h"
+#include "os/File.h"
 #include "os/FileAccess.h"
 #include "os/Wait.h"
 #include "text/StringUtils.h"
@@ -134,7 +135,7 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
     }
 
     int error = 0;
-    os::Handle file = os::OpenFileReadOnly(ToUtf8(archivePath).c_str(), &error);
+    os::Handle file = os::OpenFileForReading(ToUtf8(archivePath).c_str(), true, &error);
     if (file == os::kNullHandle) {
         Fail(kErrorOpenArchive, static_cast<uint32_t>(error));
         return false;

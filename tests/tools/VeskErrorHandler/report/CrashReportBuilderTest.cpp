@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
@@ -86,12 +85,14 @@ TEST_F(CrashReportBuilderTest, ArchiveHoldsDumpDiagnosticsAndSystemInformation)
         const std::filesystem::path path(archive);
         EXPECT_EQ(path.parent_path(), m_folder / "reports/kept");
         const std::string name = path.filename().string();
-        const std::regex pattern("Live_Vesk%5fClient_[0-9a-f-]{36}_([0-9a-f]{40})\\.zip");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(name, match, pattern)) << name;
-        const std::string baseName = name.substr(0, name.size() - 45);
-        EXPECT_EQ(ToUtf8(MakeReportTag(ToWide(baseName), builder.GetArchiveSize(), ReportTagAffixes())),
-                  match[1].str());
+        const std::string prefix = "Live_Vesk%5fClient_";
+        ASSERT_EQ(name.size(), prefix.size() + 36 + 1 + 40 + 4) << name;
+        EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(name.substr(name.size() - 4), ".zip");
+        const std::string tag = name.substr(prefix.size() + 37, 40);
+        EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+        const std::string baseName = name.substr(0, prefix.size() + 36);
+        EXPECT_EQ(ToUtf8(MakeReportTag(ToWide(baseName), builder.GetArchiveSize(), ReportTagAffixes())), tag);
         EXPECT_EQ(std::filesystem::file_size(archive), builder.GetArchiveSize());
         EXPECT_EQ(TemporaryFiles(), 2u);  // the two XML files, until the builder goes
     }

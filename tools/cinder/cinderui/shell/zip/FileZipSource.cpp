@@ -1,10 +1,12 @@
 #include "cinder/cinderui/shell/zip/FileZipSource.h"
 
+#include "os/File.h"
 #include "os/FileAccess.h"
 
 namespace ZEL {
 
-FileZipSource::FileZipSource(const std::string& path) : m_file(os::OpenFileReadOnly(path.c_str())), m_owned(true)
+FileZipSource::FileZipSource(const std::string& path)
+    : m_file(os::OpenFileForReading(path.c_str(), true)), m_owned(true)
 {
 }
 

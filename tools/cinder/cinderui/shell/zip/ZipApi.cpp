@@ -9,7 +9,7 @@
 #include "cinder/cinderui/shell/zip/FileZipOutput.h"
 #include "cinder/cinderui/shell/zip/FileZipSource.h"
 #include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
-#include "os/FileAccess.h"
+#include "os/File.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
 
@@ -125,7 +125,7 @@ HZIP CreateZip(os::Handle file, const char* password)
         return Fail(kZipBadArguments);
     }
     uint64_t start = 0;
-    if (!os::GetFilePosition(file, start)) {
+    if (!os::MoveFilePosition(file, 0, start)) {
         return Fail(kZipSeek);
     }
     auto archive = std::make_unique<ZipArchive>();
