@@ -44,18 +44,20 @@ endfunction()
 
 # zel_place_error_handler(<host target> <file name>)
 # Puts a copy of the crash reporter beside a host program under the name the host starts it by
-# ("veskpatcherrorhandler.exe", "veskinstallerrorhandler.exe", "veskerrorhandler"), renewed
-# whenever the reporter is rebuilt.
+# ("veskpatcherrorhandler.exe", "veskinstallerrorhandler.exe", "veskerrorhandler"), with the
+# diagnostics program veskdiag beside it, renewed whenever either is rebuilt.
 function(zel_place_error_handler host name)
   get_target_property(folder ${host} RUNTIME_OUTPUT_DIRECTORY)
   if(NOT folder)
     get_target_property(folder ${host} BINARY_DIR)
   endif()
   set(copy ${folder}/${name})
-  add_custom_command(OUTPUT ${copy}
+  # The reporter starts the diagnostics program veskdiag from its own folder.
+  add_custom_command(OUTPUT ${copy} ${folder}/veskdiag
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:veskerrorhandler> ${copy}
-    DEPENDS veskerrorhandler
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:veskdiag> ${folder}/veskdiag
+    DEPENDS veskerrorhandler veskdiag
     VERBATIM)
-  add_custom_target(${host}_error_handler DEPENDS ${copy})
+  add_custom_target(${host}_error_handler DEPENDS ${copy} ${folder}/veskdiag)
   add_dependencies(${host} ${host}_error_handler)
 endfunction()

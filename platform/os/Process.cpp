@@ -1,6 +1,7 @@
 #include "os/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,7 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     pid_t child = 0;
     int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
+        errno = error;
         return false;
     }
     pid = static_cast<uint32_t>(child);
@@ -140,6 +142,11 @@ bool AllowTracer(uint32_t pid)
         return true;
     }
     return errno == EINVAL;  // no Yama: any same-user tracer may attach already
+}
+
+bool TerminateProcess(Handle process)
+{
+    return ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0;
 }
 
 }  // namespace ZEL::os

@@ -29,7 +29,7 @@ std::vector<std::string> GetOwnCommandLine();
 // Starts `program` with the argument vector `arguments` (arguments[0] is the program's
 // name for itself) and the current environment and folder, without a shell. Only the
 // standard streams are inherited. The started process's id goes to `pid`. False when the
-// program could not be started.
+// program could not be started, with the error number in errno.
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid);
 
 // ShellExecute "open" on a file: starts `xdg-open` (found through PATH) with the path as its
@@ -45,5 +45,10 @@ bool GetProcessExitCode(Handle process, int& code);
 // Lets process `pid` trace this one (Yama's restricted ptrace scope); a no-op where Yama is
 // not active. True when allowed or nothing needed allowing.
 bool AllowTracer(uint32_t pid);
+
+// TerminateProcess: ends the process behind a process handle (a pidfd) at once (SIGKILL
+// through the pidfd, so a recycled process id can never be hit). True when the signal went
+// out; a child must still be waited for (GetProcessExitCode gives -1).
+bool TerminateProcess(Handle process);
 
 }  // namespace ZEL::os

@@ -37,6 +37,22 @@ std::string Text(const Json::Value& v, const char* key)
     return x.isString() ? x.asString() : std::string();
 }
 
+// The log carries bodies as text whose characters are the bytes (0-255); JSON gives them back
+// as UTF-8.
+std::string BytesOf(const std::string& utf8)
+{
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0 && i + 1 < utf8.size()) {
+            bytes.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(c));
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::string TestServer::CertificateFolder()
@@ -212,7 +228,10 @@ std::vector<ServerRequest> TestServer::Requests() const
         r.cookie = Text(e, "cookie");
         r.userAgent = Text(e, "user_agent");
         r.host = Text(e, "host");
-        r.body = Text(e, "body");
+        r.proxyAuthorization = Text(e, "proxy_authorization");
+        for (const std::string& name : e["headers"].getMemberNames())
+            r.headers[name] = e["headers"][name].asString();
+        r.body = BytesOf(Text(e, "body"));
         r.attempt = e["attempt"].asInt();
         r.inflight = e["inflight"].asInt();
         r.status = e["status"].isInt() ? e["status"].asInt() : 0;

@@ -2,6 +2,7 @@
 // A loopback HTTP(S) server for one test: starts zel_test_server.py as a child process,
 // scripts its behaviour per path and reads back the log of the requests it received.
 #include <sys/types.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ struct ServerRequest {
     bool hasCookie = false;
     std::string userAgent;
     std::string host;
-    std::string body;  // request body (POST)
-    int attempt = 0;   // 1 for the first request of this path, 2 for the next, ...
-    int status = 0;    // status the server answered with (0: connection reset)
-    int inflight = 0;  // requests being answered when this one arrived, itself included
+    std::string proxyAuthorization;              // Proxy-Authorization header (CONNECT), empty when none
+    std::map<std::string, std::string> headers;  // every request header, by name as sent
+    std::string body;                            // request body (POST)
+    int attempt = 0;                             // 1 for the first request of this path, 2 for the next, ...
+    int status = 0;                              // status the server answered with (0: connection reset)
+    int inflight = 0;                            // requests being answered when this one arrived, itself included
 };
 
 class TestServer {

@@ -16,7 +16,9 @@ interface; see README.md beside this file.
 """
 
 import argparse
+import base64
 import fcntl
+import select
 import json
 import os
 import posixpath
@@ -260,6 +262,74 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         self._handle("POST")
 
+    # -- proxy: CONNECT tunnels to this server's own listeners --------------------------------
+    def do_CONNECT(self):
+        """A forward proxy for TLS: scripted by the rule of the path "CONNECT". With
+        "proxy_credentials" ("user:password") a request without the matching Basic
+        Proxy-Authorization is answered 407; a "status" of its own is answered as is; otherwise
+        the tunnel opens, always to 127.0.0.1 at the port asked for, never anywhere else."""
+        script = self.server.script
+        attempt, rule = script.next_rule("CONNECT")
+        entry = {
+            "method": "CONNECT", "path": self.path, "raw_path": self.path, "query": "",
+            "listener": self.server.name, "port": self.server.server_address[1],
+            "tls": self.server.tls, "attempt": attempt, "range": None, "cookie": None,
+            "authorization": None,
+            "proxy_authorization": self.headers.get("Proxy-Authorization"),
+            "user_agent": self.headers.get("User-Agent"), "host": self.headers.get("Host"),
+            "headers": {k: v for k, v in self.headers.items()}, "body": "", "status": None,
+        }
+        script.record(entry)
+        status = self._tunnel(rule)
+        with script.lock:
+            entry["status"] = status
+
+    def _tunnel(self, rule):
+        expected = rule.get("proxy_credentials")
+        if expected is not None:
+            wanted = "Basic " + base64.b64encode(expected.encode()).decode()
+            if self.headers.get("Proxy-Authorization") != wanted:
+                self.send_response(407)
+                self.send_header("Proxy-Authenticate", 'Basic realm="zel-test"')
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return 407
+        if "status" in rule:
+            status = int(rule["status"])
+            self.send_response(status)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return status
+        _, _, port = self.path.rpartition(":")
+        try:
+            upstream = socket.create_connection((LOOPBACK, int(port)), timeout=10)
+        except (OSError, ValueError):
+            self.send_response(502)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return 502
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        client = self.connection
+        upstream.settimeout(None)
+        try:
+            while True:
+                ready, _, _ = select.select([client, upstream], [], [], 60)
+                if not ready:
+                    break
+                for source in ready:
+                    data = source.recv(65536)
+                    if not data:
+                        return 200
+                    (upstream if source is client else client).sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+        return 200
+
     def _read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length > 0 else b""
@@ -279,6 +349,7 @@ class Handler(BaseHTTPRequestHandler):
             "tls": self.server.tls, "attempt": attempt,
             "range": self.headers.get("Range"), "cookie": self.headers.get("Cookie"),
             "authorization": self.headers.get("Authorization"),
+            "proxy_authorization": self.headers.get("Proxy-Authorization"),
             "user_agent": self.headers.get("User-Agent"),
             "host": self.headers.get("Host"),
             "headers": {k: v for k, v in self.headers.items()},

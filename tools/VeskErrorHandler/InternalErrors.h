@@ -33,6 +33,27 @@ enum InternalErrorCode : int {
                                   // inconsistent (system error 0)
     kErrorEmptyResource = 1108,   // the resource is empty (system error 0)
     kErrorResourceText = 1109,    // the resource is no valid configuration (system error 0)
+    // The report archive (system errors are errno values unless said otherwise).
+    kErrorStartDiagnostics = 1200,     // starting the diagnostics program
+    kErrorCreateSystemInfo = 1201,     // creating "system_info.xml"
+    kErrorWriteSystemInfo = 1202,      // writing it
+    kErrorCreateArchive = 1203,        // the temporary archive file
+    kErrorCreateZip = 1204,            // the archive writer (its result code)
+    kErrorAddDump = 1205,              // adding the minidump (the writer's result code)
+    kErrorAddDiagnostics = 1206,       // adding "dxdiag.xml" (the writer's result code)
+    kErrorAddSystemInfo = 1207,        // adding "system_info.xml" (the writer's result code)
+    kErrorCopyArchive = 1208,          // the archive into the reports folder
+    kErrorWaitDiagnostics = 1209,      // waiting for the diagnostics program
+    kErrorDiagnosticsExitCode = 1210,  // it ended with this exit code
+    kErrorDiagnosticsEmpty = 1211,     // it left "dxdiag.xml" empty (system error 0)
+    // The upload (system errors are the numbers of the upload errors, CrashUploader.h).
+    kErrorOpenArchive = 1300,      // opening the archive (errno)
+    kErrorReadArchive = 1301,      // reading it (errno)
+    kErrorCreateDoneEvent = 1302,  // the upload's done event (errno)
+    kErrorOpenSession = 1306,      // the transfer could not be set up
+    kErrorConnect = 1307,          // the server setting gives no usable address
+    kErrorRequest = 1318,          // a request failed
+    kErrorNameNotResolved = 1319,  // the server's name was not resolved five times
 };
 
 struct InternalErrorCount {

@@ -1,0 +1,26 @@
+// veskdiag /x <file>: writes the machine's system, processor, memory and display facts as XML
+// into the file. Exit codes: 0 written, 1 wrong command line, 2 the file could not be written.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "VeskErrorHandler/diagnostics/DiagnosticsReport.h"
+#include "os/FileSystem.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], "/x") != 0) {
+        std::fprintf(stderr, "usage: veskdiag /x <file>\n");
+        return 1;
+    }
+    const std::string text = ZEL::DiagnosticsReport::Compose(ZEL::DiagnosticsReport::Gather());
+    int error = 0;
+    ZEL::os::Handle file = ZEL::os::CreateFileForWriting(argv[2], &error);
+    if (file == ZEL::os::kNullHandle) {
+        std::fprintf(stderr, "veskdiag: cannot create %s: %s\n", argv[2], std::strerror(error));
+        return 2;
+    }
+    const bool written = ZEL::os::WriteToFile(file, text.data(), text.size());
+    ZEL::os::CloseHandle(file);
+    return written ? 0 : 2;
+}
