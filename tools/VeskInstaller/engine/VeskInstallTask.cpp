@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "config/ConfigFile.h"
@@ -33,12 +34,18 @@ constexpr float kRoomPollSeconds = 0.002f;
 }  // namespace
 
 VeskInstallTask::VeskInstallTask(const ConfigFile& config, InstallerLanguage language)
-    : m_config(config), m_language(language)
+    : m_config(config), m_language(language), m_user(os::GetInvokingUser())
 {
 }
 
 // Deleting the channel closes it; the window then sees the channel closed.
 VeskInstallTask::~VeskInstallTask() = default;
+
+void VeskInstallTask::SetIdentifiers(const std::u16string& affiliateId, const std::u16string& webId)
+{
+    m_affiliateId = affiliateId;
+    m_webId = webId;
+}
 
 int32_t VeskInstallTask::Run()
 {
@@ -185,8 +192,12 @@ bool VeskInstallTask::CompleteInstallation()
         result = CreateUninstallEntry();
     }
     if (MayContinue(result)) {
-        // From here on the installation stays, whatever follows.
+        // From here on the installation stays, whatever follows: the files it replaced are
+        // not needed any more.
         m_committed = true;
+        if (m_rollbackLog != nullptr) {
+            m_rollbackLog->DropReplacedFiles();
+        }
     }
     if (MayContinue(result)) {
         InstallRedistributables();

@@ -226,6 +226,7 @@ int32_t VeskInstallApplication::RunUserInterface()
 int32_t VeskInstallApplication::RunBackgroundTask()
 {
     m_task = std::make_unique<VeskInstallTask>(m_config, m_language);
+    m_task->SetIdentifiers(ToU16(m_affiliateId), ToU16(m_webId));
     auto logger = std::make_unique<VeskInstallRemoteLogger>();
     logger->SetTask(m_task.get());
     m_logger = std::move(logger);
