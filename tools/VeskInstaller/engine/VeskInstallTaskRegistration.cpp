@@ -200,7 +200,23 @@ bool VeskInstallTask::WriteRegistryValue(RegistryRoot root, const std::u16string
     const std::u16string label = name.empty() ? std::u16string(u"@") : name;
     os::KeyStore store{std::string()};
     std::vector<std::u16string> created;
-    int error = OpenRegistryRoot(root, store) ? CreateRegistryKeyTree(store, path, &created) : ENOENT;
+    const bool opened = OpenRegistryRoot(root, store);
+    // The store's own folders that are not there yet are made with the first key; a rollback
+    // removes them as any folder the installation made.
+    std::vector<std::string> missingFolders;
+    for (std::string folder = store.Root(); opened && folder.size() > 1 && !os::PathExists(folder.c_str());
+         folder.resize(folder.rfind('/'))) {
+        missingFolders.insert(missingFolders.begin(), folder);
+    }
+    int error = opened ? CreateRegistryKeyTree(store, path, &created) : ENOENT;
+    {
+        ScopedLock lock(&m_rollbackLog->GetLock());
+        for (const std::string& folder : missingFolders) {
+            if (os::PathExists(folder.c_str())) {
+                m_rollbackLog->CreatedPaths().push_back(ToWide(folder));
+            }
+        }
+    }
     RecordCreatedRegistryKeys(root, created);
     if (error != 0) {
         RecordError(kRegistryKeyFailed, error);
