@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,25 @@ protected:
             *result = runResult;
         }
         return Describe(records);
+    }
+
+    // Runs another task of the same test on a window of its own; every record.
+    std::vector<std::string> InstallAgain(HeadlessInstallTask& task, uint32_t mode)
+    {
+        StandInWindow window;
+        m_config.SetUInt64(u"CommandLine", u"ChannelMapping", window.MappingHandle());
+        UseTask(task);
+        std::thread copy([&] { task.Run(); });
+        std::vector<std::string> lines;
+        if (window.WaitForCopy(30.0)) {
+            EXPECT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), mode)));
+            lines = Describe(window.CollectUntilFinished(60.0));
+        } else {
+            ADD_FAILURE() << "the copy did not open the channel";
+        }
+        window.Channel().MarkClosed();
+        copy.join();
+        return lines;
     }
 
     TempFolder m_root;

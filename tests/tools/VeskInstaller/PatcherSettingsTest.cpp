@@ -42,18 +42,9 @@ TEST_F(PatcherSettings, WrittenKeysByMode)
     };
     for (const Row& row : {Row{1, false}, Row{2, true}, Row{3, true}, Row{4, false}, Row{5, false}}) {
         fs::remove_all(Home() + "/.config/VESK");
-        StandInWindow window;
-        m_config.SetUInt64(u"CommandLine", u"ChannelMapping", window.MappingHandle());
         auto task = MakeTask();
         task->SetIdentifiers(u"aff-7", u"");
-        m_logger.SetTask(task.get());
-        SetLogger(&m_logger);
-        std::thread copy([&] { task->Run(); });
-        ASSERT_TRUE(window.WaitForCopy(30.0));
-        ASSERT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), row.mode)));
-        ASSERT_EQ("finish 1", Describe(window.CollectUntilFinished(60.0)).back());
-        window.Channel().MarkClosed();
-        copy.join();
+        ASSERT_EQ("finish 1", InstallAgain(*task, row.mode).back());
         std::vector<std::string> expected = {"Patcher/AffiliateId=aff-7", "Patcher/Language=English",
                                              "Patcher/Region=europe"};
         if (row.forceRecovery) {
@@ -240,17 +231,8 @@ TEST_F(Redistributables, ProgramsOutsideOrWritableAreRefused)
           Row{u"shared/p.sh", "is not a file that only its owner can change"},
           Row{u"missing.sh", "it cannot be found"}}) {
         m_config.SetValue(u"Installer", u"VCRedist", row.program);
-        StandInWindow window;
-        m_config.SetUInt64(u"CommandLine", u"ChannelMapping", window.MappingHandle());
         auto task = MakeTask();
-        m_logger.SetTask(task.get());
-        SetLogger(&m_logger);
-        std::thread copy([&] { task->Run(); });
-        ASSERT_TRUE(window.WaitForCopy(30.0));
-        ASSERT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), 4)));
-        const std::vector<std::string> lines = Describe(window.CollectUntilFinished(60.0));
-        window.Channel().MarkClosed();
-        copy.join();
+        const std::vector<std::string> lines = InstallAgain(*task, 4);
         const std::string prefix =
             "WRN Redist installation failed. " + ToUtf8(std::u16string(row.program)) + " is refused: ";
         const auto line =

@@ -100,16 +100,8 @@ TEST_F(Registration, RepairOverAnExistingRecordRecordsNothing)
     ASSERT_EQ("finish 1", Install(*first, 1).back());
     m_config.SetValue(u"Version", u"GameVersion", u"1.0.204");
     m_config.SetInt(u"Installer", u"ProductMajorVersion", 2);
-    StandInWindow window;
-    m_config.SetUInt64(u"CommandLine", u"ChannelMapping", window.MappingHandle());
     auto repair = MakeTask();
-    m_logger.SetTask(repair.get());
-    std::thread copy([&] { repair->Run(); });
-    ASSERT_TRUE(window.WaitForCopy(30.0));
-    ASSERT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), 2)));
-    const std::vector<std::string> lines = Describe(window.CollectUntilFinished(60.0));
-    window.Channel().MarkClosed();
-    copy.join();
+    const std::vector<std::string> lines = InstallAgain(*repair, 2);
     ASSERT_EQ("finish 1", lines.back());
     EXPECT_TRUE(repair->GetRollbackLog()->CreatedKeys().empty());
     EXPECT_TRUE(repair->GetRollbackLog()->CreatedValues().empty());

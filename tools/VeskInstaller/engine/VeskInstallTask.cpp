@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
@@ -21,11 +22,6 @@
 
 namespace ZEL {
 namespace {
-
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 // How long a record that waits for room sleeps between tries; the sleep ends early when the
 // window goes away.
@@ -322,6 +318,13 @@ void VeskInstallTask::ClearCurrentFile(const std::u16string& item)
     ScopedLock lock(&m_progressLock);
     if (m_currentFile == item) {
         m_currentFile.clear();
+    }
+}
+
+void VeskInstallTask::RecordError(int32_t location, int32_t code)
+{
+    if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
+        logger->SetError(location, code);
     }
 }
 

@@ -256,6 +256,9 @@ protected:
 private:
     // A step that is not built: logs that at ERR and fails.
     bool StepNotBuilt(const char* step);
+    // Records a failure's location and code in the installed logger (which sends it to the
+    // window).
+    static void RecordError(int32_t location, int32_t code);
     // Per-user items created for another user (the copy runs as root for the one who started
     // it) are given to that user.
     void GiveToUser(const std::vector<std::u16string>& paths) const;

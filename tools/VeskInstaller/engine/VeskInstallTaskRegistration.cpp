@@ -8,6 +8,7 @@
 
 #include "VeskInstaller/engine/DesktopEntry.h"
 #include "VeskInstaller/engine/InstallerPaths.h"
+#include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
@@ -39,31 +40,14 @@ constexpr int32_t kShortcutSaveFailed = 5170;
 // Where the uninstall records of the user's programs live.
 constexpr const char16_t* kUninstallRoot = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
-}
-
-void RecordError(int32_t location, int32_t code)
-{
-    if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
-        logger->SetError(location, code);
-    }
-}
-
 // An error of a kind the window explains itself (access denied, ...): sent with its kind by the
 // copy's logger, recorded as any other by another logger.
 void ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind)
 {
     if (auto* remote = dynamic_cast<VeskInstallRemoteLogger*>(GetLogger())) {
         remote->ReportError(location, code, kind, MessageWriter(0));
-    } else {
-        RecordError(location, code);
+    } else if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
+        logger->SetError(location, code);
     }
 }
 

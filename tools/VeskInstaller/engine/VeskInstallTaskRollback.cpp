@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "config/LoggerNames.h"
@@ -17,11 +18,6 @@
 
 namespace ZEL {
 namespace {
-
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 // The unnamed value shows as "@".
 std::u16string ValueLabel(const std::u16string& name)

@@ -9,6 +9,7 @@
 
 #include "VeskInstaller/engine/CommandLineArguments.h"
 #include "VeskInstaller/engine/InstallerPaths.h"
+#include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
@@ -33,23 +34,6 @@ constexpr float kRedistributablePollSeconds = 0.25f;
 
 // A configured value that is absent reads as this.
 constexpr const char16_t* kAbsent = u"\x01";
-
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
-QString ToQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<int>(text.size()));
-}
-
-void RecordError(int32_t location, int32_t code)
-{
-    if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
-        logger->SetError(location, code);
-    }
-}
 
 }  // namespace
 
