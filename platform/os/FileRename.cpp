@@ -33,6 +33,11 @@ int RenameNoReplace(const char* from, const char* to)
     return 0;
 }
 
+int RenameReplacing(const char* from, const char* to)
+{
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
 bool CreateTempFile(const char* folder, const char* prefix, std::string& path, int* error)
 {
     std::string pattern = folder;

@@ -8,6 +8,9 @@ namespace ZEL::os {
 // Renames from -> to and fails with EEXIST when the target already exists, so that a
 // move never destroys a file silently. Returns 0 or the system error number.
 int RenameNoReplace(const char* from, const char* to);
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING: renames from -> to, replacing a file at the target
+// in one step (rename). Returns 0 or the system error number.
+int RenameReplacing(const char* from, const char* to);
 
 // Creates a new, empty file with a unique name "<folder>/<prefix>XXXXXX" (mode 0600) and
 // closes it. Returns true and the path, or false with the system error number in *error.

@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -104,6 +106,11 @@ bool WriteToFile(Handle file, const void* data, size_t size)
     return true;
 }
 
+int SetDescriptorMode(Handle file, uint32_t mode)
+{
+    return ::fchmod(file, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
 int CreateFolder(const char* path)
 {
     return ::mkdir(path, 0777) == 0 ? 0 : errno;
@@ -134,6 +141,52 @@ std::string GetCurrentFolder()
         }
         folder.resize(folder.size() * 2);
     }
+}
+
+int RemoveFolder(const char* path)
+{
+    return ::rmdir(path) == 0 ? 0 : errno;
+}
+
+int DeleteFile(const char* path)
+{
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int GetPathStatus(const char* path, PathStatus& status)
+{
+    status = PathStatus();
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        return errno;
+    }
+    status.isFolder = S_ISDIR(info.st_mode);
+    status.isFile = S_ISREG(info.st_mode);
+    status.isLink = S_ISLNK(info.st_mode);
+    status.mode = static_cast<uint32_t>(info.st_mode & 07777);
+    status.uid = static_cast<uint32_t>(info.st_uid);
+    return 0;
+}
+
+std::string ResolvePath(const char* path, int* error)
+{
+    char* resolved = ::realpath(path, nullptr);
+    if (resolved == nullptr) {
+        if (error != nullptr) {
+            *error = errno;
+        }
+        return std::string();
+    }
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+int ChangeOwner(const char* path, uint32_t uid, uint32_t gid)
+{
+    return ::fchownat(AT_FDCWD, path, static_cast<uid_t>(uid), static_cast<gid_t>(gid), AT_SYMLINK_NOFOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 }  // namespace ZEL::os

@@ -31,6 +31,8 @@ bool SyncPath(const char* path);
 Handle CreateFileForWriting(const char* path, int* error = nullptr, unsigned mode = 0666);
 // Writes every byte (a short write is continued, EINTR retried); false on an error.
 bool WriteToFile(Handle file, const void* data, size_t size);
+// Sets an open file's permission bits (fchmod); 0 or the error number.
+int SetDescriptorMode(Handle file, uint32_t mode);
 
 // CreateDirectory: 0 when the folder was made, else the error number (EEXIST when something
 // of that name exists, folder or not).
@@ -41,5 +43,28 @@ bool IsFolder(const char* path);
 bool PathExists(const char* path);
 // The current working folder; empty when it cannot be read.
 std::string GetCurrentFolder();
+
+// RemoveDirectory: removes an empty folder; 0 or the error number.
+int RemoveFolder(const char* path);
+// DeleteFile: removes a file (a symbolic link itself, never its target); 0 or the error number.
+int DeleteFile(const char* path);
+
+// What lstat tells of a path: the link itself, not its target.
+struct PathStatus {
+    bool isFolder = false;
+    bool isFile = false;
+    bool isLink = false;
+    uint32_t mode = 0;  // permission bits (07777)
+    uint32_t uid = 0;
+};
+// 0 or the error number (ENOENT when nothing is there).
+int GetPathStatus(const char* path, PathStatus& status);
+// The canonical absolute path (links resolved); empty with the error number in *error when the
+// path or a part of it does not exist.
+std::string ResolvePath(const char* path, int* error = nullptr);
+
+// Gives the file or folder (a symbolic link itself, never its target) to another owner; 0 or
+// the error number.
+int ChangeOwner(const char* path, uint32_t uid, uint32_t gid);
 
 }  // namespace ZEL::os

@@ -63,6 +63,17 @@ void KeyRecord::Set(std::string_view name, uint32_t type, const void* data, size
     m_values.push_back(Value{std::string(name), type, std::vector<uint8_t>(bytes, bytes + size)});
 }
 
+bool KeyRecord::Remove(std::string_view name)
+{
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (it->name == name) {
+            m_values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void KeyRecord::SetU32(std::string_view name, uint32_t value)
 {
     uint8_t bytes[4];

@@ -28,6 +28,8 @@ public:
     void Set(std::string_view name, uint32_t type, const void* data, size_t size);
     void SetU32(std::string_view name, uint32_t value);
     void SetU64(std::string_view name, uint64_t value);
+    // Removes the value of that name; false when there is none.
+    bool Remove(std::string_view name);
 
     // The value of that name, or nullptr.
     const Value* Find(std::string_view name) const;

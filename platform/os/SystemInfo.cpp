@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace ZEL::os {
@@ -147,6 +148,13 @@ uint16_t GetUserDefaultUILanguage()
         }
     }
     return LangIdFromLocaleName(nullptr);
+}
+
+int32_t GetStandardTimeZoneBias()
+{
+    ::tzset();
+    // Seconds west of UTC, standard time.
+    return static_cast<int32_t>(::timezone / 60);
 }
 
 }  // namespace ZEL::os

@@ -1,6 +1,6 @@
 #pragma once
 // What a program may ask about the system and its user: administrator rights, the system's
-// version and the user's interface language.
+// version, the user's interface language and the time zone.
 #include <cstdint>
 #include <string>
 
@@ -41,5 +41,10 @@ uint16_t GetUserDefaultUILanguage();
 // territory (TW 1, CN 2, HK 3, SG 4, MO 5; none: 2). "C", "POSIX" and an empty name are
 // English (0x0409); an unknown language is 0x0400 (neutral language, default sub-language).
 uint16_t LangIdFromLocaleName(const char* name);
+
+// The time zone's standard bias in minutes, as Windows counts it: UTC = local time + bias, so
+// UTC+8 gives -480. Daylight saving time is not part of it. Read from TZ (a POSIX TZ string
+// counts hours west of UTC: "UTC-8" is UTC+8) or the system's zone, through tzset.
+int32_t GetStandardTimeZoneBias();
 
 }  // namespace ZEL::os

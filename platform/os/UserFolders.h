@@ -1,6 +1,8 @@
 #pragma once
-// The per-user folders that Windows programs take from the shell (roaming application data)
-// and from the temporary-files setting, in their freedesktop forms.
+// The per-user folders that Windows programs take from the shell (roaming application data,
+// local application data, the Programs menu, the desktop) and from the temporary-files setting,
+// in their freedesktop forms, and the account they belong to.
+#include <cstdint>
 #include <string>
 
 namespace ZEL::os {
@@ -11,5 +13,37 @@ std::string GetRoamingAppDataFolder();
 // Per-user state that outlives a session but is no configuration (logs): $XDG_STATE_HOME, or
 // "<home>/.local/state" under the same rule.
 std::string GetStateFolder();
+
+// The account whose per-user folders a program writes into.
+struct UserAccount {
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    std::string name;
+    std::string home;
+    // True for the account the process runs as: its environment's XDG variables apply. For
+    // another account the environment is not theirs and only the defaults under the home
+    // folder of the password database count.
+    bool isProcessUser = true;
+};
+
+// The user who asked for this program. A program running as root that the elevation helper
+// started on someone's behalf (PKEXEC_UID names an existing account other than root) works for
+// that account; any other program for its own effective user.
+UserAccount GetInvokingUser();
+
+// An account's folders, without a trailing "/"; empty when the account has no home folder.
+// Configuration (roaming application data): $XDG_CONFIG_HOME or "<home>/.config".
+std::string GetConfigFolder(const UserAccount& account);
+// Data (local application data): $XDG_DATA_HOME or "<home>/.local/share".
+std::string GetDataFolder(const UserAccount& account);
+// The Programs menu: "<data>/applications", where menu entries (.desktop files) live.
+std::string GetProgramsFolder(const UserAccount& account);
+// The desktop: $XDG_DESKTOP_DIR, else XDG_DESKTOP_DIR of "<config>/user-dirs.dirs" ("$HOME/..."
+// or an absolute path), else "<home>/Desktop".
+std::string GetDesktopFolder(const UserAccount& account);
+
+// The value of XDG_DESKTOP_DIR in the text of a user-dirs.dirs file, with "$HOME" replaced by
+// `home`; empty when the file does not set it to "$HOME/..." or an absolute path.
+std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& home);
 
 }  // namespace ZEL::os

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ZEL::os {
@@ -125,6 +126,65 @@ TEST(KeyStore, VolatileStoreLivesInTheRuntimeFolderOrAPrivateFallback)
     EXPECT_EQ(std::filesystem::perms::owner_all, std::filesystem::status(fallback).permissions());
     ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);
     EXPECT_EQ(fallback + "/registry", KeyStore::CurrentUserVolatile().Root());
+}
+
+// The registry's operations on the persistent store: a key is created once, values are set,
+// asked for and deleted one by one, and a key goes only when it has no sub-keys left (taking its
+// emptied folders along).
+TEST_F(KeyStoreTest, RegistryOperationsKeepKeysAndSubKeysApart)
+{
+    KeyStore store(base + "/registry/HKEY_CURRENT_USER");
+    bool created = false;
+    EXPECT_EQ(ENOENT, store.SetValue("Software\\Game", "Name", KeyRecord::kText, "a\0", 2));
+    ASSERT_EQ(0, store.CreateKey("Software", created));
+    EXPECT_TRUE(created);
+    ASSERT_EQ(0, store.CreateKey("Software", created));
+    EXPECT_FALSE(created);
+    ASSERT_EQ(0, store.CreateKey("Software\\Game", created));
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(store.KeyExists("Software\\Game"));
+    EXPECT_FALSE(store.ValueExists("Software\\Game", "Name"));
+    ASSERT_EQ(0, store.SetValue("Software\\Game", "Name", KeyRecord::kText, "a\0", 2));
+    ASSERT_EQ(0, store.SetValue("Software\\Game", "Size", KeyRecord::kU32, "\1\0\0\0", 4));
+    EXPECT_TRUE(store.ValueExists("Software\\Game", "Name"));
+
+    EXPECT_EQ(ENOTEMPTY, store.DeleteKeyWithoutSubKeys("Software"));
+    EXPECT_EQ(0, store.DeleteValue("Software\\Game", "Name"));
+    EXPECT_EQ(ENOENT, store.DeleteValue("Software\\Game", "Name"));
+    EXPECT_TRUE(store.ValueExists("Software\\Game", "Size"));
+    EXPECT_EQ(0, store.DeleteKeyWithoutSubKeys("Software\\Game"));
+    EXPECT_EQ(ENOENT, store.DeleteKeyWithoutSubKeys("Software\\Game"));
+    EXPECT_FALSE(std::filesystem::exists(base + "/registry/HKEY_CURRENT_USER/Software"));
+    EXPECT_EQ(0, store.DeleteKeyWithoutSubKeys("Software"));
+    EXPECT_EQ(std::vector<std::string>(), [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(base + "/registry/HKEY_CURRENT_USER")) {
+            left.push_back(entry.path().filename().string());
+        }
+        return left;
+    }());
+    EXPECT_EQ("/home/u/.config/vesk/registry", KeyStore::PersistentRegistryFolder("/home/u/.config"));
+}
+
+// A store that writes for another user (a program running as root) gives that user the folders
+// and key files it makes, and keeps writing into them.
+TEST_F(KeyStoreTest, StoreOfAnotherOwnerGivesItsFilesAway)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give files to another user";
+    }
+    KeyStore store(base + "/config/vesk/registry/HKEY_CURRENT_USER");
+    store.SetOwner(4242, 4343);
+    bool created = false;
+    ASSERT_EQ(0, store.CreateKey("Software\\Game", created));
+    ASSERT_EQ(0, store.SetValue("Software\\Game", "Size", KeyRecord::kU32, "\1\0\0\0", 4));
+    for (const char* path : {"/config", "/config/vesk/registry", "/config/vesk/registry/HKEY_CURRENT_USER/Software",
+                             "/config/vesk/registry/HKEY_CURRENT_USER/Software/Game.key"}) {
+        struct stat info;
+        ASSERT_EQ(0, ::stat((base + path).c_str(), &info)) << path;
+        EXPECT_EQ(4242u, info.st_uid) << path;
+        EXPECT_EQ(4343u, info.st_gid) << path;
+    }
 }
 
 }  // namespace

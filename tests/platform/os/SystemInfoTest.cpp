@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/SystemInfo.h"
@@ -153,6 +157,105 @@ TEST(UserFolders, VariableWhenAbsoluteElseBelowHome)
         ASSERT_FALSE(folder.empty());
         EXPECT_EQ('/', folder[0]);
         EXPECT_NE(std::string::npos, folder.find("/.config"));
+    }
+}
+
+// The standard bias counts minutes west of UTC; a POSIX TZ string counts hours west too, so
+// "UTC-8" is UTC+8 (bias -480). Daylight saving time is not part of it.
+TEST(TimeZone, StandardBiasFromTheTzString)
+{
+    struct Row {
+        const char* tz;
+        int32_t bias;
+    };
+    for (const Row& row : {Row{"UTC", 0}, Row{"UTC-8", -480}, Row{"<-03>3", 180}, Row{"<+0530>-5:30", -330},
+                           Row{"CET-1CEST,M3.5.0,M10.5.0/3", -60}, Row{"EST5EDT,M3.2.0,M11.1.0", 300}}) {
+        ScopedVariables v({{"TZ", row.tz}});
+        EXPECT_EQ(row.bias, GetStandardTimeZoneBias()) << row.tz;
+    }
+    ScopedVariables restore({{"TZ", nullptr}});
+    GetStandardTimeZoneBias();
+}
+
+// XDG_DESKTOP_DIR of a user-dirs.dirs file: "$HOME/..." or an absolute path, in double quotes;
+// anything else is ignored and a later line wins.
+TEST(UserFolders, DesktopFromUserDirs)
+{
+    struct Row {
+        const char* text;
+        const char* folder;
+    };
+    for (const Row& row : {
+             Row{"# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "/home/p/Schreibtisch"},
+             Row{"XDG_DESKTOP_DIR=\"/srv/desk/\"\r\n", "/srv/desk"},
+             Row{"XDG_DESKTOP_DIR=\"$HOME/\"\n", "/home/p"},
+             Row{"XDG_DESKTOP_DIR=\"$HOME/My\\\"Desk\"\n", "/home/p/My\"Desk"},
+             Row{"XDG_DESKTOP_DIR=\"relative\"\n", ""},
+             Row{"XDG_DESKTOP_DIR=$HOME/Desktop\n", ""},
+             Row{"XDG_DESKTOP_DIR=\"$HOMEX/a\"\n", ""},
+             Row{"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", ""},
+             Row{"XDG_DESKTOP_DIR=\"$HOME/A\"\n  XDG_DESKTOP_DIR=\"$HOME/B\"", "/home/p/B"},
+         }) {
+        EXPECT_EQ(row.folder, DesktopFolderFromUserDirs(row.text, "/home/p")) << row.text;
+    }
+}
+
+// A program of the user's own takes the XDG variables; the desktop falls back on user-dirs.dirs,
+// then on "<home>/Desktop".
+TEST(UserFolders, OwnAccountFoldersFollowTheVariables)
+{
+    char folder[] = "/tmp/zel-userdirs-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string home = folder;
+    ScopedVariables v({{"HOME", folder},
+                       {"PKEXEC_UID", nullptr},
+                       {"XDG_CONFIG_HOME", nullptr},
+                       {"XDG_DATA_HOME", "/data/share"},
+                       {"XDG_DESKTOP_DIR", nullptr}});
+    const UserAccount self = GetInvokingUser();
+    EXPECT_TRUE(self.isProcessUser);
+    EXPECT_EQ(::geteuid(), self.uid);
+    EXPECT_EQ(home + "/.config", GetConfigFolder(self));
+    EXPECT_EQ("/data/share/applications", GetProgramsFolder(self));
+    EXPECT_EQ(home + "/Desktop", GetDesktopFolder(self));
+    ::mkdir((home + "/.config").c_str(), 0700);
+    {
+        std::ofstream dirs(home + "/.config/user-dirs.dirs");
+        dirs << "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n";
+    }
+    EXPECT_EQ(home + "/Bureau", GetDesktopFolder(self));
+    ::setenv("XDG_DESKTOP_DIR", "/desk", 1);
+    EXPECT_EQ("/desk", GetDesktopFolder(self));
+    std::filesystem::remove_all(home);
+}
+
+// A program running as root for the user named by PKEXEC_UID works in that user's folders
+// under the home of the password database; the environment (root's) does not count.
+TEST(UserFolders, InvokingUserOfAnElevatedProgram)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only a program running as root works for another user";
+    }
+    const struct passwd* entry = ::getpwnam("nobody");
+    if (entry == nullptr) {
+        GTEST_SKIP() << "no account \"nobody\"";
+    }
+    const std::string uid = std::to_string(entry->pw_uid);
+    const std::string home = entry->pw_dir;
+    ScopedVariables v(
+        {{"PKEXEC_UID", uid.c_str()}, {"XDG_CONFIG_HOME", "/root/.config"}, {"XDG_DESKTOP_DIR", "/root/Desktop"}});
+    const UserAccount user = GetInvokingUser();
+    EXPECT_FALSE(user.isProcessUser);
+    EXPECT_EQ(entry->pw_uid, user.uid);
+    EXPECT_EQ(entry->pw_gid, user.gid);
+    EXPECT_EQ("nobody", user.name);
+    EXPECT_EQ(home + "/.config", GetConfigFolder(user));
+    EXPECT_EQ(home + "/.local/share/applications", GetProgramsFolder(user));
+    EXPECT_EQ(home + "/Desktop", GetDesktopFolder(user));
+    for (const char* invalid : {"0", "", "12x", "99999999999", "-5"}) {
+        ::setenv("PKEXEC_UID", invalid, 1);
+        EXPECT_TRUE(GetInvokingUser().isProcessUser) << invalid;
+        EXPECT_EQ(0u, GetInvokingUser().uid) << invalid;
     }
 }
 

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallFlowMessages, testing::Values(
     // Each step that is not built says so in the log and the run fails.
     MessagesRow{"MissingStepFailsTheRunWithALogLine", 4, nullptr, 0, 0,
                 {"INF Preparing installation...", "status Starting...",
-                 "ERR Installation step CreateRollbackLog is not available in this build.", "finish 2"}}),
+                 "ERR Installation step ReadBundles is not available in this build.", "finish 2"}}),
     [](const testing::TestParamInfo<MessagesRow>& info) { return std::string(info.param.name); });
 // clang-format on
 

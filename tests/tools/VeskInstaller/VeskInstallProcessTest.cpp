@@ -169,8 +169,8 @@ TEST_F(VeskInstallProcess, OptionsThatCannotBeReadEndTheCopy)
 }
 
 // The stand-in window drives the copy: options, then (or not) a cancel that is waiting before
-// the copy's first record. Until the steps are built, an installation that goes on fails at the
-// first one.
+// the copy's first record. Until the archive steps are built, an installation that goes on fails
+// at the first one and rolls back.
 TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
 {
     struct Row {
@@ -179,13 +179,14 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
         bool cancel;
         std::vector<std::string> lines;
     };
-    const std::string rollback = "ERR Installation step Rollback is not available in this build.";
+    const std::vector<std::string> rollback = {"INF Rolling back installation...", "progress 100",
+                                               "status Rolling back..."};
     const std::vector<Row> rows = {
         {"cancel new installation",
          1,
          true,
-         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...", rollback,
-          "finish 3"}},
+         {"INF Preparing installation...", "INF Processing cancellation request.", "status Starting...", rollback[0],
+          rollback[1], rollback[2], "finish 3"}},
         {"cancel upgrade",
          4,
          true,
@@ -194,7 +195,8 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
          1,
          false,
          {"INF Preparing installation...", "status Starting...",
-          "ERR Installation step CreateRollbackLog is not available in this build.", rollback, "finish 2"}},
+          "ERR Installation step ReadBundles is not available in this build.", rollback[0], rollback[1], rollback[2],
+          "finish 2"}},
     };
     for (const Row& row : rows) {
         StandInWindow window;

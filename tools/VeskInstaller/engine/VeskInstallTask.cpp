@@ -7,6 +7,8 @@
 #include <climits>
 #include <vector>
 
+#include "VeskInstaller/engine/QtText.h"
+#include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "config/ConfigFile.h"
@@ -21,11 +23,6 @@
 namespace ZEL {
 namespace {
 
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
 // How long a record that waits for room sleeps between tries; the sleep ends early when the
 // window goes away.
 constexpr float kRoomPollSeconds = 0.002f;
@@ -33,12 +30,18 @@ constexpr float kRoomPollSeconds = 0.002f;
 }  // namespace
 
 VeskInstallTask::VeskInstallTask(const ConfigFile& config, InstallerLanguage language)
-    : m_config(config), m_language(language)
+    : m_config(config), m_language(language), m_user(os::GetInvokingUser())
 {
 }
 
 // Deleting the channel closes it; the window then sees the channel closed.
 VeskInstallTask::~VeskInstallTask() = default;
+
+void VeskInstallTask::SetIdentifiers(const std::u16string& affiliateId, const std::u16string& webId)
+{
+    m_affiliateId = affiliateId;
+    m_webId = webId;
+}
 
 int32_t VeskInstallTask::Run()
 {
@@ -185,8 +188,12 @@ bool VeskInstallTask::CompleteInstallation()
         result = CreateUninstallEntry();
     }
     if (MayContinue(result)) {
-        // From here on the installation stays, whatever follows.
+        // From here on the installation stays, whatever follows: the files it replaced are
+        // not needed any more.
         m_committed = true;
+        if (m_rollbackLog != nullptr) {
+            m_rollbackLog->DropReplacedFiles();
+        }
     }
     if (MayContinue(result)) {
         InstallRedistributables();
@@ -311,6 +318,13 @@ void VeskInstallTask::ClearCurrentFile(const std::u16string& item)
     ScopedLock lock(&m_progressLock);
     if (m_currentFile == item) {
         m_currentFile.clear();
+    }
+}
+
+void VeskInstallTask::RecordError(int32_t location, int32_t code)
+{
+    if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
+        logger->SetError(location, code);
     }
 }
 

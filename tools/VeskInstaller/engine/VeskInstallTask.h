@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 
 #include "VeskInstaller/engine/CriticalSection.h"
 #include "VeskInstaller/engine/InstallerLanguage.h"
+#include "VeskInstaller/engine/InstallerRegistry.h"
+#include "os/UserFolders.h"
 
 class ConfigFile;
 
@@ -26,6 +29,10 @@ namespace ZEL {
 
 class MessageReader;
 class SharedMemoryChannel;
+
+namespace os {
+class KeyStore;
+}
 
 class VeskInstallTask : public QObject {
     Q_OBJECT
@@ -68,6 +75,12 @@ public:
     // The window's only command: a record of this u32.
     static constexpr uint32_t kCancelCommand = 1;
 
+    // What the installation created (RollbackLog.h).
+    class RollbackLog;
+    struct RollbackPermissionInfo;
+    struct RollbackRegistryKeyInfo;
+    struct RollbackRegistryValueInfo;
+
     // What Run returns before the channel works.
     static constexpr int32_t kChannelNotOpened = 5111;
     static constexpr int32_t kNoOptions = 5112;
@@ -99,6 +112,13 @@ public:
 
     const ConfigFile& GetConfig() const { return m_config; }
     InstallerLanguage GetLanguage() const { return m_language; }
+    // The affiliate and web identifiers that reached the installer ("-affiliateid", "-webid").
+    void SetIdentifiers(const std::u16string& affiliateId, const std::u16string& webId);
+    // The user the installation is for: per-user items (uninstall record, menu and desktop
+    // entries, the patcher's settings) go to that user's folders and belong to that user.
+    const os::UserAccount& GetUser() const { return m_user; }
+    // The rollback log; null before the preparation created it.
+    RollbackLog* GetRollbackLog() { return m_rollbackLog.get(); }
     const std::u16string& GetInstallDirectory() const { return m_installDirectory; }
     const std::u16string& GetSourcePath() const { return m_sourcePath; }
     const std::u16string& GetBootstrapperFile() const { return m_bootstrapperFile; }
@@ -130,6 +150,12 @@ public:
     void AddExtractedBytes(const std::u16string& item, uint64_t delta);
     // The status stops naming `item` when it is the one named.
     void ClearCurrentFile(const std::u16string& item);
+
+    // The launcher's region for the installer's language: from the time zone.
+    std::string GetPatcherRegion() const;
+    // "europe" when the standard time zone lies from UTC-2 to UTC+7 (whole hours toward zero),
+    // else "us".
+    static std::string GetRegionFromTimeZone();
 
 protected:
     // The step seam. Each step reports failure itself (error location and ERR line) before
@@ -168,8 +194,56 @@ protected:
     // Complete, after the commit: the runtime redistributables; the flow ignores the result.
     virtual bool InstallRedistributables();
     // After a failure or cancellation of a new installation: removes what the rollback log
-    // recorded.
+    // recorded (values, keys, access rules, files and folders, then the replaced files come
+    // back). Every record is tried; failures are warnings.
     virtual void Rollback();
+
+    // The time now; tests put in another.
+    virtual std::chrono::system_clock::time_point Now() const;
+    // The installer's own folder, where redistributables are looked for: the current folder,
+    // which the start-up sets to the executable's folder.
+    virtual std::u16string GetInstallerFolder() const;
+
+    // Steps' parts.
+    // Gives the installing user read, write and execute on the folder and what it will hold;
+    // the old rules go into the rollback log. Failures are warnings.
+    bool SetInstallDirectoryPermissions(const std::u16string& path);
+    // Creates the key (and the keys above it) and writes one value, recording what did not
+    // exist. A failure records 5162 (key) or 5163 (value) and logs at ERR.
+    virtual bool WriteRegistryValue(RegistryRoot root, const std::u16string& keyPath, const std::u16string& name,
+                                    const void* data, uint32_t type, uint32_t size);
+    // Text as UTF-16 with its terminator (type 1); a u32 (type 4).
+    bool WriteRegistryString(RegistryRoot root, const std::u16string& keyPath, const std::u16string& name,
+                             const std::u16string& text);
+    bool WriteRegistryDword(RegistryRoot root, const std::u16string& keyPath, const std::u16string& name,
+                            uint32_t value);
+    void RecordCreatedRegistryKeys(RegistryRoot root, const std::vector<std::u16string>& keyPaths);
+    void RecordCreatedRegistryValue(RegistryRoot root, const std::u16string& keyPath, const std::u16string& name);
+    // The persistent store of a root (HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE have one, in the
+    // installing user's configuration folder); false for the others.
+    bool OpenRegistryRoot(RegistryRoot root, os::KeyStore& store) const;
+
+    bool CreateStartMenuShortcut(const std::u16string& name, const std::u16string& target, const std::u16string& icon);
+    bool CreateStartMenuInternetShortcut(const std::u16string& name, const std::string& address);
+    bool CreateDesktopShortcut(const std::u16string& name, const std::u16string& target, const std::u16string& icon);
+    // A menu or desktop entry (.desktop file) that starts the target; its folders and the file
+    // go into the rollback log and to the installing user.
+    bool CreateShortcut(const std::u16string& file, const std::u16string& target, const std::u16string& icon);
+    // A menu entry that opens a web address.
+    bool CreateInternetShortcut(const std::u16string& file, const std::string& address);
+
+    // "veskpatch.cfg" in the installing user's settings folder; 5160 or 5161 on failure.
+    bool WritePatcherConfig();
+    // Starts the program elevated and waits for it while polling the window (a cancel ends the
+    // wait); true when it was started.
+    bool RunRedistributable(const std::u16string& program, const std::u16string& arguments, const std::u16string& name);
+
+    void RollbackRegistry();
+    void RollbackRegistryValue(const RollbackRegistryValueInfo& record);
+    void RollbackRegistryKey(const RollbackRegistryKeyInfo& record);
+    void RollbackPermissions();
+    void RollbackFiles();
+    void RollbackReplacedFiles();
 
     // Guards m_extractedBytes and m_currentFile; taken before the send lock.
     CriticalSection m_progressLock;
@@ -182,6 +256,32 @@ protected:
 private:
     // A step that is not built: logs that at ERR and fails.
     bool StepNotBuilt(const char* step);
+    // Records a failure's location and code in the installed logger (which sends it to the
+    // window).
+    static void RecordError(int32_t location, int32_t code);
+    // Per-user items created for another user (the copy runs as root for the one who started
+    // it) are given to that user.
+    void GiveToUser(const std::vector<std::u16string>& paths) const;
+    // The game's name in a translation context ("Shortcuts", "AddRemovePrograms").
+    std::u16string TranslatedGameName(const char* context) const;
+    // The game's shortcut target and icon: the game executable, or the Internet shortcut file
+    // with the game executable as icon.
+    void GetGameShortcutTarget(std::u16string& target, std::u16string& icon) const;
+    // The folder of the menu entries: the programs folder, Installer.StartMenuPath, game name.
+    std::u16string StartMenuFolder() const;
+    // The install folder as an absolute path without a trailing "/".
+    std::u16string InstallFolder() const;
+    // An empty Installer.UninstallKey is a configuration error (5162, code 0).
+    bool CheckUninstallKey();
+    // The folders of a menu or desktop entry, into the rollback log and to the user; false with
+    // the error number when they cannot be made (or there is no such folder at all).
+    bool CreateEntryFolder(const std::u16string& file, int& error);
+    // Writes an entry file (an existing one moved aside first in a new installation), records
+    // it and gives it to the user; 0 or the error number.
+    int WriteEntryFile(const std::u16string& file, const std::string& content, uint32_t mode);
+    // A redistributable's program as a canonical path inside the installer's folder; empty
+    // with the reason in `problem` when it is not acceptable.
+    std::string ResolveRedistributable(const std::u16string& program, std::string& problem) const;
     // True while the flow may go on: the last step succeeded and no cancel is pending.
     bool MayContinue(bool result) const { return result && !IsCancelRequested(); }
     // Sends a record the window must see: waits for room while the window is there.
@@ -189,6 +289,10 @@ private:
 
     const ConfigFile& m_config;
     const InstallerLanguage m_language;
+    const os::UserAccount m_user;
+    std::u16string m_affiliateId;
+    std::u16string m_webId;
+    std::unique_ptr<RollbackLog> m_rollbackLog;
     std::unique_ptr<SharedMemoryChannel> m_channel;
     // Held around every send and the poll that follows it; re-entrant, because handling a
     // cancel inside a send logs a line, which sends again on the same thread.

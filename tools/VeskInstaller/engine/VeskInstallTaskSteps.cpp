@@ -1,22 +1,15 @@
-// The install flow's steps (the seam of VeskInstallTask.h). Each body here stands for a step
-// that is not built yet; the issue that builds a step replaces its body.
+// The install flow's steps (the seam of VeskInstallTask.h) that are not built yet: each body
+// here stands for one; building a step replaces its body. The built steps live in
+// VeskInstallTaskRegistration.cpp (install folder, entries, uninstall record),
+// VeskInstallTaskSettings.cpp (the launcher's settings, redistributables) and
+// VeskInstallTaskRollback.cpp (the rollback log and its playback).
 #include "VeskInstaller/engine/VeskInstallTask.h"
 
 namespace ZEL {
 
-bool VeskInstallTask::CreateRollbackLog()
-{
-    return StepNotBuilt("CreateRollbackLog");
-}
-
 bool VeskInstallTask::ReadBundles()
 {
     return StepNotBuilt("ReadBundles");
-}
-
-bool VeskInstallTask::CreateInstallDirectory()
-{
-    return StepNotBuilt("CreateInstallDirectory");
 }
 
 bool VeskInstallTask::IsSourceOnRemovableDrive()
@@ -47,36 +40,6 @@ bool VeskInstallTask::CheckDiskSpace()
 bool VeskInstallTask::ExtractArchivesInParallel()
 {
     return StepNotBuilt("ExtractArchivesInParallel");
-}
-
-bool VeskInstallTask::CreateConfigurationFiles()
-{
-    return StepNotBuilt("CreateConfigurationFiles");
-}
-
-bool VeskInstallTask::CreateStartMenuEntries()
-{
-    return StepNotBuilt("CreateStartMenuEntries");
-}
-
-bool VeskInstallTask::CreateDesktopEntries()
-{
-    return StepNotBuilt("CreateDesktopEntries");
-}
-
-bool VeskInstallTask::CreateUninstallEntry()
-{
-    return StepNotBuilt("CreateUninstallEntry");
-}
-
-bool VeskInstallTask::InstallRedistributables()
-{
-    return StepNotBuilt("InstallRedistributables");
-}
-
-void VeskInstallTask::Rollback()
-{
-    StepNotBuilt("Rollback");
 }
 
 }  // namespace ZEL

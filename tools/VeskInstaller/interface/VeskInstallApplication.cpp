@@ -55,7 +55,14 @@ std::unique_ptr<QTranslator> LoadTranslator(const QString& name, const QString& 
     return translator;
 }
 
+VeskInstallApplication::TaskFactory s_taskFactory = nullptr;
+
 }  // namespace
+
+void VeskInstallApplication::SetTaskFactory(TaskFactory factory)
+{
+    s_taskFactory = factory;
+}
 
 VeskInstallApplication::VeskInstallApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -225,7 +232,9 @@ int32_t VeskInstallApplication::RunUserInterface()
 
 int32_t VeskInstallApplication::RunBackgroundTask()
 {
-    m_task = std::make_unique<VeskInstallTask>(m_config, m_language);
+    m_task = s_taskFactory != nullptr ? s_taskFactory(m_config, m_language)
+                                      : std::make_unique<VeskInstallTask>(m_config, m_language);
+    m_task->SetIdentifiers(ToU16(m_affiliateId), ToU16(m_webId));
     auto logger = std::make_unique<VeskInstallRemoteLogger>();
     logger->SetTask(m_task.get());
     m_logger = std::move(logger);

@@ -68,6 +68,11 @@ public:
     // before the application exists.
     static bool IsBackgroundCommandLine(const std::vector<std::string>& words);
 
+    // What makes the background copy's install task; tests put in a task whose archive steps
+    // are stand-ins. Null: the installer's own task.
+    using TaskFactory = std::unique_ptr<VeskInstallTask> (*)(const ConfigFile& config, InstallerLanguage language);
+    static void SetTaskFactory(TaskFactory factory);
+
 private:
     int32_t InitializeProcess();
     int32_t CreateTimer();

@@ -1,0 +1,134 @@
+#pragma once
+// An install task whose archive steps are stand-ins (nothing to read, a test function
+// "extracts"), so that the steps the installer builds on top of extraction (install folder,
+// menu and desktop entries, uninstall record, the launcher's settings, redistributables,
+// rollback) run for real. A step can be made to fail, or the window to cancel, right after it
+// ran. Used in this process and by the headless copy program.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VeskInstaller/engine/InstallerPaths.h"
+#include "VeskInstaller/engine/RollbackLog.h"
+#include "VeskInstaller/engine/ScopedLock.h"
+#include "VeskInstaller/engine/VeskInstallErrorLogger.h"
+#include "VeskInstaller/engine/VeskInstallTask.h"
+#include "config/LoggerNames.h"
+#include "os/FileSystem.h"
+#include "text/StringUtils.h"
+
+namespace ZEL::test {
+
+// The location a step that is made to fail records.
+constexpr int32_t kInjectedFailure = 5199;
+
+// 5 March 2014, 23:30 UTC.
+inline std::chrono::system_clock::time_point MarchFifth2014()
+{
+    using namespace std::chrono;
+    return sys_days{year{2014} / March / 5} + hours{23} + minutes{30};
+}
+
+class HeadlessInstallTask : public VeskInstallTask {
+public:
+    using VeskInstallTask::VeskInstallTask;
+
+    // What ExtractArchivesInParallel does; nothing when empty.
+    std::function<bool(HeadlessInstallTask&)> extract;
+    // The step (by its name) that fails right after it ran.
+    std::string failAfter;
+    // The step after which `requestCancel` is called (the window sends a cancel), followed by a
+    // log line whose send takes the cancel in.
+    std::string cancelAfter;
+    std::function<void()> requestCancel;
+    std::chrono::system_clock::time_point now = MarchFifth2014();
+    std::u16string installerFolder;
+    uint64_t totalBytes = 4096 * 1024;
+
+    // Writes a file below the install folder as the extraction does: its folders into the
+    // rollback log, an existing file moved aside in a new installation, the file recorded.
+    bool ExtractFile(const std::string& relative, const std::string& content)
+    {
+        const std::u16string path = GetFullPath(GetInstallDirectory()) + u"/" + ToWide(relative);
+        RollbackLog& log = *GetRollbackLog();
+        {
+            ScopedLock lock(&log.GetLock());
+            if (!CreateDirectoryTree(path.substr(0, path.rfind(u'/')), &log.CreatedPaths())) {
+                return false;
+            }
+        }
+        if (GetInstallMode() == kNewInstallation && FileExists(path) && log.MoveAside(path) != 0) {
+            return false;
+        }
+        int error = 0;
+        os::Handle file = os::CreateFileForWriting(ToUtf8(path).c_str(), &error);
+        if (file == os::kNullHandle) {
+            return false;
+        }
+        log.AddCreatedFile(path);
+        const bool written = os::WriteToFile(file, content.data(), content.size());
+        os::CloseHandle(file);
+        AddExtractedBytes(ToWide(relative), content.size());
+        return written;
+    }
+
+protected:
+    bool ReadBundles() override { return true; }
+    bool OpenArchives() override
+    {
+        m_totalBytes += totalBytes;
+        return true;
+    }
+    size_t GetOpenArchiveCount() const override { return 1; }
+    bool CheckDiskSpace() override { return true; }
+    bool ExtractArchivesInParallel() override { return After("ExtractArchivesInParallel", !extract || extract(*this)); }
+    bool CreateInstallDirectory() override
+    {
+        return After("CreateInstallDirectory", VeskInstallTask::CreateInstallDirectory());
+    }
+    bool CreateConfigurationFiles() override
+    {
+        return After("CreateConfigurationFiles", VeskInstallTask::CreateConfigurationFiles());
+    }
+    bool CreateStartMenuEntries() override
+    {
+        return After("CreateStartMenuEntries", VeskInstallTask::CreateStartMenuEntries());
+    }
+    bool CreateDesktopEntries() override
+    {
+        return After("CreateDesktopEntries", VeskInstallTask::CreateDesktopEntries());
+    }
+    bool CreateUninstallEntry() override
+    {
+        return After("CreateUninstallEntry", VeskInstallTask::CreateUninstallEntry());
+    }
+    bool InstallRedistributables() override
+    {
+        return After("InstallRedistributables", VeskInstallTask::InstallRedistributables());
+    }
+    std::chrono::system_clock::time_point Now() const override { return now; }
+    std::u16string GetInstallerFolder() const override
+    {
+        return installerFolder.empty() ? VeskInstallTask::GetInstallerFolder() : installerFolder;
+    }
+
+private:
+    bool After(const std::string& step, bool result)
+    {
+        if (result && step == failAfter) {
+            if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
+                logger->SetError(kInjectedFailure, 0);
+            }
+            LogFormat(LogLevelError, "{0} made to fail", step.c_str());
+            return false;
+        }
+        if (step == cancelAfter && requestCancel) {
+            requestCancel();
+            LogFormat(LogLevelInfo, "{0} done", step.c_str());
+        }
+        return result;
+    }
+};
+
+}  // namespace ZEL::test
