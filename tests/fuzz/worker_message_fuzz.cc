@@ -1,6 +1,7 @@
 // The launcher-worker records from the other process: the options record, the result message and
-// the progress message. The first byte picks the reader; the rest is the record. A record that
-// reads whole must write back to the same bytes.
+// the progress message. The first byte picks the reader; the rest is the record. Options that
+// read whole, written again, must read back to the same record (a flag byte other than 0 or 1
+// is written as 1, and a text stops at a NUL, so the first writing may differ from the input).
 #include <cstring>
 
 #include "cinder/cinderui/worker/PatchOptions.h"
@@ -20,12 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: {
         ZEL::PatchOptions options;
         if (ZEL::ReadPatchOptions(reader, options)) {
-            ZEL::MessageWriter writer;
-            ZEL::WritePatchOptions(options, writer);
-            const uint32_t used = reader.GetPosition();
-            // Strings stop at a NUL, so only records without one inside a text compare equal;
-            // a shorter rewrite is the sign of one.
-            if (writer.GetSize() == used && std::memcmp(writer.GetData(), record, used) != 0)
+            ZEL::MessageWriter first;
+            ZEL::WritePatchOptions(options, first);
+            ZEL::MessageReader again(first.GetData(), first.GetSize());
+            ZEL::PatchOptions reread;
+            if (!ZEL::ReadPatchOptions(again, reread) || again.GetRemaining() != 0)
+                __builtin_trap();
+            ZEL::MessageWriter second;
+            ZEL::WritePatchOptions(reread, second);
+            if (second.GetSize() != first.GetSize() ||
+                std::memcmp(second.GetData(), first.GetData(), first.GetSize()) != 0)
                 __builtin_trap();
         }
         break;
