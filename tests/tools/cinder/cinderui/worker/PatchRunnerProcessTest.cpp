@@ -17,6 +17,7 @@
 #include "cinder/director/PatchingDirector.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/TestServer.h"
 #include "tools/cinder/director/PatchServerFixture.h"
 #include "tools/cinder/director/RecordingCallbacks.h"
 
@@ -50,12 +51,12 @@ public:
     std::vector<PatchResultInfo> results;
 };
 
-// A depot whose server does not answer (nothing listens on port 9), for runs that never reach it.
+// A depot whose server does not answer (a port nothing listens on), for runs that never reach it.
 PatchDepotConfig UnreachableDepot(const TempFolder& folder)
 {
     PatchDepotConfig depot;
     depot.Name = "Test";
-    depot.RemoteUrl = "http://127.0.0.1:9";
+    depot.RemoteUrl = ("http://127.0.0.1:" + std::to_string(TestServer::ClosedPort())).c_str();
     depot.LocalDir = (folder / "install").c_str();
     depot.DownloadDir = (folder / "download").c_str();
     depot.ApplyDir = (folder / "apply").c_str();

@@ -14,6 +14,7 @@
 #include "ipc/MessageWriter.h"
 #include "os/Process.h"
 #include "support/TempFolder.h"
+#include "support/TestServer.h"
 #include "tools/cinder/cinderui/worker/WorkerChannelPair.h"
 
 namespace ZEL::test {
@@ -144,7 +145,7 @@ TEST_F(PatchTaskTest, LostLauncherCancelsTheTask)
     EXPECT_TRUE(info.cancel);
 }
 
-// A classic depot in the folder whose server does not answer (nothing listens on port 9).
+// A classic depot in the folder whose server does not answer (a port nothing listens on).
 PatchOptions ClassicOptions(const TempFolder& folder)
 {
     PatchOptions options;
@@ -153,7 +154,7 @@ PatchOptions ClassicOptions(const TempFolder& folder)
     options.depot.DownloadDir = (folder / "download").c_str();
     options.depot.ApplyDir = (folder / "apply").c_str();
     options.depot.OldDir = (folder / "old").c_str();
-    options.depot.RemoteUrl = "http://127.0.0.1:9";
+    options.depot.RemoteUrl = ("http://127.0.0.1:" + std::to_string(TestServer::ClosedPort())).c_str();
     options.version = "2.0";
     return options;
 }
