@@ -8,6 +8,7 @@
 
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,18 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     }
     pid = static_cast<uint32_t>(child);
     return true;
+}
+
+int CheckExecutable(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EACCES;
+    }
+    return ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
 bool ShellOpen(const std::string& path, uint32_t& pid)

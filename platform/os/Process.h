@@ -32,6 +32,12 @@ std::vector<std::string> GetOwnCommandLine();
 // program could not be started, with the error number in errno.
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid);
 
+// Whether `path` names a program this process could start: 0, or the error number a start
+// would fail with (ENOENT missing, EACCES not executable or not a regular file). A program
+// started through a helper is checked this way first, so that its own start error is not
+// hidden behind the helper's exit code.
+int CheckExecutable(const std::string& path);
+
 // ShellExecute "open" on a file: starts `xdg-open` (found through PATH) with the path as its
 // one argument, without a shell; the desktop opens the file with its handler. The id of the
 // started xdg-open goes to `pid`. False when it could not be started.

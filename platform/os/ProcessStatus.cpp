@@ -129,4 +129,18 @@ bool GetTracerProcessId(uint32_t pid, uint32_t& tracer)
     return true;
 }
 
+bool GetProcessUserId(uint32_t pid, uint32_t& uid)
+{
+    // "Uid:" is followed by the real, effective, saved and file-system ids.
+    std::string text;
+    std::string_view field;
+    uint64_t value = 0;
+    if (!ReadStatus(pid, text) || !FindField(text, "Uid", field) || !ReadProcNumber(field, 10, value) ||
+        value > UINT32_MAX) {
+        return false;
+    }
+    uid = static_cast<uint32_t>(value);
+    return true;
+}
+
 }  // namespace ZEL::os

@@ -35,6 +35,9 @@ bool GetCaughtSignals(uint32_t pid, uint64_t& mask);
 // The process that traces `pid` (TracerPid), 0 when none.
 bool GetTracerProcessId(uint32_t pid, uint32_t& tracer);
 
+// The real user id of the process (the first number of its Uid line).
+bool GetProcessUserId(uint32_t pid, uint32_t& uid);
+
 // The pure readers behind the queries, over the text of a status or meminfo file. A field is a
 // line "<key>:" followed by blanks and its value. FindStatusNumber reads a decimal number and
 // multiplies it by 1024 when the unit " kB" follows; FindStatusHex reads a hexadecimal mask.

@@ -4,6 +4,8 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
+#include "cinder/cinderui/worker/PatchOptions.h"
+#include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/codec/BinaryReadWrite.h"
 #include "cinder/codec/LittleEndianFile.h"
 #include "cinder/manifest/Manifest.h"
@@ -152,6 +154,39 @@ void MessageSeeds()
     std::string bytes = {5, 2, 5, 6, 3, 1};
     bytes.append(reinterpret_cast<const char*>(writer.GetData()), writer.GetSize());
     Save("channel_message", 0, bytes);
+}
+
+// The launcher-worker records; the first byte picks the reader (see worker_message_fuzz.cc).
+void WorkerMessageSeeds()
+{
+    ZEL::PatchOptions options;
+    options.depot.Name = "Depot";
+    options.depot.LocalDir = "/opt/vesk";
+    options.depot.Hosts.push_back(zel::string("patch.test:443:127.0.0.1"));
+    options.cookie = "cookie";
+    options.version = "2.0";
+    options.hosts.push_back(zel::string("patch.test:443:127.0.0.1"));
+    ZEL::MessageWriter record;
+    ZEL::WritePatchOptions(options, record);
+    Save("worker_message", 0,
+         std::string(1, '\0') + std::string(reinterpret_cast<const char*>(record.GetData()), record.GetSize()));
+
+    PatchResultInfo result(207);
+    result.errorMessage = "failed";
+    result.values[zel::string("errorinfo")] = zel::string("2");
+    ZEL::MessageWriter message;
+    ZEL::WriteResultMessage(result, message);
+    Save("worker_message", 1,
+         std::string(1, '\1') +
+             std::string(reinterpret_cast<const char*>(message.GetData()) + 4, message.GetSize() - 4));
+
+    ProgressInfo info{};
+    info.percent = 50;
+    ZEL::MessageWriter progress;
+    ZEL::WriteProgressMessage(info, progress);
+    Save("worker_message", 2,
+         std::string(1, '\2') +
+             std::string(reinterpret_cast<const char*>(progress.GetData()) + 4, progress.GetSize() - 4));
 }
 
 void DebugSectionSeeds()
@@ -375,6 +410,7 @@ int main(int argc, char** argv)
     fs::create_directories(g_root);
     ChannelSeeds();
     MessageSeeds();
+    WorkerMessageSeeds();
     DebugSectionSeeds();
     ManifestSeeds();
     PatchSeeds();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include "os/Process.h"
+#include "os/ProcessStatus.h"
 
 namespace ZEL::os {
 namespace {
@@ -42,6 +45,41 @@ TEST(ProcessPath, ReplacedExecutableKeepsItsPathWithoutTheDeletedMark)
     ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
     EXPECT_FALSE(GetProcessExecutablePath(pid, path));
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ZEL::os
+
+namespace ZEL::os {
+namespace {
+
+// What a start would fail with, told before an elevation helper would hide it.
+TEST(ProcessPath, CheckExecutableTellsWhyAProgramCannotStart)
+{
+    char folder[] = "/tmp/zel-os-check-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string plain = std::string(folder) + "/plain";
+    {
+        std::ofstream(plain) << "#!/bin/sh\n";
+    }
+    std::filesystem::permissions(plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Row {
+        std::string path;
+        int error;
+    };
+    const Row rows[] = {
+        {GetOwnExecutablePath(), 0}, {std::string(folder) + "/missing", ENOENT}, {folder, EACCES}, {plain, EACCES}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CheckExecutable(row.path), row.error) << row.path;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessPath, ProcessUserIdIsTheRealUser)
+{
+    uint32_t uid = 12345;
+    ASSERT_TRUE(GetProcessUserId(GetCurrentProcessId(), uid));
+    EXPECT_EQ(uid, static_cast<uint32_t>(::getuid()));
+    EXPECT_FALSE(GetProcessUserId(0, uid));
 }
 
 }  // namespace

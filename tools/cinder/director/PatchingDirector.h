@@ -111,6 +111,7 @@ public:
     void SetAllowP2P(bool allow) { m_allowP2P = allow; }
     void SetRecoveryMode(int32_t mode) { m_recoveryMode = mode; }
     void SetFullRepair(bool fullRepair) { m_fullRepair = fullRepair; }
+    bool IsFullRepair() const { return m_fullRepair; }
     void SetRecoveryAllowed(bool allowed) { m_recoveryAllowed = allowed; }
     void SetVerifySsl(bool verify) { m_verifySsl = verify; }
     void SetHostList(const zel::vector<zel::string>& hosts) { m_hosts = hosts; }
@@ -138,6 +139,7 @@ public:
     bool IsResumed() const { return m_resumed; }
     uint32_t GetStepsRun() const { return m_stepsRun; }
     const PatchResultInfo& GetResult() const { return m_result; }
+    PatchingDirectorCallbacks* GetCallbacks() const { return m_callbacks; }
 
     void SetStepEnabled(uint32_t bit, bool enabled);
     bool IsStepEnabled(uint32_t bit) const { return (m_stepMask & bit) != 0; }

@@ -49,6 +49,13 @@ const char* ConsoleDirectorCallbacks::ResultText(int32_t code)
     case 123: return "timed out";
     case 124: return "forbidden";
     case 125: return "decompression failed";
+    case 110: return "cancelled";
+    case 201: return "starting the worker was refused";
+    case 202: return "the worker did not start";
+    case 203: return "the worker's channel could not be made";
+    case 204: return "the worker's channel broke";
+    case 205: return "elevation declined";
+    case 207: return "the worker's run failed";
     default: return "unknown";
     }
 }

@@ -1,7 +1,11 @@
 // cinder-patch: brings the installation of one depot up to date from its patch server with
 // the patching director, printing phases, progress and the result.
 //
-//   cinder-patch [--depot NAME] [--verbose] [--versions] CONFIG.xml
+//   cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] CONFIG.xml
+//
+// With --worker the run goes the way the launcher runs it: a patch runner starts PROGRAM (the
+// launcher, veskpatch) as "-patch" worker process, hands it the run over the shared-memory
+// channel and prints what the worker reports.
 //
 // Exit status: 0 when the installation was patched or already current (result 10 or 11),
 // 1 for any other result, 2 for a usage or configuration error.
@@ -9,10 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/manifest/Manifest.h"
 #include "cinder/programs/ConsoleDirectorCallbacks.h"
+#include "cinder/programs/ConsoleRunnerCallbacks.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "cinder/util/FileOperations.h"
 
@@ -20,7 +26,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: cinder-patch [--depot NAME] [--verbose] [--versions] CONFIG.xml\n");
+    std::fprintf(stderr, "usage: cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] CONFIG.xml\n");
     return 2;
 }
 
@@ -30,6 +36,7 @@ int main(int argc, char** argv)
 {
     std::string depotName;
     std::string configPath;
+    std::string workerProgram;
     bool verbose = false;
     bool versionsOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -39,6 +46,8 @@ int main(int argc, char** argv)
             verbose = true;
         else if (std::strcmp(argv[i], "--versions") == 0)
             versionsOnly = true;
+        else if (std::strcmp(argv[i], "--worker") == 0 && i + 1 < argc)
+            workerProgram = argv[++i];
         else if (argv[i][0] == '-' || !configPath.empty())
             return Usage();
         else
@@ -67,7 +76,9 @@ int main(int argc, char** argv)
     const ZEL::PatchDepotConfig& depot = depots[static_cast<uint32_t>(index)];
 
     ZEL::ConsoleDirectorCallbacks console(stdout, stderr, verbose);
-    ZEL::PatchingDirector director(&console);
+    ZEL::ConsoleRunnerCallbacks relay(console);
+    ZEL::PatchingDirector director(workerProgram.empty() ? static_cast<ZEL::PatchingDirectorCallbacks*>(&console)
+                                                         : &relay);
     ZEL::ConfigurePatchingDirector(depot, director);
     director.SetHostList(depot.Hosts);
     director.SetRecoveryMode(depot.RedownloadFromZero ? 2 : 1);
@@ -78,10 +89,23 @@ int main(int argc, char** argv)
 
     std::printf("Depot '%s': %s -> %s\n", depot.Name.c_str(), depot.RemoteUrl.c_str(),
                 ZEL::ToNativePath(depot.LocalDir.c_str()).c_str());
-    std::fflush(stdout);
-    director.Run();
-    // The run's own answer is not enough: a stopped run can answer true with a failure code.
-    int32_t code = director.GetResult().resultCode;
+    int32_t code = 0;
+    if (!workerProgram.empty()) {
+        std::printf("Patching through the worker process %s\n", workerProgram.c_str());
+        std::fflush(stdout);
+        ZEL::PatchRunner runner(&director);
+        runner.SetDepotConfig(depot);
+        runner.SetUpdateNeeded(true);
+        runner.SetWorkerProgram(workerProgram);
+        runner.start();
+        runner.wait();
+        code = relay.GetResultCode();
+    } else {
+        std::fflush(stdout);
+        director.Run();
+        // The run's own answer is not enough: a stopped run can answer true with a failure code.
+        code = director.GetResult().resultCode;
+    }
     // The version the installation's manifest names now: after a failure that is not the target.
     ZEL::Manifest installed;
     const bool known = ZEL::LoadManifest(installed, director.GetLocalManifestPath()) && !installed.Version().empty();

@@ -1,5 +1,6 @@
 #pragma once
-// A director receiver that records everything it is told, for assertions.
+// A director receiver that records everything it is told, for assertions. The base may be any
+// interface derived from PatchingDirectorCallbacks (the patch runner's adds its own operations).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@
 
 namespace ZEL::test {
 
-class RecordingCallbacks : public PatchingDirectorCallbacks {
+template <class Base = PatchingDirectorCallbacks>
+class RecordingCallbacksOf : public Base {
 public:
     void OnLog(const char* text) override { logs.emplace_back(text); }
     void OnError(const char* text) override { errors.emplace_back(text); }
@@ -73,5 +75,7 @@ public:
     int32_t finishedCode = -1;
     bool cancelProgress = false;
 };
+
+using RecordingCallbacks = RecordingCallbacksOf<>;
 
 }  // namespace ZEL::test

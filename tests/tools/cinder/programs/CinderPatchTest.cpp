@@ -102,7 +102,7 @@ protected:
         server = std::make_unique<TestServer>(Server());
     }
 
-    ProgramRun Patch(bool verbose = false)
+    ProgramRun Patch(bool verbose = false, const std::vector<std::string>& options = {})
     {
         std::string depot;
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"RemoteUrl", server->HttpUrl()},
@@ -116,6 +116,7 @@ protected:
         std::vector<std::string> arguments = {ZEL_CINDER_PATCH, config};
         if (verbose)
             arguments.insert(arguments.begin() + 1, "--verbose");
+        arguments.insert(arguments.begin() + 1, options.begin(), options.end());
         return RunProgram(arguments, kProgramSeconds);
     }
 
@@ -150,6 +151,19 @@ TEST_F(CinderPatchTest, PatchesAndRepairsFilesSeveralFoldersDeep)
     EXPECT_TRUE(InstallEquals("new"));
     EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
     EXPECT_TRUE(BackslashNames(dir.Path().string()).empty());
+}
+
+// The launcher's way: the patch runner starts veskpatch as its worker process, which patches
+// and reports back over the channel.
+TEST_F(CinderPatchTest, PatchesThroughTheWorkerProcess)
+{
+    BuildServer();
+    const ProgramRun run = Patch(false, {"--worker", ZEL_VESKPATCH});
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Patching through the worker process")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+    EXPECT_TRUE(InstallEquals("new"));
+    EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
 }
 
 TEST_F(CinderPatchTest, RecoversAnEmptyInstallation)

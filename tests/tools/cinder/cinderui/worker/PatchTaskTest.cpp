@@ -1,0 +1,238 @@
+// The worker's task in this process over a real channel: director callbacks become messages,
+// launcher commands are taken and kept, and the worker's sequence fails clearly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cinder/cinderui/worker/PatchOptions.h"
+#include "cinder/cinderui/worker/PatchTask.h"
+#include "cinder/cinderui/worker/WorkerPatchTask.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "ipc/MessageWriter.h"
+#include "os/Process.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
+#include "tools/cinder/cinderui/worker/WorkerChannelPair.h"
+
+namespace ZEL::test {
+namespace {
+
+std::vector<uint8_t> Command(uint32_t type, const char* payload = nullptr)
+{
+    MessageWriter writer;
+    writer.AppendU32(type);
+    if (payload != nullptr)
+        writer.AppendString(payload);
+    return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize());
+}
+
+std::vector<uint32_t> TypesOf(const std::vector<ReceivedMessage>& messages)
+{
+    std::vector<uint32_t> types;
+    for (const ReceivedMessage& message : messages)
+        types.push_back(message.type);
+    return types;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+class PatchTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pair.connected);
+        // The worker reads the launcher's settings file; keep it away from the real one.
+        setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+    }
+
+    TempFolder settings;
+    WorkerChannelPair pair;
+};
+
+// Pause, throttle, a cookie and a cancel sent while the classic step runs: the next send takes
+// them all, applies cancel and cookie, and keeps every one, in order, for the streaming side.
+TEST_F(PatchTaskTest, CommandsDuringTheClassicStepAreKept)
+{
+    PatchTask task(&pair.worker);
+    const std::vector<std::vector<uint8_t>> sent = {Command(kCommandPause), Command(kCommandThrottle),
+                                                    Command(kCommandCookie, "fresh"), Command(kCommandCancel)};
+    for (const auto& record : sent)
+        ASSERT_TRUE(pair.SendCommand(record));
+    EXPECT_FALSE(task.IsCancelled());
+
+    ProgressInfo info{};
+    task.OnProgress(info);
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_TRUE(info.cancel);
+    EXPECT_STREQ(task.GetOptions().cookie.c_str(), "fresh");
+    EXPECT_EQ(task.TakePendingCommands(), sent);
+    EXPECT_TRUE(task.TakePendingCommands().empty());
+    EXPECT_EQ(TypesOf(pair.TakeMessages()), std::vector<uint32_t>{kMessageProgress});
+}
+
+TEST_F(PatchTaskTest, DirectorCallbacksBecomeMessages)
+{
+    PatchTask task(&pair.worker);
+    task.OnLog("line");
+    task.OnError("bad line");
+    task.OnPhase(2);
+    task.OnLowDiskSpace(5, 3);
+    task.OnVersionsBegin();
+    PatchResultInfo current(11);
+    task.OnPatchFinished(current);
+    EXPECT_FALSE(task.IsWorkDone());
+    const std::vector<ReceivedMessage> messages = pair.TakeMessages();
+    EXPECT_EQ(TypesOf(messages),
+              (std::vector<uint32_t>{kMessageLog, kMessageError, kMessagePhase, kMessageLowDiskSpace, kMessageResult}));
+    EXPECT_EQ(messages[0].text, "line");
+    EXPECT_EQ(messages[1].text, "bad line");
+    EXPECT_EQ(messages[4].result.resultCode, 11);
+}
+
+// A log line far longer than the launcher's buffer arrives cut, and the channel stays open.
+TEST_F(PatchTaskTest, LongLogLineKeepsTheChannelOpen)
+{
+    PatchTask task(&pair.worker);
+    task.OnLog(std::string(20000, 'x').c_str());
+    task.OnLog("after");
+    const std::vector<ReceivedMessage> messages = pair.TakeMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text.size(), kWorkerMessageCapacity - 8);
+    EXPECT_EQ(messages[1].text, "after");
+    EXPECT_TRUE(pair.launcher.IsConnected());
+}
+
+// A run the launcher cancelled reports 110, which the window shows as cancelled, instead of
+// the failed step's code; results that are no failure stay as they are.
+TEST_F(PatchTaskTest, CancelledRunReportsCancelled)
+{
+    struct Row {
+        bool cancel;
+        int32_t director;
+        int32_t reported;
+    };
+    const Row rows[] = {{true, 104, 110}, {true, 106, 110}, {true, 10, 10}, {true, 11, 11}, {false, 104, 104}};
+    for (const Row& row : rows) {
+        WorkerChannelPair channels;
+        ASSERT_TRUE(channels.connected);
+        PatchTask task(&channels.worker);
+        if (row.cancel)
+            channels.SendCommand(Command(kCommandCancel));
+        task.OnLog("takes the commands");
+        PatchResultInfo result(row.director);
+        task.OnPatchFinished(result);
+        const std::vector<ReceivedMessage> messages = channels.TakeMessages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].result.resultCode, row.reported) << row.director;
+    }
+}
+
+// A worker whose launcher is gone stops: its next send fails and marks it cancelled.
+TEST_F(PatchTaskTest, LostLauncherCancelsTheTask)
+{
+    PatchTask task(&pair.worker);
+    pair.launcher.Close();
+    ProgressInfo info{};
+    task.OnProgress(info);
+    EXPECT_TRUE(task.IsCancelled());
+    EXPECT_TRUE(info.cancel);
+}
+
+// A classic depot in the folder whose server does not answer (a port nothing listens on).
+PatchOptions ClassicOptions(const TempFolder& folder)
+{
+    PatchOptions options;
+    options.depot.Name = "Depot";
+    options.depot.LocalDir = (folder / "install").c_str();
+    options.depot.DownloadDir = (folder / "download").c_str();
+    options.depot.ApplyDir = (folder / "apply").c_str();
+    options.depot.OldDir = (folder / "old").c_str();
+    options.depot.RemoteUrl = ("http://127.0.0.1:" + std::to_string(TestServer::ClosedPort())).c_str();
+    options.version = "2.0";
+    return options;
+}
+
+std::vector<uint8_t> OptionsRecord(const PatchOptions& options)
+{
+    MessageWriter writer;
+    WritePatchOptions(options, writer);
+    return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize());
+}
+
+// Runs the worker's sequence on a record the launcher sent; the messages it sent back.
+std::vector<ReceivedMessage> RunWorker(WorkerChannelPair& pair, const std::vector<uint8_t>& record, bool& ok)
+{
+    pair.SendCommand(record);
+    WorkerPatchTask task(&pair.worker, os::GetCurrentProcessId());
+    ok = task.Run();
+    return pair.TakeMessages();
+}
+
+// A record cut after its first fields: the dump still shows what arrived (defaults for the
+// rest), then the run fails with 207.
+TEST_F(PatchTaskTest, IncompleteOptionsLogTheDumpThenFail)
+{
+    std::vector<uint8_t> record = OptionsRecord(ClassicOptions(settings));
+    record.resize(60);
+    bool ok = true;
+    const std::vector<ReceivedMessage> messages = RunWorker(pair, record, ok);
+    EXPECT_FALSE(ok);
+    const std::vector<std::string> logs = TextsOf(messages, kMessageLog);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs[0], "PATCH DEPOT CONFIGURATION:");
+    EXPECT_TRUE(Contains(logs, "Depot: Depot"));
+    EXPECT_TRUE(Contains(logs, "Version Name: versions.txt"));
+    EXPECT_TRUE(Contains(logs, "Allow P2P: False"));
+    EXPECT_TRUE(Contains(TextsOf(messages, kMessageError), "incomplete"));
+    ASSERT_EQ(messages.back().type, kMessageResult);
+    EXPECT_EQ(messages.back().result.resultCode, kResultWorkerFailed);
+    EXPECT_FALSE(messages.back().result.errorMessage.empty());
+}
+
+TEST_F(PatchTaskTest, StreamingDepotFailsClearly)
+{
+    PatchOptions options = ClassicOptions(settings);
+    options.depot.PatchType = kPatchTypeHttpStreaming;
+    bool ok = true;
+    const std::vector<ReceivedMessage> messages = RunWorker(pair, OptionsRecord(options), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Contains(TextsOf(messages, kMessageError), "Streaming is not built yet"));
+    ASSERT_EQ(messages.back().type, kMessageResult);
+    EXPECT_EQ(messages.back().result.resultCode, kResultWorkerFailed);
+}
+
+// An elevated worker without an installation configuration beside it refuses the run.
+TEST_F(PatchTaskTest, ElevatedWorkerWithoutInstallationConfigurationRefuses)
+{
+    PatchOptions options = ClassicOptions(settings);
+    options.elevated = true;
+    bool ok = true;
+    const std::vector<ReceivedMessage> messages = RunWorker(pair, OptionsRecord(options), ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Contains(TextsOf(messages, kMessageError), "no readable depot configuration"));
+    EXPECT_EQ(messages.back().result.resultCode, kResultWorkerFailed);
+}
+
+// A failed director run ends the worker with that result and no later success.
+TEST_F(PatchTaskTest, FailedClassicRunEndsTheWorker)
+{
+    bool ok = true;
+    const std::vector<ReceivedMessage> messages = RunWorker(pair, OptionsRecord(ClassicOptions(settings)), ok);
+    EXPECT_FALSE(ok);
+    std::vector<int32_t> results;
+    for (const ReceivedMessage& message : messages)
+        if (message.type == kMessageResult)
+            results.push_back(message.result.resultCode);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_GE(results[0], 100);
+}
+
+}  // namespace
+}  // namespace ZEL::test
