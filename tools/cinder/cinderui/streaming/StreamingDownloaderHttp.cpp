@@ -31,6 +31,7 @@ struct StreamingDownloaderHttp::Queue {
     std::unique_ptr<DynamicDownloadList> list;
     std::thread thread;
     zel::vector<PendingSetting> pending;  // under the owner's lock
+    std::atomic<bool> hasPending{false};   // read without the lock by the transfer events
 
     // An auto-reset event: Set wakes one wait, which resets it.
     std::mutex wakeLock;
@@ -66,8 +67,6 @@ StreamingDownloaderHttp::StreamingDownloaderHttp() = default;
 StreamingDownloaderHttp::~StreamingDownloaderHttp()
 {
     Stop();
-    for (DataChunk& chunk : m_data)
-        delete[] chunk.data;
     m_normal.reset();
     m_direct.reset();
     m_requests.clear();
@@ -220,6 +219,7 @@ void StreamingDownloaderHttp::AddPendingSetting(Queue& queue, const PendingSetti
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     queue.pending.push_back(setting);
+    queue.hasPending = true;
 }
 
 void StreamingDownloaderHttp::SetDownloadLimit(int32_t kibPerSecond)
@@ -293,8 +293,8 @@ bool StreamingDownloaderHttp::Poll()
             if (it != m_requests.end())
                 it->second.cancel = !keep;
         }
-        delete[] chunk.data;
     }
+    m_arena.Reset();
     zel::vector<Completion> completions;
     completions.swap(m_completions);
     for (const Completion& completion : completions) {
@@ -378,6 +378,7 @@ void StreamingDownloaderHttp::ApplyPendingSettings(Queue& queue)
             queue.downloader->SetCookie(setting.cookie.c_str());
     }
     queue.pending.clear();
+    queue.hasPending = false;
 }
 
 int32_t StreamingDownloaderHttp::CapForRate(int32_t kibPerSecond)
@@ -409,7 +410,8 @@ void StreamingDownloaderHttp::OnError(const char* text)
 void StreamingDownloaderHttp::OnProgress(ProgressInfo& info)
 {
     info.cancel = m_stopRequested;
-    if (t_queue) {
+    // Called for every piece a transfer receives: the lock only when there is something to do.
+    if (t_queue && t_queue->hasPending.exchange(false)) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         ApplyPendingSettings(*t_queue);
     }
@@ -424,7 +426,7 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
         return true;
     DataChunk chunk;
     chunk.requestId = id;
-    chunk.data = new uint8_t[count];
+    chunk.data = m_arena.Take(count);
     std::memcpy(chunk.data, data, count);
     chunk.offset = offset;
     chunk.size = static_cast<uint32_t>(count);

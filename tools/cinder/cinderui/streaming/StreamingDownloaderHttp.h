@@ -6,6 +6,7 @@
 // (whole files, 4 transfers at once) and the direct queue (ranges, 8 at once), so a long file
 // never holds up the small ranges a waiting game client needs. What the threads receive is
 // copied once into queues under one lock and handed to the callbacks only in Poll.
+#include "cinder/cinderui/streaming/ChunkArena.h"
 #include "cinder/cinderui/streaming/StreamingDownloader.h"
 #include "cinder/cinderui/streaming/StreamingDownloaderCallbacks.h"
 #include "cinder/net/Downloader.h"
@@ -41,7 +42,7 @@ public:
 
     struct DataChunk {
         uint32_t requestId = 0;
-        uint8_t* data = nullptr;  // a heap copy, freed once delivered
+        uint8_t* data = nullptr;  // a copy in the chunk arena, free again once delivered
         // Position in the remote file: 64 bits, so ranges of files past 4 GiB keep their place.
         uint64_t offset = 0;
         uint32_t size = 0;
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<Queue> m_normal;
     std::unique_ptr<Queue> m_direct;
     zel::vector<DataChunk> m_data;
+    ChunkArena m_arena;  // the bytes of m_data
     zel::vector<Completion> m_completions;
     uint32_t m_nextRequestId = 1;
     int32_t m_resultCode = 10;
