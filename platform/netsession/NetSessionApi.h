@@ -35,17 +35,17 @@ struct ak_install_options {
 
 // Download option flags.
 enum : uint32_t {
-    AK_DOWNLOAD_TARGETSPEED = 0x1,    // aim at targetSpeed from peers before the origin helps
-    AK_DOWNLOAD_DELAYHTTP = 0x8,      // wait delayHttp seconds before fetching from the origin
-    AK_DOWNLOAD_ORIGINONLY = 0x10,    // fetch from the origin server only
+    AK_DOWNLOAD_TARGETSPEED = 0x1,      // aim at targetSpeed from peers before the origin helps
+    AK_DOWNLOAD_DELAYHTTP = 0x8,        // wait delayHttp seconds before fetching from the origin
+    AK_DOWNLOAD_ORIGINONLY = 0x10,      // fetch from the origin server only
     AK_DOWNLOAD_RESETDOWNLOAD = 0x200,  // start from zero, dropping what was received
 };
 
 struct ak_download_options {
     uint32_t size = sizeof(ak_download_options);
     uint32_t flags = 0;
-    uint32_t targetSpeed = 0;  // bytes per second
-    uint32_t delayHttp = 0;    // seconds
+    uint32_t targetSpeed = 0;      // bytes per second
+    uint32_t delayHttp = 0;        // seconds
     const char* path = nullptr;    // the local file (UTF-8)
     const char* cookie = nullptr;  // "name=value; Path=/; Max-Age=<seconds>", or null
     uint32_t maxDownloadRate = 0;  // bytes per second, 0 = no cap

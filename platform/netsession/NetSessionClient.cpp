@@ -71,7 +71,7 @@ struct State {
     InstallScript install;
     int32_t initializeError = 0;
     std::map<std::string, FileScript> scripts;
-    std::map<std::string, File> files;            // downloads asked for since the reset
+    std::map<std::string, File> files;             // downloads asked for since the reset
     std::map<std::string, std::string> completed;  // url -> path, kept in the data folder
     std::vector<Call> calls;
     ak_client_attributes client;

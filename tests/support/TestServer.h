@@ -23,7 +23,7 @@ struct ServerRequest {
     std::string body;  // request body (POST)
     int attempt = 0;   // 1 for the first request of this path, 2 for the next, ...
     int status = 0;    // status the server answered with (0: connection reset)
-    bool held = false; // waiting under a "hold" rule for Release
+    bool held = false;  // waiting under a "hold" rule for Release
 };
 
 class TestServer {
@@ -58,8 +58,7 @@ public:
     // when empty), at most count of them (all when negative). Returns how many.
     int Release(const std::string& path = "", int count = -1);
     // Reads the request log until the condition holds on it (true) or the seconds pass (false).
-    bool WaitForLog(const std::function<bool(const std::vector<ServerRequest>&)>& condition,
-                    double seconds = 60) const;
+    bool WaitForLog(const std::function<bool(const std::vector<ServerRequest>&)>& condition, double seconds = 60) const;
     // The number of requests held right now (of a path, or of all paths when empty).
     int HeldCount(const std::string& path = "") const;
     // The most requests held at one time since the server started or was cleared: with every

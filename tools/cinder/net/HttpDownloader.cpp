@@ -613,8 +613,9 @@ bool HttpDownloader::CheckRangeAnswer(Request* r, long status)
     // holds the bytes asked for: a server that ignores Range answers 200 with the file's start.
     const uint64_t size = r->m_entry.m_expectedSize;
     const uint64_t last = size == DownloadListEntry::kSizeNotGiven ? ~uint64_t(0) : r->m_offset + size - 1;
-    const bool accepted = status == 206 && r->m_rangeFirst >= 0 && static_cast<uint64_t>(r->m_rangeFirst) == r->m_offset &&
-                          r->m_rangeLast >= r->m_rangeFirst && static_cast<uint64_t>(r->m_rangeLast) <= last;
+    const bool accepted = status == 206 && r->m_rangeFirst >= 0 &&
+                          static_cast<uint64_t>(r->m_rangeFirst) == r->m_offset && r->m_rangeLast >= r->m_rangeFirst &&
+                          static_cast<uint64_t>(r->m_rangeLast) <= last;
     if (!accepted) {
         r->m_rangeRefused = true;
         if (r->m_rangeFirst < 0)
@@ -743,8 +744,8 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         m_meter.CreditBytes(0 - r->m_position);
         if (!(code == CURLE_ABORTED_BY_CALLBACK && m_lastTransferError != 0)) {
             m_lastTransferError = code;
-            m_lastErrorText = r->m_rangeRefused ? "The server did not answer with the byte range asked for"
-                                                : r->m_errorBuffer;
+            m_lastErrorText =
+                r->m_rangeRefused ? "The server did not answer with the byte range asked for" : r->m_errorBuffer;
             m_hostAddress = r->m_hostAddress;
             m_outcome = r->m_outcome;
         }

@@ -31,7 +31,7 @@ struct StreamingDownloaderHttp::Queue {
     std::unique_ptr<DynamicDownloadList> list;
     std::thread thread;
     zel::vector<PendingSetting> pending;  // under the owner's lock
-    std::atomic<bool> hasPending{false};   // read without the lock by the transfer events
+    std::atomic<bool> hasPending{false};  // read without the lock by the transfer events
 
     // An auto-reset event: Set wakes one wait, which resets it.
     std::mutex wakeLock;
@@ -112,7 +112,8 @@ bool StreamingDownloaderHttp::Start()
         const char* threadMessage;
     };
     const Setup setups[] = {
-        {m_normal.get(), 4, kCodeNormalThread, "Couldn't create background downloader thread. CreateThread returned {0}."},
+        {m_normal.get(), 4, kCodeNormalThread,
+         "Couldn't create background downloader thread. CreateThread returned {0}."},
         {m_direct.get(), 8, kCodeDirectThread,
          "Couldn't create background direct downloader thread. CreateThread returned {0}."},
     };
@@ -179,8 +180,8 @@ uint32_t StreamingDownloaderHttp::QueueRequest(Queue& queue, const char* path, u
 
     if (whole && request.localPath.empty()) {
         // A name that is not one plain component would leave the download folder.
-        GetLogger()->Log(LogLevelError, kCodeDownloaderLine, 0, "Refused to download '{0}': its file name is not usable.",
-                         path);
+        GetLogger()->Log(LogLevelError, kCodeDownloaderLine, 0,
+                         "Refused to download '{0}': its file name is not usable.", path);
         AddCompletion(id, false, CURLE_URL_MALFORMAT);
         return id;
     }
@@ -330,8 +331,8 @@ void StreamingDownloaderHttp::GetStatistics(PatchResultInfo::ValueMap& values)
         const char* key;
         zel::heap_string text;
     };
-    Value found[] = {{"hostip", normal.GetHostIp()}, {"errormessage", normal.GetErrorText()},
-                     {"errorurl", normal.GetErrorUrl()}};
+    Value found[] = {
+        {"hostip", normal.GetHostIp()}, {"errormessage", normal.GetErrorText()}, {"errorurl", normal.GetErrorUrl()}};
     const zel::heap_string fallback[] = {direct.GetHostIp(), direct.GetErrorText(), direct.GetErrorUrl()};
     for (size_t i = 0; i < 3; ++i) {
         if (found[i].text.empty())

@@ -78,8 +78,7 @@ public:
                                   StreamingDownloaderCallbacks* callbacks);
 
     uint32_t DownloadPak(const char* path, uint64_t size, int32_t priority, bool retry) override;
-    uint32_t DownloadDirect(const char* path, uint64_t offset, uint64_t length, int32_t priority,
-                            bool retry) override;
+    uint32_t DownloadDirect(const char* path, uint64_t offset, uint64_t length, int32_t priority, bool retry) override;
     void Pause() override;
     void Resume() override;
     bool Unqueue(uint32_t requestId) override;

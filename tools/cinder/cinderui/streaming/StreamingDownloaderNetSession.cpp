@@ -84,9 +84,9 @@ bool StreamingDownloaderNetSession::EvictionOrder::operator()(const CacheEntry& 
 
 StreamingDownloaderNetSession::StreamingDownloaderNetSession()
     : m_ticks([] {
-          return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now().time_since_epoch())
-                                           .count());
+          return static_cast<uint64_t>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count());
       }),
       m_calendar([] {
           return static_cast<int64_t>(
@@ -260,7 +260,8 @@ bool StreamingDownloaderNetSession::ScanCache()
         const AssetManifest::PakEntry& pak = *found->second;
         static const char* const kSuffix[] = {"", ".zlib", ".lzma2"};
         RequestPath parts;
-        parts.path = std::string(manifest->GetPakName(pak)) + (pak.GetCompression() < 3 ? kSuffix[pak.GetCompression()] : "");
+        parts.path =
+            std::string(manifest->GetPakName(pak)) + (pak.GetCompression() < 3 ? kSuffix[pak.GetCompression()] : "");
         parts.query = "sha1=" + HexUpper(pak.GetFileSha1());
         CacheEntry cached;
         cached.url = BuildRequestUrl(m_baseAddress.c_str(), parts);
@@ -371,10 +372,12 @@ void StreamingDownloaderNetSession::SetRateLimit(int32_t attribute, int32_t limi
         Download& d = it->second;
         if (ak_setFileAttributeInt(m_client, 0, d.url.c_str(), attribute, value, 0) != AK_OK) {
             if (download)
-                Log(LogLevelWarning, 0, "Couldn't set download speed to {0} KB/s for {1}. ak_setFileAttributeInt returned: {2}",
+                Log(LogLevelWarning, 0,
+                    "Couldn't set download speed to {0} KB/s for {1}. ak_setFileAttributeInt returned: {2}",
                     shown.c_str(), d.url.c_str(), LastClientError());
             else
-                Log(LogLevelWarning, 0, "Couldn't set upload speed to {0} KB/s for {1}. ak_setFileAttributeInt returned: {2}",
+                Log(LogLevelWarning, 0,
+                    "Couldn't set upload speed to {0} KB/s for {1}. ak_setFileAttributeInt returned: {2}",
                     shown.c_str(), d.url.c_str(), LastClientError());
             continue;
         }
@@ -540,8 +543,8 @@ bool StreamingDownloaderNetSession::StartDownload(Download& d)
     options.path = d.localPath.c_str();
     options.cookie = m_clientCookie.empty() ? nullptr : m_clientCookie.c_str();
     // This download is out of the waiting queue already: it counts among the ones sharing.
-    const uint32_t sharing = std::min<uint32_t>(static_cast<uint32_t>(m_maxActive),
-                                                m_active.size() + m_waiting.size() + 1);
+    const uint32_t sharing =
+        std::min<uint32_t>(static_cast<uint32_t>(m_maxActive), m_active.size() + m_waiting.size() + 1);
     if (m_downloadLimit != -1)
         options.maxDownloadRate = m_downloadLimit == 0 ? 1000 : static_cast<uint32_t>(m_downloadLimit) * 1000 / sharing;
     if (m_uploadLimit != -1)
@@ -730,7 +733,8 @@ void StreamingDownloaderNetSession::AddFileStatistics(Statistics& block, const c
     block.peerReceivedBytes += a->peerBytesReceived;
     block.totalReceivedBytes += a->totalBytesReceived;
     if (a->peerRatio > 0) {
-        block.uploadRatioMean = (block.uploadRatioMean * block.uploadRatioCount + a->peerRatio) / (block.uploadRatioCount + 1);
+        block.uploadRatioMean =
+            (block.uploadRatioMean * block.uploadRatioCount + a->peerRatio) / (block.uploadRatioCount + 1);
         ++block.uploadRatioCount;
     }
     ak_releaseFileAttributes(a);

@@ -103,8 +103,7 @@ public:
     void SetEulaAnswer(bool accepted);
 
     uint32_t DownloadPak(const char* path, uint64_t size, int32_t priority, bool retry) override;
-    uint32_t DownloadDirect(const char* path, uint64_t offset, uint64_t length, int32_t priority,
-                            bool retry) override;
+    uint32_t DownloadDirect(const char* path, uint64_t offset, uint64_t length, int32_t priority, bool retry) override;
     void Pause() override;
     void Resume() override;
     bool Unqueue(uint32_t requestId) override;

@@ -73,7 +73,8 @@ struct CountingCallbacks : ZEL::StreamingDownloaderCallbacks {
     void OnRequestFailed(uint32_t, int32_t) override { ++failed; }
 };
 
-bool RunDownloader(Fixture& f, CountingCallbacks& callbacks, int requests, const std::function<void(ZEL::StreamingDownloaderHttp&)>& queue)
+bool RunDownloader(Fixture& f, CountingCallbacks& callbacks, int requests,
+                   const std::function<void(ZEL::StreamingDownloaderHttp&)>& queue)
 {
     ZEL::StreamingDownloaderHttp d;
     zel::vector<zel::string> hosts;
@@ -142,9 +143,8 @@ void BM_OneGiBWhole_StreamingDownloader(benchmark::State& state)
         f.ClearLocal();
         state.ResumeTiming();
         CountingCallbacks callbacks;
-        const bool ok = RunDownloader(f, callbacks, 1, [](ZEL::StreamingDownloaderHttp& d) {
-            d.DownloadPak("big.pak", kBigSize, 250, false);
-        });
+        const bool ok = RunDownloader(
+            f, callbacks, 1, [](ZEL::StreamingDownloaderHttp& d) { d.DownloadPak("big.pak", kBigSize, 250, false); });
         if (!ok || callbacks.bytes != kBigSize)
             state.SkipWithError("download failed");
     }

@@ -3,10 +3,10 @@
 #include "cinder/cinderui/streaming/DynamicDownloadList.h"
 #include "cinder/cinderui/streaming/StreamingDownloaderHttp.h"
 #include "cinder/net/TrustAnchors.h"
-#include "tools/cinder/cinderui/streaming/DownloaderTestSupport.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 #include "text/StringUtils.h"
+#include "tools/cinder/cinderui/streaming/DownloaderTestSupport.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -49,7 +49,10 @@ protected:
     }
     StreamingDownloaderHttp& StartHttp() { return Start(server.HttpUrl("/")); }
 
-    bool WaitEnded(uint32_t id) { return PollUntil(*downloader, [&] { return callbacks.Ended(id); }); }
+    bool WaitEnded(uint32_t id)
+    {
+        return PollUntil(*downloader, [&] { return callbacks.Ended(id); });
+    }
     bool WaitLog(const std::function<bool(const std::vector<ServerRequest>&)>& condition)
     {
         return server.WaitForLog(condition);
@@ -230,7 +233,8 @@ TEST_F(StreamingHttpTest, PendingRateReachesTheTransfersAndMinusOneLiftsIt)
     d.SetDownloadLimit(-1);
     const uint32_t fast = d.DownloadPak("fast.pak", 2 << 20, 0, false);
     // 2 MiB would take more than eight minutes under the cap.
-    ASSERT_TRUE(PollUntil(d, [&] { return callbacks.Ended(fast); }, 60));
+    ASSERT_TRUE(PollUntil(
+        d, [&] { return callbacks.Ended(fast); }, 60));
     EXPECT_EQ(1, callbacks.Count('c', fast));
 }
 
@@ -499,16 +503,16 @@ TEST_P(RequestUrlTest, UrlAndLocalName)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequestUrlTest,
-    ::testing::Values(
-        UrlCase{"Query", "http://cdn.test/v/", false, "assets/a.pak?sha1=AB", "http://cdn.test/v/assets/a.pak?sha1=AB",
-                "a.pak"},
-        UrlCase{"LastQuestionMark", "http://cdn.test/v/", false, "a.pak?x=1?sha1=AB", "http://cdn.test/v/a.pak%3Fx%3D1?sha1=AB",
-                "a.pak?x=1"},
-        UrlCase{"HttpsAllowed", "http://cdn.test/v/", true, "b/c.pak", "https://cdn.test/v/b/c.pak", "c.pak"},
-        UrlCase{"HttpsBase", "https://cdn.test/v/", false, "c.pak", "https://cdn.test/v/c.pak", "c.pak"},
-        UrlCase{"FileBase", "file:///srv/depot/", true, "c.pak", "file:///srv/depot/c.pak", "c.pak"},
-        UrlCase{"NameWithSpace", "http://cdn.test/v/", false, "x/my file.pak", "http://cdn.test/v/x/my%20file.pak",
-                "my file.pak"}),
+    ::testing::Values(UrlCase{"Query", "http://cdn.test/v/", false, "assets/a.pak?sha1=AB",
+                              "http://cdn.test/v/assets/a.pak?sha1=AB", "a.pak"},
+                      UrlCase{"LastQuestionMark", "http://cdn.test/v/", false, "a.pak?x=1?sha1=AB",
+                              "http://cdn.test/v/a.pak%3Fx%3D1?sha1=AB", "a.pak?x=1"},
+                      UrlCase{"HttpsAllowed", "http://cdn.test/v/", true, "b/c.pak", "https://cdn.test/v/b/c.pak",
+                              "c.pak"},
+                      UrlCase{"HttpsBase", "https://cdn.test/v/", false, "c.pak", "https://cdn.test/v/c.pak", "c.pak"},
+                      UrlCase{"FileBase", "file:///srv/depot/", true, "c.pak", "file:///srv/depot/c.pak", "c.pak"},
+                      UrlCase{"NameWithSpace", "http://cdn.test/v/", false, "x/my file.pak",
+                              "http://cdn.test/v/x/my%20file.pak", "my file.pak"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DynamicDownloadListTest, HighestPriorityFirstThenOldest)

@@ -14,8 +14,8 @@
 #include "text/StringUtils.h"
 #include "tools/cinder/cinderui/streaming/DownloaderTestSupport.h"
 
-#include <QSettings>
 #include <gtest/gtest.h>
+#include <QSettings>
 
 #include <filesystem>
 #include <memory>
@@ -221,14 +221,13 @@ TEST_P(TermsTest, PromptWaitsForTheAnswer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, TermsTest,
-    ::testing::Values(TermsCase{"Accepted", "", 1, false, false, true},
-                      TermsCase{"AcceptedOverAnOldToken", "LOMU_PFPD_b1", 1, false, false, true},
-                      TermsCase{"Declined", "", 0, false, false, false},
-                      TermsCase{"Cancelled", "", -1, true, false, false},
-                      TermsCase{"ChannelBroken", "", -1, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, TermsTest,
+                         ::testing::Values(TermsCase{"Accepted", "", 1, false, false, true},
+                                           TermsCase{"AcceptedOverAnOldToken", "LOMU_PFPD_b1", 1, false, false, true},
+                                           TermsCase{"Declined", "", 0, false, false, false},
+                                           TermsCase{"Cancelled", "", -1, true, false, false},
+                                           TermsCase{"ChannelBroken", "", -1, false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct InstallCase {
     const char* name;
@@ -633,9 +632,9 @@ TEST_F(NetSessionCacheTest, EvictsPlainFilesFirstOldestFirstDownToTheLimit)
     ASSERT_TRUE(Pass());
     d.Stop();
     EXPECT_EQ(1, log.logger->CountContaining("Purging download cache."));
-    EXPECT_EQ((std::vector<std::string>{"old.pak", "new.pak", "patch_old.pak", "core.pak", "patch_new.pak",
-                                        "running.pak"}),
-              Deleted());
+    EXPECT_EQ(
+        (std::vector<std::string>{"old.pak", "new.pak", "patch_old.pak", "core.pak", "patch_new.pak", "running.pak"}),
+        Deleted());
     EXPECT_FALSE(std::filesystem::exists(local / "patch_new.pak"));
     EXPECT_EQ(1u, Control::CallsNamed("shutdown").size());
     d.Stop();
@@ -671,9 +670,10 @@ TEST_F(NetSessionCacheTest, FilesOfAnEarlierRunAreFoundThroughTheManifest)
     const std::string againUrl = Url("assets/again.pak?sha1=" + hex(builder.paks[3].sha1));
     const auto now = std::filesystem::file_time_type::clock::now();
     int age = 10;
-    for (const auto& [name, url] : std::vector<std::pair<std::string, std::string>>{
-             {"Plain.PAK", plainUrl}, {"packed.pak.zlib", packedUrl}, {"patch_1.pak.lzma2", patchUrl},
-             {"again.pak", againUrl}}) {
+    for (const auto& [name, url] : std::vector<std::pair<std::string, std::string>>{{"Plain.PAK", plainUrl},
+                                                                                    {"packed.pak.zlib", packedUrl},
+                                                                                    {"patch_1.pak.lzma2", patchUrl},
+                                                                                    {"again.pak", againUrl}}) {
         local.Write(name, PatternBytes(700));
         std::filesystem::last_write_time(local / name, now - std::chrono::hours(age--));
         Control::AddCompletedFile(url, local / name);
