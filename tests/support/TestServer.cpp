@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -29,6 +31,17 @@ size_t AppendToString(char* data, size_t size, size_t n, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * n);
     return size * n;
+}
+
+Json::Value ParseJson(const std::string& text, const char* what)
+{
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        throw std::runtime_error(std::string("bad ") + what + " JSON: " + errors);
+    return value;
 }
 
 std::string Text(const Json::Value& v, const char* key)
@@ -208,13 +221,7 @@ void TestServer::Clear()
 
 std::vector<ServerRequest> TestServer::Requests() const
 {
-    std::string text = Control("/_ctl/log", "");
-    Json::Value log;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &log, &errors))
-        throw std::runtime_error("bad log JSON: " + errors);
+    const Json::Value log = ParseJson(Control("/_ctl/log", ""), "log");
     std::vector<ServerRequest> result;
     for (const Json::Value& e : log) {
         ServerRequest r;
@@ -235,9 +242,48 @@ std::vector<ServerRequest> TestServer::Requests() const
         r.attempt = e["attempt"].asInt();
         r.inflight = e["inflight"].asInt();
         r.status = e["status"].isInt() ? e["status"].asInt() : 0;
+        r.held = e["held"].isBool() && e["held"].asBool();
         result.push_back(std::move(r));
     }
     return result;
+}
+
+int TestServer::Release(const std::string& path, int count)
+{
+    Json::Value request(Json::objectValue);
+    if (!path.empty())
+        request["path"] = path;
+    if (count >= 0)
+        request["count"] = count;
+    Json::StreamWriterBuilder writer;
+    return ParseJson(Control("/_ctl/release", Json::writeString(writer, request)), "release")["released"].asInt();
+}
+
+bool TestServer::WaitForLog(const std::function<bool(const std::vector<ServerRequest>&)>& condition,
+                            double seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (condition(Requests()))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+int TestServer::MaxHeld() const
+{
+    return ParseJson(Control("/_ctl/stats", ""), "stats")["max_held"].asInt();
+}
+
+int TestServer::HeldCount(const std::string& path) const
+{
+    int n = 0;
+    for (const ServerRequest& r : Requests())
+        if (r.held && (path.empty() || r.path == path))
+            ++n;
+    return n;
 }
 
 std::vector<ServerRequest> TestServer::RequestsFor(const std::string& path) const

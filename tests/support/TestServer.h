@@ -2,6 +2,7 @@
 // A loopback HTTP(S) server for one test: starts zel_test_server.py as a child process,
 // scripts its behaviour per path and reads back the log of the requests it received.
 #include <sys/types.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct ServerRequest {
     int attempt = 0;                             // 1 for the first request of this path, 2 for the next, ...
     int status = 0;                              // status the server answered with (0: connection reset)
     int inflight = 0;                            // requests being answered when this one arrived, itself included
+    bool held = false;                           // waiting under a "hold" rule for Release
 };
 
 class TestServer {
@@ -56,6 +58,16 @@ public:
     void Clear();
     std::vector<ServerRequest> Requests() const;
     std::vector<ServerRequest> RequestsFor(const std::string& path) const;
+    // Lets requests held by a "hold" rule go on, oldest first: those of the path (every path
+    // when empty), at most count of them (all when negative). Returns how many.
+    int Release(const std::string& path = "", int count = -1);
+    // Reads the request log until the condition holds on it (true) or the seconds pass (false).
+    bool WaitForLog(const std::function<bool(const std::vector<ServerRequest>&)>& condition, double seconds = 60) const;
+    // The number of requests held right now (of a path, or of all paths when empty).
+    int HeldCount(const std::string& path = "") const;
+    // The most requests held at one time since the server started or was cleared: with every
+    // request held and released one at a time, the most a client ran at once.
+    int MaxHeld() const;
 
     // The test CA (trusted by the tests) and the CA of the "https_bad" listener; both are
     // generated once per build tree (renewed daily).

@@ -174,6 +174,8 @@ class Script:
         self.ports = {}
         self.inflight = 0    # requests being answered right now, over every listener
         self.gates = {}      # group size -> barrier of the "gate" rule
+        self.held = []       # [path, threading.Event] of requests waiting for a release
+        self.max_held = 0    # the most requests held at one time since the last clear
 
     def next_rule(self, path):
         with self.lock:
@@ -205,6 +207,31 @@ class Script:
                 barrier = self.gates[size] = threading.Barrier(size, timeout=60)
         return barrier
 
+    def hold(self, path, entry, seconds):
+        """Keeps a request waiting (logged with "held": true) until a release names it or
+        the time runs out."""
+        event = threading.Event()
+        with self.lock:
+            entry["held"] = True
+            self.held.append([path, event])
+            self.max_held = max(self.max_held, len(self.held))
+        event.wait(seconds)
+        with self.lock:
+            entry["held"] = False
+            self.held = [h for h in self.held if h[1] is not event]
+
+    def release(self, path=None, count=None):
+        """Lets held requests go on, oldest first: those of a path (all paths when None), at
+        most count of them (all when None). Returns how many."""
+        with self.lock:
+            chosen = [h for h in self.held if path is None or h[0] == path]
+            if count is not None:
+                chosen = chosen[:count]
+            self.held = [h for h in self.held if h not in chosen]
+        for _, event in chosen:
+            event.set()
+        return len(chosen)
+
     def expand(self, text):
         for name, port in self.ports.items():
             text = text.replace("{%s}" % name, str(port))
@@ -232,11 +259,21 @@ class Handler(BaseHTTPRequestHandler):
                 script.rules.clear()
                 script.attempts.clear()
                 script.log.clear()
+            script.release()
+            with script.lock:
+                script.max_held = 0
             return self._send_json({"ok": True})
+        if path == "/_ctl/release":
+            req = json.loads(body or b"{}")
+            released = script.release(req.get("path"), req.get("count"))
+            return self._send_json({"ok": True, "released": released})
         if path == "/_ctl/log":
             with script.lock:
                 data = json.dumps(script.log)
             return self._send_raw_json(data)
+        if path == "/_ctl/stats":
+            with script.lock:
+                return self._send_json({"held": len(script.held), "max_held": script.max_held})
         if path == "/_ctl/ports":
             return self._send_json(script.ports)
         self.send_error(404)
@@ -358,7 +395,10 @@ class Handler(BaseHTTPRequestHandler):
         # Logged on arrival, so that a request still stalled shows in the log; the status
         # is filled in once the answer has gone out.
         entry["status"] = None
+        entry["held"] = False
         script.record(entry)
+        if rule.get("hold"):
+            script.hold(path, entry, float(rule["hold"]) if rule["hold"] is not True else 60.0)
         status = 0
         try:
             status = self._respond(method, path, rule)
@@ -421,6 +461,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
                 return 416
             start, end = parsed
+            if "range_start" in rule:
+                # A server that answers another range than the one asked for, and says so.
+                start, end = int(rule["range_start"]), min(size, int(rule["range_start"]) + end - start)
             status = 206
             extra["Content-Range"] = "bytes %d-%d/%d" % (start, end - 1, size)
 

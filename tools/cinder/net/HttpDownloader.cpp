@@ -43,6 +43,23 @@ bool IsSecretHeader(const char* line, size_t length)
     return false;
 }
 
+// "Content-Range: bytes first-last/total" gives first and last; false for any other line.
+bool ParseContentRange(const char* line, size_t length, int64_t& first, int64_t& last)
+{
+    static const char kName[] = "content-range:";
+    const size_t n = sizeof kName - 1;
+    if (length <= n || strncasecmp(line, kName, n) != 0)
+        return false;
+    std::string value(line + n, length - n);
+    unsigned long long a = 0, b = 0;
+    char unit[16] = {};
+    if (std::sscanf(value.c_str(), " %15[a-zA-Z] %llu-%llu", unit, &a, &b) != 3 || strcasecmp(unit, "bytes") != 0)
+        return false;
+    first = static_cast<int64_t>(a);
+    last = static_cast<int64_t>(b);
+    return true;
+}
+
 }  // namespace
 
 bool HttpGlobalInit()
@@ -104,6 +121,14 @@ public:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     bool m_success = false;
     bool m_done = false;
+    // A range request's answer: the Content-Range of the latest response (-1 when none), whether
+    // the answer was checked and whether it was refused as not the range asked for.
+    int64_t m_rangeFirst = -1;
+    int64_t m_rangeLast = -1;
+    bool m_rangeChecked = false;
+    bool m_rangeRefused = false;
+
+    bool IsRangeRequest(bool inMemory) const { return m_entry.m_local.empty() && !inMemory; }
 };
 
 HttpDownloader::HttpDownloader(Downloader::Callback* callback) : m_callback(callback)
@@ -461,6 +486,8 @@ size_t HttpDownloader::Request::OnWrite(char* data, size_t size, size_t n, void*
         long status = 0;
         curl_easy_getinfo(r->m_handle, CURLINFO_RESPONSE_CODE, &status);
         // An error page is never written into a local file.
+        if (status >= 200 && status <= 299 && !d->CheckRangeAnswer(r, status))
+            return 0;  // libcurl ends the transfer; FinishRequest reports the refused range
         if (status == 0 || (status >= 200 && status <= 299)) {
             bool keep = d->m_callback ? d->m_callback->OnData(r->m_entry, r->m_position, data, n) : true;
             if (keep) {
@@ -501,6 +528,10 @@ size_t HttpDownloader::Request::OnHeader(char* data, size_t size, size_t n, void
             --length;
     zel::string line(data, static_cast<uint32_t>(length));
     r->m_headerLines.push_back(line);
+    // Each response (a redirect's too) starts with its status line and brings its own range.
+    if (length >= 5 && std::strncmp(data, "HTTP/", 5) == 0)
+        r->m_rangeFirst = r->m_rangeLast = -1;
+    ParseContentRange(data, length, r->m_rangeFirst, r->m_rangeLast);
     if (n != 0) {
         if (IsSecretHeader(data, length)) {
             const char* colon = static_cast<const char*>(std::memchr(data, ':', length));
@@ -562,6 +593,40 @@ bool HttpDownloader::UpdateProgress()
 // Finishing and retrying
 // ----------------------------------------------------------------------------------------------
 
+void HttpDownloader::ReportOpenFailure(Request* r)
+{
+    // The entry ends here: its owner hears of it like of any other failed transfer.
+    m_lastTransferError = CURLE_WRITE_ERROR;
+    m_lastErrorText = "Failed to open local file";
+    m_outcome = kDownloadFailed;
+    m_errorUrl = r->m_entry.m_path;
+    if (m_callback)
+        m_callback->OnRequestFailed(r->m_entry);
+}
+
+bool HttpDownloader::CheckRangeAnswer(Request* r, long status)
+{
+    if (!r->IsRangeRequest(m_inMemory) || r->m_rangeChecked || StartsWithNoCase(r->m_entry.m_path.c_str(), "file://"))
+        return !r->m_rangeRefused;
+    r->m_rangeChecked = true;
+    // Only a partial answer that starts where the range starts, and does not run past its end,
+    // holds the bytes asked for: a server that ignores Range answers 200 with the file's start.
+    const uint64_t size = r->m_entry.m_expectedSize;
+    const uint64_t last = size == DownloadListEntry::kSizeNotGiven ? ~uint64_t(0) : r->m_offset + size - 1;
+    const bool accepted = status == 206 && r->m_rangeFirst >= 0 &&
+                          static_cast<uint64_t>(r->m_rangeFirst) == r->m_offset && r->m_rangeLast >= r->m_rangeFirst &&
+                          static_cast<uint64_t>(r->m_rangeLast) <= last;
+    if (!accepted) {
+        r->m_rangeRefused = true;
+        if (r->m_rangeFirst < 0)
+            LogRequest(r, true, "\tRange answer refused: HTTP result %ld without a matching Content-Range", status);
+        else
+            LogRequest(r, true, "\tRange answer refused: HTTP result %ld with bytes %lld-%lld", status,
+                       static_cast<long long>(r->m_rangeFirst), static_cast<long long>(r->m_rangeLast));
+    }
+    return accepted;
+}
+
 bool HttpDownloader::FinishRequest(Request* r, int code)
 {
     if (r->m_owner) {
@@ -569,9 +634,14 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         RemoveFromActive(r, false);
         m_bytesReceived += r->m_received;
     }
-    bool success = code == CURLE_OK;
     long status = 0;
     curl_easy_getinfo(r->m_handle, CURLINFO_RESPONSE_CODE, &status);
+    // A range answered without the range (also one without a body) fails as a bad range.
+    if (code == CURLE_OK && status >= 200 && status <= 299)
+        CheckRangeAnswer(r, status);
+    if (r->m_rangeRefused)
+        code = CURLE_RANGE_ERROR;
+    bool success = code == CURLE_OK;
     r->m_httpStatus = static_cast<int32_t>(status);
     r->m_transferError = code;
     if (r->m_file) {
@@ -646,6 +716,7 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         Request* next = CreateRequest(r->m_entry, r->m_retries + 1);
         OpenResult opened = OpenLocalFile(next);
         if (opened == OpenResult::Failed) {
+            ReportOpenFailure(next);
             DropRequest(next);
             success = false;
         } else {
@@ -673,11 +744,12 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         m_meter.CreditBytes(0 - r->m_position);
         if (!(code == CURLE_ABORTED_BY_CALLBACK && m_lastTransferError != 0)) {
             m_lastTransferError = code;
-            m_lastErrorText = r->m_errorBuffer;
+            m_lastErrorText =
+                r->m_rangeRefused ? "The server did not answer with the byte range asked for" : r->m_errorBuffer;
             m_hostAddress = r->m_hostAddress;
             m_outcome = r->m_outcome;
         }
-        if (!(r->m_httpStatus >= 200 && r->m_httpStatus <= 299)) {
+        if (!(r->m_httpStatus >= 200 && r->m_httpStatus <= 299) || r->m_rangeRefused) {
             m_lastHttpStatus = r->m_httpStatus;
             m_errorUrl = url;
         }
@@ -713,7 +785,8 @@ bool HttpDownloader::Download(DownloadList& list)
                 StartRequest(r);
             } else {
                 if (opened == OpenResult::Failed) {
-                    fatal = true;
+                    ReportOpenFailure(r);
+                    fatal = m_failureEndsList;
                     result = false;
                 }
                 DropRequest(r);
@@ -747,7 +820,7 @@ bool HttpDownloader::Download(DownloadList& list)
                     continue;
                 CURLcode code = msg->data.result;
                 if (!FinishRequest(r, code)) {
-                    fatal = true;
+                    fatal = m_failureEndsList;
                     result = false;
                 }
                 DropRequest(r);

@@ -40,6 +40,9 @@ public:
     // 0 switches the low-speed limit off.
     void SetLowSpeedTime(int32_t seconds) { m_lowSpeedTime = seconds; }
     void SetMaxConcurrentTransfers(int32_t count) { m_maxConcurrent = count; }
+    // Whether an entry that fails for good ends a list download (aborting the transfers beside
+    // it); on unless switched off. Off, the list goes on and Download returns false at its end.
+    void SetFailureEndsList(bool ends) { m_failureEndsList = ends; }
     void SetPostData(const char* data) { m_postData = data; }
     // Peer and host verification of TLS servers; on unless switched off here.
     void SetVerifySsl(bool verify) { m_verifySsl = verify; }
@@ -89,6 +92,11 @@ private:
     // (succeeded, or replaced by a retry that was started).
     bool FinishRequest(Request* request, int code);
     void ApplySpeedCap(Request* request, uint64_t bytesPerSecond);
+    // A local file that could not be opened: the entry is reported as failed.
+    void ReportOpenFailure(Request* request);
+    // A range request is answered by 206 with a Content-Range that starts at the range's start
+    // and ends within it; logs and returns false for any other answer (checked once).
+    bool CheckRangeAnswer(Request* request, long status);
     // Returns true when the receiver asked to cancel.
     bool UpdateProgress();
     bool RunSingle(Request* request);
@@ -134,6 +142,7 @@ private:
     double m_connectTimeSum = 0;
     int32_t m_connectTimeCount = 0;
     int32_t m_maxConcurrent = 4;
+    bool m_failureEndsList = true;
     zel::vector<CURL*> m_pool;
 };
 
