@@ -148,11 +148,6 @@ int RemoveFolder(const char* path)
     return ::rmdir(path) == 0 ? 0 : errno;
 }
 
-int DeleteFile(const char* path)
-{
-    return ::unlink(path) == 0 ? 0 : errno;
-}
-
 int GetPathStatus(const char* path, PathStatus& status)
 {
     status = PathStatus();

@@ -46,8 +46,6 @@ std::string GetCurrentFolder();
 
 // RemoveDirectory: removes an empty folder; 0 or the error number.
 int RemoveFolder(const char* path);
-// DeleteFile: removes a file (a symbolic link itself, never its target); 0 or the error number.
-int DeleteFile(const char* path);
 
 // What lstat tells of a path: the link itself, not its target.
 struct PathStatus {

@@ -4,6 +4,7 @@
 
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "config/LoggerNames.h"
+#include "os/File.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
@@ -60,8 +61,8 @@ void VeskInstallTask::RollbackLog::DropReplacedFiles()
 {
     ScopedLock lock(&m_lock);
     for (const ReplacedFile& file : m_replacedFiles) {
-        const int error = os::DeleteFile(ToUtf8(file.aside).c_str());
-        if (error != 0) {
+        int error = 0;
+        if (!os::DeleteFile(ToUtf8(file.aside).c_str(), &error)) {
             LogFormat(LogLevelWarning, "Couldn't delete the replaced file {0}. unlink returned {1}.", file.aside,
                       error);
         }

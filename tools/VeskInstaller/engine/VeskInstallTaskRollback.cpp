@@ -11,6 +11,7 @@
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "config/LoggerNames.h"
 #include "os/AccessControl.h"
+#include "os/File.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
@@ -132,8 +133,8 @@ void VeskInstallTask::RollbackFiles()
                 LogFormat(LogLevelInfo, "Rolled back directory {0}", path);
             }
         } else {
-            const int error = os::DeleteFile(native.c_str());
-            if (error != 0) {
+            int error = 0;
+            if (!os::DeleteFile(native.c_str(), &error)) {
                 LogFormat(LogLevelWarning, "Couldn't roll back file {0}. DeleteFile returned {1}.", path, error);
             } else {
                 LogFormat(LogLevelInfo, "Rolled back file {0}", path);
