@@ -123,6 +123,12 @@ void PatchRunner::LaunchWorker()
         if (!m_channel->Send(writer.GetData(), writer.GetSize())) {
             ok = false;
             code = kResultChannelBroken;
+        } else {
+            // The worker reads its first record as the options: commands go out only after
+            // them. A cancel that came while they were built was not sent; it is sent now.
+            m_connected = true;
+            if (m_cancelled)
+                SendCommandLocked(kCommandCancel, nullptr);
         }
     }
 
@@ -216,19 +222,13 @@ bool PatchRunner::WaitForWorker(int32_t& code, std::string& text)
     bool ended = false;
     os::ElevatedExit exit;
     while (!m_cancelled) {
-        if (m_channel->Accept(kAcceptSliceSeconds)) {
-            std::lock_guard<std::mutex> lock(m_sendLock);
-            m_connected = true;
+        if (m_channel->Accept(kAcceptSliceSeconds))
             return true;
-        }
         os::ElevatedProcess started{m_workerProcess, m_workerPid, m_throughHelper};
         if (os::GetElevatedExit(started, exit)) {
             // It may have connected just before it ended.
-            if (m_channel->Accept(0.0f)) {
-                std::lock_guard<std::mutex> lock(m_sendLock);
-                m_connected = true;
+            if (m_channel->Accept(0.0f))
                 return true;
-            }
             ended = true;
             break;
         }
@@ -360,6 +360,11 @@ bool PatchRunner::SendCommand(uint32_t command, const char* payload, bool always
     std::lock_guard<std::mutex> lock(m_sendLock);
     if (!m_channel || !m_connected || (!always && m_cancelled))
         return false;
+    return SendCommandLocked(command, payload);
+}
+
+bool PatchRunner::SendCommandLocked(uint32_t command, const char* payload)
+{
     MessageWriter writer(kWorkerMessageCapacity);
     writer.AppendU32(command);
     if (payload != nullptr)
@@ -369,7 +374,11 @@ bool PatchRunner::SendCommand(uint32_t command, const char* payload, bool always
 
 void PatchRunner::Cancel()
 {
-    SendCommand(kCommandCancel, nullptr, false);
+    // Under the send lock, so that the runner's thread, which sends a cancel after the options
+    // record when the flag is set, sees either the flag or a cancel already sent.
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    if (m_channel && m_connected && !m_cancelled)
+        SendCommandLocked(kCommandCancel, nullptr);
     m_cancelled = true;
 }
 

@@ -102,6 +102,8 @@ private:
     // Sends one command record when a channel exists (and, unless always, the run is not
     // cancelled); false when not sent.
     bool SendCommand(uint32_t command, const char* payload, bool always);
+    // The same with m_sendLock held and the channel connected.
+    bool SendCommandLocked(uint32_t command, const char* payload);
     // Reaps the worker when it has ended, waiting a moment for one that reported its result.
     void ReapWorker(bool reportedResult);
     std::string ResolveHelper() const;
@@ -129,7 +131,7 @@ private:
     os::Handle m_workerProcess = os::kNullHandle;
     std::atomic<uint32_t> m_workerPid{0};
     bool m_throughHelper = false;
-    bool m_connected = false;  // under m_sendLock
+    bool m_connected = false;  // under m_sendLock; set once the options record went out
     bool m_heldResultValid = false;
     PatchResultInfo m_heldResult;
 };

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cinder/cinderui/worker/PatchRunner.h"
@@ -336,6 +338,37 @@ TEST_F(PatchRunnerProcessTest, ResultsAreHeldOnlyForStreamingDepots)
     PatchResultInfo::ValueMap values = merged.values;
     EXPECT_STREQ(values[zel::string("kept")].c_str(), "first");
     EXPECT_STREQ(values[zel::string("both")].c_str(), "second");
+}
+
+// The worker takes its first record as the options: a command the window sends while the
+// worker connects (here a pause, sent over and over for the whole run) never goes before them.
+// The moment between the connection and the options is short: several runs make it likely that
+// a pause falls into it.
+TEST_F(PatchRunnerProcessTest, CommandsNeverGoBeforeTheOptions)
+{
+    setenv("ZEL_SCRIPTED_WORKER", "options", 1);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        callbacks = RecordingRunnerCallbacks();
+        PatchingDirector director(&callbacks);
+        ConfigurePatchingDirector(depot, director);
+        PatchRunner runner(&director);
+        runner.SetDepotConfig(depot);
+        runner.SetUpdateNeeded(true);
+        runner.SetWorkerProgram(ZEL_SCRIPTED_WORKER);
+        std::atomic<bool> done{false};
+        runner.start();
+        std::thread window([&] {
+            while (!done)
+                runner.Pause();
+        });
+        const bool ended = runner.wait(120000);
+        done = true;
+        window.join();
+        ASSERT_TRUE(ended);
+        ASSERT_EQ(callbacks.results.size(), 1u);
+        EXPECT_EQ(callbacks.results[0].resultCode, 10);
+    }
 }
 
 // Elevation is needed but nothing is to be done: no worker starts and the run reports 11.

@@ -5,13 +5,17 @@
 //   oversized  connects, takes the options and sends one record longer than the launcher's buffer
 //   streaming  connects, takes the options and sends a first result 11 and a final result 10
 //   first:N    connects, takes the options and sends one result N, twice
+//   options    connects and sends result 10 when its first record reads whole as an options
+//              record, else 207
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
 #include "os/Process.h"
@@ -51,9 +55,15 @@ int main(int argc, char** argv)
     if (!channel.OpenChannel(pid, handle))
         return 2;
     std::vector<uint8_t> buffer(channel.GetMaxReceiveSize());
-    if (channel.Receive(buffer.data(), static_cast<uint32_t>(buffer.size()), 10.0f) == 0)
+    const uint32_t length = channel.Receive(buffer.data(), static_cast<uint32_t>(buffer.size()), 10.0f);
+    if (length == 0)
         return 3;
-    if (mode == "oversized") {
+    if (mode == "options") {
+        ZEL::MessageReader reader(buffer.data(), length);
+        ZEL::PatchOptions options;
+        const bool whole = ZEL::ReadPatchOptions(reader, options) && reader.GetRemaining() == 0;
+        SendResult(channel, PatchResultInfo(whole ? 10 : ZEL::kResultWorkerFailed));
+    } else if (mode == "oversized") {
         std::vector<uint8_t> record(ZEL::kWorkerMessageCapacity + 1000, 'x');
         record[0] = ZEL::kMessageLog;
         record[1] = record[2] = record[3] = 0;
