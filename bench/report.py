@@ -101,7 +101,9 @@ NET = {
 
 
 def channel_case(name):
-    """Maps a ChannelBench name ("BM_ChannelOneWay/size:16/ring:65536/real_time") to a row key."""
+    """Maps a ChannelBench name ("BM_ChannelOneWay/size:16/ring:65536/real_time") to a row key.
+    The programs' ring (64 KiB) is the project's row, the blocking socketpair the reference; the
+    1 MiB ring and the polling socketpair are shown beside them."""
     parts = name.split("/")
     args = dict(p.split(":", 1) for p in parts[1:] if ":" in p)
     base = parts[0]
@@ -116,9 +118,9 @@ def channel_case(name):
         # The programs' ring size is the project's figure; a larger ring is shown beside it.
         role = "project" if ring in (None, "65536") else "info"
         return case, role, "channel, " + ring_text
-    if "Polling" in base:
+    if args.get("poll") == "1":
         return case, "info", "socketpair, polls 50 us first"
-    return case, "reference", "socketpair"
+    return case, "reference", "socketpair, blocks at once"
 
 
 def gbench(path, kind):
