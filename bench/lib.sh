@@ -24,7 +24,8 @@ process_tree_cpu() {
 # Runs COMMAND ZEL_BENCH_REPEAT times (the --before command, untimed, before each run), keeps the
 # fastest run's wall time and its CPU time (user + system of COMMAND and every process it waited
 # for), and the CPU time the serving nginx used meanwhile when one runs (bench_serve). Appends a
-# row and prints it. A failing COMMAND ends the script.
+# row and prints it. A failing COMMAND ends the script. COMMAND reads nothing on its standard
+# input (a list redirected to it would be used up by the first run): give it files by name.
 measure() {
   local case=$1 role=$2 what=$3 before="" note=""
   shift 3
@@ -44,7 +45,7 @@ measure() {
     local TIMEFORMAT='%3R %3U %3S'
     if ! timing=$(
       export MALLOC_MMAP_THRESHOLD_=16777216 MALLOC_TRIM_THRESHOLD_=268435456
-      { time "$@" >/dev/null 2>"$bench_work/measure.err"; } 2>&1
+      { time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1
     ); then
       echo "measure: '$*' failed:" >&2
       cat "$bench_work/measure.err" >&2
