@@ -1,11 +1,14 @@
 # Shell helpers of the benchmark scripts (sourced, not run).
 #   ZEL_BENCH_ROWS     file the measurements are appended to (rows of bench/report.py)
 #   ZEL_BENCH_REPEAT   runs of each measurement; the fastest is kept (default 3)
-# Every measured command runs with glibc's mmap threshold raised (MALLOC_MMAP_THRESHOLD_,
-# MALLOC_TRIM_THRESHOLD_), whichever side it is: on virtual machines where unmapping costs
-# milliseconds (a TLB shoot-down through the hypervisor), a tool that allocates its 128 KiB
-# buffer afresh for every file (cat, xdelta3) would otherwise measure the machine, not the work.
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The floors' cat runs as "${bench_reused_buffer[@]}" cat ...: with glibc's mmap threshold
+# raised, its 128 KiB buffer comes from the heap. cat allocates it afresh for every file, and on
+# virtual machines where an unmap costs milliseconds (a TLB shoot-down through the hypervisor) the
+# floor would otherwise measure the machine, not the reading. Only there: tools that calloc large
+# buffers (xdelta3) become far slower on the heap, where the memory must be cleared by hand.
+bench_reused_buffer=(env MALLOC_MMAP_THRESHOLD_=16777216 MALLOC_TRIM_THRESHOLD_=268435456)
 : "${ZEL_BENCH_REPEAT:=3}"
 bench_server_pid=
 
@@ -43,10 +46,7 @@ measure() {
     server0=-
     if [ -n "$bench_server_pid" ]; then server0=$(process_tree_cpu "$bench_server_pid"); fi
     local TIMEFORMAT='%3R %3U %3S'
-    if ! timing=$(
-      export MALLOC_MMAP_THRESHOLD_=16777216 MALLOC_TRIM_THRESHOLD_=268435456
-      { time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1
-    ); then
+    if ! timing=$({ time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1); then
       echo "measure: '$*' failed:" >&2
       cat "$bench_work/measure.err" >&2
       exit 1

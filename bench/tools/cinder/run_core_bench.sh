@@ -84,7 +84,8 @@ find "$work/tree" -type f -print0 | sort -z >"$work/tree.list"
 xargs -0 cat <"$work/tree.list" >/dev/null  # warm the cache
 measure "$dg_case" project "engine GenerateManifest (SHA-1, 1 thread)" -- "$tool" digests "$work/tree"
 measure "$dg_case" reference "openssl dgst -sha1, xargs -P1" -- xargs -0 -a "$work/tree.list" -P1 -n 1000 openssl dgst -sha1
-measure "$dg_case" floor "cat of every file, xargs -P1" -- xargs -0 -a "$work/tree.list" -P1 -n 1000 cat
+measure "$dg_case" floor "cat of every file, xargs -P1" -- \
+  "${bench_reused_buffer[@]}" xargs -0 -a "$work/tree.list" -P1 -n 1000 cat
 rm -rf "$work/tree" "$work/tree.list"
 
 ap_bytes=$(du -sb "$work/new" | cut -f1)

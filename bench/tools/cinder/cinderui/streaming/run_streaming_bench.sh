@@ -33,7 +33,7 @@ manifest=$work/big/game/assets.manifest
 cat "$manifest" >/dev/null  # warm the cache
 measure "$mf_case" project "AssetManifest::Open + FindAsset of every row" \
   --note "$(stat -c %s "$manifest") bytes" -- "$tool" manifest "$manifest"
-measure "$mf_case" floor "cat of the manifest" -- cat "$manifest"
+measure "$mf_case" floor "cat of the manifest" -- "${bench_reused_buffer[@]}" cat "$manifest"
 rm -rf "$work/big"
 
 for form in lzma2 zlib; do
