@@ -31,7 +31,7 @@ trap cleanup EXIT
 : "${ZEL_BENCH_ROWS:=$work/rows.tsv}"
 
 echo "Making 2 x $files files of $mib MiB in $work"
-python3 "$root/bench/tools/cinder/make_update_trees.py" "$work" "$files" "$mib"
+python3 "$here/make_update_trees.py" "$work" "$files" "$mib"
 
 echo "Preparing the patch server (not timed)"
 mkdir -p "$work/install"
