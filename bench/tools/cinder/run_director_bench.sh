@@ -9,8 +9,8 @@
 #              per file it downloads the xz-compressed xdelta3 delta, checks its SHA-1, decodes
 #              it, applies it and checks the SHA-1 of the result, as the engine checks its
 #              downloads and its result
-# Both download about the same bytes (the deltas are made with xdelta3's best settings and xz);
-# the note column gives each side's bytes.
+# The reference's deltas are made with xdelta3's best settings and xz, as close to the engine's
+# download as these tools come (about a quarter more bytes); the note column gives both.
 # Usage: run_director_bench.sh [BUILD_DIR] [FILES] [MIB_PER_FILE]   (Release build expected)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
