@@ -2,6 +2,7 @@
 
 #include "support/TempFolder.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -62,6 +63,63 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
     std::fclose(out);
     std::fclose(err);
     return run;
+}
+
+bool StartServerProcess(const std::vector<std::string>& arguments, ServerProcess& server)
+{
+    int in[2], out[2];
+    if (arguments.empty() || pipe2(in, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&server.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        server.pid = -1;
+        close(in[1]);
+        close(out[0]);
+        return false;
+    }
+    server.input = in[1];
+    server.firstLine.clear();
+    char c;
+    ssize_t n;
+    while ((n = read(out[0], &c, 1)) == 1 || (n < 0 && errno == EINTR))
+        if (n == 1) {
+            if (c == '\n')
+                break;
+            server.firstLine.push_back(c);
+        }
+    close(out[0]);
+    return true;
+}
+
+void StopServerProcess(ServerProcess& server)
+{
+    if (server.input >= 0) {
+        close(server.input);
+        server.input = -1;
+    }
+    if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        int status = 0;
+        while (waitpid(server.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        server.pid = -1;
+    }
 }
 
 }  // namespace ZEL::test

@@ -1,5 +1,7 @@
 #pragma once
 // Waiting for a child process that a test started.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,5 +22,21 @@ struct ProgramRun {
 // Runs a program (arguments[0] is its path) with standard output and standard error captured,
 // waits at most `seconds` for it and returns what it printed.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds);
+
+// A server a test runs beside it: its standard input is a pipe the server watches (it ends when
+// the pipe closes, so a test process that dies takes it along), and it prints one line on its
+// standard output once it serves.
+struct ServerProcess {
+    pid_t pid = -1;
+    int input = -1;         // our end of its standard input
+    std::string firstLine;  // what it printed once it served (empty when it ended first)
+};
+
+// Starts the program (arguments[0], looked up in the PATH) and reads its first line.
+// False when it could not be started.
+bool StartServerProcess(const std::vector<std::string>& arguments, ServerProcess& server);
+
+// Closes its input, asks it to end (SIGTERM) and reaps it.
+void StopServerProcess(ServerProcess& server);
 
 }  // namespace ZEL::test

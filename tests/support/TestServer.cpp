@@ -98,47 +98,23 @@ std::string TestServer::WrongCaFile()
 
 TestServer::TestServer(const std::string& root)
 {
-    std::string certs = CertificateFolder();
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string script = ZEL_TEST_SERVER_SCRIPT;
     // Debian's interpreter without site packages: the server needs the standard library only,
     // and a version-manager shim in the PATH would add a second to every start.
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> args = {python, "-S", script, "--root", root, "--certs", certs};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawnp(&m_pid, python, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
+    if (!StartServerProcess({python, "-S", ZEL_TEST_SERVER_SCRIPT, "--root", root, "--certs", CertificateFolder()},
+                            m_process))
         throw std::runtime_error("cannot start the test server");
-    }
-    m_stdin = in[1];
 
     // The server prints one JSON line with its ports once it listens.
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    close(out[0]);
+    const std::string& line = m_process.firstLine;
     Json::Value ports;
     Json::CharReaderBuilder builder;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (line.empty() || !reader->parse(line.data(), line.data() + line.size(), &ports, &errors))
+    if (line.empty() || !reader->parse(line.data(), line.data() + line.size(), &ports, &errors)) {
+        StopServerProcess(m_process);
         throw std::runtime_error("the test server did not start: " + line);
+    }
     m_http = ports["http"].asInt();
     m_http2 = ports["http2"].asInt();
     m_https = ports["https"].asInt();
@@ -147,14 +123,7 @@ TestServer::TestServer(const std::string& root)
 
 TestServer::~TestServer()
 {
-    if (m_stdin >= 0)
-        close(m_stdin);  // the server ends when its input closes
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    StopServerProcess(m_process);  // the server ends when its input closes
 }
 
 std::string TestServer::HttpUrl(const std::string& path) const

@@ -1,11 +1,12 @@
 #pragma once
 // A loopback HTTP(S) server for one test: starts zel_test_server.py as a child process,
 // scripts its behaviour per path and reads back the log of the requests it received.
-#include <sys/types.h>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 namespace ZEL::test {
 
@@ -81,8 +82,7 @@ public:
 private:
     std::string Control(const std::string& path, const std::string& body) const;
 
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    ServerProcess m_process;
     int m_http = 0;
     int m_http2 = 0;
     int m_https = 0;

@@ -8,8 +8,17 @@
 // programs' channels, where one 60 KiB record fills the ring and the two sides take turns,
 // and 1 MiB, which a caller may choose for bulk transfers so that records overlap.
 // The peer is a forked copy of this process; the channel's peer still opens it through /proc.
+//
+// A receiving channel watches its ring for up to 50 us before it sleeps on its event; the
+// socketpair reference runs twice: blocking at once ("poll:0"), and polling the socket for the
+// same 50 us before it blocks ("poll:1"), so that the channel's spin is compared with a spin.
+// Every case reports, per message (a round trip counts as one): wall_us_per_msg, and the CPU
+// time each side used, cpu_us_per_msg (this process, the sender) and peer_cpu_us_per_msg (the
+// forked peer, the receiver), so that the time burnt while spinning shows.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,6 +29,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ipc/SharedMemoryChannel.h"
@@ -30,6 +40,50 @@ namespace {
 using ZEL::SharedMemoryChannel;
 
 constexpr float kForever = std::numeric_limits<float>::infinity();
+
+// Wall time and the CPU time of both processes over a benchmark's loop.
+class CostMeter {
+public:
+    explicit CostMeter(pid_t peer)
+    {
+        if (clock_getcpuclockid(peer, &m_peerClock) != 0) {
+            m_peerClock = -1;
+        }
+        m_wall = std::chrono::steady_clock::now();
+        m_own = Read(CLOCK_PROCESS_CPUTIME_ID);
+        m_peer = m_peerClock == -1 ? 0 : Read(m_peerClock);
+    }
+
+    // messages: how many the loop delivered; bytes: their payload (0: no throughput counter).
+    void Report(benchmark::State& state, double messages, double bytes) const
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        const double own = Read(CLOCK_PROCESS_CPUTIME_ID) - m_own;
+        const double peer = m_peerClock == -1 ? 0 : Read(m_peerClock) - m_peer;
+        if (messages <= 0) {
+            return;
+        }
+        state.counters["wall_us_per_msg"] = wall * 1e6 / messages;
+        state.counters["cpu_us_per_msg"] = own * 1e6 / messages;
+        state.counters["peer_cpu_us_per_msg"] = peer * 1e6 / messages;
+        if (bytes > 0) {
+            state.counters["MiB_per_s"] = bytes / wall / (1 << 20);
+        }
+    }
+
+private:
+    static double Read(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    }
+
+    clockid_t m_peerClock;
+    std::chrono::steady_clock::time_point m_wall;
+    double m_own = 0;
+    double m_peer = 0;
+};
 
 uint32_t BatchCount(uint32_t size)
 {
@@ -110,6 +164,7 @@ void BM_ChannelOneWay(benchmark::State& state)
     }
     std::vector<uint8_t> record(size, 0x5a);
     uint8_t ack[16];
+    const CostMeter meter(pair.peer);
     for (auto _ : state) {
         for (uint32_t i = 0; i < batch; ++i) {
             SendAll(pair.channel, record.data(), size);
@@ -119,6 +174,8 @@ void BM_ChannelOneWay(benchmark::State& state)
             break;
         }
     }
+    const double messages = static_cast<double>(state.iterations()) * batch;
+    meter.Report(state, messages, messages * size);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * size);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * batch);
 }
@@ -132,6 +189,7 @@ void BM_ChannelRoundTrip(benchmark::State& state)
     }
     uint8_t record[16] = {1};
     uint8_t reply[64];
+    const CostMeter meter(pair.peer);
     for (auto _ : state) {
         SendAll(pair.channel, record, sizeof(record));
         if (pair.channel.Receive(reply, sizeof(reply), kForever) != sizeof(record)) {
@@ -139,6 +197,7 @@ void BM_ChannelRoundTrip(benchmark::State& state)
             break;
         }
     }
+    meter.Report(state, static_cast<double>(state.iterations()), 0);
 }
 
 // ---- socketpair baseline ----
@@ -156,10 +215,33 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
-bool ReadAll(int fd, uint8_t* data, size_t size)
+// A read that first polls the socket for up to the channel's 50 us (yielding after the first
+// 2 us, as the channel does) and only then blocks; without poll it blocks at once.
+ssize_t ReadSome(int fd, uint8_t* data, size_t size, bool poll)
+{
+    if (poll) {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const ssize_t got = ::recv(fd, data, size, MSG_DONTWAIT);
+            if (got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                return got;
+            }
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed >= 50e-6) {
+                break;
+            }
+            if (elapsed >= 2e-6) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    return ::read(fd, data, size);
+}
+
+bool ReadAll(int fd, uint8_t* data, size_t size, bool poll)
 {
     while (size > 0) {
-        const ssize_t got = ::read(fd, data, size);
+        const ssize_t got = ReadSome(fd, data, size, poll);
         if (got <= 0) {
             return false;
         }
@@ -175,7 +257,7 @@ struct SocketPair {
 
     // One-way: the peer reads whatever arrives and answers one byte per batch x size bytes.
     // Round trip: the peer echoes `size`-byte messages.
-    bool Start(bool oneWay, uint64_t batchBytes, size_t size)
+    bool Start(bool oneWay, uint64_t batchBytes, size_t size, bool poll)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -188,7 +270,7 @@ struct SocketPair {
             uint64_t received = 0;
             for (;;) {
                 if (oneWay) {
-                    const ssize_t got = ::read(ends[1], buffer.data(), buffer.size());
+                    const ssize_t got = ReadSome(ends[1], buffer.data(), buffer.size(), poll);
                     if (got <= 0) {
                         _exit(0);
                     }
@@ -199,7 +281,7 @@ struct SocketPair {
                         WriteAll(ends[1], &ack, 1);
                     }
                 } else {
-                    if (!ReadAll(ends[1], buffer.data(), size) || !WriteAll(ends[1], buffer.data(), size)) {
+                    if (!ReadAll(ends[1], buffer.data(), size, poll) || !WriteAll(ends[1], buffer.data(), size)) {
                         _exit(0);
                     }
                 }
@@ -224,41 +306,48 @@ void BM_SocketOneWay(benchmark::State& state)
 {
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     const uint32_t batch = BatchCount(size);
+    const bool poll = state.range(1) != 0;
     SocketPair pair;
-    if (!pair.Start(true, static_cast<uint64_t>(batch) * size, size)) {
+    if (!pair.Start(true, static_cast<uint64_t>(batch) * size, size, poll)) {
         state.SkipWithError("socketpair set-up failed");
         return;
     }
     std::vector<uint8_t> record(size, 0x5a);
     uint8_t ack;
+    const CostMeter meter(pair.peer);
     for (auto _ : state) {
         for (uint32_t i = 0; i < batch; ++i) {
             WriteAll(pair.fd, record.data(), size);
         }
-        if (!ReadAll(pair.fd, &ack, 1)) {
+        if (!ReadAll(pair.fd, &ack, 1, poll)) {
             state.SkipWithError("peer lost");
             break;
         }
     }
+    const double messages = static_cast<double>(state.iterations()) * batch;
+    meter.Report(state, messages, messages * size);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * size);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * batch);
 }
 
 void BM_SocketRoundTrip(benchmark::State& state)
 {
+    const bool poll = state.range(0) != 0;
     SocketPair pair;
-    if (!pair.Start(false, 0, 16)) {
+    if (!pair.Start(false, 0, 16, poll)) {
         state.SkipWithError("socketpair set-up failed");
         return;
     }
     uint8_t record[16] = {1};
     uint8_t reply[16];
+    const CostMeter meter(pair.peer);
     for (auto _ : state) {
-        if (!WriteAll(pair.fd, record, sizeof(record)) || !ReadAll(pair.fd, reply, sizeof(reply))) {
+        if (!WriteAll(pair.fd, record, sizeof(record)) || !ReadAll(pair.fd, reply, sizeof(reply), poll)) {
             state.SkipWithError("peer lost");
             break;
         }
     }
+    meter.Report(state, static_cast<double>(state.iterations()), 0);
 }
 
 }  // namespace
@@ -267,6 +356,6 @@ BENCHMARK(BM_ChannelOneWay)
     ->ArgsProduct({{16, 4096, 61440}, {65536, 1 << 20}})
     ->ArgNames({"size", "ring"})
     ->UseRealTime();
-BENCHMARK(BM_SocketOneWay)->Arg(16)->Arg(4096)->Arg(61440)->ArgName("size")->UseRealTime();
+BENCHMARK(BM_SocketOneWay)->ArgsProduct({{16, 4096, 61440}, {0, 1}})->ArgNames({"size", "poll"})->UseRealTime();
 BENCHMARK(BM_ChannelRoundTrip)->Arg(65536)->ArgName("ring")->UseRealTime();
-BENCHMARK(BM_SocketRoundTrip)->UseRealTime();
+BENCHMARK(BM_SocketRoundTrip)->Arg(0)->Arg(1)->ArgName("poll")->UseRealTime();

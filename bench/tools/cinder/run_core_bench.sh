@@ -1,47 +1,62 @@
 #!/usr/bin/env bash
-# Times the patch engine's offline operations against reference tools on the same data, in one run.
+# The patch engine's offline operations against the strongest reference tool and the physical
+# floor, on the same data in the same run, wall and CPU time (rows of bench/report.py):
+#   LZMA2 decoding      engine against xz -dc (decoding is bound by the processor: xz's own
+#                       decoder is the floor too)
+#   manifest digests    engine against OpenSSL's SHA-1 with the engine's parallelism (one file
+#                       at a time); floor: reading every file once
+#   applying a patch    engine against the floor: cp -r of the new tree plus OpenSSL's SHA-1 of
+#                       the old and the new tree (the engine checks both); xdelta3 -d beside it
+# Every input is read once before it is timed: the page cache is warm for every side.
 #   bench/tools/cinder/run_core_bench.sh <release-build-dir> [work-dir]
-# Needs about 9 GB free in the work folder (default: a new folder under $TMPDIR); removes its data.
+# ZEL_BENCH_QUICK=1 uses a tenth of the data (a smoke run). The full run needs about 9 GB free in
+# the work folder (default: a new folder under $TMPDIR) and removes its data.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinder_core_bench
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/cinder-bench-XXXXXX")}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-timeit() { local s; s=$(now); "$@" >/dev/null; awk -v a="$(now)" -v b="$s" 'BEGIN { printf "%.3f", a - b }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+bench_work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/cinder-bench-XXXXXX")}
+mkdir -p "$bench_work"
+trap 'rm -rf "$bench_work"' EXIT
+: "${ZEL_BENCH_ROWS:=$bench_work/rows.tsv}"
+work=$bench_work
+quick=${ZEL_BENCH_QUICK:-0}
+if [ "$quick" = 1 ]; then
+  mixed_mib=64 tree_files=1000 part_files=8
+else
+  mixed_mib=512 tree_files=10000 part_files=64
+fi
 
 echo "== generating data in $work"
-python3 - "$work" <<'PY'
+python3 - "$work" "$mixed_mib" "$tree_files" "$part_files" <<'PY'
 import os, random, sys
-work = sys.argv[1]
+work, mixed_mib, tree_files, part_files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 rnd = random.Random(1)
 words = [b"patch ", b"manifest ", b"bundle ", b"delta ", b"version\n", b"file ", b"digest ", b"0x1f2e ", b"the ", b"engine "]
 pool = b"".join(rnd.choice(words) for _ in range(700000))  # about 4.5 MiB of text-like bytes
 def mixed_block(i):
     kind = i % 4
     if kind == 0: return os.urandom(1 << 20)
-    if kind == 1: 
+    if kind == 1:
         at = rnd.randrange(len(pool) - (1 << 20)); return pool[at:at + (1 << 20)]
     if kind == 2: return bytes(range(256)) * 4096
-    b = bytearray(pool[:1 << 20]); 
+    b = bytearray(pool[:1 << 20])
     for _ in range(2000): b[rnd.randrange(len(b))] = rnd.randrange(256)
     return bytes(b)
 with open(os.path.join(work, "mixed.bin"), "wb") as f:
-    for i in range(512): f.write(mixed_block(i))
-# ~2 GiB in 10000 files
+    for i in range(mixed_mib): f.write(mixed_block(i))
+# about 2 GiB in 10000 files (average 210 KiB)
 tree = os.path.join(work, "tree")
 blob = os.urandom(64 << 20)
-for i in range(10000):
+for i in range(tree_files):
     d = os.path.join(tree, "d%02d" % (i % 100)); os.makedirs(d, exist_ok=True)
     size = rnd.randrange(1, 429497)
     at = rnd.randrange(len(blob) - size)
     with open(os.path.join(d, "f%05d.bin" % i), "wb") as f: f.write(blob[at:at + size])
 # 1 GiB version in 64 files of 16 MiB; the next version changes 10% of the bytes
 for name in ("old", "new"): os.makedirs(os.path.join(work, name), exist_ok=True)
-for i in range(64):
+for i in range(part_files):
     data = bytearray(os.urandom(16 << 20))
     open(os.path.join(work, "old", "part%02d.dat" % i), "wb").write(data)
     changed = 0
@@ -51,33 +66,64 @@ for i in range(64):
     open(os.path.join(work, "new", "part%02d.dat" % i), "wb").write(data)
 PY
 
-echo "== LZMA2 decoding of a 512 MiB mixed file"
-xz --format=raw --lzma2=preset=1,dict=16MiB -c "$work/mixed.bin" > "$work/mixed.raw"
+lz_case="LZMA2 decoding, $mixed_mib MiB mixed data"
+echo "== $lz_case"
+xz --format=raw --lzma2=preset=1,dict=16MiB -c "$work/mixed.bin" >"$work/mixed.raw"
 # The engine's file is the property byte of a 16 MiB dictionary followed by the raw stream.
-{ printf '\x18'; cat "$work/mixed.raw"; } > "$work/mixed.lz2"
+{ printf '\x18'; cat "$work/mixed.raw"; } >"$work/mixed.lz2"
 rm "$work/mixed.bin"
-xz --format=raw --lzma2=dict=16MiB -dc "$work/mixed.raw" > /dev/null  # warm the cache
-t_xz=$(timeit sh -c "xz --format=raw --lzma2=dict=16MiB -dc '$work/mixed.raw' > /dev/null")
-t_ours=$(timeit "$tool" decompress "$work/mixed.lz2" /dev/null)
-echo "xz -dc: ${t_xz}s  engine: ${t_ours}s  engine speed relative to xz: $(ratio "$t_xz" "$t_ours")x"
+cat "$work/mixed.raw" "$work/mixed.lz2" >/dev/null
+measure "$lz_case" project "engine Lzma2DecompressFile" -- "$tool" decompress "$work/mixed.lz2" /dev/null
+measure "$lz_case" reference "xz --format=raw -dc" -- xz --format=raw --lzma2=dict=16MiB -dc "$work/mixed.raw"
 rm -f "$work"/mixed.*
 
-echo "== manifest digests over 10000 files (about 2 GiB)"
-find "$work/tree" -type f -print0 | xargs -0 cat > /dev/null  # warm the cache
-t_sha=$(timeit sh -c "find '$work/tree' -type f -print0 | xargs -0 sha1sum > /dev/null")
-t_ours=$(timeit "$tool" digests "$work/tree")
-echo "sha1sum: ${t_sha}s  engine: ${t_ours}s  engine speed relative to sha1sum: $(ratio "$t_sha" "$t_ours")x"
-rm -rf "$work/tree"
+tree_bytes=$(du -sb "$work/tree" | cut -f1)
+dg_case="manifest digests, $tree_files files, $((tree_bytes >> 20)) MiB"
+echo "== $dg_case (one file at a time, as the engine works)"
+find "$work/tree" -type f -print0 | sort -z >"$work/tree.list"
+xargs -0 cat <"$work/tree.list" >/dev/null  # warm the cache
+measure "$dg_case" project "engine GenerateManifest (SHA-1, 1 thread)" -- "$tool" digests "$work/tree"
+measure "$dg_case" reference "openssl dgst -sha1, xargs -P1" -- xargs -0 -a "$work/tree.list" -P1 -n 1000 openssl dgst -sha1
+measure "$dg_case" floor "cat of every file, xargs -P1" -- \
+  "${bench_reused_buffer[@]}" xargs -0 -a "$work/tree.list" -P1 -n 1000 cat
+rm -rf "$work/tree" "$work/tree.list"
 
-echo "== applying a 1 GiB version with 10% changed"
-"$tool" prepare "$work/old" "$work/new" "$work/server" > /dev/null
+ap_bytes=$(du -sb "$work/new" | cut -f1)
+ap_case="applying a patch, $part_files x 16 MiB, 10% changed"
+echo "== $ap_case"
+"$tool" prepare "$work/old" "$work/new" "$work/server" >/dev/null 2>&1
 mkdir -p "$work/xd" "$work/xdout"
-for f in "$work"/old/*.dat; do b=$(basename "$f"); xdelta3 -e -f -s "$f" "$work/new/$b" "$work/xd/$b.vcdiff"; done
-cat "$work"/old/* "$work"/server/* "$work"/xd/* > /dev/null
-t_xd=$(timeit sh -c "for f in '$work'/old/*.dat; do b=\$(basename \$f); xdelta3 -d -f -s \$f '$work'/xd/\$b.vcdiff '$work'/xdout/\$b; done")
-rm -rf "$work/xdout"
-t_ours=$(timeit "$tool" apply "$work/server" "$work/old" "$work/rebuilt")
-cmp -s <(cat "$work"/rebuilt/*) <(cat "$work"/new/*) && echo "rebuilt tree equals the new tree" || echo "REBUILT TREE DIFFERS"
+for f in "$work"/old/*.dat; do
+  b=$(basename "$f")
+  xdelta3 -e -f -s "$f" "$work/new/$b" "$work/xd/$b.vcdiff"
+done
+cat "$work"/old/* "$work"/new/* "$work"/server/* "$work"/xd/* >/dev/null
+xdelta_all() {
+  local f b
+  for f in "$work"/old/*.dat; do
+    b=$(basename "$f")
+    xdelta3 -d -f -s "$f" "$work/xd/$b.vcdiff" "$work/xdout/$b"
+  done
+}
+# The floor: the new tree written once, and the old and the new tree hashed once each, as the
+# engine checks every old file before and every new file after it builds it.
+floor_apply() {
+  cp -r "$work/new" "$work/copy"
+  find "$work/old" "$work/copy" -type f -print0 | xargs -0 -P1 -n 1000 openssl dgst -sha1
+}
+measure "$ap_case" project "engine ApplyPatch (checks old and new)" \
+  --before 'rm -rf "$work/rebuilt"; sync' -- "$tool" apply "$work/server" "$work/old" "$work/rebuilt"
+if cmp -s <(cat "$work"/rebuilt/*) <(cat "$work"/new/*); then
+  echo "  rebuilt tree equals the new tree"
+else
+  echo "  REBUILT TREE DIFFERS" >&2
+  exit 1
+fi
 rm -rf "$work/rebuilt"
-t_cp=$(timeit cp -r "$work/new" "$work/copy")
-echo "xdelta3 -d: ${t_xd}s  engine: ${t_ours}s  cp -r floor: ${t_cp}s  engine speed relative to xdelta3: $(ratio "$t_xd" "$t_ours")x"
+measure "$ap_case" floor "cp -r new + openssl sha1 of old and new" \
+  --before 'rm -rf "$work/copy"; sync' -- floor_apply
+rm -rf "$work/copy"
+measure "$ap_case" info "xdelta3 -d per file (no checks)" \
+  --before 'rm -rf "$work/xdout"; mkdir -p "$work/xdout"; sync' -- xdelta_all
+rm -rf "$work/xdout"
+bench_table

@@ -13,6 +13,7 @@
 
 #include "cinder/manifest/Manifest.h"
 #include "support/ChildProcess.h"
+#include "support/NginxServer.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 
@@ -105,7 +106,8 @@ protected:
     ProgramRun Patch(bool verbose = false, const std::vector<std::string>& options = {})
     {
         std::string depot;
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"RemoteUrl", server->HttpUrl()},
+        const std::string remote = remoteUrl.empty() ? server->HttpUrl() : remoteUrl;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"RemoteUrl", remote},
                                          {"LocalDir", Install()},
                                          {"DownloadDir", dir / "download"},
                                          {"ApplyDir", dir / "apply"},
@@ -138,6 +140,7 @@ protected:
 
     TempFolder dir;
     std::unique_ptr<TestServer> server;
+    std::string remoteUrl;  // the server Patch() names; empty: the test server
 };
 
 TEST_F(CinderPatchTest, PatchesAndRepairsFilesSeveralFoldersDeep)
@@ -164,6 +167,43 @@ TEST_F(CinderPatchTest, PatchesThroughTheWorkerProcess)
     EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
     EXPECT_TRUE(InstallEquals("new"));
     EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
+}
+
+// The same update served by nginx, the kind of server depots are served by: the engine's requests,
+// the byte range of a download resumed from a partial file among them, against a real HTTP server.
+TEST_F(CinderPatchTest, PatchesFromNginxResumingAPartialDownload)
+{
+    if (!NginxServer::Available())
+        GTEST_SKIP() << NginxServer::MissingMessage();
+    BuildServer();
+    NginxServer nginx(Server());
+    remoteUrl = nginx.HttpUrl();
+    const std::string bundle = TempFolder::Read(Server() + "/2.0/1.0-2.0.0");
+    ASSERT_GT(bundle.size(), 16384u);
+    // Half of the bundle already fetched by an interrupted run; the engine goes on a little
+    // before its end, in case the last bytes written were damaged.
+    const size_t kept = bundle.size() / 2;
+    dir.Write("download/2.0/1.0-2.0.0", bundle.substr(0, kept));
+    const ProgramRun run = Patch();
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+    EXPECT_TRUE(InstallEquals("new"));
+
+    const std::vector<NginxRequest> resumed = nginx.RequestsFor("/2.0/1.0-2.0.0");
+    ASSERT_EQ(1u, resumed.size());
+    const size_t from = kept - 4096;
+    EXPECT_EQ("bytes=" + std::to_string(from) + "-", resumed[0].range);
+    EXPECT_EQ(206, resumed[0].status);
+    EXPECT_EQ(bundle.size() - from, resumed[0].bodyBytes);
+    // Everything else was fetched whole, and nothing went to the test server.
+    const std::vector<NginxRequest> all = nginx.Requests();
+    EXPECT_GT(all.size(), 3u);
+    for (const NginxRequest& r : all) {
+        if (r.path != "/2.0/1.0-2.0.0") {
+            EXPECT_EQ(200, r.status) << r.method << " " << r.path;
+        }
+    }
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 TEST_F(CinderPatchTest, RecoversAnEmptyInstallation)

@@ -1,0 +1,108 @@
+# Shell helpers of the benchmark scripts (sourced, not run).
+#   ZEL_BENCH_ROWS     file the measurements are appended to (rows of bench/report.py)
+#   ZEL_BENCH_REPEAT   runs of each measurement; the fastest is kept (default 3)
+bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The floors' cat runs as "${bench_reused_buffer[@]}" cat ...: with glibc's mmap threshold
+# raised, its 128 KiB buffer comes from the heap. cat allocates it afresh for every file, and on
+# virtual machines where an unmap costs milliseconds (a TLB shoot-down through the hypervisor) the
+# floor would otherwise measure the machine, not the reading. Only there: tools that calloc large
+# buffers (xdelta3) become far slower on the heap, where the memory must be cleared by hand.
+bench_reused_buffer=(env MALLOC_MMAP_THRESHOLD_=16777216 MALLOC_TRIM_THRESHOLD_=268435456)
+: "${ZEL_BENCH_REPEAT:=3}"
+bench_server_pid=
+
+# The processor time (seconds, user + system) used so far by a process and its children that
+# are still running (nginx's master and workers).
+process_tree_cpu() {
+  local pid=$1 tick
+  tick=$(getconf CLK_TCK)
+  # Processes come and go while the files are read: cat passes over the vanished ones.
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v pid="$pid" -v tick="$tick" '
+    { self = $1; sub(/^.*\) /, ""); if (self == pid || $2 == pid) sum += $12 + $13 }
+    END { printf "%.3f", sum / tick }' || true
+}
+
+# measure CASE ROLE WHAT [--before COMMAND] [--note TEXT] -- COMMAND...
+# Runs COMMAND ZEL_BENCH_REPEAT times (the --before command, untimed, before each run), keeps the
+# fastest run's wall time and its CPU time (user + system of COMMAND and every process it waited
+# for), and the CPU time the serving nginx used meanwhile when one runs (bench_serve). Appends a
+# row and prints it. A failing COMMAND ends the script. COMMAND reads nothing on its standard
+# input (a list redirected to it would be used up by the first run): give it files by name.
+measure() {
+  local case=$1 role=$2 what=$3 before="" note=""
+  shift 3
+  while [ "$1" != "--" ]; do
+    case $1 in
+      --before) before=$2; shift 2 ;;
+      --note) note=$2; shift 2 ;;
+      *) echo "measure: unknown option $1" >&2; return 2 ;;
+    esac
+  done
+  shift
+  local best="" best_cpu="" best_server="" i timing wall user sys server0 server1
+  for ((i = 0; i < ZEL_BENCH_REPEAT; i++)); do
+    if [ -n "$before" ]; then eval "$before"; fi
+    server0=-
+    if [ -n "$bench_server_pid" ]; then server0=$(process_tree_cpu "$bench_server_pid"); fi
+    local TIMEFORMAT='%3R %3U %3S'
+    if ! timing=$({ time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1); then
+      echo "measure: '$*' failed:" >&2
+      cat "$bench_work/measure.err" >&2
+      exit 1
+    fi
+    read -r wall user sys <<<"$timing"
+    server1=-
+    if [ -n "$bench_server_pid" ]; then
+      server1=$(process_tree_cpu "$bench_server_pid")
+      server1=$(awk -v a="$server1" -v b="$server0" 'BEGIN { printf "%.3f", a - b }')
+    fi
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$wall
+      best_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
+      best_server=$server1
+    fi
+  done
+  printf '%s\t%s\t%s\ts\t%s\t%s\t%s\t%s\n' "$case" "$role" "$what" "$best" "$best_cpu" "$best_server" "$note" \
+    >>"$ZEL_BENCH_ROWS"
+  printf '  %-9s %-44s wall %8.3f s  cpu %8.3f s%s\n' "$role" "$what" "$best" "$best_cpu" \
+    "$([ "$best_server" != - ] && echo "  nginx cpu $best_server s")"
+}
+
+# bench_serve FOLDER: serves the folder with nginx (tests/support/zel_nginx.sh) for the rest of
+# the script; sets bench_port and bench_server_pid (nginx's master). bench_stop_server ends it.
+bench_serve() {
+  local folder=$1
+  mkdir -p "$bench_work/nginx"
+  bash "$bench_root/tests/support/zel_nginx.sh" --root "$folder" --work "$bench_work/nginx" --workers 2 --forever \
+    >"$bench_work/nginx.json" 2>"$bench_work/nginx.err" &
+  bench_server_script=$!
+  local deadline=$((SECONDS + 60))
+  until [ -s "$bench_work/nginx.json" ]; do
+    if ! kill -0 "$bench_server_script" 2>/dev/null || [ $SECONDS -gt $deadline ]; then
+      echo "nginx did not start:" >&2
+      cat "$bench_work/nginx.err" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  bench_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["http"])' "$bench_work/nginx.json")
+  bench_server_pid=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pid"])' "$bench_work/nginx.json")
+}
+
+bench_stop_server() {
+  if [ -n "${bench_server_script:-}" ]; then
+    kill "$bench_server_script" 2>/dev/null || true
+    wait "$bench_server_script" 2>/dev/null || true
+    bench_server_script=
+    bench_server_pid=
+  fi
+}
+
+# bench_table: the table of this script's rows, unless bench/run prints one table of all.
+bench_table() {
+  if [ -z "${ZEL_BENCH_NO_TABLE:-}" ]; then
+    echo
+    python3 "$bench_root/bench/report.py" table "$ZEL_BENCH_ROWS"
+  fi
+}
