@@ -185,7 +185,8 @@ int main(int argc, char** argv)
         return Scan(args[2], args[3], args[4], args[5]);
     if (args.size() == 5 && args[1] == "hold")
         return Hold(args[2], args[3], args[4]);
-    std::fprintf(stderr, "usage: stand_in_store_reader scan <folder> <ready> <stop> <result> | hold <file> <ready> "
-                         "<stop>\n");
+    std::fprintf(stderr,
+                 "usage: stand_in_store_reader scan <folder> <ready> <stop> <result> | hold <file> <ready> "
+                 "<stop>\n");
     return 64;
 }

@@ -241,8 +241,8 @@ bool AssetMap::SelectPaks()
         (selection.coreBytes != 0 ? m_corePaks : m_nonCorePaks).push_back(pak);
         log->Log(LogLevelInfo, 0, 0,
                  "Selected {0} to download because it contains {1}/{2} ({3:F2}MB/{4:F2}MB) assets that we need.",
-                 pak->name, selection.selected.size(), selection.candidates.size(),
-                 selection.selectedBytes / 1000000.0, pak->entry->GetSize() / 1000000.0);
+                 pak->name, selection.selected.size(), selection.candidates.size(), selection.selectedBytes / 1000000.0,
+                 pak->entry->GetSize() / 1000000.0);
         if (analyze != 0)
             for (const auto& item : selection.selected)
                 log->Log(LogLevelDebug, 0, 0, "  Selected asset {0} ({1:F2}KB).",

@@ -254,8 +254,8 @@ bool AssetStore::PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha
     return true;
 }
 
-bool AssetStore::PlaceAsset(uint64_t assetId, uint32_t size, uint8_t compression, const uint8_t* sha1,
-                            WadFile*& file, WadEntry*& entry)
+bool AssetStore::PlaceAsset(uint64_t assetId, uint32_t size, uint8_t compression, const uint8_t* sha1, WadFile*& file,
+                            WadEntry*& entry)
 {
     file = nullptr;
     entry = nullptr;
@@ -587,7 +587,8 @@ void AssetStore::SendRecoveryProgress()
 {
     ProgressInfo progress{};
     const uint64_t total = m_recoveryMeter.GetTotal();
-    progress.percent = total != 0 ? static_cast<double>(m_recoveryBytesDone) * 100.0 / static_cast<double>(total) : 100.0;
+    progress.percent =
+        total != 0 ? static_cast<double>(m_recoveryBytesDone) * 100.0 / static_cast<double>(total) : 100.0;
     progress.averageRate = m_recoveryMeter.GetAverageRate();
     progress.currentRate = m_recoveryMeter.GetCurrentRate();
     progress.secondsRemaining = m_recoveryMeter.GetSecondsRemaining();

@@ -268,9 +268,9 @@ WadDirectory::CheckResult WadDirectory::Check(const std::string& path, uint64_t 
     else if (directory % 4 != 0)
         fault = kMisalignmentFault;
     if (fault != 0) {
-        result.messages.push_back({LogLevelError, 3120, static_cast<int32_t>(fault),
-                                   FormatTextString("Exception {0:X8} thrown while checking WAD file {1}.", fault,
-                                                    path)});
+        result.messages.push_back(
+            {LogLevelError, 3120, static_cast<int32_t>(fault),
+             FormatTextString("Exception {0:X8} thrown while checking WAD file {1}.", fault, path)});
         return result;
     }
 
@@ -311,9 +311,10 @@ bool WadDirectory::CheckList(const std::string& path, CheckResult& result) const
         }
         const uint32_t next = entry.GetNext();
         if (next > count) {
-            warn(FormatTextString("Asset linked list in WAD file {0} is corrupt. Entry at index {1} points to invalid "
-                                  "index {2}.",
-                                  path, index, next));
+            warn(
+                FormatTextString("Asset linked list in WAD file {0} is corrupt. Entry at index {1} points to invalid "
+                                 "index {2}.",
+                                 path, index, next));
             return false;
         }
         if (next != 0 && visited[next] != 0) {
@@ -324,9 +325,10 @@ bool WadDirectory::CheckList(const std::string& path, CheckResult& result) const
         index = next;
     }
     if (reached != used) {
-        warn(FormatTextString("Asset linked list in WAD file {0} is corrupt. Only {1} of {2} valid entries are "
-                              "reachable.",
-                              path, reached, used));
+        warn(
+            FormatTextString("Asset linked list in WAD file {0} is corrupt. Only {1} of {2} valid entries are "
+                             "reachable.",
+                             path, reached, used));
         return false;
     }
     return true;
@@ -345,23 +347,26 @@ bool WadDirectory::CheckEntries(const std::string& path, uint64_t fileSize, bool
         const uint64_t end = static_cast<uint64_t>(offset) + size;
         std::string text;
         if (offset < kRegionSize)
-            text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Invalid asset offset {2}.", index, path,
-                                    offset);
+            text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Invalid asset offset {2}.", index,
+                                    path, offset);
         else if (written > size)
-            text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} has current size "
-                                    "{3} which is larger than size {4}.",
-                                    index, path, offset, written, size);
+            text = FormatTextString(
+                "Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} has current size "
+                "{3} which is larger than size {4}.",
+                index, path, offset, written, size);
         else if (size == 0)
             text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} has size zero.",
                                     index, path, offset);
         else if (end > fileSize)
-            text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} and size {3} has "
-                                    "truncated data.",
-                                    index, path, offset, size);
+            text = FormatTextString(
+                "Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} and size {3} has "
+                "truncated data.",
+                index, path, offset, size);
         else if (offset < previousEnd)
-            text = FormatTextString("Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} overlaps another "
-                                    "asset.",
-                                    index, path, offset);
+            text = FormatTextString(
+                "Asset entry {0} in WAD file {1} is corrupt. Asset at offset {2} overlaps another "
+                "asset.",
+                index, path, offset);
         if (text.empty()) {
             // Only an entry that stays moves the end on: a failed one is cleared, and a later
             // entry that overlaps a kept region must fail even when it lies past the failed one.

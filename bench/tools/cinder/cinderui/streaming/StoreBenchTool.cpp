@@ -117,8 +117,8 @@ int Place(const char* folder, int count)
             return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%zu free blocks before, %d placements in %.3f s: %.0f placements per second\n", blocks, count,
-                seconds, count / seconds);
+    std::printf("%zu free blocks before, %d placements in %.3f s: %.0f placements per second\n", blocks, count, seconds,
+                count / seconds);
     return 0;
 }
 

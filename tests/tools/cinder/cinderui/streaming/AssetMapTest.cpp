@@ -10,10 +10,10 @@
 #include "cinder/cinderui/streaming/LanguageCode.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
-#include "text/FormatText.h"
 #include "support/RecordingLogger.h"
 #include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
+#include "text/FormatText.h"
 
 namespace ZEL {
 namespace {
@@ -230,10 +230,11 @@ TEST_F(AssetMapTest, TheExpansionBudgetAdmitsPaksInManifestOrderUntilHalfIsAlloc
     EXPECT_EQ(1, m_map.GetPaks()[e1].shouldDownload);
     EXPECT_EQ(1, m_map.GetPaks()[e2].shouldDownload);
     EXPECT_EQ(0, m_map.GetPaks()[e3].shouldDownload);
-    EXPECT_TRUE(Logged("[Skipping] Setting should download to False for Pak Name ep1_assets/three.pak because we've "
-                       "already allocated " +
-                       std::to_string(m_builder.paks[e1].size + m_builder.paks[e2].size) + "/" +
-                       std::to_string(limit) + " of the total " + std::to_string(total) + " assets"));
+    EXPECT_TRUE(
+        Logged("[Skipping] Setting should download to False for Pak Name ep1_assets/three.pak because we've "
+               "already allocated " +
+               std::to_string(m_builder.paks[e1].size + m_builder.paks[e2].size) + "/" + std::to_string(limit) +
+               " of the total " + std::to_string(total) + " assets"));
     EXPECT_EQ(nullptr, m_map.Find(Id(late)));
     EXPECT_EQ(3u, m_map.GetAssets().size());
     EXPECT_EQ(1, m_map.GetPaks()[0].shouldDownload) << "not an expansion PAK";

@@ -49,7 +49,8 @@ TEST(AssetStoreProcess, AGameReaderOnlyEverSeesCompleteEntriesWhoseBytesMatchThe
     const std::string ready = folder / "ready";
     const std::string stop = folder / "stop";
     const std::string result = folder / "result";
-    ASSERT_TRUE(os::StartProcess(ZEL_STORE_READER, {"stand_in_store_reader", "scan", assets, ready, stop, result}, pid));
+    ASSERT_TRUE(
+        os::StartProcess(ZEL_STORE_READER, {"stand_in_store_reader", "scan", assets, ready, stop, result}, pid));
     ASSERT_TRUE(WaitForFile(ready));
 
     // Place assets of varied sizes, write each in two steps, publish it; release a random older
@@ -113,7 +114,8 @@ TEST(AssetStoreProcess, AFileHeldByAnotherWriterEndsTheRunWith206AndIsKept)
 
     uint32_t pid = 0;
     const std::string ready = folder / "ready";
-    ASSERT_TRUE(os::StartProcess(ZEL_STORE_READER, {"stand_in_store_reader", "hold", path, ready, folder / "stop"}, pid));
+    ASSERT_TRUE(
+        os::StartProcess(ZEL_STORE_READER, {"stand_in_store_reader", "hold", path, ready, folder / "stop"}, pid));
     ASSERT_TRUE(WaitForFile(ready));
 
     // A reader (the launcher's question) is admitted.
@@ -134,8 +136,8 @@ TEST(AssetStoreProcess, AFileHeldByAnotherWriterEndsTheRunWith206AndIsKept)
     int warnings = 0;
     for (const test::RecordingLogger::Line& line : log->lines)
         if (line.level == LogLevelWarning &&
-            line.text == "Couldn't open WAD file " + path +
-                             ". The file is locked by another process. Retrying in 500ms...")
+            line.text ==
+                "Couldn't open WAD file " + path + ". The file is locked by another process. Retrying in 500ms...")
             ++warnings;
     EXPECT_EQ(2, warnings);
     const test::RecordingLogger::Line* line = log->Find(3116);

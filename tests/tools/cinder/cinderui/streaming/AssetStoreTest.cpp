@@ -76,7 +76,8 @@ TEST_F(AssetStoreTest, AnEmptyFolderHasNoFilesAndTheFirstPlacementCreatesAssets0
               bytes.substr(0, 20));
     EXPECT_EQ(std::string("\x88\x77\x66\x55\x44\x33\x22\x11\x00\x00\x01\x00\xF4\x01\x00\x00\x00\x00\x00\x00\x00\x00"
                           "\x00\x00",
-                          24) + Sha1(std::to_string(0x1122334455667788ull)),
+                          24) +
+                  Sha1(std::to_string(0x1122334455667788ull)),
               bytes.substr(20, 44));
     EXPECT_EQ(66036u, file->fileEnd);
     EXPECT_EQ(1u, file->usedEntries);
@@ -351,11 +352,18 @@ TEST_F(AssetStoreTest, RecoveryHashesInChunksAndReleasesACorruptRegion)
     const std::string small = test::PatternBytes(1000, 2);
     StoreFileSpec spec;
     spec.size = 65536 + big.size() + small.size();
-    spec.entries = {
-        {.index = 0, .assetId = 7, .offset = static_cast<uint32_t>(65536 + big.size()), .size = 1000, .written = 1000,
-         .sha1 = Sha1(small)},
-        {.index = 1, .assetId = 8, .offset = 65536, .size = static_cast<uint32_t>(big.size()),
-         .written = static_cast<uint32_t>(big.size()), .sha1 = Sha1(big)}};
+    spec.entries = {{.index = 0,
+                     .assetId = 7,
+                     .offset = static_cast<uint32_t>(65536 + big.size()),
+                     .size = 1000,
+                     .written = 1000,
+                     .sha1 = Sha1(small)},
+                    {.index = 1,
+                     .assetId = 8,
+                     .offset = 65536,
+                     .size = static_cast<uint32_t>(big.size()),
+                     .written = static_cast<uint32_t>(big.size()),
+                     .sha1 = Sha1(big)}};
     spec.Link();
     std::string bytes = spec.Bytes();
     store_test::PutRegion(bytes, 65536, big);
@@ -397,8 +405,12 @@ TEST_F(AssetStoreTest, ACancelInTheMiddleOfAnAssetLeavesItsPlace)
     const std::string big = test::PatternBytes(2097152 + 1, 1);
     StoreFileSpec spec;
     spec.size = 65536 + big.size();
-    spec.entries = {{.index = 0, .assetId = 8, .offset = 65536, .size = static_cast<uint32_t>(big.size()),
-                     .written = static_cast<uint32_t>(big.size()), .sha1 = std::string(20, '\x01')}};
+    spec.entries = {{.index = 0,
+                     .assetId = 8,
+                     .offset = 65536,
+                     .size = static_cast<uint32_t>(big.size()),
+                     .written = static_cast<uint32_t>(big.size()),
+                     .sha1 = std::string(20, '\x01')}};
     spec.Link();
     std::string bytes = spec.Bytes();
     store_test::PutRegion(bytes, 65536, big);

@@ -59,7 +59,8 @@ TEST(WadDirectory, PlacingFillsTheEntryBytesAndPublishesItAtTheHead)
                           "\x00\x00\x00\x00"                  // bytes written 0
                           "\x00\x00"                          // next: end of the list
                           "\x02\x00",                         // flags: LZMA2
-                          24) + sha1,
+                          24) +
+                  sha1,
               region.Bytes(20, 44));
     EXPECT_EQ(std::string("\x08\x07\x06\x05\x04\x03\x02\x01"
                           "\x2C\x01\x01\x00"
@@ -67,7 +68,8 @@ TEST(WadDirectory, PlacingFillsTheEntryBytesAndPublishesItAtTheHead)
                           "\x00\x00\x00\x00"
                           "\x01\x00"   // next: entry 1
                           "\x01\x12",  // zlib, the other flag bits kept
-                          24) + sha1,
+                          24) +
+                  sha1,
               region.Bytes(64, 44));
     EXPECT_EQ(std::string("\x02\x00\x00\x00", 4), region.Bytes(16, 4)) << "head = the newest entry";
 
@@ -99,7 +101,8 @@ TEST(WadDirectory, ClearingUnlinksTheEntryBeforeZeroingIt)
 TEST(WadDirectory, RebuildLinksUsedEntriesFromTheHighestIndexDown)
 {
     StoreFileSpec spec;
-    spec.entries = {{.index = 0, .offset = 65536, .size = 1}, {.index = 4, .offset = 65537, .size = 1},
+    spec.entries = {{.index = 0, .offset = 65536, .size = 1},
+                    {.index = 4, .offset = 65537, .size = 1},
                     {.index = 2, .offset = 65538, .size = 1}};
     Region region(spec.Bytes());
     WadDirectory directory(region.data());
@@ -116,11 +119,11 @@ struct CheckRow {
     StoreFileSpec spec;
     bool validReadOnly;
     bool validWritable;
-    int32_t code;              // the ERR line's code, 0 for none
-    uint32_t systemError;      // of that line
-    const char* warning;       // the first warning, "" for none
-    uint32_t rebuilds;         // writable
-    uint32_t cleared;          // writable
+    int32_t code;                // the ERR line's code, 0 for none
+    uint32_t systemError;        // of that line
+    const char* warning;         // the first warning, "" for none
+    uint32_t rebuilds;           // writable
+    uint32_t cleared;            // writable
     std::vector<uint32_t> list;  // writable: the 1-based indices on the list afterwards
 };
 
@@ -149,76 +152,218 @@ std::vector<CheckRow> CheckRows()
         {"Healthy", Linked({kC, kB, kA}), true, true, 0, 0, "", 0, 0, {3, 2, 1}},
         {"Empty", StoreFileSpec{}, true, true, 0, 0, "", 0, 0, {}},
         {"BadMagic", With(Linked({kA}), [](StoreFileSpec& s) { s.magic = "ZEAM"; }), false, false, 0, 0, "", 0, 0, {}},
-        {"AnyMinorOfVersion1", With(Linked({kA}), [](StoreFileSpec& s) { s.minor = 7; }), true, true, 0, 0, "", 0, 0,
+        {"AnyMinorOfVersion1",
+         With(Linked({kA}), [](StoreFileSpec& s) { s.minor = 7; }),
+         true,
+         true,
+         0,
+         0,
+         "",
+         0,
+         0,
          {1}},
         {"Version0", With(Linked({kA}), [](StoreFileSpec& s) { s.major = 0; }), true, true, 0, 0, "", 0, 0, {1}},
         {"Version2", With(Linked({kA}), [](StoreFileSpec& s) { s.major = 2; }), false, false, 3121, 2, "", 0, 0, {}},
-        {"TooManyEntries", With(StoreFileSpec{}, [](StoreFileSpec& s) { s.entryCount = 65536 / 44 + 1; }), false,
-         false, 3122, 65536 / 44 + 1, "", 0, 0, {}},
-        {"DirectoryPastTheFile", With(StoreFileSpec{}, [](StoreFileSpec& s) { s.directoryOffset = 65536; }), false,
-         false, 3123, 1489, "", 0, 0, {}},
+        {"TooManyEntries",
+         With(StoreFileSpec{}, [](StoreFileSpec& s) { s.entryCount = 65536 / 44 + 1; }),
+         false,
+         false,
+         3122,
+         65536 / 44 + 1,
+         "",
+         0,
+         0,
+         {}},
+        {"DirectoryPastTheFile",
+         With(StoreFileSpec{}, [](StoreFileSpec& s) { s.directoryOffset = 65536; }),
+         false,
+         false,
+         3123,
+         1489,
+         "",
+         0,
+         0,
+         {}},
         {"DirectoryPastTheMappedRegion",
          With(StoreFileSpec{},
               [](StoreFileSpec& s) {
                   s.size = 200000;
                   s.entryCount = 2000;
               }),
-         false, false, 3120, 0xC0000005, "", 0, 0, {}},
-        {"DirectoryOverTheHeader", With(StoreFileSpec{}, [](StoreFileSpec& s) { s.directoryOffset = 8; }), false,
-         false, 3120, 0xC0000005, "", 0, 0, {}},
+         false,
+         false,
+         3120,
+         0xC0000005,
+         "",
+         0,
+         0,
+         {}},
+        {"DirectoryOverTheHeader",
+         With(StoreFileSpec{}, [](StoreFileSpec& s) { s.directoryOffset = 8; }),
+         false,
+         false,
+         3120,
+         0xC0000005,
+         "",
+         0,
+         0,
+         {}},
         {"DirectoryNotAligned",
          With(StoreFileSpec{},
               [](StoreFileSpec& s) {
                   s.directoryOffset = 22;
                   s.entryCount = 100;
               }),
-         false, false, 3120, 0x80000002, "", 0, 0, {}},
-        {"HeadPastTheEntries", With(Linked({kA}), [](StoreFileSpec& s) { s.head = 1490; }), false, true, 0, 0,
-         "Asset linked list in WAD file F is corrupt. Head points to invalid index 1490.", 1, 0, {1}},
-        {"NextPastTheEntries", With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[1].next = 2000; }), false, true,
-         0, 0, "Asset linked list in WAD file F is corrupt. Entry at index 1 points to invalid index 2000.", 1, 0,
+         false,
+         false,
+         3120,
+         0x80000002,
+         "",
+         0,
+         0,
+         {}},
+        {"HeadPastTheEntries",
+         With(Linked({kA}), [](StoreFileSpec& s) { s.head = 1490; }),
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Head points to invalid index 1490.",
+         1,
+         0,
+         {1}},
+        {"NextPastTheEntries",
+         With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[1].next = 2000; }),
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Entry at index 1 points to invalid index 2000.",
+         1,
+         0,
          {2, 1}},
-        {"Loop", With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[1].next = 2; }), false, true, 0, 0,
-         "Asset linked list in WAD file F is corrupt. Loop detected at index 2.", 1, 0, {2, 1}},
-        {"UsedEntryNotOnTheList", With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[0].next = 0; }), false, true,
-         0, 0, "Asset linked list in WAD file F is corrupt. Only 1 of 2 valid entries are reachable.", 1, 0, {2, 1}},
+        {"Loop",
+         With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[1].next = 2; }),
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Loop detected at index 2.",
+         1,
+         0,
+         {2, 1}},
+        {"UsedEntryNotOnTheList",
+         With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries[0].next = 0; }),
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Only 1 of 2 valid entries are reachable.",
+         1,
+         0,
+         {2, 1}},
         {"ListedEntryIsFree",
-         With(Linked({kB, kA}), [](StoreFileSpec& s) { s.entries.push_back({.index = 5, .next = 1}); s.entries[0].next = 6; }),
-         false, true, 0, 0, "Asset linked list in WAD file F is corrupt. Entry at index 6 is invalid.", 1, 0, {2, 1}},
+         With(Linked({kB, kA}),
+              [](StoreFileSpec& s) {
+                  s.entries.push_back({.index = 5, .next = 1});
+                  s.entries[0].next = 6;
+              }),
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Entry at index 6 is invalid.",
+         1,
+         0,
+         {2, 1}},
         {"Overlap",
          Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 100},
                  {.index = 1, .assetId = 2, .offset = 65600, .size = 10},
                  {.index = 2, .assetId = 3, .offset = 65636, .size = 5}}),
-         false, true, 0, 0, "Asset entry 1 in WAD file F is corrupt. Asset at offset 65600 overlaps another asset.", 1,
-         1, {3, 1}},
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 1 in WAD file F is corrupt. Asset at offset 65600 overlaps another asset.",
+         1,
+         1,
+         {3, 1}},
         // The third region starts past the cleared second one but inside the kept first one.
         {"OverlapPastAClearedEntry",
          Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 100},
                  {.index = 1, .assetId = 2, .offset = 65600, .size = 10},
                  {.index = 2, .assetId = 3, .offset = 65620, .size = 5}}),
-         false, true, 0, 0, "Asset entry 1 in WAD file F is corrupt. Asset at offset 65600 overlaps another asset.", 1,
-         2, {1}},
-        {"OffsetInTheDirectory", Linked({{.index = 0, .assetId = 1, .offset = 65535, .size = 1}, kB}), false, true, 0, 0,
-         "Asset entry 0 in WAD file F is corrupt. Invalid asset offset 65535.", 1, 1, {2}},
-        {"WrittenAboveSize", Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 5, .written = 6}, kB}), false,
-         true, 0, 0,
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 1 in WAD file F is corrupt. Asset at offset 65600 overlaps another asset.",
+         1,
+         2,
+         {1}},
+        {"OffsetInTheDirectory",
+         Linked({{.index = 0, .assetId = 1, .offset = 65535, .size = 1}, kB}),
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 0 in WAD file F is corrupt. Invalid asset offset 65535.",
+         1,
+         1,
+         {2}},
+        {"WrittenAboveSize",
+         Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 5, .written = 6}, kB}),
+         false,
+         true,
+         0,
+         0,
          "Asset entry 0 in WAD file F is corrupt. Asset at offset 65536 has current size 6 which is larger than size "
          "5.",
-         1, 1, {2}},
-        {"SizeZero", Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 0}, kB}), false, true, 0, 0,
-         "Asset entry 0 in WAD file F is corrupt. Asset at offset 65536 has size zero.", 1, 1, {2}},
-        {"EndsPastTheFile", Linked({kA, {.index = 1, .assetId = 2, .offset = 69990, .size = 11}}), false, true, 0, 0,
-         "Asset entry 1 in WAD file F is corrupt. Asset at offset 69990 and size 11 has truncated data.", 1, 1, {1}},
+         1,
+         1,
+         {2}},
+        {"SizeZero",
+         Linked({{.index = 0, .assetId = 1, .offset = 65536, .size = 0}, kB}),
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 0 in WAD file F is corrupt. Asset at offset 65536 has size zero.",
+         1,
+         1,
+         {2}},
+        {"EndsPastTheFile",
+         Linked({kA, {.index = 1, .assetId = 2, .offset = 69990, .size = 11}}),
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 1 in WAD file F is corrupt. Asset at offset 69990 and size 11 has truncated data.",
+         1,
+         1,
+         {1}},
         // 0xFFFFFF00 + 0x200 wraps to 0x100 in 32 bits, inside any file.
-        {"EndWrapsPast4GiB", Linked({kA, {.index = 1, .assetId = 2, .offset = 0xFFFFFF00u, .size = 0x200}}), false,
-         true, 0, 0,
-         "Asset entry 1 in WAD file F is corrupt. Asset at offset 4294967040 and size 512 has truncated data.", 1, 1,
+        {"EndWrapsPast4GiB",
+         Linked({kA, {.index = 1, .assetId = 2, .offset = 0xFFFFFF00u, .size = 0x200}}),
+         false,
+         true,
+         0,
+         0,
+         "Asset entry 1 in WAD file F is corrupt. Asset at offset 4294967040 and size 512 has truncated data.",
+         1,
+         1,
          {1}},
         // A broken list and a broken entry: two rebuilds.
         {"ListAndEntry",
          With(Linked({kB, {.index = 0, .assetId = 1, .offset = 65536, .size = 0}}),
               [](StoreFileSpec& s) { s.head = 1600; }),
-         false, true, 0, 0, "Asset linked list in WAD file F is corrupt. Head points to invalid index 1600.", 2, 1,
+         false,
+         true,
+         0,
+         0,
+         "Asset linked list in WAD file F is corrupt. Head points to invalid index 1600.",
+         2,
+         1,
          {2}},
     };
 }
@@ -286,17 +431,19 @@ TEST(WadDirectory, CheckTextsOfTheHeaderErrors)
     Region region(spec.Bytes());
     WadDirectory::CheckResult result = WadDirectory(region.data()).Check("/a/assets.001", 65536, true);
     ASSERT_EQ(1u, result.messages.size());
-    EXPECT_EQ("WAD file /a/assets.001 is of an unsupported version 2.3. Only WAD files up to version 1.* are supported.",
-              result.messages[0].text);
+    EXPECT_EQ(
+        "WAD file /a/assets.001 is of an unsupported version 2.3. Only WAD files up to version 1.* are supported.",
+        result.messages[0].text);
 
     spec = StoreFileSpec{};
     spec.directoryOffset = 60000;
     region = Region(spec.Bytes());
     result = WadDirectory(region.data()).Check("/a/assets.001", 65536, true);
     ASSERT_EQ(1u, result.messages.size());
-    EXPECT_EQ("Asset directory in WAD file /a/assets.001 is corrupt. Directory end is at offset 125516 but file is "
-              "only 65536 bytes long.",
-              result.messages[0].text);
+    EXPECT_EQ(
+        "Asset directory in WAD file /a/assets.001 is corrupt. Directory end is at offset 125516 but file is "
+        "only 65536 bytes long.",
+        result.messages[0].text);
 
     spec.directoryOffset = 20;
     spec.entryCount = 1490;
@@ -312,7 +459,9 @@ TEST(WadDirectory, GapsRunFromTheRegionEndToTheFileEnd)
                                  {.index = 1, .assetId = 2, .offset = 66000, .size = 50}});
     Region region(spec.Bytes());
     std::vector<std::pair<uint32_t, uint32_t>> gaps;
-    WadDirectory(region.data()).ForEachGap(70000, [&](uint32_t offset, uint32_t size) { gaps.push_back({offset, size}); });
+    WadDirectory(region.data()).ForEachGap(70000, [&](uint32_t offset, uint32_t size) {
+        gaps.push_back({offset, size});
+    });
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{65536, 64}, {65700, 300}, {66050, 3950}}), gaps);
 }
 
