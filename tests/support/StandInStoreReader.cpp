@@ -4,7 +4,7 @@
 //
 //   stand_in_store_reader scan <asset folder> <ready file> <stop file> <result file>
 //       Writes the ready file, then scans every "assets.NNN" of the folder again and again until
-//       the stop file exists (120 s at the most). In each file it follows the asset list from the
+//       the stop file exists (120 s at the most), and once more after that. In each file it follows the asset list from the
 //       head (at most entry-count steps) and, for every entry whose bytes written equal its size,
 //       reads the region and hashes it. An entry that still shows the same fields after the read
 //       must hash to its SHA-1; one that changed meanwhile was released or reused and is skipped.
@@ -149,13 +149,17 @@ int Scan(const std::string& folder, const std::string& ready, const std::string&
     WriteText(ready, "ready");
     Counts counts;
     std::vector<uint8_t> buffer;
-    while (!Stopped(stop, start)) {
+    // One more scan after the stop file appears, so that the writer's final state is seen too.
+    for (;;) {
+        const bool last = Stopped(stop, start);
         std::vector<ZEL::os::FolderEntry> entries;
         if (ZEL::os::ListFolder(folder.c_str(), entries))
             for (const ZEL::os::FolderEntry& entry : entries)
                 if (!entry.isFolder && entry.name.rfind("assets.", 0) == 0)
                     ScanFile(folder + "/" + entry.name, counts, buffer);
         ++counts.scans;
+        if (last)
+            break;
     }
     WriteText(result, "scans=" + std::to_string(counts.scans) + " verified=" + std::to_string(counts.verified) +
                           " skipped=" + std::to_string(counts.skipped) +
