@@ -277,10 +277,7 @@ WadDirectory::CheckResult WadDirectory::Check(const std::string& path, uint64_t 
     if (!CheckList(path, result)) {
         if (!writable)
             return result;
-        result.messages.push_back(
-            {LogLevelInfo, 0, 0, FormatTextString("Rebuilding asset linked list in WAD file {0}.", path)});
-        Rebuild();
-        ++result.listRebuilds;
+        RebuildAsRepair(path, result);
     }
     result.valid = CheckEntries(path, fileSize, writable, result);
     return result;
@@ -386,11 +383,16 @@ bool WadDirectory::CheckEntries(const std::string& path, uint64_t fileSize, bool
         return true;
     if (!writable)
         return false;
+    RebuildAsRepair(path, result);
+    return true;
+}
+
+void WadDirectory::RebuildAsRepair(const std::string& path, CheckResult& result)
+{
     result.messages.push_back(
         {LogLevelInfo, 0, 0, FormatTextString("Rebuilding asset linked list in WAD file {0}.", path)});
     Rebuild();
     ++result.listRebuilds;
-    return true;
 }
 
 }  // namespace ZEL

@@ -153,6 +153,7 @@ private:
     void Unlink(uint32_t index);
     bool CheckList(const std::string& path, CheckResult& result) const;
     bool CheckEntries(const std::string& path, uint64_t fileSize, bool writable, CheckResult& result);
+    void RebuildAsRepair(const std::string& path, CheckResult& result);
 
     uint8_t* m_view;
 };

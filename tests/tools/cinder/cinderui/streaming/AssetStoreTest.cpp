@@ -51,6 +51,9 @@ protected:
     }
     // A state in the run's asset map for the id.
     AssetState& Want(uint64_t id) { return m_host.assets[id]; }
+    // assets.001 as MixedFile describes it, the complete entry's data in place; the run wants
+    // assets 1 and 2 but not 3. Returns the file's bytes.
+    std::string WriteMixedFile();
 
     test::TempFolder m_folder;
     test::ScopedRecordingLogger m_log;
@@ -256,7 +259,7 @@ StoreFileSpec MixedFile(const std::string& content)
     return spec;
 }
 
-TEST_F(AssetStoreTest, StartUpBindsCompleteEntriesAndReleasesPartialAndOutdatedOnes)
+std::string AssetStoreTest::WriteMixedFile()
 {
     const std::string content = test::PatternBytes(100, 9);
     std::string bytes = MixedFile(content).Bytes();
@@ -264,6 +267,12 @@ TEST_F(AssetStoreTest, StartUpBindsCompleteEntriesAndReleasesPartialAndOutdatedO
     WriteFile(1, bytes);
     Want(1);
     Want(2);
+    return bytes;
+}
+
+TEST_F(AssetStoreTest, StartUpBindsCompleteEntriesAndReleasesPartialAndOutdatedOnes)
+{
+    WriteMixedFile();
     ASSERT_TRUE(m_store.OpenStore(false));
     ASSERT_TRUE(m_store.InvalidateStore(false));
 
@@ -290,12 +299,7 @@ TEST_F(AssetStoreTest, StartUpBindsCompleteEntriesAndReleasesPartialAndOutdatedO
 
 TEST_F(AssetStoreTest, WithoutInvalidationPartialAndOutdatedEntriesStayAndCountAsValid)
 {
-    const std::string content = test::PatternBytes(100, 9);
-    std::string bytes = MixedFile(content).Bytes();
-    store_test::PutRegion(bytes, 65536, content);
-    WriteFile(1, bytes);
-    Want(1);
-    Want(2);
+    const std::string bytes = WriteMixedFile();
     m_store.SetInvalidation(false);
     ASSERT_TRUE(m_store.OpenStore(false));
     ASSERT_TRUE(m_store.InvalidateStore(false));
