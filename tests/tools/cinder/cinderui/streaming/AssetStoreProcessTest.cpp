@@ -103,6 +103,36 @@ TEST(AssetStoreProcess, AGameReaderOnlyEverSeesCompleteEntriesWhoseBytesMatchThe
     EXPECT_EQ(placed.size(), used);
 }
 
+TEST(AssetStoreProcess, TheReaderCatchesBytesWrittenPublishedBeforeTheData)
+{
+    // The fault the publication order prevents: the reader must see it when it happens.
+    test::TempFolder folder;
+    test::ScopedRecordingLogger log;
+    const std::string assets = folder / "assets";
+    std::filesystem::create_directories(assets);
+    store_test::RecordingHost host;
+    AssetStore store(host);
+    store.SetFolder(assets);
+    ASSERT_TRUE(store.OpenStore(false));
+    const std::string content = test::PatternBytes(5000, 1);
+    const std::string sha1 = Sha1(content);
+    WadFile* file = nullptr;
+    WadEntry* entry = nullptr;
+    ASSERT_TRUE(store.PlaceAsset(1, 5000, 0, Digest(sha1), file, entry));
+    entry->PublishBytesWritten(5000);
+    ASSERT_TRUE(file->WriteAt(entry->GetDataOffset(), content.data(), 2500));
+
+    uint32_t pid = 0;
+    const std::string ready = folder / "ready";
+    const std::string result = folder / "result";
+    folder.Write("stop", "stop");
+    ASSERT_TRUE(os::StartProcess(ZEL_STORE_READER,
+                                 {"stand_in_store_reader", "scan", assets, ready, folder / "stop", result}, pid));
+    EXPECT_EQ(1, test::WaitForExit(pid, 120));
+    EXPECT_NE(std::string::npos, test::TempFolder::Read(result).find(" mismatches=1"))
+        << test::TempFolder::Read(result);
+}
+
 TEST(AssetStoreProcess, AFileHeldByAnotherWriterEndsTheRunWith206AndIsKept)
 {
     test::TempFolder folder;
