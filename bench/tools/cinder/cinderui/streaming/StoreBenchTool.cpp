@@ -27,6 +27,7 @@ namespace {
 // A run that wants every asset id it is asked about.
 class Host : public ZEL::AssetStoreHost {
 public:
+    Host() { assets.reserve(150000); }
     bool IsStopping() const override { return false; }
     bool IsCancelled() const override { return false; }
     void Terminate(bool, int32_t) override {}
