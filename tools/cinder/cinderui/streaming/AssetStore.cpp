@@ -37,15 +37,6 @@ uint32_t StoreFileIndex(const std::string& name)
     return index;
 }
 
-uint8_t StoreCompression(const AssetState& asset)
-{
-    if (asset.primaryRecord != nullptr)
-        return asset.primaryRecord->GetStoreCompression();
-    if (!asset.otherRecords.empty())
-        return asset.otherRecords[0]->GetStoreCompression();
-    return 0;
-}
-
 }  // namespace
 
 AssetStore::~AssetStore()
@@ -245,9 +236,10 @@ bool AssetStore::PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha
     if (record == nullptr && !asset.otherRecords.empty())
         record = asset.otherRecords[0];
     const uint64_t assetId = record != nullptr ? record->GetAssetId() : 0;
+    const uint8_t compression = record != nullptr ? record->GetStoreCompression() : 0;
     WadFile* file = nullptr;
     WadEntry* entry = nullptr;
-    if (!PlaceAsset(assetId, size, StoreCompression(asset), sha1, file, entry))
+    if (!PlaceAsset(assetId, size, compression, sha1, file, entry))
         return false;
     asset.storeFile = file;
     asset.storeEntry = entry;

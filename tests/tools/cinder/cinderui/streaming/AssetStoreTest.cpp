@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,26 @@ TEST_F(AssetStoreTest, AnEmptyFolderHasNoFilesAndTheFirstPlacementCreatesAssets0
     const std::string after = ReadFile(1);
     EXPECT_EQ(data, after.substr(65536));
     EXPECT_EQ(500u, Get32(after, 20 + 16));
+}
+
+TEST_F(AssetStoreTest, PlacingAnAssetStateKeepsItsStoreFormAndSetsItsPlace)
+{
+    // A manifest row (asset id 0x0102..08, LZMA2 in the PAK, zlib in the store).
+    AssetManifest::AssetEntry row{};
+    const uint8_t id[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    std::memcpy(row.bytes, id, 8);
+    row.bytes[12] = 1;     // PAK offset 1
+    row.bytes[29] = 0x12;  // compression byte
+    AssetState& asset = Want(0x0102030405060708ull);
+    asset.primaryRecord = &row;
+    ASSERT_TRUE(m_store.OpenStore(false));
+    const std::string sha1 = Sha1("stored bytes");
+    ASSERT_TRUE(m_store.PlaceAsset(asset, 12, Digest(sha1)));
+    ASSERT_TRUE(asset.IsStored());
+    EXPECT_EQ(0x0102030405060708ull, asset.storeEntry->GetAssetId());
+    EXPECT_EQ(1, asset.storeEntry->GetCompression());
+    EXPECT_EQ(12u, asset.storeEntry->GetSize());
+    EXPECT_EQ(Path(1), asset.storeFile->path);
 }
 
 TEST_F(AssetStoreTest, AMissingFolderIsAStoreWithoutFiles)
