@@ -110,48 +110,6 @@ void UnmapFileShared(void* view, size_t size)
         ::munmap(view, size);
 }
 
-bool ReadFileAt(Handle file, void* buffer, size_t count, uint64_t offset, size_t& done, int* error)
-{
-    done = 0;
-    while (done < count) {
-        const ssize_t got =
-            ::pread(file, static_cast<char*>(buffer) + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            SetError(error, errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    SetError(error, 0);
-    return true;
-}
-
-bool WriteFileAt(Handle file, const void* data, size_t count, uint64_t offset, int* error)
-{
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t put =
-            ::pwrite(file, static_cast<const char*>(data) + done, count - done, static_cast<off_t>(offset + done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            SetError(error, errno);
-            return false;
-        }
-        if (put == 0) {
-            SetError(error, ENOSPC);
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    SetError(error, 0);
-    return true;
-}
-
 bool SetFileSize(Handle file, uint64_t size, int* error)
 {
     int result;

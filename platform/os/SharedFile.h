@@ -1,6 +1,7 @@
 #pragma once
 // Files that one writer and any number of readers use at the same time, in place, at explicit
-// offsets (the local asset store: the worker writes while the game reads). The writer's sharing
+// offsets (the local asset store: the worker writes while the game reads; data goes through
+// FileAccess.h's ReadFileAt and WriteFileAt). The writer's sharing
 // rule is "others may read and delete, but not write": a writer holds an open-file-description
 // lock (fcntl F_OFD_SETLK, write lock over the whole file) for as long as its handle is open, so a
 // second writer, in this process or another, is refused with kSharingViolation. Readers take no
@@ -35,11 +36,6 @@ void* MapFileShared(Handle file, size_t size, bool writable, int* error = nullpt
 // Unmaps a view of MapFileShared; null views are ignored.
 void UnmapFileShared(void* view, size_t size);
 
-// Reads up to count bytes at the offset (the file position does not move); fewer only at the end
-// of the file. Interrupted reads are continued. False on failure, with the bytes read in `done`.
-bool ReadFileAt(Handle file, void* buffer, size_t count, uint64_t offset, size_t& done, int* error = nullptr);
-// Writes every byte at the offset, extending the file when the offset lies past its end.
-bool WriteFileAt(Handle file, const void* data, size_t count, uint64_t offset, int* error = nullptr);
 // Makes size the end of the file (growing it with zero bytes, or cutting it).
 bool SetFileSize(Handle file, uint64_t size, int* error = nullptr);
 

@@ -4,12 +4,11 @@
 //
 //   stand_in_store_reader scan <asset folder> <ready file> <stop file> <result file>
 //       Writes the ready file, then scans every "assets.NNN" of the folder again and again until
-//       the stop file exists (120 s at the most), and once more after that. In each file it follows the asset list from the
-//       head (at most entry-count steps) and, for every entry whose bytes written equal its size,
-//       reads the region and hashes it. An entry that still shows the same fields after the read
-//       must hash to its SHA-1; one that changed meanwhile was released or reused and is skipped.
-//       The result file receives "scans=<n> verified=<n> skipped=<n> mismatches=<n>"; the exit
-//       code is 0 when nothing mismatched and something was verified, else 1.
+//       the stop file exists (120 s at the most), and once more after that. In each file it follows the asset list from
+//       the head (at most entry-count steps) and, for every entry whose bytes written equal its size, reads the region
+//       and hashes it. An entry that still shows the same fields after the read must hash to its SHA-1; one that
+//       changed meanwhile was released or reused and is skipped. The result file receives "scans=<n> verified=<n>
+//       skipped=<n> mismatches=<n>"; the exit code is 0 when nothing mismatched and something was verified, else 1.
 //   stand_in_store_reader hold <store file> <ready file> <stop file>
 //       Opens the file as its writer (as a second worker would), writes the ready file and keeps
 //       it open until the stop file exists (120 s at the most). Exit code 0, or 2 when the file
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "os/File.h"
+#include "os/FileAccess.h"
 #include "os/FileSystem.h"
 #include "os/SharedFile.h"
 
@@ -121,7 +121,7 @@ void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buf
                 continue;
             buffer.resize(before.size);
             size_t done = 0;
-            const bool read = ZEL::os::ReadFileAt(file, buffer.data(), before.size, before.offset, done);
+            const bool read = ZEL::os::ReadFileAt(file, before.offset, buffer.data(), before.size, done);
             uint8_t digest[EVP_MAX_MD_SIZE];
             unsigned int length = 0;
             EVP_Digest(buffer.data(), done, digest, &length, EVP_sha1(), nullptr);

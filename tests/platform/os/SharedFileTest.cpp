@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "os/FileAccess.h"
 #include "os/SharedFile.h"
 #include "support/TempFolder.h"
 
@@ -127,13 +128,13 @@ TEST(SharedFile, CreateReplacesAndAWritableViewWritesThroughToTheFile)
     ASSERT_NE(kNullHandle, reader);
     char seen[4] = {};
     size_t done = 0;
-    ASSERT_TRUE(ReadFileAt(reader, seen, 4, 0, done));
+    ASSERT_TRUE(ReadFileAt(reader, 0, seen, 4, done));
     EXPECT_EQ(4u, done);
     EXPECT_EQ(0, std::memcmp(seen, "ZEAD", 4)) << "a reader sees the view's bytes at once";
 
-    ASSERT_TRUE(WriteFileAt(file, "tail", 4, 70000));
+    ASSERT_TRUE(WriteFileAt(file, 70000, "tail", 4));
     char tail[8] = {};
-    ASSERT_TRUE(ReadFileAt(reader, tail, 8, 69998, done));
+    ASSERT_TRUE(ReadFileAt(reader, 69998, tail, 8, done));
     EXPECT_EQ(6u, done) << "a read meeting the end gives the bytes before it";
     EXPECT_EQ(std::string("\0\0tail", 6), std::string(tail, 6));
 

@@ -1,5 +1,6 @@
 #include "cinder/cinderui/streaming/WadFile.h"
 
+#include "os/FileAccess.h"
 #include "os/SharedFile.h"
 
 namespace ZEL {
@@ -18,12 +19,12 @@ void WadFile::Close()
 
 bool WadFile::ReadAt(uint64_t offset, void* buffer, size_t count, size_t& done, int* error) const
 {
-    return os::ReadFileAt(file, buffer, count, offset, done, error);
+    return os::ReadFileAt(file, offset, buffer, count, done, error);
 }
 
 bool WadFile::WriteAt(uint64_t offset, const void* data, size_t count, int* error) const
 {
-    return os::WriteFileAt(file, data, count, offset, error);
+    return os::WriteFileAt(file, offset, data, count, error);
 }
 
 }  // namespace ZEL
