@@ -4,6 +4,7 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
+#include "cinder/cinderui/streaming/WadDirectory.h"
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/codec/BinaryReadWrite.h"
@@ -396,6 +397,38 @@ void FrameTableSeeds()
     contents.append(reinterpret_cast<const char*>(program), sizeof(program));
     Save("zedi", 0, ZEL::test::MakeFrameTable(contents, 4, 1));
     Save("zedi", 1, ZEL::test::MakeFrameTable(contents, 4, 1, 2));
+// Store directory regions written by the store's own code: an empty created file, one with
+// placed entries (complete, partial, one released), and the same with a broken list.
+void StoreDirectorySeeds()
+{
+    auto save = [](int number, uint32_t fileSize, const std::vector<uint64_t>& words) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(fileSize >> (8 * i));
+        const char* region = reinterpret_cast<const char*>(words.data());
+        // Trailing zero bytes are left out; the harness fills them in.
+        size_t end = ZEL::WadDirectory::kRegionSize;
+        while (end > 0 && region[end - 1] == 0)
+            --end;
+        Save("store_directory", number, bytes + std::string(region, end));
+    };
+    std::vector<uint64_t> words(ZEL::WadDirectory::kRegionSize / 8, 0);
+    uint8_t* region = reinterpret_cast<uint8_t*>(words.data());
+    ZEL::WadDirectory::InitializeCreated(region);
+    save(0, ZEL::WadDirectory::kRegionSize, words);
+    ZEL::WadDirectory directory(region);
+    const uint8_t sha1[20] = {1, 2, 3};
+    uint32_t offset = ZEL::WadDirectory::kRegionSize;
+    for (uint32_t i = 0; i < 6; ++i) {
+        directory.Place(i, 1000 + i, offset, 100 * (i + 1), static_cast<uint8_t>(i % 3), sha1);
+        if (i % 2 == 0)
+            directory.GetEntry(i).PublishBytesWritten(100 * (i + 1));
+        offset += 100 * (i + 1);
+    }
+    directory.Clear(2);
+    save(1, offset, words);
+    region[20 + 44 * 5 + 20] = 9;  // a next that points at a free entry
+    save(2, offset, words);
 }
 
 }  // namespace
@@ -418,6 +451,7 @@ int main(int argc, char** argv)
     BundleSeeds();
     TokenSeeds();
     ConfigSeeds();
+    StoreDirectorySeeds();
     DepotSeeds();
     ExecutableSeeds();
     ElfHeaderSeeds();
