@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "os/Resource.h"
@@ -59,11 +60,17 @@ std::string ReadWholeFile(const char* path)
     if (std::fseek(file, 0, SEEK_END) == 0) {
         length = std::ftell(file);
     }
+    // Read in pieces up to the length found, so that a length that is no file's (a folder's
+    // position) costs no allocation; anything but exactly that many bytes reads as nothing.
     if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-        content.resize(static_cast<size_t>(length));
-        if (std::fread(content.data(), 1, content.size(), file) != content.size()) {
+        char piece[65536];
+        size_t count = 0;
+        while (content.size() < static_cast<unsigned long>(length) &&
+               (count = std::fread(piece, 1, std::min(sizeof(piece), static_cast<size_t>(length) - content.size()),
+                                   file)) > 0)
+            content.append(piece, count);
+        if (content.size() != static_cast<unsigned long>(length))
             content.clear();
-        }
     }
     std::fclose(file);
     return content;
