@@ -37,10 +37,13 @@ protected:
             test::WaitForExit(pid, 0);  // ends it
     }
 
-    // A copy of veskpatch in the installation folder `name`, with a configuration beside it.
+    // A copy of veskpatch in the installation folder `name`, with a configuration beside it. The
+    // copies of one test share a file name that no other test's launcher (or worker) has, as
+    // launchers look for running programs of their own name.
     std::string Install(const std::string& name, const std::string& config = "<Config><Depots/></Config>")
     {
-        const std::string program = m_folder / (name + "/veskpatch");
+        const std::string program =
+            m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder / name);
         std::filesystem::copy_file(ZEL_VESKPATCH, program);
         m_folder.Write(name + "/veskpatch.xml", config);
