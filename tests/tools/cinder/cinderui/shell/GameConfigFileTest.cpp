@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/net/SettingsPaths.h"
 
 namespace ZEL {
 namespace {
@@ -74,6 +76,26 @@ TEST(LauncherServices, TakesTheServicesTableAndKeepsDefaults)
     EXPECT_FALSE(broken.LoadFromText("<Config><Settings>"));
     EXPECT_EQ("libGL.so.1", broken.Value(LauncherServices::kGraphicsLibraries));
     EXPECT_TRUE(broken.LoadFromText("<Other/>"));
+}
+
+// The document shipped inside the program: four depots, the anonymous ones built on the others,
+// and the services table.
+TEST(LauncherServices, TheShippedConfigurationReads)
+{
+    const std::string text = ReadWholeFile(ZEL_SHIPPED_CONFIG);
+    ASSERT_FALSE(text.empty());
+    PatchDepotConfigs depots;
+    ASSERT_TRUE(LoadPatchConfigText(depots, text.c_str()));
+    ASSERT_EQ(4u, depots.size());
+    const int32_t anonymous = FindPatchDepot(depots, "LiveEUAnonymous");
+    ASSERT_GE(anonymous, 0);
+    EXPECT_EQ("Anonymous", std::string(depots[static_cast<uint32_t>(anonymous)].PatchName.c_str()));
+    EXPECT_EQ("External", std::string(depots[static_cast<uint32_t>(anonymous)].PatchServerName.c_str()));
+    EXPECT_LT(FindPatchDepot(depots, "Choose"), 0);  // the default names no depot
+    LauncherServices services;
+    ASSERT_TRUE(services.LoadFromText(text));
+    EXPECT_EQ("https://update.vesk.example/patcher/dxwebsetup.exe", services.Value(LauncherServices::kDirectXSetupUrl));
+    EXPECT_EQ("", services.Value(LauncherServices::kDirectXSetupSha256));
 }
 
 }  // namespace
