@@ -2,7 +2,6 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
-#include <cerrno>
 #include <unistd.h>
 
 #include <cerrno>

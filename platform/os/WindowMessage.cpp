@@ -179,8 +179,7 @@ int WindowSocket::Open(uint64_t window)
         return errno;
     }
     ::unlink(path.c_str());  // a leftover of an ended process: the handle names its owner
-    if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 16) != 0) {
         int error = errno;
         ::close(fd);
         return error;

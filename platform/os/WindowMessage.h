@@ -72,7 +72,7 @@ private:
 // 0 with the answer in `result`; ESRCH when no such window takes messages (no socket, or its
 // owner ended); EPERM when the socket's owner is another user; ETIMEDOUT; EPROTO for an answer
 // that is not one record; or another system error number.
-[[nodiscard]] int SendWindowMessage(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam,
-                                    double timeout, int64_t& result);
+[[nodiscard]] int SendWindowMessage(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam, double timeout,
+                                    int64_t& result);
 
 }  // namespace ZEL::os

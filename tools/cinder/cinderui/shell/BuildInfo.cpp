@@ -24,8 +24,8 @@ QString GetBuildChangelist()
 
 QString GetBuildStamp()
 {
-    return QStringLiteral("%1 %2 %3").arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__),
-                                           QStringLiteral(ZEL_BUILD_MACHINE));
+    return QStringLiteral("%1 %2 %3")
+        .arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__), QStringLiteral(ZEL_BUILD_MACHINE));
 }
 
 void WriteBuildVersion()

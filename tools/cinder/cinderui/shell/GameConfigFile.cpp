@@ -43,8 +43,7 @@ void GameConfigFile::Parse(const std::string& text)
     }
 }
 
-std::string GameConfigFile::Value(const std::string& section, const std::string& key,
-                                  const std::string& fallback) const
+std::string GameConfigFile::Value(const std::string& section, const std::string& key, const std::string& fallback) const
 {
     const auto found = m_sections.find(section);
     if (found == m_sections.end())

@@ -25,7 +25,8 @@ void WarnWhenAnotherLauncherRuns()
     const QString image = ProcessImageName(self);
     if (image.isEmpty() || !IsProcessRunning(image, self))
         return;
-    ShowMessageBox(nullptr, QMessageBox::Warning, QCoreApplication::translate("QObject", "Vesk Patcher Still Running", "Error"),
+    ShowMessageBox(nullptr, QMessageBox::Warning,
+                   QCoreApplication::translate("QObject", "Vesk Patcher Still Running", "Error"),
                    QCoreApplication::translate("QObject",
                                                "An instance of the Vesk Patcher still appears to be running. You may "
                                                "experience difficulties patching.",

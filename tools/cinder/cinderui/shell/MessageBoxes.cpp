@@ -17,7 +17,7 @@ const struct {
     QMessageBox::StandardButton button;
     const char* name;
 } kButtonNames[] = {
-    {QMessageBox::Ok, "Ok"},   {QMessageBox::Yes, "Yes"},     {QMessageBox::No, "No"},
+    {QMessageBox::Ok, "Ok"},         {QMessageBox::Yes, "Yes"},     {QMessageBox::No, "No"},
     {QMessageBox::Cancel, "Cancel"}, {QMessageBox::Retry, "Retry"}, {QMessageBox::Abort, "Abort"},
 };
 
@@ -40,16 +40,11 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons)
 QString IconName(QMessageBox::Icon icon)
 {
     switch (icon) {
-    case QMessageBox::Information:
-        return QStringLiteral("Information");
-    case QMessageBox::Warning:
-        return QStringLiteral("Warning");
-    case QMessageBox::Critical:
-        return QStringLiteral("Critical");
-    case QMessageBox::Question:
-        return QStringLiteral("Question");
-    default:
-        return QStringLiteral("None");
+    case QMessageBox::Information: return QStringLiteral("Information");
+    case QMessageBox::Warning: return QStringLiteral("Warning");
+    case QMessageBox::Critical: return QStringLiteral("Critical");
+    case QMessageBox::Question: return QStringLiteral("Question");
+    default: return QStringLiteral("None");
     }
 }
 

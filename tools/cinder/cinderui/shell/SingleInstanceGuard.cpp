@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "ipc/InstanceRegistry.h"
 #include "os/DebugOutput.h"
@@ -31,13 +33,14 @@ bool SingleInstanceGuard::AcquireSingleInstance(const char16_t* instanceName)
     InstanceInfo running;
     if (InstanceRegistry::Instance().FindRunning(instanceName, running)) {
         int64_t answer = 0;
-        if (os::SendWindowMessage(running.mainWindow, kWindowMessageActivate, 0, 0, kActivateTimeoutSeconds,
-                                  answer) == 0) {
+        if (os::SendWindowMessage(running.mainWindow, kWindowMessageActivate, 0, 0, kActivateTimeoutSeconds, answer) ==
+            0) {
             os::WriteDebugOutput("veskpatch: the running launcher of this installation was brought forward");
         }
         return false;
     }
-    ShowMessageBox(nullptr, QMessageBox::Critical, QCoreApplication::translate("QObject", "Vesk Patcher Running", "Error"),
+    ShowMessageBox(nullptr, QMessageBox::Critical,
+                   QCoreApplication::translate("QObject", "Vesk Patcher Running", "Error"),
                    QCoreApplication::translate("QObject",
                                                "Another user is currently running an instance of the Vesk Patcher "
                                                "from this installation directory. Only one instance of the patcher "

@@ -43,8 +43,8 @@ bool HasExpectedDigest(const QString& path, const std::string& expectedHex)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         return false;
-    return QString::fromLatin1(hash.result().toHex()).compare(QString::fromStdString(expectedHex).trimmed(),
-                                                              Qt::CaseInsensitive) == 0;
+    return QString::fromLatin1(hash.result().toHex())
+               .compare(QString::fromStdString(expectedHex).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // A started setup: its process handle and how to collect its end.
@@ -91,8 +91,7 @@ bool SoftwareChecker::Check(QWidget* parent)
         return true;
     message += tr("Do you wish to continue?");
     return ShowMessageBox(parent, QMessageBox::Information, tr("Missing Software!", "Software Checker"), message,
-                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::RichText) ==
-           QMessageBox::Yes;
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::RichText) == QMessageBox::Yes;
 }
 
 bool SoftwareChecker::HasDirectX9()

@@ -83,18 +83,12 @@ bool RewriteGameConfig(const QString& path, const std::function<void(GameConfigF
 QString TwoLetterCode(QLocale::Language language)
 {
     switch (language) {
-    case QLocale::Chinese:
-        return QStringLiteral("cn");
-    case QLocale::French:
-        return QStringLiteral("fr");
-    case QLocale::German:
-        return QStringLiteral("de");
-    case QLocale::Korean:
-        return QStringLiteral("ko");
-    case QLocale::Russian:
-        return QStringLiteral("ru");
-    default:
-        return QStringLiteral("en");
+    case QLocale::Chinese: return QStringLiteral("cn");
+    case QLocale::French: return QStringLiteral("fr");
+    case QLocale::German: return QStringLiteral("de");
+    case QLocale::Korean: return QStringLiteral("ko");
+    case QLocale::Russian: return QStringLiteral("ru");
+    default: return QStringLiteral("en");
     }
 }
 
@@ -108,18 +102,12 @@ QLocale SystemLanguageLocale()
 QString LocaleLanguageName(const QLocale& locale)
 {
     switch (locale.language()) {
-    case QLocale::Chinese:
-        return QStringLiteral("Chinese");
-    case QLocale::French:
-        return QStringLiteral("French");
-    case QLocale::German:
-        return QStringLiteral("German");
-    case QLocale::Korean:
-        return QStringLiteral("Korean");
-    case QLocale::Russian:
-        return QStringLiteral("Russian");
-    default:
-        return QStringLiteral("English");
+    case QLocale::Chinese: return QStringLiteral("Chinese");
+    case QLocale::French: return QStringLiteral("French");
+    case QLocale::German: return QStringLiteral("German");
+    case QLocale::Korean: return QStringLiteral("Korean");
+    case QLocale::Russian: return QStringLiteral("Russian");
+    default: return QStringLiteral("English");
     }
 }
 
@@ -168,8 +156,8 @@ QLocale::Language VeskSettings::LanguageFromName(const QString& name)
         const char* name;
         QLocale::Language language;
     } kLanguages[] = {
-        {"English", QLocale::English}, {"German", QLocale::German},  {"French", QLocale::French},
-        {"Russian", QLocale::Russian}, {"Korean", QLocale::Korean},  {"Chinese", QLocale::Chinese},
+        {"English", QLocale::English},   {"German", QLocale::German}, {"French", QLocale::French},
+        {"Russian", QLocale::Russian},   {"Korean", QLocale::Korean}, {"Chinese", QLocale::Chinese},
         {"Taiwanese", QLocale::Chinese},
     };
     for (const auto& entry : kLanguages)

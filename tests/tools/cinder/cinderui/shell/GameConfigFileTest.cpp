@@ -15,10 +15,11 @@ TEST(GameConfigFile, WritesSectionsInNameOrderInTheGamesStyle)
     config.Parse("[Video]\r\nWindowMode=0\r\n[Client]\r\nDefaultVideoPreset = 2\r\nCPUBenchmarkTime = 0.5\r\n");
     config.SetValue("Video", "WindowMode", "1");
     config.SetValue("Audio", "AudioLanguage", "");
-    EXPECT_EQ("[Audio]\r\nAudioLanguage = \r\n\r\n"
-              "[Client]\r\nCPUBenchmarkTime = 0.5\r\nDefaultVideoPreset = 2\r\n\r\n"
-              "[Video]\r\nWindowMode = 1\r\n\r\n",
-              config.Serialize());
+    EXPECT_EQ(
+        "[Audio]\r\nAudioLanguage = \r\n\r\n"
+        "[Client]\r\nCPUBenchmarkTime = 0.5\r\nDefaultVideoPreset = 2\r\n\r\n"
+        "[Video]\r\nWindowMode = 1\r\n\r\n",
+        config.Serialize());
 }
 
 // Values the game or another program wrote by hand come back exactly as they stood.
@@ -41,10 +42,11 @@ TEST(GameConfigFile, CarriesRawValuesAndKeysOutsideSections)
     EXPECT_EQ("C:\\Games\\Vesk\\", config.Value("Paths", "Install", "?"));
     EXPECT_EQ("x=y", config.Value("Paths", "Equals", "?"));
     EXPECT_EQ("?", config.Value("Paths", "Missing", "?"));
-    EXPECT_EQ("Top = first, second\r\n\r\n"
-              "[General]\r\nKept = \"quoted, with comma\"\r\n\r\n"
-              "[Paths]\r\nEquals = x=y\r\nInstall = C:\\Games\\Vesk\\\r\nList = a, b, c\r\nSub/Key = nested\r\n\r\n",
-              config.Serialize());
+    EXPECT_EQ(
+        "Top = first, second\r\n\r\n"
+        "[General]\r\nKept = \"quoted, with comma\"\r\n\r\n"
+        "[Paths]\r\nEquals = x=y\r\nInstall = C:\\Games\\Vesk\\\r\nList = a, b, c\r\nSub/Key = nested\r\n\r\n",
+        config.Serialize());
     GameConfigFile again;
     again.Parse(config.Serialize());
     EXPECT_EQ(config.Serialize(), again.Serialize());
@@ -64,10 +66,11 @@ TEST(LauncherServices, TakesTheServicesTableAndKeepsDefaults)
     LauncherServices services;
     EXPECT_EQ("libGL.so.1", services.Value(LauncherServices::kGraphicsLibraries));
     EXPECT_EQ("", services.Value(LauncherServices::kDirectXSetupSha256));
-    ASSERT_TRUE(services.LoadFromText("<?xml version=\"1.0\"?><Config><Depots/><Settings><Services>"
-                                      "<DirectXSetupUrl>https://127.0.0.1/dx</DirectXSetupUrl>"
-                                      "<DirectXSetupSha256>ab</DirectXSetupSha256>"
-                                      "</Services></Settings></Config>"));
+    ASSERT_TRUE(
+        services.LoadFromText("<?xml version=\"1.0\"?><Config><Depots/><Settings><Services>"
+                              "<DirectXSetupUrl>https://127.0.0.1/dx</DirectXSetupUrl>"
+                              "<DirectXSetupSha256>ab</DirectXSetupSha256>"
+                              "</Services></Settings></Config>"));
     EXPECT_EQ("https://127.0.0.1/dx", services.Value(LauncherServices::kDirectXSetupUrl));
     EXPECT_EQ("ab", services.Value(LauncherServices::kDirectXSetupSha256));
     EXPECT_EQ("libGL.so.1", services.Value(LauncherServices::kGraphicsLibraries));

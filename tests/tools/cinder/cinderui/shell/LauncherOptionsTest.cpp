@@ -51,19 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "-hosts", "a:1:x,b:2:y"},
                    Options("live", true, true, true, 12, 18446744073709551615ull, {"a:1:x", "b:2:y"})},
         OptionCase{"DepotAtTheEndIsIgnored", {"veskpatch", "-depot"}, Options("", false, false, false, 0, 0, {})},
-        OptionCase{"LaterDepotWins", {"veskpatch", "-depot", "a", "-depot", "b"}, Options("b", false, false, false, 0, 0, {})},
+        OptionCase{
+            "LaterDepotWins", {"veskpatch", "-depot", "a", "-depot", "b"}, Options("b", false, false, false, 0, 0, {})},
         OptionCase{"AutoLaunchWithOneValueOnlySetsTheFlag",
                    {"veskpatch", "-autolaunch", "5"},
                    Options("", false, false, true, 0, 0, {})},
         OptionCase{"AutoLaunchValuesReadAsAtoiAndStrtoull",
                    {"veskpatch", "-autolaunch", "-7x", "42abc"},
                    Options("", false, false, true, -7, 42, {})},
-        OptionCase{"HostsKeepEmptyParts", {"veskpatch", "-hosts", "a,,b"}, Options("", false, false, false, 0, 0, {"a", "", "b"})},
+        OptionCase{"HostsKeepEmptyParts",
+                   {"veskpatch", "-hosts", "a,,b"},
+                   Options("", false, false, false, 0, 0, {"a", "", "b"})},
         OptionCase{"LaterHostsReplace",
                    {"veskpatch", "-hosts", "a,,b", "-hosts", "c"},
                    Options("", false, false, false, 0, 0, {"c"})},
         OptionCase{"HostsAtTheEndIsIgnored", {"veskpatch", "-hosts"}, Options("", false, false, false, 0, 0, {})},
-        OptionCase{"NamesAreCaseSensitive", {"veskpatch", "-Simple", "-NOUPDATE"}, Options("", false, false, false, 0, 0, {})},
+        OptionCase{
+            "NamesAreCaseSensitive", {"veskpatch", "-Simple", "-NOUPDATE"}, Options("", false, false, false, 0, 0, {})},
         OptionCase{"AValueIsNotTakenAsAnOption",
                    {"veskpatch", "-depot", "-simple"},
                    Options("-simple", false, false, false, 0, 0, {})},
@@ -84,7 +88,8 @@ TEST(LauncherEntry, TheWorkerNeedsThreeArgumentsWithPatchSecond)
         {{"veskpatch"}, false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.worker, IsWorkerCommandLine(static_cast<int>(row.argv.size()), row.argv.data())) << row.argv.size();
+        EXPECT_EQ(row.worker, IsWorkerCommandLine(static_cast<int>(row.argv.size()), row.argv.data()))
+            << row.argv.size();
 }
 
 TEST(LauncherEntry, BuildVersionAndStringEquals)

@@ -144,8 +144,7 @@ TEST_F(LauncherProcessTest, TheEmbeddedConfigurationWinsOverTheFile)
     const std::string withDepot = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>";
     const std::string embedded = Install("embedded", "<Config><Depots/></Config>");
     const std::string document = m_folder.Write("embedded.xml", withDepot);
-    const std::string command =
-        std::string(ZEL_OBJCOPY) + " --add-section .vesk.rsrc.103=" + document + " " + embedded;
+    const std::string command = std::string(ZEL_OBJCOPY) + " --add-section .vesk.rsrc.103=" + document + " " + embedded;
     ASSERT_EQ(0, std::system(command.c_str()));
     const uint32_t started = Start(embedded, {"-depot", "Live"});
     EXPECT_EQ(started, WaitForWindow(started));

@@ -152,7 +152,8 @@ TEST_F(SoftwareCheckerTest, ASetupThatCannotStartIsTold)
     ServeSetup(kSetupNotRunnable, Sha256Hex(kSetupNotRunnable));
     {
         QSettings patcher(PatcherConfigPath(), QSettings::IniFormat);
-        patcher.setValue(QStringLiteral("Patcher/ElevationHelper"), QString::fromStdString(m_config / "no-such-helper"));
+        patcher.setValue(QStringLiteral("Patcher/ElevationHelper"),
+                         QString::fromStdString(m_config / "no-such-helper"));
     }
     EXPECT_TRUE(SoftwareChecker::InstallDirectX(nullptr));
     EXPECT_FALSE(SetupRan());

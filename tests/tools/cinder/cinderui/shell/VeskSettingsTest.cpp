@@ -100,10 +100,11 @@ TEST_F(VeskSettingsTest, SaveWritesBothFilesByteForByte)
     settings->SetRegion(QStringLiteral("europe"));
     settings->SetExpansionPack(2);
     settings->Save();
-    EXPECT_EQ("[Audio]\r\nAudioLanguage = \r\n\r\n"
-              "[Client]\r\nDefaultVideoPreset = 3\r\n\r\n"
-              "[Video]\r\nWindowMode = 1\r\n\r\n",
-              TempFolder::Read(GamePath()));
+    EXPECT_EQ(
+        "[Audio]\r\nAudioLanguage = \r\n\r\n"
+        "[Client]\r\nDefaultVideoPreset = 3\r\n\r\n"
+        "[Video]\r\nWindowMode = 1\r\n\r\n",
+        TempFolder::Read(GamePath()));
     EXPECT_EQ("0", Stored(QStringLiteral("Patcher/AllowP2P")).toString().toStdString());
     EXPECT_EQ("europe", Stored(QStringLiteral("Patcher/Region")).toString().toStdString());
     EXPECT_EQ(2, Stored(QStringLiteral("Patcher/ExpansionPack")).toInt());
@@ -130,12 +131,13 @@ TEST_F(VeskSettingsTest, SaveKeepsWhatOtherProgramsWrote)
                    "[Video]\r\nWindowMode = 0\r\n");
     auto settings = Loaded();
     settings->Save();
-    EXPECT_EQ("Loose = 1, 2\r\n\r\n"
-              "[Audio]\r\nAudioLanguage = \r\n\r\n"
-              "[General]\r\nName = \"A, B\"\r\n\r\n"
-              "[Paths]\r\nRoot = C:\\Vesk\\\r\nSub/Key = v\r\n\r\n"
-              "[Video]\r\nWindowMode = 0\r\n\r\n",
-              TempFolder::Read(GamePath()));
+    EXPECT_EQ(
+        "Loose = 1, 2\r\n\r\n"
+        "[Audio]\r\nAudioLanguage = \r\n\r\n"
+        "[General]\r\nName = \"A, B\"\r\n\r\n"
+        "[Paths]\r\nRoot = C:\\Vesk\\\r\nSub/Key = v\r\n\r\n"
+        "[Video]\r\nWindowMode = 0\r\n\r\n",
+        TempFolder::Read(GamePath()));
 }
 
 TEST_F(VeskSettingsTest, ResetKeepsTheRegionAndEmptiesBothFiles)
@@ -197,9 +199,8 @@ TEST(VeskSettingsTables, LanguageAndRegionTables)
     EXPECT_EQ("English", LocaleLanguageName(QLocale(QLocale::Spanish)).toStdString());
     EXPECT_EQ("German", VeskSettings::SupportedLanguageName(QLocale(QLocale::German)).toStdString());
     EXPECT_EQ("English", VeskSettings::SupportedLanguageName(QLocale(QLocale::Russian)).toStdString());
-    const char* codes[][2] = {{"us", "North America"}, {"europe", "Europe"}, {"ru", "Russia"},
-                              {"ko", "Korea"},         {"cn", "China"},      {"tw", "Taiwan"},
-                              {"US", ""},              {"", ""}};
+    const char* codes[][2] = {{"us", "North America"}, {"europe", "Europe"}, {"ru", "Russia"}, {"ko", "Korea"},
+                              {"cn", "China"},         {"tw", "Taiwan"},     {"US", ""},       {"", ""}};
     for (const auto& row : codes)
         EXPECT_EQ(row[1], RegionDisplayName(QString::fromLatin1(row[0])).toStdString()) << row[0];
 }
