@@ -61,3 +61,47 @@ function(zel_place_error_handler host name)
   add_custom_target(${host}_error_handler DEPENDS ${copy} ${folder}/veskdiag)
   add_dependencies(${host} ${host}_error_handler)
 endfunction()
+
+# zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> CATALOGUES <base> LANGUAGES <lang...>
+#                      [FILES <alias=path>...])
+# lrelease turns resources/translations/<base>_<lang>.ts into .qm files, and rcc compiles them
+# (under the alias <base>_<lang>.qm) with any further files into one resource source under
+# ":<prefix>/", whose path goes to <out var>; its initialiser is Q_INIT_RESOURCE(<name>).
+function(zel_add_translations out)
+  cmake_parse_arguments(T "" "NAME;PREFIX;CATALOGUES" "LANGUAGES;FILES" ${ARGN})
+  get_target_property(qmake Qt5::qmake IMPORTED_LOCATION)
+  get_filename_component(qt_bin ${qmake} DIRECTORY)
+  find_program(ZEL_LRELEASE lrelease HINTS ${qt_bin} REQUIRED)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/translations)
+  set(entries "")
+  set(qm_files "")
+  foreach(lang IN LISTS T_LANGUAGES)
+    set(ts ${PROJECT_SOURCE_DIR}/resources/translations/${T_CATALOGUES}_${lang}.ts)
+    set(qm ${folder}/${T_CATALOGUES}_${lang}.qm)
+    add_custom_command(OUTPUT ${qm}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${ZEL_LRELEASE} -silent ${ts} -qm ${qm}
+      DEPENDS ${ts}
+      COMMENT "lrelease ${T_CATALOGUES}_${lang}.ts")
+    list(APPEND qm_files ${qm})
+    string(APPEND entries "    <file alias=\"${T_CATALOGUES}_${lang}.qm\">${qm}</file>\n")
+  endforeach()
+  set(other_files "")
+  foreach(entry IN LISTS T_FILES)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 alias)
+    list(GET parts 1 path)
+    list(APPEND other_files ${path})
+    string(APPEND entries "    <file alias=\"${alias}\">${path}</file>\n")
+  endforeach()
+  set(qrc ${folder}/${T_NAME}.qrc)
+  file(WRITE ${qrc}.in "<RCC>\n  <qresource prefix=\"${T_PREFIX}\">\n${entries}  </qresource>\n</RCC>\n")
+  configure_file(${qrc}.in ${qrc} COPYONLY)
+  set(qrc_cpp ${folder}/qrc_${T_NAME}.cpp)
+  add_custom_command(OUTPUT ${qrc_cpp}
+    COMMAND Qt5::rcc --name ${T_NAME} -o ${qrc_cpp} ${qrc}
+    DEPENDS ${qrc} ${qm_files} ${other_files}
+    COMMENT "rcc ${T_NAME}.qrc")
+  set(${out} ${qrc_cpp} PARENT_SCOPE)
+  set(${out}_QM ${qm_files} PARENT_SCOPE)
+endfunction()

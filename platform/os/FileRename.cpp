@@ -38,7 +38,10 @@ int RenameReplacing(const char* from, const char* to)
     return ::rename(from, to) == 0 ? 0 : errno;
 }
 
-bool CreateTempFile(const char* folder, const char* prefix, std::string& path, int* error)
+namespace {
+
+// "<folder>/<prefix>XXXXXX" as a writable, NUL-ended buffer for mkstemp and mkdtemp.
+std::vector<char> TempPattern(const char* folder, const char* prefix)
 {
     std::string pattern = folder;
     if (pattern.empty() || pattern.back() != '/')
@@ -47,13 +50,34 @@ bool CreateTempFile(const char* folder, const char* prefix, std::string& path, i
     pattern += "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
+    return buffer;
+}
+
+bool Failed(int* error)
+{
+    if (error)
+        *error = errno;
+    return false;
+}
+
+}  // namespace
+
+bool CreateTempFile(const char* folder, const char* prefix, std::string& path, int* error)
+{
+    std::vector<char> buffer = TempPattern(folder, prefix);
     int fd = ::mkstemp(buffer.data());
-    if (fd < 0) {
-        if (error)
-            *error = errno;
-        return false;
-    }
+    if (fd < 0)
+        return Failed(error);
     ::close(fd);
+    path.assign(buffer.data());
+    return true;
+}
+
+bool CreateTempFolder(const char* folder, const char* prefix, std::string& path, int* error)
+{
+    std::vector<char> buffer = TempPattern(folder, prefix);
+    if (::mkdtemp(buffer.data()) == nullptr)
+        return Failed(error);
     path.assign(buffer.data());
     return true;
 }

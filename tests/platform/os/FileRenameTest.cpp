@@ -39,5 +39,22 @@ TEST(RenameNoReplaceTest, TempFilesAreUniqueAndExist)
     EXPECT_EQ(ENOENT, error);
 }
 
+TEST(RenameNoReplaceTest, TempFoldersArePrivateAndUnique)
+{
+    TempFolder dir;
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(os::CreateTempFolder(dir.Path().c_str(), "setup-", first));
+    ASSERT_TRUE(os::CreateTempFolder((dir.Path().string() + "/").c_str(), "setup-", second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0u, std::filesystem::path(first).filename().string().rfind("setup-", 0));
+    EXPECT_EQ(std::filesystem::perms::owner_all,
+              std::filesystem::status(first).permissions() & std::filesystem::perms::all);
+    std::string missing;
+    int error = 0;
+    EXPECT_FALSE(os::CreateTempFolder((dir / "no/such").c_str(), "x", missing, &error));
+    EXPECT_EQ(ENOENT, error);
+}
+
 }  // namespace
 }  // namespace ZEL::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,15 @@ TEST(ProcessPath, ReplacedExecutableKeepsItsPathWithoutTheDeletedMark)
     ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
     EXPECT_FALSE(GetProcessExecutablePath(pid, path));
     std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessPath, TheProcessListHoldsThisProcessAndKeepsItsLimit)
+{
+    std::vector<uint32_t> ids;
+    ASSERT_TRUE(os::ListProcessIds(ids, 100000));
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), os::GetCurrentProcessId()));
+    ASSERT_TRUE(os::ListProcessIds(ids, 1));
+    EXPECT_EQ(1u, ids.size());
 }
 
 }  // namespace

@@ -1,17 +1,14 @@
-// veskpatch: the launcher. Started with "-patch" as its first argument it is the patch worker of
-// a launcher window; the window itself is not built yet.
-#include <cstdio>
-#include <cstring>
-
+// veskpatch: the launcher; started by a launcher with "-patch -pid PID -channel HANDLE", its
+// patch worker.
+#include "cinder/cinderui/shell/BuildInfo.h"
+#include "cinder/cinderui/shell/LauncherMain.h"
+#include "cinder/cinderui/shell/LauncherOptions.h"
 #include "cinder/cinderui/worker/WorkerMain.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], ZEL::kWorkerSwitch) == 0)
+    ZEL::WriteBuildVersion();
+    if (ZEL::IsWorkerCommandLine(argc, argv))
         return ZEL::RunPatchWorker(argc, argv);
-    std::fprintf(stderr,
-                 "veskpatch: the launcher window is not built yet; this program runs only as the patch worker "
-                 "(veskpatch -patch -pid PID -channel HANDLE), started by a launcher.\n");
-    return 64;
+    return ZEL::RunLauncher(argc, argv);
 }

@@ -1,12 +1,10 @@
 #include "cinder/cinderui/worker/InstallationDepot.h"
 
+#include "cinder/net/SettingsPaths.h"
 #include "os/Process.h"
-#include "os/Resource.h"
 
 namespace ZEL {
 namespace {
-
-constexpr uint32_t kConfigResourceId = 103;
 
 std::string InstallationFolder()
 {
@@ -30,14 +28,11 @@ bool SameList(const zel::vector<zel::string>& a, const zel::vector<zel::string>&
 bool FindInstallationDepot(const char* name, PatchDepotConfig& depot, std::string& problem)
 {
     PatchDepotConfigs depots;
-    std::string text;
-    bool loaded = false;
-    if (os::LoadOwnResource(kConfigResourceId, text) == os::ResourceError::kNone && !text.empty()) {
-        loaded = LoadPatchConfigText(depots, text.c_str());
-    } else {
-        const std::string folder = InstallationFolder();
-        loaded = !folder.empty() && LoadPatchConfigFile(depots, (folder + "/veskpatch.xml").c_str());
-    }
+    const std::string folder = InstallationFolder();
+    // Never the current folder's file: the worker's current folder is its launcher's choice.
+    const std::string fallback = folder.empty() ? std::string() : folder + "/veskpatch.xml";
+    const std::string text = LoadEmbeddedConfig(fallback.c_str());
+    const bool loaded = !text.empty() && LoadPatchConfigText(depots, text.c_str());
     if (!loaded) {
         problem = "Refused: this installation has no readable depot configuration, which an elevated worker needs.";
         return false;

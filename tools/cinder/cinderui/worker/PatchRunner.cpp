@@ -172,6 +172,11 @@ std::string PatchRunner::ResolveHelper() const
 {
     if (m_elevationHelper.has_value())
         return os::ResolveElevationHelper(m_elevationHelper);
+    return ConfiguredElevationHelper();
+}
+
+std::string ConfiguredElevationHelper()
+{
     QSettings settings(PatcherConfigPath(), QSettings::IniFormat);
     const QString key = QStringLiteral("Patcher/ElevationHelper");
     if (settings.contains(key))

@@ -136,4 +136,8 @@ private:
     PatchResultInfo m_heldResult;
 };
 
+// The elevation helper the launcher starts privileged programs through: "Patcher/ElevationHelper"
+// of the launcher's settings when set (empty: none), else the platform's default.
+std::string ConfiguredElevationHelper();
+
 }  // namespace ZEL

@@ -1,0 +1,182 @@
+// veskpatch as real processes, each started from a temporary installation folder with its own
+// settings and runtime folders: one launcher per installation, the worker's early exit codes,
+// and where the depot configuration comes from.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "ShellTestApplication.h"
+#include "ipc/InstanceRegistry.h"
+#include "os/Process.h"
+#include "support/ChildProcess.h"
+
+namespace ZEL {
+namespace {
+
+using test::TempFolder;
+
+constexpr double kProgramSeconds = 60.0;
+
+class LauncherProcessTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(m_folder / "run");
+        std::filesystem::permissions(m_folder / "run", std::filesystem::perms::owner_all);
+        m_environment.Set("XDG_RUNTIME_DIR", m_folder / "run");
+        m_environment.Set("XDG_CONFIG_HOME", m_folder / "config");
+        m_environment.Set("ZEL_MESSAGE_BOX_LOG", BoxLog());
+        m_environment.Set("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override
+    {
+        for (uint32_t pid : m_started)
+            test::WaitForExit(pid, 0);  // ends it
+    }
+
+    // A copy of veskpatch in the installation folder `name`, with a configuration beside it. The
+    // copies of one test share a file name that no other test's launcher (or worker) has, as
+    // launchers look for running programs of their own name.
+    std::string Install(const std::string& name, const std::string& config = "<Config><Depots/></Config>")
+    {
+        const std::string program =
+            m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder / name);
+        std::filesystem::copy_file(ZEL_VESKPATCH, program);
+        m_folder.Write(name + "/veskpatch.xml", config);
+        return program;
+    }
+    uint32_t Start(const std::string& program, std::vector<std::string> arguments = {})
+    {
+        arguments.insert(arguments.begin(), program);
+        uint32_t pid = 0;
+        EXPECT_TRUE(os::StartProcess(program, arguments, pid));
+        m_started.push_back(pid);
+        return pid;
+    }
+    // Waits until a launcher has registered its window; its process id, or 0.
+    static uint32_t WaitForWindow(uint32_t pid)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            InstanceInfo info;
+            if (InstanceRegistry::Instance().FindRunning(u"veskpatch", info) && info.mainWindow != 0 &&
+                info.processId == pid)
+                return info.processId;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+    bool WaitForBoxes(size_t count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Boxes().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::string BoxLog() const { return m_folder / "boxes.log"; }
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> lines;
+        std::string text = TempFolder::Read(BoxLog());
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+
+    TempFolder m_folder;
+    test::ScopedEnvironment m_environment;
+    std::vector<uint32_t> m_started;
+};
+
+TEST_F(LauncherProcessTest, ASecondStartBringsTheFirstForward)
+{
+    const std::string program = Install("app");
+    const uint32_t first = Start(program);
+    ASSERT_EQ(first, WaitForWindow(first));
+    const test::ProgramRun second = test::RunProgram({program, "-simple"}, kProgramSeconds);
+    EXPECT_EQ(0, second.exitCode) << second.err;
+    EXPECT_NE(std::string::npos, second.err.find("brought forward")) << second.err;
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(0u, test::WaitForExit(first, 0) == 0 ? 1u : 0u);  // the first still ran
+}
+
+TEST_F(LauncherProcessTest, ALauncherWithoutARecordForThisUserIsReported)
+{
+    const std::string program = Install("app");
+    const uint32_t first = Start(program);
+    ASSERT_EQ(first, WaitForWindow(first));
+    test::ScopedEnvironment otherSession;
+    std::filesystem::create_directory(m_folder / "other-run");
+    std::filesystem::permissions(m_folder / "other-run", std::filesystem::perms::owner_all);
+    otherSession.Set("XDG_RUNTIME_DIR", m_folder / "other-run");
+    const test::ProgramRun second = test::RunProgram({program}, kProgramSeconds);
+    EXPECT_EQ(0, second.exitCode) << second.err;
+    ASSERT_EQ(1u, Boxes().size());
+    EXPECT_EQ(0u, Boxes()[0].rfind("Critical|Vesk Patcher Running|Another user is currently running", 0));
+}
+
+TEST_F(LauncherProcessTest, TwoInstallationsRunSideBySideWithAWarning)
+{
+    const uint32_t first = Start(Install("one"));
+    ASSERT_EQ(first, WaitForWindow(first));
+    const uint32_t second = Start(Install("two"));
+    ASSERT_EQ(second, WaitForWindow(second));
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(std::vector<std::string>{"Warning|Vesk Patcher Still Running|An instance of the Vesk Patcher still "
+                                       "appears to be running. You may experience difficulties patching.|Ok"},
+              Boxes());
+}
+
+// The configuration built into the program wins over the file beside it; without one, the file
+// counts. A depot missing from the one that counts stops the start with "Failed to find area".
+TEST_F(LauncherProcessTest, TheEmbeddedConfigurationWinsOverTheFile)
+{
+    const std::string withDepot = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>";
+    const std::string embedded = Install("embedded", "<Config><Depots/></Config>");
+    const std::string document = m_folder.Write("embedded.xml", withDepot);
+    const std::string command = std::string(ZEL_OBJCOPY) + " --add-section .vesk.rsrc.103=" + document + " " + embedded;
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const uint32_t started = Start(embedded, {"-depot", "Live"});
+    EXPECT_EQ(started, WaitForWindow(started));
+    EXPECT_TRUE(Boxes().empty());
+    test::WaitForExit(started, 0);
+
+    const std::string plain = Install("plain", "<Config><Depots/></Config>");
+    const test::ProgramRun run = test::RunProgram({plain, "-depot", "Live"}, kProgramSeconds);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(std::vector<std::string>{"Critical|Error!|Failed to find area|Ok"}, Boxes());
+}
+
+TEST_F(LauncherProcessTest, TheWorkerEndsEarlyWithoutItsLauncher)
+{
+    const std::string self = std::to_string(os::GetCurrentProcessId());
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } rows[] = {
+        {{"-patch", "-pid"}, 1},
+        {{"-patch", "-pid", self}, 1},
+        {{"-patch", "-pid", self, "-channel", "0"}, 1},
+        {{"-patch", "-pid", "x", "-channel", "4"}, 1},
+        {{"-patch", "-channel", "999", "-pid", self}, 2},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> arguments = row.arguments;
+        arguments.insert(arguments.begin(), ZEL_VESKPATCH);
+        const test::ProgramRun run = test::RunProgram(arguments, kProgramSeconds);
+        EXPECT_EQ(row.exitCode, run.exitCode) << arguments.size() << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace ZEL

@@ -1,0 +1,63 @@
+#include "cinder/cinderui/shell/LauncherOptions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+
+namespace ZEL {
+namespace {
+
+std::vector<std::string> SplitKeepingEmpty(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments)
+{
+    LauncherOptions options;
+    const size_t count = arguments.size();
+    for (size_t i = 0; i < count;) {
+        const std::string& argument = arguments[i];
+        const size_t remaining = count - i - 1;
+        size_t consumed = 0;
+        if (argument == "-depot" && remaining >= 1) {
+            options.depot = arguments[i + 1];
+            consumed = 1;
+        } else if (argument == "-simple") {
+            options.simple = true;
+        } else if (argument == "-noupdate") {
+            options.noUpdate = true;
+        } else if (argument == "-autolaunch") {
+            options.autoLaunch = true;
+            if (remaining >= 2) {
+                options.realmId = std::atoi(arguments[i + 1].c_str());
+                options.characterId = std::strtoull(arguments[i + 2].c_str(), nullptr, 10);
+                consumed = 2;
+            }
+        } else if (argument == "-hosts" && remaining >= 1) {
+            options.hosts = SplitKeepingEmpty(arguments[i + 1], ',');
+            consumed = 1;
+        }
+        i += consumed + 1;
+    }
+    return options;
+}
+
+bool IsWorkerCommandLine(int argc, const char* const* argv)
+{
+    return argc >= 3 && std::strcmp(argv[1], kWorkerSwitch) == 0;
+}
+
+}  // namespace ZEL

@@ -1,0 +1,43 @@
+#pragma once
+// The launcher's own server addresses and digests, which the installation's configuration
+// document may set in one table, "Config/Settings/Services": one child element per key, its
+// text the value. Keys missing there keep their defaults.
+//
+//   <Config><Settings><Services>
+//     <DirectXSetupUrl>https://update.example/patcher/dxwebsetup.exe</DirectXSetupUrl>
+//     <DirectXSetupSha256>64 hexadecimal digits</DirectXSetupSha256>
+//   </Services></Settings></Config>
+#include <map>
+#include <string>
+
+namespace ZEL {
+
+class LauncherServices {
+public:
+    // The graphics runtime's web setup: where it is downloaded from, and the SHA-256 (hex) it
+    // must have to be run (empty: never run).
+    static constexpr const char* kDirectXSetupUrl = "DirectXSetupUrl";
+    static constexpr const char* kDirectXSetupSha256 = "DirectXSetupSha256";
+    // The libraries the game client draws with, comma-separated; all must load.
+    static constexpr const char* kGraphicsLibraries = "GraphicsLibraries";
+    // The page that explains how to install the C++ runtime the game needs.
+    static constexpr const char* kCRuntimeDownloadUrl = "CRuntimeDownloadUrl";
+
+    LauncherServices();
+
+    // Takes the values of the document's table; false (and the defaults kept) when the text
+    // does not parse. A document without the table is fine.
+    bool LoadFromText(const std::string& xml);
+
+    std::string Value(const std::string& key) const;
+    void SetValue(const std::string& key, const std::string& value);
+
+    // The process's table, as the launcher loaded it with its configuration.
+    static const LauncherServices& Current();
+    static void SetCurrent(const LauncherServices& services);
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+}  // namespace ZEL

@@ -1,0 +1,175 @@
+#include "cinder/cinderui/shell/SoftwareChecker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QWidget>
+
+#include <cerrno>
+#include <vector>
+
+#include "cinder/cinderui/shell/BackgroundDownloader.h"
+#include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/worker/PatchRunner.h"
+#include "os/Elevation.h"
+#include "os/FileRename.h"
+#include "os/Process.h"
+#include "os/SharedLibrary.h"
+#include "os/Wait.h"
+
+namespace ZEL {
+namespace {
+
+constexpr double kPollSeconds = 0.030;
+constexpr int kEventSliceMilliseconds = 30;
+const char kCRuntimeLibrary[] = "libstdc++.so.6";
+const char kSetupFileName[] = "dxwebsetup.exe";
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool HasExpectedDigest(const QString& path, const std::string& expectedHex)
+{
+    if (expectedHex.empty())
+        return false;  // without a configured digest nothing downloaded is run
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return false;
+    return QString::fromLatin1(hash.result().toHex())
+               .compare(QString::fromStdString(expectedHex).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// A started setup: its process handle and how to collect its end.
+struct StartedSetup {
+    os::ElevatedProcess process;
+    bool started = false;
+};
+
+StartedSetup StartSetup(const std::string& program)
+{
+    StartedSetup setup;
+    uint32_t pid = 0;
+    int error = 0;
+    if (os::StartProcess(program, {program}, pid, &error)) {
+        setup.process.pid = pid;
+        setup.process.process = os::OpenProcess(pid);
+        setup.started = true;
+    } else if (error == EACCES) {
+        // Not ours to run: again, through the elevation helper.
+        setup.started = os::StartElevated({program}, ConfiguredElevationHelper(), setup.process) == 0;
+    }
+    return setup;
+}
+
+}  // namespace
+
+bool SoftwareChecker::Check(QWidget* parent)
+{
+    QString message;
+    if (!HasDirectX9()) {
+        ShowMessageBox(parent, QMessageBox::Information, tr("DirectX out of date!", "Software Checker"),
+                       tr("Your Directx9 install needs to be updated", "Software Checker"), QMessageBox::Ok);
+        if (!InstallDirectX(parent))
+            message += tr("The DirectX 9.0c (June 2010) update failed to install\n");
+    }
+    if (!HasCRuntime()) {
+        const QString address =
+            QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kCRuntimeDownloadUrl))
+                .toHtmlEscaped();
+        message += tr("MSVC++ 2008 Redist not found <br> ") + QStringLiteral("<a href=\"") + address +
+                   QStringLiteral("\">") + tr("Click here to download") + QStringLiteral("</a><br>\n");
+    }
+    if (message.isEmpty())
+        return true;
+    message += tr("Do you wish to continue?");
+    return ShowMessageBox(parent, QMessageBox::Information, tr("Missing Software!", "Software Checker"), message,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::RichText) == QMessageBox::Yes;
+}
+
+bool SoftwareChecker::HasDirectX9()
+{
+    const QStringList libraries =
+        QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kGraphicsLibraries))
+            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& library : libraries) {
+        const QString name = library.trimmed();
+        if (!name.isEmpty() && !os::CanLoadLibrary(name.toStdString()))
+            return false;
+    }
+    return true;
+}
+
+bool SoftwareChecker::HasCRuntime()
+{
+    std::string runtime;
+    if (!os::GetLoadedLibraryPath(kCRuntimeLibrary, runtime))
+        return false;
+    const std::string program = os::GetOwnExecutablePath();
+    if (program.empty())
+        return false;
+    // A private copy next to the launcher does not count.
+    return FolderOf(runtime) != FolderOf(program);
+}
+
+bool SoftwareChecker::InstallDirectX(QWidget* parent)
+{
+    const LauncherServices& services = LauncherServices::Current();
+    // A folder of our own, so that nobody can swap the file between its check and its start.
+    std::string folder;
+    if (!os::CreateTempFolder(os::TempFolder().c_str(), "vesk-setup-", folder)) {
+        ShowMessageBox(parent, QMessageBox::Critical, tr("Download Failed", "Download"),
+                       tr("Unable to download DirectX web setup. (Error #4001)"), QMessageBox::Ok);
+        return false;
+    }
+    struct FolderRemover {
+        QString path;
+        ~FolderRemover() { QDir(path).removeRecursively(); }
+    } remover{QString::fromLocal8Bit(folder.c_str())};
+    const QString localPath = remover.path + QLatin1Char('/') + QLatin1String(kSetupFileName);
+
+    bool succeeded = false;
+    {
+        BackgroundDownloader downloader(parent);
+        downloader.Start(QString::fromStdString(services.Value(LauncherServices::kDirectXSetupUrl)), localPath,
+                         QString(), QString());
+        if (downloader.exec() == QDialog::Rejected)
+            return false;
+        succeeded = downloader.Succeeded();
+    }
+    if (!succeeded || !HasExpectedDigest(localPath, services.Value(LauncherServices::kDirectXSetupSha256))) {
+        ShowMessageBox(parent, QMessageBox::Critical, tr("Download Failed", "Download"),
+                       tr("Unable to download DirectX web setup. (Error #4001)"), QMessageBox::Ok);
+        return false;
+    }
+    QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    StartedSetup setup = StartSetup(localPath.toStdString());
+    if (!setup.started) {
+        ShowMessageBox(parent, QMessageBox::Critical, tr("Setup Failed", "Download"),
+                       tr("DirectX Web Setup Failed to start. (Error #4002)"), QMessageBox::Ok);
+    }
+    if (parent)
+        parent->setEnabled(false);
+    if (setup.started && setup.process.process != os::kNullHandle) {
+        os::ElevatedExit exit;
+        while (!os::GetElevatedExit(setup.process, exit)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMilliseconds);
+            os::Handle handle = setup.process.process;
+            (void)os::WaitForAny(&handle, 1, kPollSeconds);
+        }
+        os::CloseHandle(setup.process.process);
+    }
+    if (parent)
+        parent->setEnabled(true);
+    return true;
+}
+
+}  // namespace ZEL
