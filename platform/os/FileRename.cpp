@@ -58,6 +58,24 @@ bool CreateTempFile(const char* folder, const char* prefix, std::string& path, i
     return true;
 }
 
+bool CreateTempFolder(const char* folder, const char* prefix, std::string& path, int* error)
+{
+    std::string pattern = folder;
+    if (pattern.empty() || pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    path.assign(buffer.data());
+    return true;
+}
+
 std::string TempFolder()
 {
     const char* dir = std::getenv("TMPDIR");

@@ -16,6 +16,9 @@ int RenameReplacing(const char* from, const char* to);
 // closes it. Returns true and the path, or false with the system error number in *error.
 bool CreateTempFile(const char* folder, const char* prefix, std::string& path, int* error = nullptr);
 
+// Creates a new folder only this user can enter, "<folder>/<prefix>XXXXXX" (mkdtemp, mode 0700).
+// Returns true and the path, or false with the system error number in *error.
+bool CreateTempFolder(const char* folder, const char* prefix, std::string& path, int* error = nullptr);
 // The folder for temporary files: $TMPDIR when set and not empty, else "/tmp".
 std::string TempFolder();
 

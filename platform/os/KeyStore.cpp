@@ -1,5 +1,7 @@
 #include "os/KeyStore.h"
 
+#include "os/UserFolders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -16,20 +18,6 @@ namespace {
 
 constexpr size_t kMaxKeyFileSize = 1 << 20;
 constexpr std::string_view kKeySuffix = ".key";
-
-// Makes the folder (mode 0700) when it is missing and checks that it is a real folder (not a
-// link) owned by this user.
-bool MakeOwnFolder(const std::string& path, bool privateOnly)
-{
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        return false;
-    }
-    return !privateOnly || (st.st_mode & 077) == 0;
-}
 
 bool SplitKeyPath(std::string_view keyPath, std::vector<std::string_view>& parts)
 {

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -88,9 +90,12 @@ std::vector<std::string> GetOwnCommandLine()
     return arguments;
 }
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid)
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid, int* error)
 {
     pid = 0;
+    if (error != nullptr) {
+        *error = 0;
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -101,12 +106,37 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     }
     argv.push_back(nullptr);
     pid_t child = 0;
-    int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-        errno = error;
+    int result = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (result != 0) {
+        errno = result;
+        if (error != nullptr) {
+            *error = result;
+        }
         return false;
     }
     pid = static_cast<uint32_t>(child);
+    return true;
+}
+
+bool ListProcessIds(std::vector<uint32_t>& ids, size_t limit)
+{
+    ids.clear();
+    DIR* folder = ::opendir("/proc");
+    if (folder == nullptr) {
+        return false;
+    }
+    while (ids.size() < limit) {
+        const struct dirent* entry = ::readdir(folder);
+        if (entry == nullptr) {
+            break;
+        }
+        char* end = nullptr;
+        unsigned long pid = std::strtoul(entry->d_name, &end, 10);
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9' && *end == '\0' && pid <= 0x7fffffffu) {
+            ids.push_back(static_cast<uint32_t>(pid));
+        }
+    }
+    ::closedir(folder);
     return true;
 }
 

@@ -29,8 +29,13 @@ std::vector<std::string> GetOwnCommandLine();
 // Starts `program` with the argument vector `arguments` (arguments[0] is the program's
 // name for itself) and the current environment and folder, without a shell. Only the
 // standard streams are inherited. The started process's id goes to `pid`. False when the
-// program could not be started, with the error number in errno.
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid);
+// program could not be started, with the error number in errno (and in `error`, when given;
+// EACCES: the file may not be run).
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid,
+                  int* error = nullptr);
+// The ids of the processes running on the machine (the numeric entries of /proc), at most
+// `limit` of them. False when the list cannot be read.
+bool ListProcessIds(std::vector<uint32_t>& ids, size_t limit);
 
 // Whether `path` names a program this process could start: 0, or the error number a start
 // would fail with (ENOENT missing, EACCES not executable or not a regular file). A program

@@ -1,6 +1,8 @@
 #include "os/UserFolders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,6 +179,29 @@ std::string DesktopFolderFromUserDirs(const std::string& text, const std::string
         // A later line of the same key wins, as when the file is sourced by a shell.
     }
     return folder;
+}
+
+bool MakeOwnFolder(const std::string& path, bool privateOnly)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return false;
+    }
+    return !privateOnly || (st.st_mode & 077) == 0;
+}
+
+std::string GetUserRuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        std::string folder = std::string(runtime) + "/vesk";
+        return MakeOwnFolder(folder, false) ? folder : std::string();
+    }
+    std::string fallback = "/tmp/vesk-" + std::to_string(::geteuid());
+    return MakeOwnFolder(fallback, true) ? fallback : std::string();
 }
 
 }  // namespace ZEL::os

@@ -13,6 +13,15 @@ std::string GetRoamingAppDataFolder();
 // Per-user state that outlives a session but is no configuration (logs): $XDG_STATE_HOME, or
 // "<home>/.local/state" under the same rule.
 std::string GetStateFolder();
+// The suite's per-user folder for things that live only as long as the session (the volatile
+// key store, the window-message sockets): "$XDG_RUNTIME_DIR/vesk", or, when that variable is
+// unset or not an absolute path, "/tmp/vesk-<uid>". The folder is made (mode 0700) when missing
+// and used only when it is a real folder owned by this user (the /tmp one also only with no
+// access for anyone else); empty otherwise.
+std::string GetUserRuntimeFolder();
+// Makes `path` (mode 0700) when it is missing; true when it then is a real folder (not a link)
+// owned by this user, and with `privateOnly` also closed to everyone else.
+bool MakeOwnFolder(const std::string& path, bool privateOnly);
 
 // The account whose per-user folders a program writes into.
 struct UserAccount {
