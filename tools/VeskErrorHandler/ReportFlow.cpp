@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "VeskErrorHandler/InternalErrorBox.h"
 #include "VeskErrorHandler/ProcessMonitor.h"
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/ReportUI.h"
@@ -40,13 +41,7 @@ void RunReportFlow(PropertyMap& map, ProcessMonitor& monitor)
               KindName(monitor.GetReportKind()), monitor.GetProcessId(), application.c_str(), event.threadId,
               event.signal, event.registers.instructionPointer, module.empty() ? "unknown" : module.c_str(),
               hung.c_str(), forcing.c_str(), map.GetCount());
-    static int argc = 1;
-    static char name[] = "veskerrorhandler";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> qtApplication;
-    if (QApplication::instance() == nullptr) {
-        qtApplication = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> qtApplication = MakeApplicationIfNone();
     {
         ReportUI dialog;
         dialog.Prepare(map, monitor);
