@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -112,6 +113,60 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         if (error != nullptr) {
             *error = result;
         }
+        return false;
+    }
+    pid = static_cast<uint32_t>(child);
+    return true;
+}
+
+bool StartProcessInheriting(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<Handle>& inherited, uint32_t& pid)
+{
+    pid = 0;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    if (argv.empty()) {
+        argv.push_back(const_cast<char*>(program.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    // A descriptor duplicated onto its own number keeps its close-on-exec flag, so each one is
+    // copied first and the copy is put back onto the number in the child, without the flag.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    std::vector<int> copies;
+    int result = 0;
+    for (Handle handle : inherited) {
+        const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            result = errno;
+            break;
+        }
+        copies.push_back(copy);
+        ::posix_spawn_file_actions_adddup2(&actions, copy, handle);
+    }
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    if (result == 0) {
+        result = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    }
+    for (int copy : copies) {
+        ::close(copy);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        errno = result;
         return false;
     }
     pid = static_cast<uint32_t>(child);

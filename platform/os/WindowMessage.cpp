@@ -1,10 +1,12 @@
 #include "os/WindowMessage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -156,6 +158,31 @@ std::string WindowSocketFolder()
     }
     const std::string folder = runtime + "/windows";
     return MakeOwnFolder(folder, true) ? folder : std::string();
+}
+
+std::vector<uint64_t> ListWindows()
+{
+    std::vector<uint64_t> windows;
+    const std::string folder = WindowSocketFolder();
+    DIR* entries = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (entries == nullptr) {
+        return windows;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        uint64_t window = 0;
+        bool number = name[0] != '\0' && name[0] != '0';
+        for (const char* c = name; number && *c != '\0'; ++c) {
+            number = *c >= '0' && *c <= '9' && window <= (UINT64_MAX - 9) / 10;
+            window = window * 10 + static_cast<uint64_t>(*c - '0');
+        }
+        if (number) {
+            windows.push_back(window);
+        }
+    }
+    ::closedir(entries);
+    std::sort(windows.begin(), windows.end());
+    return windows;
 }
 
 WindowSocket::~WindowSocket()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "os/Handle.h"
 
@@ -37,6 +38,10 @@ bool DecodeWindowAnswer(const uint8_t* bytes, size_t size, int64_t& result);
 uint64_t NewWindowHandle();
 // "<runtime>/windows" (GetUserRuntimeFolder), made when missing; empty when there is none.
 std::string WindowSocketFolder();
+// The windows that take messages now (EnumWindows): the handles named by the sockets of the
+// folder, ascending. A name left by an ended program may be among them (a message to it gives
+// ESRCH).
+std::vector<uint64_t> ListWindows();
 
 // The receiving end of one window's messages.
 class WindowSocket {

@@ -32,6 +32,16 @@
 //   shutdown   sets the shutdown event, then as silent
 //   idle       beats until it is killed (for tests that attach to it themselves); SIGUSR1
 //              makes it force a report (SIGRTMIN+5 with 0xC0DED1A5 to the process)
+//   record     what a game started again by the reporter does: writes its arguments and open
+//              descriptors into the file of --record-file ("arg <text>" and "fd <n> <target>"
+//              lines), takes over the hand-over of "--token <block>:<event>" (hexadecimal
+//              descriptor numbers) by signalling the event ("event set" line), ends with 0;
+//              no section, no reporter
+//
+// --restarted-mode <mode> is the mode used instead of --mode when "--token" is among the
+// arguments (a game the reporter started again). --annotate KEY=VALUE adds a value to the
+// section (repeatable: "RealmId", "DownloadState", ...). --credential-block makes a credential
+// block (a sealed memfd) and writes its descriptor number as "LoginCredentials" (hexadecimal).
 // Every mode ends after 60 s at the latest (exit code 7). Exit codes of the set-up: 90 the
 // reporter did not attach within 30 s, 91 the section, the events or the reporter could not be
 // made.
@@ -69,7 +79,9 @@
 #include "ipc/DebugSectionFormat.h"
 #include "os/NamedEvent.h"
 #include "os/Process.h"
+#include "os/ProcFolder.h"
 #include "os/ProcessStatus.h"
+#include "os/SharedMemory.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
 
@@ -241,6 +253,48 @@ bool HasOption(const std::vector<std::string>& arguments, const char* name)
     return false;
 }
 
+std::vector<std::string> OptionValues(const std::vector<std::string>& arguments, const char* name)
+{
+    std::vector<std::string> values;
+    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == name) {
+            values.push_back(arguments[++i]);
+        }
+    }
+    return values;
+}
+
+// The record mode: arguments, descriptors, then the hand-over's event.
+[[noreturn]] void RecordStart(const std::vector<std::string>& arguments)
+{
+    FILE* out = std::fopen(OptionValue(arguments, "--record-file").c_str(), "w");
+    if (out == nullptr) {
+        End(kExitSetUp);
+    }
+    for (const std::string& argument : arguments) {
+        std::fprintf(out, "arg %s\n", argument.c_str());
+    }
+    std::vector<uint32_t> descriptors;
+    ZEL::os::ListNumberedEntries("/proc/self/fd", descriptors);
+    for (uint32_t fd : descriptors) {
+        char target[512] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
+        std::fprintf(out, "fd %u %s\n", fd, length > 0 ? target : "?");
+    }
+    const std::string token = OptionValue(arguments, "--token");
+    const size_t colon = token.find(':');
+    if (colon != std::string::npos) {
+        const int event = static_cast<int>(std::strtoul(token.substr(colon + 1).c_str(), nullptr, 16));
+        const char byte = 1;
+        if (write(event, &byte, 1) == 1) {
+            std::fprintf(out, "event set\n");
+        }
+    }
+    std::fclose(out);
+    End(0);
+}
+
 void SetValue(ZEL::DebugSection& section, const char16_t* key, const std::string& value)
 {
     section.SetValue(key, ZEL::ToWide(value).c_str());
@@ -251,7 +305,13 @@ void SetValue(ZEL::DebugSection& section, const char16_t* key, const std::string
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const std::string mode = OptionValue(arguments, "--mode");
+    std::string mode = OptionValue(arguments, "--mode");
+    if (HasOption(arguments, "--token") && !OptionValue(arguments, "--restarted-mode").empty()) {
+        mode = OptionValue(arguments, "--restarted-mode");
+    }
+    if (mode == "record") {
+        RecordStart(arguments);
+    }
     const uint32_t pid = ZEL::os::GetCurrentProcessId();
 
     char sectionName[ZEL::DebugSectionFormat::kNameCapacity];
@@ -283,6 +343,19 @@ int main(int argc, char** argv)
         std::snprintf(value, sizeof(value), "%llX",
                       static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(head) ^ ZEL::kExtraRangeAddressMask));
         SetValue(section, ZEL::ExtraRangePropertyName().c_str(), value);
+    }
+    for (const std::string& annotation : OptionValues(arguments, "--annotate")) {
+        const size_t equals = annotation.find('=');
+        if (equals != std::string::npos) {
+            section.SetValue(ZEL::ToWide(annotation.substr(0, equals)).c_str(),
+                             ZEL::ToWide(annotation.substr(equals + 1)).c_str());
+        }
+    }
+    if (HasOption(arguments, "--credential-block")) {
+        const ZEL::os::Handle block = ZEL::os::CreateSharedMemory(65536);
+        char value[16];
+        std::snprintf(value, sizeof(value), "%X", static_cast<unsigned>(block));
+        SetValue(section, u"LoginCredentials", value);
     }
     // The last value: who sees it sees the others.
     section.SetValue(u"CommandLine", ZEL::JoinCommandLine(wide).c_str());

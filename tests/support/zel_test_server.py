@@ -181,13 +181,22 @@ class Script:
         with self.lock:
             n = self.attempts.get(path, 0) + 1
             self.attempts[path] = n
-            rule = dict(self.rules.get(path, {}))
+            rule = dict(self.rules.get(path, self.prefix_rule(path)))
         per_attempt = rule.pop("attempts", None)
         if per_attempt and n <= len(per_attempt):
             merged = dict(rule)
             merged.update(per_attempt[n - 1] or {})
             rule = merged
         return n, rule
+
+    def prefix_rule(self, path):
+        # A rule whose path ends in "*" serves every path that begins with the rest (the
+        # longest such prefix wins) unless the path has a rule of its own.
+        best = None
+        for key in self.rules:
+            if key.endswith("*") and path.startswith(key[:-1]) and (best is None or len(key) > len(best)):
+                best = key
+        return self.rules[best] if best is not None else {}
 
     def record(self, entry):
         with self.lock:

@@ -31,16 +31,21 @@ QMessageBox* CreateInternalErrorBox(int code, uint32_t systemError)
     return box;
 }
 
-void ShowInternalError(int code, uint32_t systemError)
+std::unique_ptr<QApplication> MakeApplicationIfNone()
 {
-    ReportInternalError(code, systemError);
     static int argc = 1;
     static char name[] = "veskerrorhandler";
     static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
-    if (QApplication::instance() == nullptr) {
-        application = std::make_unique<QApplication>(argc, argv);
+    if (QApplication::instance() != nullptr) {
+        return nullptr;
     }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+void ShowInternalError(int code, uint32_t systemError)
+{
+    ReportInternalError(code, systemError);
+    const std::unique_ptr<QApplication> application = MakeApplicationIfNone();
     std::unique_ptr<QMessageBox> box(CreateInternalErrorBox(code, systemError));
     box->exec();
 }

@@ -3,9 +3,16 @@
 // and the internal error number "<code>:<system error>".
 #include <cstdint>
 
+#include <memory>
+
+class QApplication;
 class QMessageBox;
 
 namespace ZEL {
+
+// The reporter's application object, made here when the process has none yet (null then
+// otherwise): the message boxes and the report dialog need one.
+std::unique_ptr<QApplication> MakeApplicationIfNone();
 
 // The box, not shown yet: critical icon, OK, no owner.
 QMessageBox* CreateInternalErrorBox(int code, uint32_t systemError);

@@ -1,5 +1,6 @@
 #include "text/Logger.h"
 
+#include <atomic>
 #include <new>
 
 #include "text/DefaultLogger.h"
@@ -7,7 +8,9 @@
 namespace ZEL {
 namespace {
 
-Logger* g_logger = nullptr;
+// Atomic: the first log line may come from several threads at once, and each would otherwise
+// make its own default logger (all but one leaked).
+std::atomic<Logger*> g_logger{nullptr};
 
 }  // namespace
 
@@ -47,17 +50,21 @@ std::string Logger::FormatPrefix(int32_t level, int32_t code, int32_t systemErro
 
 Logger* GetLogger()
 {
-    if (g_logger == nullptr)
-        g_logger = new (std::nothrow) DefaultLogger();
-    return g_logger;
+    Logger* logger = g_logger.load();
+    if (logger != nullptr)
+        return logger;
+    Logger* made = new (std::nothrow) DefaultLogger();
+    if (g_logger.compare_exchange_strong(logger, made))
+        return made;
+    delete made;  // another thread made one first
+    return logger;
 }
 
 Logger* SetLogger(Logger* logger)
 {
-    if (logger == g_logger)
-        return logger;  // replacing a logger with itself must not delete it
-    delete g_logger;
-    g_logger = logger;
+    Logger* old = g_logger.exchange(logger);
+    if (old != logger)
+        delete old;  // replacing a logger with itself must not delete it
     return logger;
 }
 

@@ -18,6 +18,7 @@
 #include "VeskErrorHandler/stackwalk/StackTraceText.h"
 #include "os/ProcessPipeline.h"
 #include "support/FrameTableWriter.h"
+#include "support/ZipReading.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -59,7 +60,11 @@ protected:
         ReporterTest::TearDown();
     }
 
-    // Runs the client until it and its reporter ended; the reporter's log of the dump.
+    int m_dumps = 0;
+
+    // Runs the client until it and its reporter ended; the reporter's log of the dump. The
+    // report is saved without asking (the final page is closed through its window socket), so
+    // that the dump can be read from the report's archive.
     DumpLog Run(const std::string& mode, const std::vector<std::string>& extra = {}, const std::string& program = "")
     {
         test::StandInClient client(m_folder);
@@ -67,8 +72,16 @@ protected:
             client.SetProgram(program);
         }
         std::filesystem::remove(m_folder / "output");
-        EXPECT_TRUE(client.Start(mode, extra));
+        std::filesystem::remove_all(client.SettingsFolder());
+        std::vector<std::string> arguments = {
+            "--config", m_folder.Write("save.cfg", "[CrashDump]\nReportCrashDumpToServer = False\n"
+                                                   "SaveCrashDumpLocally = True\nSaveAutomatically = True\n")};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_TRUE(client.Start(mode, arguments));
         EXPECT_TRUE(client.WaitForClient().ended);
+        if (mode != "forced") {
+            EXPECT_TRUE(client.PressOnPage("final", 1));
+        }
         const test::ProcessEnd reporter = client.WaitForReporter();
         const std::string output = client.GetOutput();
         EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0) << output;
@@ -83,7 +96,19 @@ protected:
         log.own = ToWide(After(output, " DBG stack trace own: "));
         log.full = ToWide(After(output, " DBG stack trace full: "));
         EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/zel", 0)) << output;
+        EXPECT_FALSE(std::filesystem::exists(log.path)) << "the dump outlived its report";
         EXPECT_EQ(8u, log.hash.size()) << output;
+        // The dump as the report's archive holds it.
+        for (const auto& entry : std::filesystem::directory_iterator(client.SettingsFolder())) {
+            std::vector<test::ZipEntryRead> entries;
+            if (entry.path().extension() == ".zip" && test::ReadZipFile(entry.path(), entries)) {
+                for (const test::ZipEntryRead& member : entries) {
+                    if (member.name == "ZEL_crash.dmp") {
+                        log.path = m_folder.Write("dump-" + std::to_string(++m_dumps) + ".dmp", member.data);
+                    }
+                }
+            }
+        }
         return log;
     }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ protected:
         m_hadConfigHome = saved != nullptr;
         m_savedConfigHome = saved != nullptr ? saved : "";
         ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+        // The report dialogs' window sockets and the instance records of this test only: the
+        // final page of a reporter closes every other report dialog of the same title it finds.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        m_hadRuntime = runtime != nullptr;
+        m_savedRuntime = runtime != nullptr ? runtime : "";
+        std::filesystem::create_directories(m_folder / "run");
+        ::setenv("XDG_RUNTIME_DIR", (m_folder / "run").c_str(), 1);
     }
 
     void TearDown() override
@@ -30,6 +38,11 @@ protected:
             ::setenv("XDG_CONFIG_HOME", m_savedConfigHome.c_str(), 1);
         } else {
             ::unsetenv("XDG_CONFIG_HOME");
+        }
+        if (m_hadRuntime) {
+            ::setenv("XDG_RUNTIME_DIR", m_savedRuntime.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
         }
     }
 
@@ -52,6 +65,8 @@ protected:
 private:
     bool m_hadConfigHome = false;
     std::string m_savedConfigHome;
+    bool m_hadRuntime = false;
+    std::string m_savedRuntime;
 };
 
 }  // namespace ZEL::test

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "VeskErrorHandler/ReportWindowMessages.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
+#include "os/WindowMessage.h"
 
 extern char** environ;
 
@@ -137,6 +139,40 @@ ProcessEnd StandInClient::WaitForReporter()
 std::string StandInClient::GetOutput() const
 {
     return TempFolder::Read(m_folder / "output");
+}
+
+pid_t StandInClient::ReporterPid() const
+{
+    // "stand-in <pid>: reporter <reporter pid>"
+    std::istringstream lines(GetOutput());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(": reporter ");
+        if (line.rfind("stand-in ", 0) == 0 && at != std::string::npos) {
+            return static_cast<pid_t>(std::stol(line.substr(at + 11)));
+        }
+    }
+    return 0;
+}
+
+bool StandInClient::PressOnPage(const std::string& page, int button, int occurrence)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t reporter = ReporterPid();
+        if (reporter > 0 && CountLines("INF report page " + page) >= occurrence) {
+            for (uint64_t window : os::ListWindows()) {
+                int64_t answer = 0;
+                if ((window >> 32) == static_cast<uint64_t>(reporter) &&
+                    os::SendWindowMessage(window, TDM_CLICK_BUTTON, static_cast<uint64_t>(button), 0, 10, answer) ==
+                        0 &&
+                    answer == 1) {
+                    return true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 int StandInClient::CountLines(const std::string& text) const

@@ -37,6 +37,13 @@ public:
     // Waits up to a minute for the end of the reporter the client started (after the client's).
     ProcessEnd WaitForReporter();
 
+    // Waits (up to a minute) until the reporter has shown the report page `page` ("choice",
+    // "final", ...) `occurrence` times, then presses `button` on it through the window socket of
+    // its dialog, as another program would; false when the page did not come or took no click.
+    bool PressOnPage(const std::string& page, int button, int occurrence = 1);
+    // The reporter's process id (from the client's output); 0 before it is known.
+    pid_t ReporterPid() const;
+
     pid_t GetPid() const { return m_pid; }
     std::string GetOutput() const;
     // How many lines of the output hold `text`.

@@ -32,6 +32,10 @@ constexpr ReportString kEnglish[] = {
     {kTextProxyCaption, u"Proxy authentication required"},
     {kTextProxyMessage, u"Your proxy server at {0} requires authentication to access {1}. Please supply your user name "
                         u"and password."},
+    {kTextProxyUserName, u"User name"},
+    {kTextProxyPassword, u"Password"},
+    {kTextProxySave, u"Remember my credentials"},
+    {kTextProxyLogonFailure, u"The user name or password is incorrect."},
     {kTextSendErrorInstruction, u"Sending error report"},
     {kTextSendErrorContent, u"The report couldn't be sent at this time (error #{0}). Please try again in a few minutes."},
     {kTextTryAgain, u"Try again"},
@@ -82,6 +86,10 @@ constexpr ReportString kFrench[] = {
     {kTextProxyCaption, u"Authentification du proxy requise"},
     {kTextProxyMessage, u"Votre serveur proxy {0} exige une authentification pour accéder à {1}. Veuillez indiquer "
                         u"votre nom d'utilisateur et votre mot de passe."},
+    {kTextProxyUserName, u"Nom d'utilisateur"},
+    {kTextProxyPassword, u"Mot de passe"},
+    {kTextProxySave, u"Mémoriser mes informations d'identification"},
+    {kTextProxyLogonFailure, u"Le nom d'utilisateur ou le mot de passe est incorrect."},
     {kTextSendErrorInstruction, u"Envoi du rapport d'erreur"},
     {kTextSendErrorContent, u"Le rapport n'a pas pu être envoyé pour le moment (erreur #{0}). Veuillez réessayer dans "
                             u"quelques minutes."},
@@ -134,6 +142,10 @@ constexpr ReportString kGerman[] = {
     {kTextProxyCaption, u"Proxy-Authentifizierung erforderlich"},
     {kTextProxyMessage, u"Ihr Proxyserver unter {0} verlangt eine Authentifizierung für den Zugriff auf {1}. Bitte "
                         u"geben Sie Ihren Benutzernamen und Ihr Kennwort ein."},
+    {kTextProxyUserName, u"Benutzername"},
+    {kTextProxyPassword, u"Kennwort"},
+    {kTextProxySave, u"Anmeldeinformationen speichern"},
+    {kTextProxyLogonFailure, u"Der Benutzername oder das Kennwort ist falsch."},
     {kTextSendErrorInstruction, u"Fehlerbericht wird gesendet"},
     {kTextSendErrorContent, u"Der Bericht konnte derzeit nicht gesendet werden (Fehler #{0}). Bitte versuchen Sie es "
                             u"in einigen Minuten erneut."},
@@ -185,6 +197,10 @@ constexpr ReportString kRussian[] = {
     {kTextProxyCaption, u"Требуется аутентификация на прокси-сервере"},
     {kTextProxyMessage, u"Прокси-сервер {0} требует аутентификации для доступа к {1}. Введите имя пользователя и "
                         u"пароль."},
+    {kTextProxyUserName, u"Имя пользователя"},
+    {kTextProxyPassword, u"Пароль"},
+    {kTextProxySave, u"Запомнить учетные данные"},
+    {kTextProxyLogonFailure, u"Неверное имя пользователя или пароль."},
     {kTextSendErrorInstruction, u"Отправка отчета об ошибке"},
     {kTextSendErrorContent, u"Сейчас не удалось отправить отчет (ошибка #{0}). Повторите попытку через несколько "
                             u"минут."},
@@ -233,6 +249,10 @@ constexpr ReportString kKorean[] = {
     {kTextProxyCaption, u"프록시 인증 필요"},
     {kTextProxyMessage, u"{0}의 프록시 서버에서 {1}에 액세스하려면 인증이 필요합니다. 사용자 이름과 암호를 "
                         u"입력하십시오."},
+    {kTextProxyUserName, u"사용자 이름"},
+    {kTextProxyPassword, u"암호"},
+    {kTextProxySave, u"자격 증명 기억"},
+    {kTextProxyLogonFailure, u"사용자 이름 또는 암호가 올바르지 않습니다."},
     {kTextSendErrorInstruction, u"오류 보고서 보내는 중"},
     {kTextSendErrorContent, u"지금은 보고서를 보낼 수 없습니다(오류 #{0}). 몇 분 후에 다시 시도하십시오."},
     {kTextTryAgain, u"다시 시도"},
@@ -278,6 +298,10 @@ constexpr ReportString kChineseSimplified[] = {
     {kTextPreparationErrorContent, u"准备报告时出现问题（错误 #{0}）。"},
     {kTextProxyCaption, u"需要代理身份验证"},
     {kTextProxyMessage, u"位于 {0} 的代理服务器要求进行身份验证才能访问 {1}。请提供你的用户名和密码。"},
+    {kTextProxyUserName, u"用户名"},
+    {kTextProxyPassword, u"密码"},
+    {kTextProxySave, u"记住我的凭据"},
+    {kTextProxyLogonFailure, u"用户名或密码不正确。"},
     {kTextSendErrorInstruction, u"正在发送错误报告"},
     {kTextSendErrorContent, u"目前无法发送报告（错误 #{0}）。请过几分钟再试。"},
     {kTextTryAgain, u"重试"},
@@ -322,6 +346,10 @@ constexpr ReportString kChineseTraditional[] = {
     {kTextPreparationErrorContent, u"準備報告時發生問題（錯誤 #{0}）。"},
     {kTextProxyCaption, u"需要 Proxy 驗證"},
     {kTextProxyMessage, u"位於 {0} 的 Proxy 伺服器需要驗證才能存取 {1}。請提供您的使用者名稱和密碼。"},
+    {kTextProxyUserName, u"使用者名稱"},
+    {kTextProxyPassword, u"密碼"},
+    {kTextProxySave, u"記住我的認證"},
+    {kTextProxyLogonFailure, u"使用者名稱或密碼不正確。"},
     {kTextSendErrorInstruction, u"正在傳送錯誤報告"},
     {kTextSendErrorContent, u"目前無法傳送報告（錯誤 #{0}）。請在幾分鐘後再試一次。"},
     {kTextTryAgain, u"再試一次"},

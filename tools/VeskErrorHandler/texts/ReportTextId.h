@@ -25,6 +25,10 @@ enum ReportTextId : uint16_t {
     kTextPreparationErrorContent = 242,  // {0} error number
     kTextProxyCaption = 243,
     kTextProxyMessage = 244,  // {0} proxy name, {1} crash-report host
+    kTextProxyUserName = 245,
+    kTextProxyPassword = 246,
+    kTextProxySave = 247,          // the box that keeps the credentials in the user's keyring
+    kTextProxyLogonFailure = 248,  // shown when the credentials given before were refused
     kTextSendErrorInstruction = 251,
     kTextSendErrorContent = 252,  // {0} error number
     kTextTryAgain = 253,

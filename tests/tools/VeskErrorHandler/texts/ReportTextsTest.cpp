@@ -137,7 +137,7 @@ TEST_F(ReportTextsTest, EveryLanguageHoldsTheSameIdsPlaceholdersAndLinks)
     std::map<uint16_t, std::multiset<std::string>> english;
     for (const ReportString& entry : blocks[0].strings)
         english[entry.id] = Markers(entry.text);
-    EXPECT_EQ(39u, english.size());
+    EXPECT_EQ(43u, english.size());
     for (const ReportStringBlock& block : blocks) {
         std::set<uint16_t> ids;
         for (const ReportString& entry : block.strings) {
