@@ -51,6 +51,8 @@ public:
     uint64_t totalBytes = 4096 * 1024;
     // Read bundles, open and extract the source's archives for real.
     bool realArchives = false;
+    // Check the free space for real (of `totalBytes` with the stand-in archives).
+    bool checkDiskSpace = false;
     // The processors the extraction may use; 0: this machine's.
     uint32_t processors = 0;
     // Extracted files whose name ends with `fullDiskFile` fail as on a full disk after this many
@@ -87,11 +89,13 @@ public:
         return written;
     }
 
-    using VeskInstallTask::ReadBundles;
-    using VeskInstallTask::OpenArchives;
-    using VeskInstallTask::CheckDiskSpace;
-    using VeskInstallTask::ExtractArchivesInParallel;
-    using VeskInstallTask::WaitForDisc;
+    // The steps one at a time, for tests of a single step.
+    bool RunReadBundles() { return ReadBundles(); }
+    bool RunOpenArchives() { return OpenArchives(); }
+    bool RunCheckDiskSpace() { return CheckDiskSpace(); }
+    bool RunExtraction() { return ExtractArchivesInParallel(); }
+    bool RunWaitForDisc(int disc) { return WaitForDisc(disc); }
+    bool RunIsSourceOnRemovableDrive() { return IsSourceOnRemovableDrive(); }
 
 protected:
     bool ReadBundles() override { return realArchives ? VeskInstallTask::ReadBundles() : true; }
@@ -104,7 +108,10 @@ protected:
         return true;
     }
     size_t GetOpenArchiveCount() const override { return realArchives ? VeskInstallTask::GetOpenArchiveCount() : 1; }
-    bool CheckDiskSpace() override { return realArchives ? VeskInstallTask::CheckDiskSpace() : true; }
+    bool CheckDiskSpace() override
+    {
+        return realArchives || checkDiskSpace ? VeskInstallTask::CheckDiskSpace() : true;
+    }
     bool ExtractArchivesInParallel() override
     {
         if (realArchives) {
