@@ -54,27 +54,7 @@ Result FileInStream::Read(void* data, uint32_t size, uint32_t* processed)
 
 Result FileInStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosition)
 {
-    int64_t base = 0;
-    switch (origin) {
-    case kSeekSet:
-        break;
-    case kSeekCurrent:
-        base = static_cast<int64_t>(m_position);
-        break;
-    case kSeekEnd:
-        base = static_cast<int64_t>(m_size);
-        break;
-    default:
-        return kInvalidFunction;
-    }
-    if (offset < 0 && base + offset < 0) {
-        return kInvalidArgument;
-    }
-    m_position = static_cast<uint64_t>(base + offset);
-    if (newPosition != nullptr) {
-        *newPosition = m_position;
-    }
-    return kOk;
+    return MovePosition(m_position, m_size, offset, origin, newPosition);
 }
 
 }  // namespace ZEL::archive

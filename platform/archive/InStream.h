@@ -14,6 +14,35 @@ public:
     virtual Result Read(void* data, uint32_t size, uint32_t* processed) = 0;
     // Moves the position (origin kSeekSet, kSeekCurrent or kSeekEnd) and gives the new one.
     virtual Result Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) = 0;
+
+protected:
+    // Seek for a stream of `size` bytes whose position may lie past its end but never before
+    // its start (kInvalidArgument, position unchanged).
+    static Result MovePosition(uint64_t& position, uint64_t size, int64_t offset, uint32_t origin,
+                               uint64_t* newPosition)
+    {
+        int64_t base = 0;
+        switch (origin) {
+        case kSeekSet:
+            break;
+        case kSeekCurrent:
+            base = static_cast<int64_t>(position);
+            break;
+        case kSeekEnd:
+            base = static_cast<int64_t>(size);
+            break;
+        default:
+            return kInvalidFunction;
+        }
+        if (offset < 0 && base + offset < 0) {
+            return kInvalidArgument;
+        }
+        position = static_cast<uint64_t>(base + offset);
+        if (newPosition != nullptr) {
+            *newPosition = position;
+        }
+        return kOk;
+    }
 };
 
 }  // namespace ZEL::archive
