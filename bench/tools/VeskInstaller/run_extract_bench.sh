@@ -35,7 +35,7 @@ for a in range(4):
 PY
 mkdir -p "$work/source"
 for a in 0 1 2 3; do
-  (cd "$work/staging/part$a" && 7zz a -t7z -m0=LZMA2 -mx=3 -ms=on -bd -y "$work/source/part$a.7z" . >/dev/null)
+  (cd "$work/staging" && 7zz a -t7z -m0=LZMA2 -mx=3 -ms=on -bd -y "$work/source/part$a.7z" "part$a" >/dev/null)
 done
 rm -rf "$work/staging"
 du -sh "$work/source"

@@ -599,7 +599,7 @@ TEST_F(Extraction, HeadlessCopyInstallsAndRollsBackAsAProcess)
     const std::string copy = m_root / "copy/veskinstall";
     fs::copy_file(ZEL_HEADLESS_COPY, copy);
     const Snapshot before = TakeSnapshot(m_root.Path());
-    for (const char* failAfter : {"CreateUninstallEntry", ""}) {
+    for (const char* failAfter : {"ExtractArchivesInParallel", "CreateUninstallEntry", ""}) {
         SCOPED_TRACE(failAfter);
         m_root.Write("copy/veskinstall.cfg", "[Installer]\nGameName = VESK\nGameExecutable = veskpatch\n"
                                              "UninstallKey = VESK\n[GameFiles]\nFiles = " +
