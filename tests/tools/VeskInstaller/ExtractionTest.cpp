@@ -207,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Discovery, testing::Values(
     [](const testing::TestParamInfo<DiscoveryRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// An archive in memory is opened in place and sized by the bundles' selection only.
+TEST_F(Extraction, AnArchiveInMemoryIsSizedByTheSelection)
+{
+    SetBundle("data/*.pak\n");
+    Pack("data.7z", {{"data/a.pak", std::string(1000, 'a')}, {"data/b.txt", std::string(500, 'b')}});
+    const std::string bytes = TempFolder::Read(m_root / "source/data.7z");
+    auto task = MakeArchiveTask();
+    ReadOptions(*task);
+    ASSERT_TRUE(task->RunReadBundles());
+    VeskInstallTask::ArchiveInfo* archive =
+        task->OpenArchiveFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(nullptr, archive);
+    EXPECT_EQ(1000u, task->GetTotalBytes());
+    EXPECT_EQ(3u, archive->archive->GetNumberOfItems());
+    EXPECT_TRUE(archive->success.load());
+}
+
 TEST_F(Extraction, VolumesReadAcrossTheirBordersAndSeekFromEachOrigin)
 {
     m_root.Write("source/raw.7z.001", "0123");
