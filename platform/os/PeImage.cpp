@@ -110,4 +110,87 @@ bool PeImage::RvaToOffset(uint32_t rva, uint64_t& offset) const
     return false;
 }
 
+namespace {
+
+constexpr uint32_t kSubdirectoryBit = 0x80000000u;
+constexpr uint32_t kNamedEntryBit = 0x80000000u;
+
+bool ReadU32At(const ByteSource& file, uint64_t offset, uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (!file.ReadAt(offset, bytes, sizeof(bytes))) {
+        return false;
+    }
+    value = LoadLittleEndian<uint32_t>(bytes);
+    return true;
+}
+
+}  // namespace
+
+PeResourceResult PeImage::FindResource(const ByteSource& file, uint32_t type, uint16_t id, PeResourceData& data) const
+{
+    const PeDataDirectory directory = DataDirectory(kResourceDirectory);
+    if (directory.address == 0 || directory.size == 0) {
+        return PeResourceResult::kNotFound;
+    }
+    // Each level: a 16-byte header whose last two u16 count the named and the numbered entries,
+    // then 8-byte entries (name or id, offset from the directory's start; the high bit of the
+    // offset marks another level).
+    uint32_t level = 0;  // offset of the current level from the directory's start
+    const uint32_t wanted[2] = {type, id};
+    for (int depth = 0; depth < 3; ++depth) {
+        uint64_t header = 0;
+        if (!RvaToOffset(directory.address + level, header)) {
+            return PeResourceResult::kMalformed;
+        }
+        uint32_t counts = 0;
+        if (!ReadU32At(file, header + 12, counts)) {
+            return PeResourceResult::kMalformed;
+        }
+        const uint32_t total = (counts & 0xFFFF) + (counts >> 16);
+        bool found = false;
+        uint32_t next = 0;
+        for (uint32_t i = 0; i < total && !found; ++i) {
+            uint32_t name = 0;
+            uint32_t offset = 0;
+            if (!ReadU32At(file, header + 16 + uint64_t{i} * 8, name) ||
+                !ReadU32At(file, header + 20 + uint64_t{i} * 8, offset)) {
+                return PeResourceResult::kMalformed;
+            }
+            // The last level holds the languages: the first one counts.
+            if (depth == 2 || ((name & kNamedEntryBit) == 0 && name == wanted[depth])) {
+                const bool subdirectory = (offset & kSubdirectoryBit) != 0;
+                if (subdirectory != (depth < 2)) {
+                    return PeResourceResult::kMalformed;
+                }
+                next = offset & ~kSubdirectoryBit;
+                found = true;
+            }
+        }
+        if (!found) {
+            return PeResourceResult::kNotFound;
+        }
+        // A level that points back to itself or an earlier one would loop.
+        if (depth < 2 && next <= level) {
+            return PeResourceResult::kMalformed;
+        }
+        level = next;
+    }
+    // The data entry: the data's RVA and size.
+    uint64_t entry = 0;
+    uint32_t rva = 0;
+    uint32_t size = 0;
+    if (!RvaToOffset(directory.address + level, entry) || !ReadU32At(file, entry, rva) ||
+        !ReadU32At(file, entry + 4, size)) {
+        return PeResourceResult::kMalformed;
+    }
+    uint64_t offset = 0;
+    if (!RvaToOffset(rva, offset) || offset > file.Size() || file.Size() - offset < size) {
+        return PeResourceResult::kMalformed;
+    }
+    data.offset = offset;
+    data.size = size;
+    return PeResourceResult::kFound;
+}
+
 }  // namespace ZEL::os

@@ -25,6 +25,18 @@ struct PeDataDirectory {
     uint32_t size = 0;
 };
 
+// Where a resource's bytes lie in the file.
+struct PeResourceData {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+
+enum class PeResourceResult {
+    kFound,
+    kNotFound,   // no resource of that type and id (or no resource directory)
+    kMalformed,  // the resource directory or the data lies outside the file or its sections
+};
+
 enum class PeError {
     kNone,
     kNotPe,      // no "MZ" header or no "PE\0\0" signature where it points
@@ -34,7 +46,9 @@ enum class PeError {
 
 class PeImage {
 public:
+    static constexpr uint32_t kResourceDirectory = 2;
     static constexpr uint32_t kSecurityDirectory = 4;  // the certificate table
+    static constexpr uint32_t kRcDataType = 10;        // RT_RCDATA
     static constexpr uint16_t kMagicPe32 = 0x10B;
     static constexpr uint16_t kMagicPe32Plus = 0x20B;
 
@@ -55,6 +69,11 @@ public:
     // The file offset of a relative virtual address inside a section's raw data (or the
     // headers); false when no section holds it.
     bool RvaToOffset(uint32_t rva, uint64_t& offset) const;
+    // FindResource for an integer type and id: walks the resource directory (type, id, then the
+    // first language) of the file these headers were read from. The data is never loaded: the
+    // caller reads the range it gets.
+    [[nodiscard]] PeResourceResult FindResource(const ByteSource& file, uint32_t type, uint16_t id,
+                                                PeResourceData& data) const;
 
 private:
     uint16_t m_machine = 0;

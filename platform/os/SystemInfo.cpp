@@ -1,5 +1,6 @@
 #include "os/SystemInfo.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -155,6 +156,20 @@ int32_t GetStandardTimeZoneBias()
     ::tzset();
     // Seconds west of UTC, standard time.
     return static_cast<int32_t>(::timezone / 60);
+}
+
+uint32_t GetProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) {
+            return static_cast<uint32_t>(count);
+        }
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<uint32_t>(online) : 1;
 }
 
 }  // namespace ZEL::os

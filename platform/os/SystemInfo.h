@@ -47,4 +47,8 @@ uint16_t LangIdFromLocaleName(const char* name);
 // counts hours west of UTC: "UTC-8" is UTC+8) or the system's zone, through tzset.
 int32_t GetStandardTimeZoneBias();
 
+// GetSystemInfo's processor count: the processors this process may run on (its affinity), at
+// least 1.
+uint32_t GetProcessorCount();
+
 }  // namespace ZEL::os

@@ -17,6 +17,7 @@
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "ipc/MessageWriter.h"
+#include "support/ArchiveMaker.h"
 #include "support/ElfWriter.h"
 #include "support/FrameTableWriter.h"
 #include "support/PeWriter.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -301,6 +303,29 @@ void ExecutableSeeds()
     pe.pe32Plus = true;
     pe.sections.push_back({".rsrc", "resource bytes", 0x40000040});
     Save("pe_image", 1, ZEL::test::MakePeImage(pe));
+    ZEL::test::PeWriterOptions bootstrapper;
+    bootstrapper.resources = {{200, "7z archive bytes"}, {201, "more"}, {203, "after a gap"}};
+    Save("pe_image", 2, ZEL::test::MakePeImage(bootstrapper));
+}
+
+// 7z archives as libarchive's writer makes them: files, a folder, a link.
+void ArchiveSeeds()
+{
+    const std::string path = "/tmp/vesk-fuzz-seed-" + std::to_string(::getpid()) + ".7z";
+    const std::vector<std::vector<ZEL::test::ArchiveEntry>> archives = {
+        {{"data/level.pak", std::string(3000, 'L')}, {"readme.txt", "read me"}},
+        {{"data", "", ZEL::test::ArchiveEntry::kFolder, 0755},
+         {"link", "data", ZEL::test::ArchiveEntry::kLink, 0777},
+         {"empty.txt", ""}},
+    };
+    int index = 0;
+    for (const auto& entries : archives) {
+        if (ZEL::test::WriteArchive(path, entries)) {
+            std::ifstream in(path, std::ios::binary);
+            Save("archive_7z", index++, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        std::remove(path.c_str());
+    }
 }
 
 // The first bytes of an ELF image as the reporter reads them from a target: this program's own
@@ -454,6 +479,7 @@ int main(int argc, char** argv)
     StoreDirectorySeeds();
     DepotSeeds();
     ExecutableSeeds();
+    ArchiveSeeds();
     ElfHeaderSeeds();
     StreamingSeeds();
     MinidumpSeeds();

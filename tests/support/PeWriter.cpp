@@ -32,10 +32,56 @@ void Put64(std::string& out, size_t at, uint64_t v)
         out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
+// The resource directory of RT_RCDATA resources as it lies at `rva`: root (one type), the
+// type's level (one entry per id), one language level per id, the data entries, the data.
+std::string MakeResourceSection(const std::vector<PeWriterResource>& resources, uint32_t rva,
+                                std::vector<uint32_t>& dataOffsets)
+{
+    const uint32_t count = static_cast<uint32_t>(resources.size());
+    const uint32_t typeLevel = 16 + 8;
+    const uint32_t languageLevels = typeLevel + 16 + 8 * count;
+    const uint32_t dataEntries = languageLevels + 24 * count;
+    uint32_t dataStart = dataEntries + 16 * count;
+    std::string out(dataStart, '\0');
+    Put16(out, 14, 1);
+    Put32(out, 16, 10);  // RT_RCDATA
+    Put32(out, 20, 0x80000000u | typeLevel);
+    Put16(out, typeLevel + 14, static_cast<uint16_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t language = languageLevels + 24 * i;
+        Put32(out, typeLevel + 16 + 8 * i, resources[i].id);
+        Put32(out, typeLevel + 20 + 8 * i, 0x80000000u | language);
+        Put16(out, language + 14, 1);
+        Put32(out, language + 16, 0x409);
+        Put32(out, language + 20, dataEntries + 16 * i);
+        dataStart = AlignUp(static_cast<uint32_t>(out.size()), 8);
+        out.resize(dataStart, '\0');
+        Put32(out, dataEntries + 16 * i, rva + dataStart);
+        Put32(out, dataEntries + 16 * i + 4, static_cast<uint32_t>(resources[i].bytes.size()));
+        dataOffsets.push_back(dataStart);
+        out += resources[i].bytes;
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOut)
+std::string MakePeImage(const PeWriterOptions& optionsIn, PeWriterLayout* layoutOut)
 {
+    PeWriterOptions options = optionsIn;
+    std::vector<uint32_t> resourceOffsets;
+    uint32_t resourceRva = 0;
+    uint32_t resourceSize = 0;
+    if (!options.resources.empty()) {
+        resourceRva = kSectionAlignment;
+        for (const PeWriterSection& section : options.sections) {
+            const uint32_t rawSize = AlignUp(static_cast<uint32_t>(section.bytes.size()), kFileAlignment);
+            resourceRva += AlignUp(rawSize == 0 ? 1 : rawSize, kSectionAlignment);
+        }
+        const std::string bytes = MakeResourceSection(options.resources, resourceRva, resourceOffsets);
+        resourceSize = static_cast<uint32_t>(bytes.size());
+        options.sections.push_back({".rsrc", bytes, 0x40000040});
+    }
     PeWriterLayout layout;
     const bool plus = options.pe32Plus;
     const uint16_t optionalSize = plus ? 240 : 224;  // fixed part + 16 directories
@@ -110,7 +156,16 @@ std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layoutOu
         Put32(out, opt + 92, 16);
     }
 
+    if (resourceSize != 0) {
+        Put32(out, layout.directoryOffset + 2 * 8, resourceRva);
+        Put32(out, layout.directoryOffset + 2 * 8 + 4, resourceSize);
+    }
     for (const PeWriterSection& s : options.sections) {
+        if (&s == &options.sections.back() && resourceSize != 0) {
+            for (uint32_t offset : resourceOffsets) {
+                layout.resourceOffsets.push_back(static_cast<uint32_t>(out.size()) + offset);
+            }
+        }
         out += s.bytes;
         out.append(AlignUp(static_cast<uint32_t>(s.bytes.size()), kFileAlignment) - s.bytes.size(), '\0');
     }

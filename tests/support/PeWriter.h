@@ -14,9 +14,18 @@ struct PeWriterSection {
     uint32_t characteristics = 0x60000020;  // code, executable, readable
 };
 
+// A raw-data resource (RT_RCDATA, language 0x409) with an integer id.
+struct PeWriterResource {
+    uint16_t id = 0;
+    std::string bytes;
+};
+
 struct PeWriterOptions {
     bool pe32Plus = false;
     std::vector<PeWriterSection> sections = {{".text", std::string(16, '\xC3')}};
+    // When not empty: a ".rsrc" section after the others holding these, ids ascending, and the
+    // resource data directory pointing at it.
+    std::vector<PeWriterResource> resources;
 };
 
 // Offsets the tests check against the reader.
@@ -27,6 +36,7 @@ struct PeWriterLayout {
     uint32_t directoryOffset = 0;  // first data directory entry
     uint32_t sectionTableOffset = 0;
     uint32_t sizeOfHeaders = 0x200;
+    std::vector<uint32_t> resourceOffsets;  // file offset of each resource's bytes
 };
 
 std::string MakePeImage(const PeWriterOptions& options, PeWriterLayout* layout = nullptr);

@@ -122,5 +122,81 @@ TEST(PeImage, FewerDirectoriesThanSixteen)
     EXPECT_EQ(0u, image.DataDirectory(PeImage::kSecurityDirectory).address);
 }
 
+// A bootstrapper's archives are raw-data resources with consecutive ids; each is found as a
+// range of the file, never loaded.
+TEST(PeImage, FindsRawDataResourcesByTheirIds)
+{
+    for (bool plus : {false, true}) {
+        test::PeWriterOptions options = TwoSections(plus);
+        options.resources = {{200, "first archive"}, {201, "second"}, {203, "after a gap"}};
+        test::PeWriterLayout layout;
+        const std::string bytes = test::MakePeImage(options, &layout);
+        MemoryByteSource file(bytes);
+        PeImage image;
+        ASSERT_EQ(PeError::kNone, image.Read(file));
+        const struct {
+            uint16_t id;
+            PeResourceResult result;
+            const char* bytes;
+            size_t layoutIndex;
+        } rows[] = {
+            {200, PeResourceResult::kFound, "first archive", 0},
+            {201, PeResourceResult::kFound, "second", 1},
+            {202, PeResourceResult::kNotFound, "", 0},
+            {203, PeResourceResult::kFound, "after a gap", 2},
+            {7, PeResourceResult::kNotFound, "", 0},
+        };
+        for (const auto& row : rows) {
+            PeResourceData data;
+            ASSERT_EQ(row.result, image.FindResource(file, PeImage::kRcDataType, row.id, data)) << row.id;
+            if (row.result == PeResourceResult::kFound) {
+                EXPECT_EQ(layout.resourceOffsets[row.layoutIndex], data.offset);
+                EXPECT_EQ(row.bytes, bytes.substr(data.offset, data.size));
+            }
+        }
+        PeResourceData data;
+        // Another type (RT_ICON) has none.
+        EXPECT_EQ(PeResourceResult::kNotFound, image.FindResource(file, 3, 200, data));
+    }
+}
+
+TEST(PeImage, ResourceDirectoriesThatLeaveTheFileAreMalformed)
+{
+    test::PeWriterOptions options;
+    options.resources = {{200, "archive bytes"}};
+    test::PeWriterLayout layout;
+    const std::string good = test::MakePeImage(options, &layout);
+    PeImage image;
+    ASSERT_EQ(PeError::kNone, image.Read(MemoryByteSource(good)));
+    // The .rsrc section follows .text: its raw data starts at 0x400.
+    const size_t rsrc = 0x400;
+    PeResourceData data;
+    ASSERT_EQ(PeResourceResult::kFound, image.FindResource(MemoryByteSource(good), PeImage::kRcDataType, 200, data));
+    // The data entry of the only resource (after the root, the type level and the language
+    // level): its RVA, then its size.
+    const size_t entry = rsrc + 24 + 16 + 8 + 24;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damages[] = {
+        {"the type level points past the section", Patched(good, rsrc + 20, std::string("\xF0\xFF\x00\x80", 4))},
+        {"a level points back to the root", Patched(good, rsrc + 20, std::string("\x00\x00\x00\x80", 4))},
+        {"the data lies outside every section", Patched(good, entry, std::string("\x00\x00\x10\x00", 4))},
+        {"the data is larger than the file", Patched(good, entry + 4, std::string("\x00\x00\x10\x00", 4))},
+    };
+    for (const auto& damage : damages) {
+        PeImage damaged;
+        ASSERT_EQ(PeError::kNone, damaged.Read(MemoryByteSource(damage.bytes))) << damage.name;
+        EXPECT_EQ(PeResourceResult::kMalformed,
+                  damaged.FindResource(MemoryByteSource(damage.bytes), PeImage::kRcDataType, 200, data))
+            << damage.name;
+    }
+    // No resource directory at all.
+    PeImage plain;
+    const std::string none = test::MakePeImage(test::PeWriterOptions{});
+    ASSERT_EQ(PeError::kNone, plain.Read(MemoryByteSource(none)));
+    EXPECT_EQ(PeResourceResult::kNotFound, plain.FindResource(MemoryByteSource(none), PeImage::kRcDataType, 200, data));
+}
+
 }  // namespace
 }  // namespace ZEL::os

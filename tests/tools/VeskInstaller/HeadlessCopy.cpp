@@ -2,6 +2,7 @@
 // that a real process runs the install folder, entries, record, settings and rollback. Its
 // configuration says what it "extracts" and which step fails:
 //   [TestCopy] Files = data/level.pak;bin/veskpatch   FailAfter = CreateUninstallEntry
+// or, with RealArchives = 1, the source's archives as the configuration's bundles select.
 #include <QByteArray>
 
 #include "VeskInstaller/engine/InstallerExitCode.h"
@@ -15,6 +16,7 @@ std::unique_ptr<ZEL::VeskInstallTask> MakeTask(const ConfigFile& config, ZEL::In
 {
     auto task = std::make_unique<ZEL::test::HeadlessInstallTask>(config, language);
     task->failAfter = ZEL::ToUtf8(config.GetValue(u"TestCopy", u"FailAfter", std::u16string()));
+    task->realArchives = config.GetBool(u"TestCopy", u"RealArchives", false);
     std::vector<std::string> files;
     std::string list = ZEL::ToUtf8(config.GetValue(u"TestCopy", u"Files", std::u16string()));
     for (size_t start = 0; start < list.size();) {

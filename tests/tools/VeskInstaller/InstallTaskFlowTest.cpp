@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallFlow, testing::Values(
 struct MessagesRow {
     const char* name;
     uint32_t mode;
-    // Null: a task whose steps are not built.
+    // Null: the task's own steps.
     const std::map<std::string, StepScript>* script;
     // 0: a fixed disk; otherwise a removable drive with this many discs configured.
     int discs;
@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallFlowMessages, testing::Values(
                  "status Extracting data/a.pak...", "progress 40", "status Extracting disc 2...", "disc 2",
                  "disc found", "status Extracting data/a.pak...", "progress 40", "progress 100",
                  "INF Completing installation...", "progress 100", "status Finishing...", "finish 1"}},
-    // Each step that is not built says so in the log and the run fails.
-    MessagesRow{"MissingStepFailsTheRunWithALogLine", 4, nullptr, 0, 0,
-                {"INF Preparing installation...", "status Starting...",
-                 "ERR Installation step ReadBundles is not available in this build.", "finish 2"}}),
+    // The task's own steps: an installer without an uninstall key fails before it writes.
+    MessagesRow{"UnconfiguredInstallerFailsBeforeWriting", 4, nullptr, 0, 5162,
+                {"INF Preparing installation...", "status Starting...", "INF Reading bundle information...",
+                 "error 0 5162 0", "ERR Error creating uninstall registry entry. Installer.UninstallKey is not configured.",
+                 "finish 2"}}),
     [](const testing::TestParamInfo<MessagesRow>& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -169,8 +169,8 @@ TEST_F(VeskInstallProcess, OptionsThatCannotBeReadEndTheCopy)
 }
 
 // The stand-in window drives the copy: options, then (or not) a cancel that is waiting before
-// the copy's first record. Until the archive steps are built, an installation that goes on fails
-// at the first one and rolls back.
+// the copy's first record. The test's installer has no uninstall key: an installation that goes
+// on fails before it writes anything and rolls back.
 TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
 {
     struct Row {
@@ -178,6 +178,7 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
         uint32_t mode;
         bool cancel;
         std::vector<std::string> lines;
+        int exitCode = 0;  // the last error location, as the process carries it
     };
     const std::vector<std::string> rollback = {"INF Rolling back installation...", "progress 100",
                                                "status Rolling back..."};
@@ -194,9 +195,10 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
         {"new installation",
          1,
          false,
-         {"INF Preparing installation...", "status Starting...",
-          "ERR Installation step ReadBundles is not available in this build.", rollback[0], rollback[1], rollback[2],
-          "finish 2"}},
+         {"INF Preparing installation...", "status Starting...", "INF Reading bundle information...",
+          "error 0 5162 0", "ERR Error creating uninstall registry entry. Installer.UninstallKey is not configured.",
+          rollback[0], rollback[1], rollback[2], "finish 2"},
+         162},
     };
     for (const Row& row : rows) {
         StandInWindow window;
@@ -212,7 +214,7 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
         }
         ASSERT_EQ(0, ::kill(static_cast<pid_t>(copy), SIGCONT));
         EXPECT_EQ(row.lines, Describe(window.CollectUntilFinished(120.0))) << row.name;
-        EXPECT_EQ(0, WaitForExit(copy, 120.0)) << row.name;
+        EXPECT_EQ(row.exitCode, WaitForExit(copy, 120.0)) << row.name;
     }
 }
 

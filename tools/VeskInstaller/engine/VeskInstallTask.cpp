@@ -2,21 +2,27 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <climits>
 #include <vector>
 
+#include "VeskInstaller/engine/ArchiveInfo.h"
+#include "VeskInstaller/engine/BundleInfo.h"
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
+#include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 #include "config/ConfigFile.h"
 #include "config/InstallerChannel.h"
 #include "config/LoggerNames.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
+#include "os/CompletionPort.h"
+#include "os/Drives.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
 
@@ -30,7 +36,7 @@ constexpr float kRoomPollSeconds = 0.002f;
 }  // namespace
 
 VeskInstallTask::VeskInstallTask(const ConfigFile& config, InstallerLanguage language)
-    : m_config(config), m_language(language), m_user(os::GetInvokingUser())
+    : m_drives(std::make_shared<os::Drives>()), m_config(config), m_language(language), m_user(os::GetInvokingUser())
 {
 }
 
@@ -307,10 +313,11 @@ void VeskInstallTask::AddExtractedBytes(const std::u16string& item, uint64_t del
     }
     m_extractedBytes += delta;
     // Nothing to extract (no archive was opened) is as good as everything extracted; 0 / 0
-    // would send NaN.
+    // would send NaN. The archives' own counts may pass the sizes they listed: the bar stops
+    // at full.
     const double percent =
         m_totalBytes == 0 ? 100.0 : static_cast<double>(m_extractedBytes) / static_cast<double>(m_totalBytes) * 100.0;
-    SendProgressValue(static_cast<float>(percent));
+    SendProgressValue(static_cast<float>(std::clamp(percent, 0.0, 100.0)));
 }
 
 void VeskInstallTask::ClearCurrentFile(const std::u16string& item)
@@ -328,10 +335,18 @@ void VeskInstallTask::RecordError(int32_t location, int32_t code)
     }
 }
 
-bool VeskInstallTask::StepNotBuilt(const char* step)
+void VeskInstallTask::ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind, const MessageWriter& payload)
 {
-    LogFormat(LogLevelError, "Installation step {0} is not available in this build.", step);
-    return false;
+    if (auto* remote = dynamic_cast<VeskInstallRemoteLogger*>(GetLogger())) {
+        remote->ReportError(location, code, kind, payload);
+    } else {
+        RecordError(location, code);
+    }
+}
+
+void VeskInstallTask::ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind)
+{
+    ReportErrorOfKind(location, code, kind, MessageWriter(0));
 }
 
 }  // namespace ZEL

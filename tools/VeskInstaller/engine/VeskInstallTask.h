@@ -5,15 +5,14 @@
 // cancelled, and reports progress, status texts, disc prompts, errors, log lines and its final
 // result to the window as channel records.
 //
-// The flow calls its steps through one seam: the virtual step members below. A step that is
-// not built yet logs that at ERR and fails (or, where the flow ignores the result, only logs),
-// so a run stops there with the finish record "failed". The issue that builds a step replaces
-// its body in VeskInstallTaskSteps.cpp; tests script steps by overriding them in a subclass.
+// The flow calls its steps through one seam: the virtual step members below; tests script steps
+// by overriding them in a subclass.
 #include <QObject>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,11 +27,20 @@ class ConfigFile;
 namespace ZEL {
 
 class MessageReader;
+class MessageWriter;
 class SharedMemoryChannel;
 
+namespace archive {
+class InArchive;
+class InStream;
+class OutStream;
+}  // namespace archive
+
 namespace os {
+class CompletionPort;
+class Drives;
 class KeyStore;
-}
+}  // namespace os
 
 class VeskInstallTask : public QObject {
     Q_OBJECT
@@ -74,6 +82,16 @@ public:
     };
     // The window's only command: a record of this u32.
     static constexpr uint32_t kCancelCommand = 1;
+
+    // A bundle section: which archive items it installs (BundleInfo.h).
+    struct BundleInfo;
+    // An opened archive of the current disc and whether its extraction succeeded
+    // (ArchiveInfo.h).
+    struct ArchiveInfo;
+    // One input stream over the numbered volumes of a split archive (MultiInStream.h).
+    class MultiInStream;
+    // What an archive's extraction calls back for each item (ArchiveExtractCallback.h).
+    class ArchiveExtractCallback;
 
     // What the installation created (RollbackLog.h).
     class RollbackLog;
@@ -151,6 +169,47 @@ public:
     // The status stops naming `item` when it is the one named.
     void ClearCurrentFile(const std::u16string& item);
 
+    // Bundles. ReadBundle reads one section into m_bundles; ReadBundleFileList its list file
+    // (5121 when it cannot be opened). A bundle is selected when it has no language or the
+    // installer's.
+    bool ReadBundle(const std::u16string& section);
+    bool ReadBundleFileList(BundleInfo& bundle);
+    bool IsBundleLanguageSelected(const BundleInfo& bundle) const;
+    // Whether an archive item (its path in the archive) is installed: a selected bundle names
+    // it exactly or by a pattern; in modes 3 and 5 never the uninstaller. Read-only: workers
+    // call it at the same time.
+    bool ShouldExtractFile(const std::u16string& path) const;
+    const std::map<std::string, BundleInfo>& GetBundles() const { return m_bundles; }
+
+    // Archives. Each opened archive is appended to m_archives and its selected items' sizes
+    // are added to m_totalBytes; null when it could not be opened (the error is recorded).
+    bool OpenBootstrapperArchives();
+    bool OpenDiskArchives();
+    ArchiveInfo* OpenArchiveFromFile(const std::u16string& path);
+    ArchiveInfo* OpenArchiveFromMemory(const uint8_t* data, size_t size);
+    ArchiveInfo* OpenArchive(std::shared_ptr<archive::InStream> stream);
+    const std::vector<std::unique_ptr<ArchiveInfo>>& GetArchives() const { return m_archives; }
+    uint64_t GetTotalBytes() const { return m_totalBytes; }
+    uint64_t GetExtractedBytes() const { return m_extractedBytes; }
+
+    // Discs: Installer.DiscCount above 1; the source drive's volume name is the label (in any
+    // letter case).
+    bool IsMultiDiscInstall() const;
+    bool IsDiscInserted(const std::u16string& label) const;
+    bool IsSourceOnOpticalDrive() const;
+    // The drives the source and install folders lie on; tests put in others.
+    void SetDrives(std::shared_ptr<os::Drives> drives);
+
+    // Extraction. ExtractArchive lists an archive, extracts the selected items and sets the
+    // archive's success flag; IsExtractionAborted is true once a cancel is pending or any
+    // archive failed, which stops every running extraction at its next progress call.
+    bool ExtractArchive(ArchiveInfo& archive);
+    bool IsExtractionAborted() const;
+    // A worker thread's loop: archives from the completion port until an empty packet.
+    void RunExtractionWorker();
+    // How many workers the last ExtractArchivesInParallel started.
+    uint32_t GetLastWorkerCount() const { return m_lastWorkerCount; }
+
     // The launcher's region for the installer's language: from the time zone.
     std::string GetPatcherRegion() const;
     // "europe" when the standard time zone lies from UTC-2 to UTC+7 (whole hours toward zero),
@@ -159,8 +218,7 @@ public:
 
 protected:
     // The step seam. Each step reports failure itself (error location and ERR line) before
-    // returning false. Built by later issues; until then the bodies report that they are not
-    // built.
+    // returning false.
     //
     // Prepare: the rollback log that records what the install creates.
     virtual bool CreateRollbackLog();
@@ -170,8 +228,7 @@ protected:
     // values.
     virtual bool CreateInstallDirectory();
     // Extract: true when the source folder is on a CD-ROM or removable drive, so the
-    // configured disc count applies; otherwise a single disc is installed. Not built yet:
-    // every source counts as a fixed disk.
+    // configured disc count applies; otherwise a single disc is installed.
     virtual bool IsSourceOnRemovableDrive();
     // Extract, discs 2 and later: prompts for disc n and waits until it is inserted (polling
     // the channel for a cancel).
@@ -197,6 +254,12 @@ protected:
     // recorded (values, keys, access rules, files and folders, then the replaced files come
     // back). Every record is tried; failures are warnings.
     virtual void Rollback();
+
+    // The processors extraction may use; tests put in another count.
+    virtual uint32_t GetProcessorCount() const;
+    // Creates (or empties) an extracted file for writing; null with the error number when it
+    // cannot. Tests put in files that fail as a full disk does.
+    virtual std::unique_ptr<archive::OutStream> CreateOutputFile(const std::u16string& path, int& error);
 
     // The time now; tests put in another.
     virtual std::chrono::system_clock::time_point Now() const;
@@ -245,6 +308,15 @@ protected:
     void RollbackFiles();
     void RollbackReplacedFiles();
 
+    // Bundle sections by name.
+    std::map<std::string, BundleInfo> m_bundles;
+    // The current disc's archives (addresses stay put while workers hold them).
+    std::vector<std::unique_ptr<ArchiveInfo>> m_archives;
+    // Hands archives to the extraction workers; exists while they run.
+    std::unique_ptr<os::CompletionPort> m_completionPort;
+    std::shared_ptr<os::Drives> m_drives;
+    uint32_t m_lastWorkerCount = 0;
+
     // Guards m_extractedBytes and m_currentFile; taken before the send lock.
     CriticalSection m_progressLock;
     // Size of everything to extract and the bytes reported extracted so far.
@@ -254,11 +326,16 @@ protected:
     std::u16string m_currentFile;
 
 private:
-    // A step that is not built: logs that at ERR and fails.
-    bool StepNotBuilt(const char* step);
     // Records a failure's location and code in the installed logger (which sends it to the
     // window).
     static void RecordError(int32_t location, int32_t code);
+    // An error of a kind the window explains itself (access denied, sharing violation, disk
+    // space): sent with its kind and payload by the copy's logger, recorded as any other by
+    // another logger.
+    static void ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind, const MessageWriter& payload);
+    static void ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind);
+    // An archive's name for log texts in UTF-8.
+    static std::string ArchiveName(const ArchiveInfo& archive);
     // Per-user items created for another user (the copy runs as root for the one who started
     // it) are given to that user.
     void GiveToUser(const std::vector<std::u16string>& paths) const;

@@ -40,17 +40,6 @@ constexpr int32_t kShortcutSaveFailed = 5170;
 // Where the uninstall records of the user's programs live.
 constexpr const char16_t* kUninstallRoot = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-// An error of a kind the window explains itself (access denied, ...): sent with its kind by the
-// copy's logger, recorded as any other by another logger.
-void ReportErrorOfKind(int32_t location, int32_t code, uint32_t kind)
-{
-    if (auto* remote = dynamic_cast<VeskInstallRemoteLogger*>(GetLogger())) {
-        remote->ReportError(location, code, kind, MessageWriter(0));
-    } else if (VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance()) {
-        logger->SetError(location, code);
-    }
-}
-
 std::u16string FolderOf(const std::u16string& file)
 {
     const size_t slash = file.rfind(u'/');
