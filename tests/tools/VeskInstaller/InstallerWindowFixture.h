@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdlib>
@@ -140,13 +142,24 @@ protected:
     // The window's log so far.
     std::string WindowLog() const { return TempFolder::Read(m_folder / "state/veskinstall.log"); }
 
-    // Grabs the window into "<screenshots>/<name>.png" (the folder comes from the build).
+    // Grabs the window into "<screenshots>/<name>.png" (the folder comes from the build). On an
+    // X server the picture is taken from the screen, as the player sees it ("<name>-x11.png";
+    // without a compositor the see-through parts are black there).
     void Screenshot(const std::string& name)
     {
         QApplication::processEvents();
         std::filesystem::create_directories(ZEL_SCREENSHOT_FOLDER);
-        const std::string path = std::string(ZEL_SCREENSHOT_FOLDER) + "/" + name + ".png";
-        EXPECT_TRUE(m_widget->grab().save(QString::fromStdString(path))) << path;
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        const std::string path = std::string(ZEL_SCREENSHOT_FOLDER) + "/" + name + (x11 ? "-x11" : "") + ".png";
+        QPixmap picture;
+        if (x11) {
+            QTest::qWait(200);
+            const QRect frame = m_widget->frameGeometry();
+            picture = m_widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        } else {
+            picture = m_widget->grab();
+        }
+        EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
     }
 
     TempFolder m_folder;
