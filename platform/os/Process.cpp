@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -148,14 +147,6 @@ bool GetProcessExitCode(Handle process, int& code)
     }
     code = info.si_code == CLD_EXITED ? info.si_status : -1;
     return true;
-}
-
-int TerminateProcess(Handle process)
-{
-    if (::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0) {
-        return 0;
-    }
-    return errno;
 }
 
 bool AllowTracer(uint32_t pid)

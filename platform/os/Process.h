@@ -48,11 +48,6 @@ bool ShellOpen(const std::string& path, uint32_t& pid);
 // A child ended by a signal gives -1.
 bool GetProcessExitCode(Handle process, int& code);
 
-// Ends the process behind the handle at once (SIGKILL through its pidfd). 0,
-// or the error number: EPERM for a process of another user (a copy started as root), ESRCH for
-// one that has ended already.
-int TerminateProcess(Handle process);
-
 // Lets process `pid` trace this one (Yama's restricted ptrace scope); a no-op where Yama is
 // not active. True when allowed or nothing needed allowing.
 bool AllowTracer(uint32_t pid);

@@ -195,6 +195,8 @@ TEST_F(ProgressPage, DiskSpaceMessageInGigabytesAndOkReturnsToTheLicencePage)
     Screenshot("installer-disk-space-en");
     QTest::mouseClick(m_ui->messageBoxButton1, Qt::LeftButton);
     EXPECT_EQ(0, m_ui->screensStackedWidget->currentIndex());
+    // The stopped run's end, delivered now, shows nothing over the licence page.
+    QApplication::processEvents();
     EXPECT_FALSE(BoxShown());
     EXPECT_TRUE(m_widget->isVisible());
     EXPECT_NE(std::string::npos,

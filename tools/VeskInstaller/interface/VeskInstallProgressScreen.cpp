@@ -431,10 +431,9 @@ void VeskInstallProgressScreen::FinishBackgroundProcess()
         if (os::WaitForAny(&m_backgroundProcess.process, 1, static_cast<float>(kProcessEndWaitSeconds)) ==
             os::kWaitTimeout) {
             Log(LogLevelInfo, "Forcefully terminating background process.");
-            const int error = os::TerminateProcess(m_backgroundProcess.process);
-            if (error != 0) {
-                // A copy started as root cannot be ended from here; it goes on by itself.
-                LogFormat(LogLevelWarning, "TerminateProcess returned {0}.", error);
+            if (!os::TerminateProcess(m_backgroundProcess.process)) {
+                // A copy started as root cannot be ended from here (EPERM); it goes on by itself.
+                LogFormat(LogLevelWarning, "TerminateProcess returned {0}.", errno);
             } else {
                 os::WaitForAny(&m_backgroundProcess.process, 1, static_cast<float>(kProcessEndWaitSeconds));
             }
@@ -464,6 +463,12 @@ void VeskInstallProgressScreen::on_installationFinished()
     const HighResolutionTimer* timer = GetHighResolutionTimer();
     const double seconds = timer != nullptr ? timer->ElapsedSeconds(m_startTicks, timer->GetTicks()) : 0.0;
     VeskInstallApplication::Instance()->SetReportValue("installtime", FormatTextString("{0:F1}", seconds));
+    // A run that was stopped (the player went back to the licence page) was ended by whoever
+    // stopped it: its end shows nothing. A stopped run followed by a new one finds the new
+    // run's state (0) here.
+    if (m_stopRequested) {
+        return;
+    }
     if (m_state == 1) {
         CompleteSuccessfulInstallation();
     } else if (m_state == 3) {
