@@ -224,10 +224,11 @@ int main(int argc, char** argv)
     Words("installgraphic_en.png", 198, 38, QStringLiteral("INSTALL TO"), 18);
     Words("installgraphic_fr.png", 198, 38, QStringLiteral("INSTALLER DANS"), 16);
     Words("installgraphic_de.png", 198, 38, QStringLiteral("ZIELORDNER"), 18);
+    // The folder row reaches into the large buttons below it: the field leaves its bottom free.
     Save("editbox.png", 390, 38, [](QPainter& p, QRectF r) {
         p.setBrush(QColor(0, 0, 0, 150));
         p.setPen(QPen(kDeepGold, 1));
-        p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.drawRect(r.adjusted(0.5, 3.5, -0.5, -8.5));
     });
     Save("popup_window.png", 128, 128, [](QPainter& p, QRectF r) {
         QPainterPath frame;
