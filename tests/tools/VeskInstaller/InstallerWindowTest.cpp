@@ -97,6 +97,31 @@ TEST_F(InstallerWindow, OnlyTheLeftButtonDragsTheWindow)
     EXPECT_EQ(QPoint(140, 130), m_widget->pos());
 }
 
+TEST_F(InstallerWindow, PressOnAPictureStartsADragButNotOnAButtonOrTheFolderField)
+{
+    struct Row {
+        QWidget* target;
+        bool drags;
+    };
+    const Row rows[] = {{m_ui->logoLabel, true},
+                        {m_ui->licenseBackgroundLabel, true},
+                        {m_ui->changeLocationButton, false},
+                        {m_ui->locationLineEdit, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target->objectName().toStdString());
+        m_widget->move(100, 100);
+        const QPoint local(5, 5);
+        const QPoint global = row.target->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(row.target, &press);
+        Mouse(QEvent::MouseMove, global + QPoint(10, 20), Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(row.drags ? QPoint(110, 120) : QPoint(100, 100), m_widget->pos());
+        Mouse(QEvent::MouseButtonRelease, global + QPoint(10, 20), Qt::LeftButton, Qt::NoButton);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(row.target, &release);
+    }
+}
+
 TEST_F(InstallerWindow, ShowRequestsARepaintOfTheWholeWindow)
 {
     m_widget->showMinimized();
