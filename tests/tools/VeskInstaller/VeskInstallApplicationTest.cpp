@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
+#include <QTimer>
+
 #include "VeskInstaller/interface/VeskInstallApplication.h"
+#include "VeskInstaller/interface/VeskInstallWidget.h"
 #include "os/SystemInfo.h"
 #include "support/TempFolder.h"
 #include "text/FormatText.h"
@@ -26,6 +29,8 @@ TEST(VeskInstallApplication, ResultFieldsInTheirOrder)
     VeskInstallApplication application(argc, argv);
     EXPECT_EQ(&application, VeskInstallApplication::Instance());
     EXPECT_TRUE(application.IsUserInterfaceProcess());
+    // The window runs until the player closes it.
+    QTimer::singleShot(0, [&application] { application.GetMainWidget()->close(); });
     EXPECT_EQ(0, application.Run());
     EXPECT_EQ(InstallerLanguage::French, application.GetLanguage());
     EXPECT_NE(std::string::npos, test::TempFolder::Read(folder / "veskinstall.log").find("initializing..."));

@@ -319,19 +319,32 @@ TEST_F(VeskInstallProcess, DebugTextTurnsTheCrashClientOff)
 }
 
 // The window process opens its log (the configured file, else the state folder's
-// veskinstall.log), writes its first line and, without a window in this build, ends.
-TEST_F(VeskInstallProcess, WindowProcessLogsAndEnds)
+// veskinstall.log), writes its first line and shows its window until the player closes it (here
+// the test ends it).
+TEST_F(VeskInstallProcess, WindowProcessLogsAndShowsItsWindow)
 {
+    const auto logged = [](const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string log = TempFolder::Read(path);
+            if (log.find("initializing...\r\n") != std::string::npos) {
+                return log;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return TempFolder::Read(path);
+    };
     const uint32_t first = Start({"-language", "french"});
-    EXPECT_EQ(0, WaitForExit(first, 120.0));
-    const std::string log = TempFolder::Read(m_folder / "state/veskinstall.log");
+    const std::string log = logged(m_folder / "state/veskinstall.log");
     EXPECT_NE(std::string::npos, log.find(" VESK installer STABLE-203-3C-821189 initializing...\r\n")) << log;
-    EXPECT_NE(std::string::npos, log.find(" WRN: The installer window is not part of this build")) << log;
+    ::kill(static_cast<pid_t>(first), SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, WaitForExit(first, 120.0));
 
     m_folder.Write("veskinstall.cfg", "[Installer]\r\nLogFile = " + (m_folder / "own.log") + "\r\n");
     const uint32_t second = Start({"-pid", "0"});
-    EXPECT_EQ(0, WaitForExit(second, 120.0));
-    EXPECT_NE(std::string::npos, TempFolder::Read(m_folder / "own.log").find("initializing..."));
+    EXPECT_NE(std::string::npos, logged(m_folder / "own.log").find("initializing..."));
+    ::kill(static_cast<pid_t>(second), SIGTERM);
+    EXPECT_EQ(128 + SIGTERM, WaitForExit(second, 120.0));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <QString>
 
 #include <cerrno>
-#include <optional>
 
 #include "VeskInstaller/engine/CommandLineArguments.h"
+#include "VeskInstaller/engine/InstallerElevation.h"
 #include "VeskInstaller/engine/InstallerPaths.h"
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
@@ -31,9 +31,6 @@ constexpr int32_t kSettingsFileFailed = 5161;
 
 // How long one wait for a redistributable lasts before the window is asked again for a cancel.
 constexpr float kRedistributablePollSeconds = 0.25f;
-
-// A configured value that is absent reads as this.
-constexpr const char16_t* kAbsent = u"\x01";
 
 }  // namespace
 
@@ -219,11 +216,8 @@ bool VeskInstallTask::RunRedistributable(const std::u16string& program, const st
     for (const std::u16string& argument : SplitCommandLineArguments(arguments)) {
         argv.push_back(ToUtf8(argument));
     }
-    const std::u16string configured = m_config.GetValue(u"Installer", u"ElevationHelper", std::u16string(kAbsent));
-    const std::optional<std::string> helper =
-        configured == kAbsent ? std::nullopt : std::optional<std::string>(ToUtf8(configured));
     os::ElevatedProcess process;
-    const int error = os::StartElevated(argv, os::ResolveElevationHelper(helper), process);
+    const int error = os::StartElevated(argv, GetElevationHelper(m_config), process);
     if (error != 0) {
         LogFormat(LogLevelWarning, "Redist installation failed. ShellExecuteEx returned {0}.", error);
         return false;

@@ -10,6 +10,8 @@
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "VeskInstaller/interface/InstallerCommandLine.h"
+#include "VeskInstaller/interface/VeskInstallProgressScreen.h"
+#include "VeskInstaller/interface/VeskInstallWidget.h"
 #include "config/HighResolutionTimer.h"
 #include "config/LoggerNames.h"
 #include "ipc/CrashHandlerDebugSection.h"
@@ -18,6 +20,16 @@
 #include "os/UserFolders.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
+#include "ui_VeskInstallWidget.h"
+
+// The pictures, fonts and translations live in the interface library, whose resources are
+// registered by name (Q_INIT_RESOURCE works only outside a namespace).
+static void InitializeInstallerResources()
+{
+    Q_INIT_RESOURCE(veskinstall);
+    Q_INIT_RESOURCE(veskinstall_fonts);
+    Q_INIT_RESOURCE(veskinstall_translations);
+}
 
 namespace ZEL {
 namespace {
@@ -66,6 +78,7 @@ void VeskInstallApplication::SetTaskFactory(TaskFactory factory)
 
 VeskInstallApplication::VeskInstallApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    InitializeInstallerResources();
     setOrganizationName(QStringLiteral("Morva Studios"));
     setApplicationName(QStringLiteral("VESK"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -88,18 +101,27 @@ VeskInstallApplication* VeskInstallApplication::Instance()
 
 int32_t VeskInstallApplication::Run()
 {
+    int32_t result = StartUp();
+    if (result == 0) {
+        result = RunProcess();
+    }
+    // The result report of the window process goes out with the report sender, which this
+    // build does not have yet.
+    return result;
+}
+
+int32_t VeskInstallApplication::StartUp()
+{
     int32_t result = 0;
     for (int32_t (VeskInstallApplication::*step)() :
          {&VeskInstallApplication::InitializeProcess, &VeskInstallApplication::CreateTimer,
           &VeskInstallApplication::LoadConfiguration, &VeskInstallApplication::ParseCommandLine,
-          &VeskInstallApplication::LoadTranslations, &VeskInstallApplication::RunProcess}) {
+          &VeskInstallApplication::LoadTranslations}) {
         result = (this->*step)();
         if (result != 0) {
             break;
         }
     }
-    // The result report of the window process goes out with the report sender, which this
-    // build does not have yet.
     return result;
 }
 
@@ -117,7 +139,10 @@ void VeskInstallApplication::ReportResult(ReportFields& fields) const
 {
     // Only the window's progress page knows an outcome; without it the player never got to
     // the installation.
-    fields.emplace_back("result", "cancelled");
+    const int state = m_mainWidget != nullptr && m_mainWidget->GetForm() != nullptr
+                          ? m_mainWidget->GetForm()->progressScreen->GetState()
+                          : 0;
+    fields.emplace_back("result", state == 1 ? "success" : state == 2 ? "error" : "cancelled");
     fields.emplace_back("app", "veskinstall");
     fields.emplace_back("appversion", GetBuildVersion());
     if (const VeskInstallErrorLogger* logger = m_logger.get()) {
@@ -213,6 +238,15 @@ int32_t VeskInstallApplication::RunProcess()
 
 int32_t VeskInstallApplication::RunUserInterface()
 {
+    if (CreateUserInterface()) {
+        m_mainWidget->ShowInstaller();
+        exec();
+    }
+    return m_logger->GetErrorLocation();
+}
+
+bool VeskInstallApplication::CreateUserInterface()
+{
     m_logFilePath = m_config.GetValue(u"Installer", u"LogFile", std::u16string());
     if (m_logFilePath.empty()) {
         m_logFilePath = GetDefaultLogFilePath();
@@ -226,8 +260,8 @@ int32_t VeskInstallApplication::RunUserInterface()
     m_logger = std::move(logger);
     SetLogger(m_logger.get());
     LogFormat(LogLevelInfo, "VESK installer {0} initializing...", GetBuildVersion().c_str());
-    Log(LogLevelWarning, "The installer window is not part of this build; nothing is installed.");
-    return m_logger->GetErrorLocation();
+    m_mainWidget = std::make_unique<VeskInstallWidget>();
+    return m_mainWidget->Initialize();
 }
 
 int32_t VeskInstallApplication::RunBackgroundTask()
@@ -244,6 +278,8 @@ int32_t VeskInstallApplication::RunBackgroundTask()
 
 void VeskInstallApplication::Shutdown()
 {
+    // The window goes first: its progress page ends the installation thread, which logs.
+    m_mainWidget.reset();
     // Nothing may log into a logger whose task is gone.
     SetLogger(nullptr);
     m_task.reset();

@@ -24,6 +24,7 @@ namespace ZEL {
 
 class VeskInstallErrorLogger;
 class VeskInstallTask;
+class VeskInstallWidget;
 
 class VeskInstallApplication : public QApplication {
     Q_OBJECT
@@ -39,8 +40,17 @@ public:
     // The start-up sequence and the role's work; the error location (0 = none), which main
     // turns into the exit code.
     int32_t Run();
+    // The start-up sequence without the role's work (crash annotations, timer, configuration,
+    // command line, language and translations); tests of the window run it.
+    int32_t StartUp();
+    // The window role's set-up: the log file as the global logger, then the main window, built
+    // and initialised. False when the window's set-up failed (nothing is shown then).
+    bool CreateUserInterface();
 
     const ConfigFile& GetConfig() const { return m_config; }
+    ConfigFile& GetConfig() { return m_config; }
+    // The main window; null in the background copy and before CreateUserInterface.
+    VeskInstallWidget* GetMainWidget() const { return m_mainWidget.get(); }
     InstallerLanguage GetLanguage() const { return m_language; }
     const QString& GetAffiliateId() const { return m_affiliateId; }
     const QString& GetWebId() const { return m_webId; }
@@ -84,6 +94,7 @@ private:
     int32_t RunBackgroundTask();
     void Shutdown();
 
+    std::unique_ptr<VeskInstallWidget> m_mainWidget;
     std::unique_ptr<VeskInstallTask> m_task;
     std::unique_ptr<VeskInstallErrorLogger> m_logger;
     InstallerLanguage m_language = InstallerLanguage::None;

@@ -1,0 +1,309 @@
+// The progress page against real background copies (the headless copy program, scripted by its
+// configuration), started directly or through a stand-in elevation program: the options sent,
+// progress and status shown, the cancel sent once, every message the page shows, the copy's
+// exit code read as an error number, the elevated retry, and the bounded stop.
+#include <chrono>
+#include <fstream>
+
+#include "VeskInstaller/engine/VeskInstallErrorLogger.h"
+#include "os/Process.h"
+#include "tools/VeskInstaller/InstallerWindowFixture.h"
+
+namespace ZEL::test {
+namespace {
+
+const QString kUnableToCopy = QStringLiteral(
+    "The installer is unable to copy VESK to the specified directory. Please choose a different install location or "
+    "run the installer with administrator privileges.");
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ProgressPage : public InstallerWindowFixture {
+protected:
+    ProgressPage() = default;
+    explicit ProgressPage(const char* locale) : InstallerWindowFixture(locale) {}
+
+    std::string ResultField()
+    {
+        VeskInstallApplication::ReportFields fields;
+        m_application->ReportResult(fields);
+        return fields.empty() ? std::string() : fields[0].second;
+    }
+
+    std::string Folder() { return m_folder / "games/VESK"; }
+};
+
+TEST_F(ProgressPage, InstallsThroughTheCopyAndClosesTheWindow)
+{
+    PlaceCopy("[TestCopy]\r\nFiles = data/level.pak;veskpatch\r\n");
+    StartRun(false);
+    EXPECT_EQ(1, m_ui->screensStackedWidget->currentIndex());
+    ASSERT_TRUE(WaitForState(1));
+    EXPECT_TRUE(WaitFor([this] { return !m_widget->isVisible(); }));
+    EXPECT_EQ("content of data/level.pak", TempFolder::Read(Folder() + "/data/level.pak"));
+    EXPECT_EQ(10000, m_ui->progressBar->value());
+    EXPECT_EQ("success", ResultField());
+    const std::string log = WindowLog();
+    EXPECT_NE(std::string::npos, log.find("Starting installation to: " + Folder()));
+    EXPECT_NE(std::string::npos, log.find("Connected to background process."));
+    // The copy's log lines land in the window's log.
+    EXPECT_NE(std::string::npos, log.find("Completing installation..."));
+    EXPECT_NE(std::string::npos, log.find("Game has installed successfully. Exiting."));
+    // Not elevated: no elevation program.
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "helper-argv.txt"));
+}
+
+TEST_F(ProgressPage, ElevatedCopyGetsEachValueAsAnArgumentOfItsOwn)
+{
+    PlaceCopy("[TestCopy]\r\nFiles = data/level.pak\r\n");
+    // Values that a command line would have to quote: they must reach the copy unchanged and
+    // add no option of their own.
+    m_application->GetConfig().SetValue(u"CommandLine", u"SourcePath", u"/media/disc one\\");
+    m_application->GetConfig().SetValue(u"CommandLine", u"AffiliateId", u"a\" -source \"/evil");
+    m_application->GetConfig().SetValue(u"CommandLine", u"WebId", u"w b");
+    StartRun(true);
+    ASSERT_TRUE(WaitForState(1));
+    const std::vector<std::string> argv = Lines(TempFolder::Read(m_folder / "helper-argv.txt"));
+    ASSERT_EQ(13u, argv.size());
+    EXPECT_EQ(m_folder / "installer/veskinstall", argv[0]);
+    EXPECT_EQ("-channel", argv[1]);
+    EXPECT_EQ(16u, argv[2].size());
+    EXPECT_EQ(
+        std::vector<std::string>({"-pid", std::to_string(os::GetCurrentProcessId()), "-language", "English", "-source",
+                                  "/media/disc one\\", "-affiliateid", "a\" -source \"/evil", "-webid", "w b"}),
+        std::vector<std::string>(argv.begin() + 3, argv.end()));
+    EXPECT_NE(std::string::npos, WindowLog().find("Starting elevated installation to: " + Folder()));
+    EXPECT_NE(std::string::npos, WindowLog().find("Setting permissions on process object."));
+}
+
+TEST_F(ProgressPage, DeclinedElevationCannotCopy)
+{
+    PlaceCopy("");
+    UseElevationProgram("exit 126\n");
+    StartRun(true);
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(kUnableToCopy, BoxText());
+    EXPECT_EQ(std::vector<QString>({"OK"}), VisibleButtons());
+    ASSERT_TRUE(WaitForState(2));
+    EXPECT_EQ("error", ResultField());
+    EXPECT_EQ(5104, VeskInstallErrorLogger::Instance()->GetErrorLocation());
+    EXPECT_EQ(1223, VeskInstallErrorLogger::Instance()->GetErrorCode());
+    Screenshot("installer-unable-to-copy-en");
+    QTest::mouseClick(m_ui->messageBoxButton2, Qt::LeftButton);
+    EXPECT_FALSE(m_widget->isVisible());
+}
+
+// The copy's exit code before it connected, and the error number it shows.
+struct EarlyExit {
+    const char* script;
+    const char* number;
+};
+
+TEST_F(ProgressPage, CopyThatEndsBeforeConnectingShowsItsErrorNumber)
+{
+    for (const EarlyExit& row : {EarlyExit{"exit 131", "5131"}, EarlyExit{"exit 1", "5105:1"}}) {
+        SCOPED_TRACE(row.script);
+        PlaceCopy(std::string("[TestCopy]\r\nBeforeConnect = ") + row.script + "\r\n");
+        StartRun(false);
+        ASSERT_TRUE(WaitForBox());
+        EXPECT_EQ(QStringLiteral("The installer has encountered an error and cannot continue\n(error #%1)")
+                      .arg(QLatin1String(row.number)),
+                  BoxText());
+        ASSERT_TRUE(WaitForState(2));
+        Progress()->StopInstallation();
+        Box()->Hide();
+    }
+    Screenshot("installer-error-number-en");
+}
+
+TEST_F(ProgressPage, CancelBeforeTheConnectionIsSentOnceAfterIt)
+{
+    PlaceCopy("[TestCopy]\r\nScript = wait\r\nFiles = data/level.pak\r\n");
+    StartRun(false);
+    QTest::mouseClick(m_ui->cancelButton, Qt::LeftButton);
+    EXPECT_FALSE(m_ui->cancelButton->isEnabled());
+    // The second press finds the button disabled.
+    QTest::mouseClick(m_ui->cancelButton, Qt::LeftButton);
+    Progress()->RequestCancel();
+    ASSERT_TRUE(WaitForState(3));
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installation has been cancelled."), BoxText());
+    EXPECT_EQ(std::vector<QString>({"EXIT"}), VisibleButtons());
+    EXPECT_EQ("cancelled", ResultField());
+    EXPECT_EQ(1u, Count(WindowLog(), "Processing cancellation request."));
+    // A cancelled new installation leaves nothing.
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
+    Screenshot("installer-cancelled-en");
+    QTest::mouseClick(m_ui->messageBoxButton2, Qt::LeftButton);
+    EXPECT_FALSE(m_widget->isVisible());
+}
+
+TEST_F(ProgressPage, ShowsProgressStatusAndTheDiscPrompt)
+{
+    PlaceCopy("[TestCopy]\r\nScript = progress 33.333;status Extracting data/level.pak...;wait;disc 2;wait\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitFor([this] { return m_ui->progressBar->value() == 3333; }));
+    EXPECT_TRUE(WaitFor([this] { return m_ui->progressLabel->text() == "Extracting data/level.pak..."; }));
+    Progress()->on_setProgressValue(40.0f);
+    EXPECT_EQ(4000, m_ui->progressBar->value());
+    Screenshot("installer-progress-en");
+    Progress()->StopInstallation();
+    EXPECT_EQ(3, Progress()->GetState()) << WindowLog();
+}
+
+TEST_F(ProgressPage, DiscPromptCancelsThroughItsButton)
+{
+    PlaceCopy("[TestCopy]\r\nScript = progress 40;status Extracting disc 2...;disc 2;wait\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("Please insert disc 2."), BoxText());
+    EXPECT_EQ(std::vector<QString>({"CANCEL"}), VisibleButtons());
+    Screenshot("installer-disc-prompt-en");
+    QTest::mouseClick(m_ui->messageBoxButton2, Qt::LeftButton);
+    EXPECT_FALSE(m_ui->cancelButton->isEnabled());
+    ASSERT_TRUE(WaitForState(3));
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installation has been cancelled."), BoxText());
+}
+
+TEST_F(ProgressPage, DiskSpaceMessageInGigabytesAndOkReturnsToTheLicencePage)
+{
+    PlaceCopy("[TestCopy]\r\nScript = error 3 5140 0 21474836480 5368709120\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installer requires 20GB of free disk space but only 5GB are available.\n"
+                             "Please select a different install location."),
+              BoxText());
+    EXPECT_EQ(std::vector<QString>({"OK", "EXIT"}), VisibleButtons());
+    Screenshot("installer-disk-space-en");
+    QTest::mouseClick(m_ui->messageBoxButton1, Qt::LeftButton);
+    EXPECT_EQ(0, m_ui->screensStackedWidget->currentIndex());
+    // The stopped run's end, delivered now, shows nothing over the licence page.
+    QApplication::processEvents();
+    EXPECT_FALSE(BoxShown());
+    EXPECT_TRUE(m_widget->isVisible());
+    EXPECT_NE(std::string::npos,
+              WindowLog().find("Returning to license screen to select a different install location."));
+}
+
+TEST_F(ProgressPage, SharingViolationAsksToCloseTheGame)
+{
+    PlaceCopy("[TestCopy]\r\nScript = error 2 5141 32\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installer was unable to extract some files because the game seems to be running. "
+                             "Please close all game windows and try installing again."),
+              BoxText());
+    Screenshot("installer-game-running-en");
+}
+
+TEST_F(ProgressPage, AccessDeniedRepeatsTheRunElevatedWithTheSameFolderAndMode)
+{
+    PlaceCopy("[TestCopy]\r\nScript = error 1 5131 13\r\n");
+    StartRun(false, 4);
+    // The elevated run meets the same refusal and shows it.
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installer has encountered an error and cannot continue\n(error #5131:13)"),
+              BoxText());
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "helper-argv.txt"));
+    const std::string log = WindowLog();
+    EXPECT_NE(std::string::npos, log.find("Starting installation to: " + Folder()));
+    EXPECT_NE(std::string::npos, log.find("Starting elevated installation to: " + Folder()));
+    // Both copies ran the upgrade (mode 4): neither rolled anything back.
+    EXPECT_EQ(0u, Count(log, "Rolling back"));
+}
+
+TEST_F(ProgressPage, CopyKilledMidRunBreaksTheChannel)
+{
+    PlaceCopy("[TestCopy]\r\nScript = progress 40;kill\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("The installer has encountered an error and cannot continue\n(error #5106)"), BoxText());
+    EXPECT_EQ(2, Progress()->GetState());
+}
+
+TEST_F(ProgressPage, CloseWhileTheCopyHangsBeforeConnectingReturnsWithinTheBound)
+{
+    PlaceCopy("[TestCopy]\r\nBeforeConnect = hang\r\n");
+    StartRun(false);
+    const auto start = std::chrono::steady_clock::now();
+    m_widget->close();
+    Progress()->Shutdown();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, VeskInstallProgressScreen::kProcessEndWaitSeconds + 10.0);
+    EXPECT_EQ(3, Progress()->GetState());
+    EXPECT_NE(std::string::npos, WindowLog().find("Forcefully terminating background process."));
+}
+
+TEST(ProgressPageText, ErrorNumbers)
+{
+    struct Row {
+        int32_t location;
+        int32_t code;
+        const char* text;
+    };
+    for (const Row& row :
+         {Row{5106, 0, "5106"}, Row{5104, 1223, "5104:1223"}, Row{5105, 1, "5105:1"}, Row{5000, 9999, "5000:9999"},
+          Row{5000, 10000, "5000:00002710"}, Row{5105, static_cast<int32_t>(0xC0000005u), "5105:C0000005"},
+          Row{5105, -1, "5105:FFFFFFFF"}}) {
+        EXPECT_EQ(QString::fromLatin1(row.text), VeskInstallProgressScreen::FormatErrorNumber(row.location, row.code));
+    }
+}
+
+// The same screens in German.
+class ProgressPageGerman : public ProgressPage {
+protected:
+    ProgressPageGerman() : ProgressPage("de_DE.UTF-8") {}
+};
+
+TEST_F(ProgressPageGerman, ScreensInGerman)
+{
+    EXPECT_EQ(QStringLiteral("VESK Installationsprogramm"), m_widget->windowTitle());
+    EXPECT_EQ(QStringLiteral("INSTALLATIONSPROGRAMM"), m_ui->titleLabel->text());
+    Screenshot("installer-frame-de");
+    PlaceCopy("[TestCopy]\r\nScript = progress 40;status Extracting disc 2...;wait;disc 2;wait\r\n");
+    StartRun(false);
+    ASSERT_TRUE(WaitFor([this] { return m_ui->progressBar->value() == 4000; }));
+    EXPECT_EQ(QStringLiteral("ABBRECHEN"), m_ui->cancelButton->text());
+    Screenshot("installer-progress-de");
+    QTest::mouseClick(m_ui->cancelButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForState(3));
+    ASSERT_TRUE(WaitForBox());
+    EXPECT_EQ(QStringLiteral("Das Installationsprogramm wurde abgebrochen."), BoxText());
+    EXPECT_EQ(std::vector<QString>({"BEENDEN"}), VisibleButtons());
+    Screenshot("installer-cancelled-de");
+    Progress()->PromptForDiscChange(QStringLiteral("2"));
+    EXPECT_EQ(QStringLiteral("Bitte DVD 2 einlegen."), BoxText());
+    Screenshot("installer-disc-prompt-de");
+    Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 20ull << 30, 5ull << 30);
+    Screenshot("installer-disk-space-de");
+    Progress()->ShowSharingViolationMessage(5141, 32);
+    Screenshot("installer-game-running-de");
+    Progress()->ShowErrorMessage(QCoreApplication::translate("ZEL::VeskInstallProgressScreen", kUnableToCopy.toUtf8()));
+    Screenshot("installer-unable-to-copy-de");
+    Progress()->ShowGenericErrorMessage(5105, 1);
+    EXPECT_EQ(QStringLiteral("Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n"
+                             "(Fehler #5105:1)"),
+              BoxText());
+    Screenshot("installer-error-number-de");
+}
+
+}  // namespace
+}  // namespace ZEL::test
