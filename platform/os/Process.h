@@ -33,10 +33,6 @@ std::vector<std::string> GetOwnCommandLine();
 // EACCES: the file may not be run).
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid,
                   int* error = nullptr);
-// program could not be started, with the error number in errno (and in `error`, when given;
-// EACCES: the file may not be run).
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid,
-                  int* error = nullptr);
 // CreateProcess with inherited handles: as StartProcess, but the handles in `inherited` stay
 // open in the started program at their own descriptor numbers (every other descriptor of ours
 // is close-on-exec), and the program starts with no signal blocked and every signal at its
