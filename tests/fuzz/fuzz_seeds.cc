@@ -422,6 +422,8 @@ void FrameTableSeeds()
     contents.append(reinterpret_cast<const char*>(program), sizeof(program));
     Save("zedi", 0, ZEL::test::MakeFrameTable(contents, 4, 1));
     Save("zedi", 1, ZEL::test::MakeFrameTable(contents, 4, 1, 2));
+}
+
 // Store directory regions written by the store's own code: an empty created file, one with
 // placed entries (complete, partial, one released), and the same with a broken list.
 void StoreDirectorySeeds()

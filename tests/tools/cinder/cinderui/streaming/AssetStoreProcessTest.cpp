@@ -34,17 +34,25 @@ bool WaitForFile(const std::string& path)
     return true;
 }
 
-TEST(AssetStoreProcess, AGameReaderOnlyEverSeesCompleteEntriesWhoseBytesMatchTheirDigest)
-{
+// A writable store in an empty asset folder, with the reader's marker files beside it.
+class StoreWithReader : public testing::Test {
+protected:
+    StoreWithReader() : assets(folder / "assets"), store(host)
+    {
+        std::filesystem::create_directories(assets);
+        store.SetFolder(assets);
+    }
+    void SetUp() override { ASSERT_TRUE(store.OpenStore(false)); }
+
     test::TempFolder folder;
     test::ScopedRecordingLogger log;
-    const std::string assets = folder / "assets";
-    std::filesystem::create_directories(assets);
+    const std::string assets;
     store_test::RecordingHost host;
-    AssetStore store(host);
-    store.SetFolder(assets);
-    ASSERT_TRUE(store.OpenStore(false));
+    AssetStore store;
+};
 
+TEST_F(StoreWithReader, AGameReaderOnlyEverSeesCompleteEntriesWhoseBytesMatchTheirDigest)
+{
     uint32_t pid = 0;
     const std::string ready = folder / "ready";
     const std::string stop = folder / "stop";
@@ -103,17 +111,9 @@ TEST(AssetStoreProcess, AGameReaderOnlyEverSeesCompleteEntriesWhoseBytesMatchThe
     EXPECT_EQ(placed.size(), used);
 }
 
-TEST(AssetStoreProcess, TheReaderCatchesBytesWrittenPublishedBeforeTheData)
+TEST_F(StoreWithReader, TheReaderCatchesBytesWrittenPublishedBeforeTheData)
 {
     // The fault the publication order prevents: the reader must see it when it happens.
-    test::TempFolder folder;
-    test::ScopedRecordingLogger log;
-    const std::string assets = folder / "assets";
-    std::filesystem::create_directories(assets);
-    store_test::RecordingHost host;
-    AssetStore store(host);
-    store.SetFolder(assets);
-    ASSERT_TRUE(store.OpenStore(false));
     const std::string content = test::PatternBytes(5000, 1);
     const std::string sha1 = Sha1(content);
     WadFile* file = nullptr;
