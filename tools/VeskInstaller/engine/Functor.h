@@ -50,7 +50,10 @@ public:
         m_member = nullptr;
     }
     bool IsSet() const override { return m_object != nullptr && m_member != nullptr; }
-    void Invoke() override
+    // GCC's dynamic-type check of a call through a pointer to member tests the adjusted address
+    // (the base's part) as if it were the whole object and reports a valid call through a base
+    // at an offset: the check is left out here.
+    __attribute__((no_sanitize("vptr"))) void Invoke() override
     {
         if (IsSet()) {
             (m_object->*m_member)();

@@ -54,7 +54,9 @@ VeskInstallProgressScreen::VeskInstallProgressScreen(QWidget* parent) : QWidget(
 VeskInstallProgressScreen::~VeskInstallProgressScreen()
 {
     // The window shuts the page down first; this only guards against a thread left running.
-    StopInstallation();
+    if (m_installThread.joinable()) {
+        StopInstallation();
+    }
 }
 
 void VeskInstallProgressScreen::SetBackgroundProgram(const std::string& path)
