@@ -190,27 +190,4 @@ int SetPathMode(const char* path, uint32_t mode)
     return ::chmod(path, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
 }
 
-int ListFolder(const char* path, std::vector<FolderEntry>& entries)
-{
-    entries.clear();
-    DIR* folder = ::opendir(path);
-    if (folder == nullptr) {
-        return errno;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        struct stat info;
-        const std::string full = std::string(path) + "/" + name;
-        entries.push_back({name, ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)});
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(folder);
-    return error;
-}
-
 }  // namespace ZEL::os

@@ -69,12 +69,5 @@ int ChangeOwner(const char* path, uint32_t uid, uint32_t gid);
 // SetFileAttributes for the read-only bit: the permission bits of a file (chmod); 0 or the
 // error number.
 int SetPathMode(const char* path, uint32_t mode);
-// FindFirstFile/FindNextFile over a folder: the names of its entries (without "." and ".."),
-// each with whether it is a regular file (links are followed); 0 or the error number.
-struct FolderEntry {
-    std::string name;
-    bool isFile = false;
-};
-int ListFolder(const char* path, std::vector<FolderEntry>& entries);
 
 }  // namespace ZEL::os

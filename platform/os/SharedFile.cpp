@@ -150,12 +150,15 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries, int* error)
         if (name == "." || name == "..")
             continue;
         bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             // A link counts as what it points to, as a folder scan of the original system sees it.
             struct stat info;
-            isFolder = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            const bool known = ::fstatat(fd, entry->d_name, &info, 0) == 0;
+            isFolder = known && S_ISDIR(info.st_mode);
+            isFile = known && S_ISREG(info.st_mode);
         }
-        entries.push_back({name, isFolder});
+        entries.push_back({name, isFolder, isFile});
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });

@@ -43,6 +43,7 @@ bool SetFileSize(Handle file, uint64_t size, int* error = nullptr);
 struct FolderEntry {
     std::string name;
     bool isFolder = false;
+    bool isFile = false;  // a regular file (a link counts as what it points to)
 };
 // The entries of a folder other than "." and "..", sorted by name (the order of the file system
 // the programs came from, and the same on every run). A missing folder fails with ENOENT; an empty

@@ -18,6 +18,7 @@
 #include "os/FileByteSource.h"
 #include "os/FileSystem.h"
 #include "os/PeImage.h"
+#include "os/SharedFile.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -137,10 +138,7 @@ bool VeskInstallTask::OpenBootstrapperArchives()
 bool VeskInstallTask::OpenDiskArchives()
 {
     std::vector<os::FolderEntry> entries;
-    os::ListFolder(ToUtf8(m_sourcePath).c_str(), entries);
-    // In name order, as the source's file system would list them.
-    std::sort(entries.begin(), entries.end(),
-              [](const os::FolderEntry& a, const os::FolderEntry& b) { return a.name < b.name; });
+    os::ListFolder(ToUtf8(m_sourcePath).c_str(), entries);  // in name order
     size_t opened = 0;
     for (const os::FolderEntry& entry : entries) {
         const std::u16string name = ToWide(entry.name);
