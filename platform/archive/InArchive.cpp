@@ -130,14 +130,10 @@ InArchive::~InArchive() = default;
 uint32_t InArchive::AttributesFromMode(uint32_t mode)
 {
     switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return kAttributeDirectory;
-    case S_IFLNK:
-        return kAttributeReparsePoint;
-    case S_IFREG:
-        return (mode & 0222) == 0 ? kAttributeReadOnly | kAttributeArchive : kAttributeArchive;
-    default:
-        return kAttributeDevice;
+    case S_IFDIR: return kAttributeDirectory;
+    case S_IFLNK: return kAttributeReparsePoint;
+    case S_IFREG: return (mode & 0222) == 0 ? kAttributeReadOnly | kAttributeArchive : kAttributeArchive;
+    default: return kAttributeDevice;
     }
 }
 
@@ -187,15 +183,9 @@ Result InArchive::GetProperty(uint32_t index, PropertyId id, Property& value) co
     }
     const Item& item = m_items[index];
     switch (id) {
-    case PropertyId::kPath:
-        value = item.path;
-        break;
-    case PropertyId::kSize:
-        value = item.size;
-        break;
-    case PropertyId::kAttributes:
-        value = item.attributes;
-        break;
+    case PropertyId::kPath: value = item.path; break;
+    case PropertyId::kSize: value = item.size; break;
+    case PropertyId::kAttributes: value = item.attributes; break;
     }
     return kOk;
 }

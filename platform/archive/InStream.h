@@ -23,16 +23,10 @@ protected:
     {
         int64_t base = 0;
         switch (origin) {
-        case kSeekSet:
-            break;
-        case kSeekCurrent:
-            base = static_cast<int64_t>(position);
-            break;
-        case kSeekEnd:
-            base = static_cast<int64_t>(size);
-            break;
-        default:
-            return kInvalidFunction;
+        case kSeekSet: break;
+        case kSeekCurrent: base = static_cast<int64_t>(position); break;
+        case kSeekEnd: base = static_cast<int64_t>(size); break;
+        default: return kInvalidFunction;
         }
         if (offset < 0 && base + offset < 0) {
             return kInvalidArgument;

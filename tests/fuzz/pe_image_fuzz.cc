@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (uint16_t id = 200; id < 204; ++id) {
         ZEL::os::PeResourceData resource;
-        if (image.FindResource(file, ZEL::os::PeImage::kRcDataType, id, resource) == ZEL::os::PeResourceResult::kFound &&
+        if (image.FindResource(file, ZEL::os::PeImage::kRcDataType, id, resource) ==
+                ZEL::os::PeResourceResult::kFound &&
             (resource.offset > size || size - resource.offset < resource.size)) {
             __builtin_trap();  // a found resource always lies inside the file
         }

@@ -38,9 +38,7 @@ bool WriteArchive(const std::string& path, const std::vector<ArchiveEntry>& entr
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_size(entry, static_cast<la_int64_t>(item.content.size()));
             break;
-        case ArchiveEntry::kFolder:
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            break;
+        case ArchiveEntry::kFolder: archive_entry_set_filetype(entry, AE_IFDIR); break;
         case ArchiveEntry::kLink:
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, item.content.c_str());

@@ -215,8 +215,8 @@ TEST(InArchive, FailuresOfTheCallbackOrTheOutputEndTheExtraction)
 {
     TempFolder temp;
     const std::string path = temp / "three.7z";
-    ASSERT_TRUE(test::WriteArchive(path, {{"a", std::string(1000, 'a')}, {"b", std::string(1000, 'b')},
-                                          {"c", std::string(1000, 'c')}}));
+    ASSERT_TRUE(test::WriteArchive(
+        path, {{"a", std::string(1000, 'a')}, {"b", std::string(1000, 'b')}, {"c", std::string(1000, 'c')}}));
     InArchive archive;
     ASSERT_EQ(kOk, archive.Open(OpenFile(path)));
     const uint32_t all[] = {0, 1, 2};

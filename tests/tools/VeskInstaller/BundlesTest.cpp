@@ -141,14 +141,10 @@ TEST_F(Bundles, SectionsAndLanguagesDecideWhatIsSelected)
         const char16_t* item;
         bool installed;
     } rows[] = {
-        {InstallerLanguage::English, u"game.dat", true},
-        {InstallerLanguage::English, u"voice/de.pak", false},
-        {InstallerLanguage::English, u"any.pak", true},
-        {InstallerLanguage::German, u"voice/de.pak", true},
-        {InstallerLanguage::German, u"voice/fr.pak", false},
-        {InstallerLanguage::French, u"voice/fr.pak", true},
-        {InstallerLanguage::French, u"voice/ko.pak", false},
-        {InstallerLanguage::English, u"voice/ko.pak", false},
+        {InstallerLanguage::English, u"game.dat", true},     {InstallerLanguage::English, u"voice/de.pak", false},
+        {InstallerLanguage::English, u"any.pak", true},      {InstallerLanguage::German, u"voice/de.pak", true},
+        {InstallerLanguage::German, u"voice/fr.pak", false}, {InstallerLanguage::French, u"voice/fr.pak", true},
+        {InstallerLanguage::French, u"voice/ko.pak", false}, {InstallerLanguage::English, u"voice/ko.pak", false},
         {InstallerLanguage::English, u"secret.dat", false},
     };
     for (const auto& row : rows) {

@@ -247,8 +247,12 @@ TEST_F(Extraction, VolumesReadAcrossTheirBordersAndSeekFromEachOrigin)
         uint64_t position;
         const char* next3;
     } seeks[] = {
-        {3, 0, archive::kOk, 3, "345"},  {2, 1, archive::kOk, 8, "89"},      {-10, 2, archive::kOk, 0, "012"},
-        {-3, 2, archive::kOk, 7, "789"}, {-1, 0, archive::kOk, 10, ""},       {50, 0, archive::kOk, 10, ""},
+        {3, 0, archive::kOk, 3, "345"},
+        {2, 1, archive::kOk, 8, "89"},
+        {-10, 2, archive::kOk, 0, "012"},
+        {-3, 2, archive::kOk, 7, "789"},
+        {-1, 0, archive::kOk, 10, ""},
+        {50, 0, archive::kOk, 10, ""},
         {0, 3, archive::kInvalidFunction, 10, ""},
     };
     for (const auto& seek : seeks) {
@@ -420,8 +424,8 @@ class HostileNames : public Extraction, public testing::WithParamInterface<Hosti
 TEST_P(HostileNames, NeverWriteOutsideTheInstallFolder)
 {
     const HostileRow& row = GetParam();
-    ASSERT_TRUE(WriteArchive(m_root / "source/game.7z",
-                             {{"data/good.pak", "good"}, row.entry, {"data/later.pak", "later"}}));
+    ASSERT_TRUE(
+        WriteArchive(m_root / "source/game.7z", {{"data/good.pak", "good"}, row.entry, {"data/later.pak", "later"}}));
     const Snapshot before = TakeSnapshot(m_root.Path());
     auto task = MakeArchiveTask();
     const std::vector<std::string> lines = Install(*task, 1);
@@ -537,8 +541,7 @@ TEST_F(Extraction, ARunningProgramAtATargetIsASharingViolation)
 // new installation is rolled back.
 TEST_F(Extraction, CancelDuringExtractionRollsBack)
 {
-    Pack("data.7z", {{"data/a.pak", PatternBytes(3000000, 1)}, {"data/b.pak", PatternBytes(3000000, 2)}},
-         {"-m0=Copy"});
+    Pack("data.7z", {{"data/a.pak", PatternBytes(3000000, 1)}, {"data/b.pak", PatternBytes(3000000, 2)}}, {"-m0=Copy"});
     const Snapshot before = TakeSnapshot(m_root.Path());
     auto task = MakeArchiveTask();
     bool sent = false;
@@ -618,10 +621,11 @@ TEST_F(Extraction, HeadlessCopyInstallsAndRollsBackAsAProcess)
     const Snapshot before = TakeSnapshot(m_root.Path());
     for (const char* failAfter : {"ExtractArchivesInParallel", "CreateUninstallEntry", ""}) {
         SCOPED_TRACE(failAfter);
-        m_root.Write("copy/veskinstall.cfg", "[Installer]\nGameName = VESK\nGameExecutable = veskpatch\n"
-                                             "UninstallKey = VESK\n[GameFiles]\nFiles = " +
-                                                 (m_root / "lists/game.txt") +
-                                                 "\n[TestCopy]\nRealArchives = 1\nFailAfter = " + failAfter + "\n");
+        m_root.Write("copy/veskinstall.cfg",
+                     "[Installer]\nGameName = VESK\nGameExecutable = veskpatch\n"
+                     "UninstallKey = VESK\n[GameFiles]\nFiles = " +
+                         (m_root / "lists/game.txt") + "\n[TestCopy]\nRealArchives = 1\nFailAfter = " + failAfter +
+                         "\n");
         StandInWindow window;
         std::vector<std::string> arguments = {copy, "-source", m_root / "source"};
         for (const std::string& word : window.CopyArguments()) {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "VeskInstaller/engine/InstallerPaths.h"
-#include "archive/OutFileStream.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
+#include "archive/OutFileStream.h"
 #include "config/LoggerNames.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
@@ -108,10 +108,7 @@ protected:
         return true;
     }
     size_t GetOpenArchiveCount() const override { return realArchives ? VeskInstallTask::GetOpenArchiveCount() : 1; }
-    bool CheckDiskSpace() override
-    {
-        return realArchives || checkDiskSpace ? VeskInstallTask::CheckDiskSpace() : true;
-    }
+    bool CheckDiskSpace() override { return realArchives || checkDiskSpace ? VeskInstallTask::CheckDiskSpace() : true; }
     bool ExtractArchivesInParallel() override
     {
         if (realArchives) {

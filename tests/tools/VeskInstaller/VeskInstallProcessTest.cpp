@@ -195,9 +195,9 @@ TEST_F(VeskInstallProcess, CopyRunsOptionsCancelAndFinish)
         {"new installation",
          1,
          false,
-         {"INF Preparing installation...", "status Starting...", "INF Reading bundle information...",
-          "error 0 5162 0", "ERR Error creating uninstall registry entry. Installer.UninstallKey is not configured.",
-          rollback[0], rollback[1], rollback[2], "finish 2"},
+         {"INF Preparing installation...", "status Starting...", "INF Reading bundle information...", "error 0 5162 0",
+          "ERR Error creating uninstall registry entry. Installer.UninstallKey is not configured.", rollback[0],
+          rollback[1], rollback[2], "finish 2"},
          162},
     };
     for (const Row& row : rows) {

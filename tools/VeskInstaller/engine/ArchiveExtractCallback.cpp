@@ -26,21 +26,17 @@ constexpr int32_t kSharingViolationError = 32;
 const char* OperationText(int32_t result)
 {
     switch (result) {
-    case archive::kUnsupportedMethod:
-        return "unsupported method";
-    case archive::kDataError:
-        return "data error";
-    case archive::kCrcError:
-        return "crc error";
-    default:
-        return "unknown";
+    case archive::kUnsupportedMethod: return "unsupported method";
+    case archive::kDataError: return "data error";
+    case archive::kCrcError: return "crc error";
+    default: return "unknown";
     }
 }
 
 }  // namespace
 
 std::u16string VeskInstallTask::ArchiveExtractCallback::TargetPath(const std::u16string& installFolder,
-                                                                    const std::u16string& item)
+                                                                   const std::u16string& item)
 {
     if (item.empty() || item[0] == u'/' || item[0] == u'\\' || (item.size() >= 2 && item[1] == u':')) {
         return std::u16string();
@@ -152,9 +148,10 @@ archive::Result VeskInstallTask::ArchiveExtractCallback::GetStream(uint32_t inde
         if (!CreateDirectoryTree(folder, &log.CreatedPaths())) {
             const int error = errno;
             RecordError(kFolderFailed, error);
-            LogFormat(LogLevelError,
-                      "Error creating directory {0} during extraction from archive {1}. CreateDirectory returned {2:X8}.",
-                      folder, archiveName.c_str(), static_cast<uint32_t>(error));
+            LogFormat(
+                LogLevelError,
+                "Error creating directory {0} during extraction from archive {1}. CreateDirectory returned {2:X8}.",
+                folder, archiveName.c_str(), static_cast<uint32_t>(error));
             return Fail();
         }
     }

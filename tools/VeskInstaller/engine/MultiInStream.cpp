@@ -105,18 +105,10 @@ archive::Result VeskInstallTask::MultiInStream::Seek(int64_t offset, uint32_t or
     archive::Result result = archive::kOk;
     const uint64_t total = GetTotalSize();
     switch (origin) {
-    case archive::kSeekSet:
-        m_position = static_cast<uint64_t>(offset);
-        break;
-    case archive::kSeekCurrent:
-        m_position += static_cast<uint64_t>(offset);
-        break;
-    case archive::kSeekEnd:
-        m_position = total + static_cast<uint64_t>(offset);
-        break;
-    default:
-        result = archive::kInvalidFunction;
-        break;
+    case archive::kSeekSet: m_position = static_cast<uint64_t>(offset); break;
+    case archive::kSeekCurrent: m_position += static_cast<uint64_t>(offset); break;
+    case archive::kSeekEnd: m_position = total + static_cast<uint64_t>(offset); break;
+    default: result = archive::kInvalidFunction; break;
     }
     // Unsigned: a position before the start wraps round and is limited to the end as well.
     if (m_position > total) {

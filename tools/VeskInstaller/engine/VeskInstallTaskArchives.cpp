@@ -102,8 +102,8 @@ bool VeskInstallTask::OpenBootstrapperArchives()
         }
         if (data.size == 0) {
             RecordError(kBootstrapperResourceEmpty, 0);
-            LogFormat(LogLevelError, "Error loading bootstrapper module resource {0}. SizeofResource returned {1}.",
-                      id, 0);
+            LogFormat(LogLevelError, "Error loading bootstrapper module resource {0}. SizeofResource returned {1}.", id,
+                      0);
             return false;
         }
         auto stream = std::make_shared<archive::FileInStream>();

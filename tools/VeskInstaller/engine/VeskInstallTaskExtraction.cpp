@@ -177,8 +177,9 @@ bool VeskInstallTask::ExtractArchive(ArchiveInfo& archive)
             archive.archive->Extract(selection.data(), static_cast<uint32_t>(selection.size()), false, callback);
         if (archive::Failed(result) && !IsExtractionAborted() && callback.IsOk()) {
             RecordError(kExtractFailed, result);
-            LogFormat(LogLevelError, "Error peforming extraction from archive {0}. IInArchive::Extract returned {1:X8}.",
-                      name.c_str(), static_cast<uint32_t>(result));
+            LogFormat(LogLevelError,
+                      "Error peforming extraction from archive {0}. IInArchive::Extract returned {1:X8}.", name.c_str(),
+                      static_cast<uint32_t>(result));
         }
         extracted = !archive::Failed(result) && callback.IsOk();
     } else if (listed && !selection.empty()) {

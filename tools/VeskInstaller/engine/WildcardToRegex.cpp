@@ -37,9 +37,7 @@ std::wstring WildcardToRegexText(const std::u16string& pattern)
                 text += L"[^/]*";
             }
             break;
-        case L'?':
-            text += L'.';
-            break;
+        case L'?': text += L'.'; break;
         // "|" too: a file name holding one must not turn the line into two alternatives.
         case L'.':
         case L'+':
@@ -55,12 +53,8 @@ std::wstring WildcardToRegexText(const std::u16string& pattern)
             text += L'\\';
             text += c;
             break;
-        case L'\\':
-            text += L"\\\\";
-            break;
-        default:
-            text += c;
-            break;
+        case L'\\': text += L"\\\\"; break;
+        default: text += c; break;
         }
     }
     return text;
