@@ -7,6 +7,7 @@
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "os/Process.h"
+#include "support/ArchiveMaker.h"
 #include "tools/VeskInstaller/InstallerWindowFixture.h"
 
 namespace ZEL::test {
@@ -68,6 +69,33 @@ TEST_F(ProgressPage, InstallsThroughTheCopyAndClosesTheWindow)
     EXPECT_NE(std::string::npos, log.find("Game has installed successfully. Exiting."));
     // Not elevated: no elevation program.
     EXPECT_FALSE(std::filesystem::exists(m_folder / "helper-argv.txt"));
+}
+
+// The whole path: the page starts the copy with the source folder of the command line, and the
+// copy installs the game from 7z archives made by 7zz (split volumes and a solid archive).
+TEST_F(ProgressPage, InstallsTheGameFrom7zArchivesThroughTheCopy)
+{
+    const std::map<std::string, std::string> files = {{"data/level.pak", std::string(150000, 'L')},
+                                                      {"data/readme.txt", "level data"},
+                                                      {"extra/voice.pak", PatternBytes(40000, 6)}};
+    for (const auto& [path, content] : files) {
+        m_folder.Write("staging/data/" + path, content);
+    }
+    std::filesystem::create_directories(m_folder / "source");
+    ASSERT_EQ("", Run7z(m_folder / "source/data.7z", m_folder / "staging/data", {"-mx=1", "-v40k"}));
+    const std::string list = m_folder.Write("lists/game.txt", "**\n");
+    PlaceCopy("[GameFiles]\r\nFiles = " + list + "\r\n[TestCopy]\r\nRealArchives = 1\r\n");
+    const std::string source = m_folder / "source";
+    m_application->GetConfig().SetValue(u"CommandLine", u"SourcePath", std::u16string(source.begin(), source.end()));
+
+    StartRun(false);
+    ASSERT_TRUE(WaitForState(1));
+    EXPECT_TRUE(WaitFor([this] { return !m_widget->isVisible(); }));
+    for (const auto& [path, content] : files) {
+        EXPECT_EQ(content, TempFolder::Read(Folder() + "/" + path)) << path;
+    }
+    EXPECT_EQ(10000, m_ui->progressBar->value());
+    EXPECT_EQ("success", ResultField());
 }
 
 TEST_F(ProgressPage, ElevatedCopyGetsEachValueAsAnArgumentOfItsOwn)
