@@ -9,64 +9,17 @@
 
 #include "os/FileAccess.h"
 #include "os/SharedFile.h"
+#include "support/HoldingProcess.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::os {
 namespace {
 
-// A child process that opens the file as its writer, says so on a pipe and keeps it open until
-// the other pipe closes.
-class WriterProcess {
-public:
-    explicit WriterProcess(const std::string& path)
-    {
-        int ready[2];
-        int release[2];
-        EXPECT_EQ(0, ::pipe(ready));
-        EXPECT_EQ(0, ::pipe(release));
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            Handle file = OpenSharedFile(path.c_str(), true);
-            char c = file != kNullHandle ? 'W' : 'F';
-            if (::write(ready[1], &c, 1) != 1)
-                ::_exit(3);
-            while (::read(release[0], &c, 1) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        EXPECT_EQ(1, ::read(ready[0], &m_answer, 1));
-        ::close(ready[0]);
-    }
-    ~WriterProcess() { Release(); }
-    bool Holds() const { return m_answer == 'W'; }
-    void Release()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-    char m_answer = 0;
-};
-
 TEST(SharedFile, AWriterInAnotherProcessRefusesWritersButAdmitsReaders)
 {
     test::TempFolder folder;
     const std::string path = folder.Write("assets.001", std::string(100, 'x'));
-    WriterProcess writer(path);
+    test::HoldingProcess writer([&path] { return OpenSharedFile(path.c_str(), true) != kNullHandle; });
     ASSERT_TRUE(writer.Holds());
 
     int error = 0;
