@@ -23,6 +23,8 @@ LauncherServices::LauncherServices()
           {kDirectXSetupSha256, ""},
           {kGraphicsLibraries, "libGL.so.1"},
           {kCRuntimeDownloadUrl, "https://support.vesk.example/runtime"},
+          {kKpxSigningConstant, ""},
+          {kTolvaSigningConstant, ""},
       }
 {
 }
