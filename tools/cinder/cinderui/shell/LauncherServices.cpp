@@ -24,6 +24,8 @@ LauncherServices::LauncherServices()
           {kGraphicsLibraries, "libGL.so.1"},
           {kCRuntimeDownloadUrl, "https://support.vesk.example/runtime"},
           {kAuthServerUrl, "https://account.vesk.example"},
+          {kKpxSigningConstant, ""},
+          {kTolvaSigningConstant, ""},
       }
 {
 }

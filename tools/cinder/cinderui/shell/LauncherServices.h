@@ -26,6 +26,12 @@ public:
     // clock the launcher checks sign-in expiry against.
     static constexpr const char* kAuthServerUrl = "AuthServerUrl";
 
+    // The signing constants agreed with the KPX (25 characters) and Tolva (9 characters)
+    // account services, used only inside request signatures and never logged. Empty by
+    // default: a build for such an edition names them in its configuration.
+    static constexpr const char* kKpxSigningConstant = "KpxSigningConstant";
+    static constexpr const char* kTolvaSigningConstant = "TolvaSigningConstant";
+
     LauncherServices();
 
     // Takes the values of the document's table; false (and the defaults kept) when the text

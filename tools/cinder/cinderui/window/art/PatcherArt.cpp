@@ -77,12 +77,13 @@ const ButtonState kButtonStates[] = {
 
 // Buttons with the states of a style sheet's plain, hover, pressed and disabled images; the
 // text is the button's own, so the pictures carry none.
-void StateButtons(const QString& prefix, int width, int height, qreal inset, qreal radius)
+// insetX leaves the sides transparent where neighbouring buttons overlap.
+void StateButtons(const QString& prefix, int width, int height, qreal insetX, qreal insetY, qreal radius)
 {
     for (const ButtonState& state : kButtonStates)
         Picture(QStringLiteral("%1(%2).png").arg(prefix, QLatin1String(state.name)), width, height,
                 [&](QPainter& p, const QRectF& r) {
-                    Plate(p, r.adjusted(inset, inset, -inset, -inset), radius, state.top, state.bottom, state.edge);
+                    Plate(p, r.adjusted(insetX, insetY, -insetX, -insetY), radius, state.top, state.bottom, state.edge);
                 });
 }
 
@@ -178,8 +179,8 @@ int main(int argc, char** argv)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     });
-    StateButtons(QStringLiteral("Button_BottomRow_"), 163, 24, 1, 5);
-    StateButtons(QStringLiteral("Button_Big_"), 245, 57, 6, 8);
+    StateButtons(QStringLiteral("Button_BottomRow_"), 163, 24, 4, 1, 5);
+    StateButtons(QStringLiteral("Button_Big_"), 245, 57, 6, 6, 8);
     Picture("Button_Big_base.png", 245, 57, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(2, 2, -2, -2), 10, QColor(20, 16, 12), QColor(6, 6, 8), kBronze);
     });
