@@ -18,6 +18,8 @@
 
 #include <iterator>
 
+#include "cinder/cinderui/accounts/CredentialStore.h"
+#include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
@@ -91,7 +93,9 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
     InitWindowResources();
     InstallRootCertificates();
+    m_credentialStore = std::make_unique<CredentialStore>();
     RegisterFonts();
+    GameAuthResult::RegisterResponseDataMetaType();
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
@@ -281,6 +285,8 @@ void VeskPatchUI::changeEvent(QEvent* event)
         box->blockSignals(true);
     ApplyLanguageFont();
     m_ui->retranslateUi(this);
+    // The form's text of the version label is a placeholder: the program's version stays.
+    m_ui->versionLabel->setText(GetBuildVersionString());
     for (QComboBox* box : boxes)
         box->blockSignals(false);
     ApplyPlayButtonText();
@@ -390,6 +396,13 @@ void VeskPatchUI::ShowHomeScreen()
     SetScreen(IsDirectSignIn() ? 1 : 0);
 }
 
+void VeskPatchUI::on_backSettingsButton_clicked()
+{
+    // The region may have changed on the settings screen; without a depot the boxes stay.
+    (void)SelectInitialDepot();
+    ShowHomeScreen();
+}
+
 void VeskPatchUI::SetScreen(int index)
 {
     m_ui->screens->setCurrentIndex(index);
@@ -400,19 +413,11 @@ bool VeskPatchUI::IsClassicDepot() const
     return m_depotConfig.PatchType == kPatchTypeClassic;
 }
 
-void VeskPatchUI::ResetSignIn()
+bool VeskPatchUI::UseAlternateDepot(const PatchDepotConfig& depot)
 {
-    m_loginName.clear();
-}
-
-VeskPatchUI::SignInStrings VeskPatchUI::CurrentSignInStrings() const
-{
-    return SignInStrings{m_loginName.toStdString(), std::string(), std::string()};
-}
-
-bool VeskPatchUI::UseAlternateDepot(const PatchDepotConfig&) const
-{
-    return false;
+    AuthSchemeFromName(depot.AuthAPI.c_str());
+    const std::unique_ptr<GameAuth> auth(GameAuth::Create());
+    return auth && auth->UseAlternateDepot(depot);
 }
 
 void VeskPatchUI::on_closeButton_clicked()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/depot/PatchDepotConfig.h"
 
 class QNetworkAccessManager;
@@ -28,6 +29,7 @@ class veskpatchuiClass;
 
 namespace ZEL {
 
+class CredentialStore;
 class PatchingDirector;
 class TaskbarProgress;
 class VeskSettings;
@@ -104,6 +106,8 @@ public:
     const PatchDepotConfigs& Depots() const { return m_depots; }
     const PatchDepotConfig& CurrentDepot() const { return m_depotConfig; }
     const std::vector<std::string>& Hosts() const { return m_hosts; }
+    const GameAuthResult::ResponseData& SignIn() const { return m_signIn; }
+    CredentialStore* Credentials() const { return m_credentialStore.get(); }
     const QString& WebQuery() const { return m_webQuery; }
     qint64 ServerTimeOffset() const { return m_serverTimeOffset; }
     bool SimpleMode() const { return m_simpleMode; }
@@ -131,6 +135,7 @@ public slots:
 private slots:
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
+    void on_backSettingsButton_clicked();
     void on_combo_patch_servers_currentIndexChanged(int);
     void on_combo_environments_currentIndexChanged(int);
     void on_combo_patches_currentIndexChanged(int);
@@ -147,19 +152,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct SignInStrings {
-        std::string login;
-        std::string token;
-        std::string cookie;
-    };
-
     bool ApplyPatchConfig(const TiXmlDocument& document);
     int SelectInitialDepot(const QString& region, const QString& lastDepot);
     static QString LastDepotSetting();
-    // The sign-in's parts that the pieces of the window without their own flow yet need.
-    void ResetSignIn();
-    SignInStrings CurrentSignInStrings() const;
-    bool UseAlternateDepot(const PatchDepotConfig& depot) const;
+    // Whether the depot's back end sends this player to the depot's delayed-auth depot.
+    static bool UseAlternateDepot(const PatchDepotConfig& depot);
     bool IsClientRunning() const { return false; }
     // Tells a running patch run to cancel; true when one was told.
     bool CancelPatchRun() { return false; }
@@ -177,6 +174,7 @@ private:
     std::unique_ptr<Ui::veskpatchuiClass> m_ui;
     std::unique_ptr<VeskSettings> m_settings;
     std::unique_ptr<PatchingDirector> m_director;
+    std::unique_ptr<CredentialStore> m_credentialStore;
     std::unique_ptr<WindowMessageReceiver> m_messages;
     std::unique_ptr<TaskbarProgress> m_taskbar;
     QNetworkAccessManager* m_timeManager = nullptr;
@@ -192,6 +190,7 @@ private:
 
     QString m_errorText;
     QByteArray m_loginName;
+    GameAuthResult::ResponseData m_signIn;
     QString m_webQuery;
     std::string m_requestedDepot;
     std::string m_defaultDepot;

@@ -280,7 +280,7 @@ bool VeskPatchUI::IsCurrentAuthModeDelayed() const
 
 void VeskPatchUI::SetupCurrentPatchUI()
 {
-    ResetSignIn();
+    m_signIn.Reset();  // a depot change forgets the sign-in
     const QString settingsDirectory = Text(m_depotConfig.SettingsDirectory);
     SetSettingsDirectoryName(settingsDirectory);
     m_settings->Load();
@@ -440,9 +440,9 @@ void VeskPatchUI::SaveLoginSettings()
 
 void VeskPatchUI::ConfigureDirector(PatchingDirector& director, bool withSignIn)
 {
-    const SignInStrings strings = withSignIn ? CurrentSignInStrings() : SignInStrings();
-    director.SetAuthStrings(strings.login.c_str(), strings.token.c_str());
-    director.SetCookie(strings.cookie.c_str());
+    const std::string login = withSignIn ? m_loginName.toStdString() : std::string();
+    director.SetAuthStrings(login.c_str(), withSignIn ? m_signIn.authToken.c_str() : "");
+    director.SetCookie(withSignIn ? m_signIn.patchCookie.c_str() : "");
     // The director's two further strings stay empty: nothing sets them.
     director.SetMaxDownloadSpeed(m_settings->MaxDownloadSpeed());
     zel::vector<zel::string> hosts;

@@ -260,6 +260,7 @@ TEST_F(MainWindowTest, ALanguageChangeKeepsTheDepotAndThePlayText)
     EXPECT_EQ(patches, ui->combo_patches->currentIndex());
     EXPECT_EQ("Guest", std::string(window->CurrentDepot().Name.c_str()));
     EXPECT_EQ("This is some long text", ui->combo_versions->itemText(0));
+    EXPECT_EQ(GetBuildVersionString(), ui->versionLabel->text());
 
     auto beta = MakeWindow();
     beta->SetRequestedDepot("Beta");
