@@ -208,7 +208,9 @@ TEST_P(TransferFailureTest, MapsToItsCode)
     if (row.name == "stopped")
         host = "http://127.0.0.1:" + std::to_string(TestServer::ClosedPort());
     else if (row.name == "unknown-host")
-        host = "http://no-such-host.invalid";
+        // A label longer than 63 characters: the resolver refuses the name itself and asks
+        // no name server.
+        host = "http://" + std::string(70, 'x') + ".invalid";
     else if (row.name == "untrusted")
         host = Server().HttpsBadUrl("");
     if (!row.rule.empty())
