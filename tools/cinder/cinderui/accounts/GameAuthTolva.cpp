@@ -8,9 +8,21 @@
 #include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
+#include "text/Logger.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
+
+int GameAuthTolva::Authenticate()
+{
+    if (LauncherServices::Current().Value(LauncherServices::kTolvaSigningConstant).size() != kSigningConstantSize) {
+        m_response.Reset();
+        GetLogger()->Log(LogLevelError, 2027, 0, "Tolva Auth: the service's signing constant is not configured.");
+        m_response.result = GameAuthResult::FrameworkError;
+        return m_response.result;
+    }
+    return GameAuth::Authenticate();
+}
 
 std::string GameAuthTolva::GetUsername()
 {

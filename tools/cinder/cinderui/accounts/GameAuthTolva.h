@@ -7,7 +7,7 @@
 // Each value is form-encoded in the body and the signature covers the raw values, so that a
 // user name holding "&" or "=" cannot add fields to the request. The signing constant agreed
 // with the service comes from the launcher's services table (LauncherServices) and appears
-// only inside the signature.
+// only inside the signature; a build for the edition names it in its configuration.
 #include "cinder/cinderui/accounts/GameAuth.h"
 
 namespace ZEL {
@@ -18,8 +18,13 @@ public:
     // services' tickets do), so that Play is not refused for an expired ticket at once.
     static constexpr int kDefaultTicketSeconds = 8 * 60 * 60;
 
+    static constexpr size_t kSigningConstantSize = 9;
+
     GameAuthTolva() = default;
 
+    // Without the signing constant (9 characters) the service would refuse every request:
+    // nothing is sent and the result is 22.
+    int Authenticate() override;
     std::string GetUsername() override;
     std::string GetPassword() override;
     std::string GetToken() override;

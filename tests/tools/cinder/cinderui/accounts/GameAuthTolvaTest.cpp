@@ -165,13 +165,24 @@ TEST_F(TolvaSignIn, TheRequestIsSignedOverTheRawValuesAndEncodedInTheBody)
     EXPECT_EQ(std::string::npos, requests[0].body.find(kConstant));
 }
 
-TEST_F(TolvaSignIn, AnotherSigningConstantIsRefused)
+TEST_F(TolvaSignIn, AnotherSigningConstantIsRefusedAndNoneSendsNothing)
 {
     ScriptAccounts("");
     LauncherServices services = LauncherServices::Current();
-    services.SetValue(LauncherServices::kTolvaSigningConstant, "other key");
+    services.SetValue(LauncherServices::kTolvaSigningConstant, "otherkey!");
     LauncherServices::SetCurrent(services);
     EXPECT_EQ(GameAuthResult::AccessDenied, Backend("player", "secret", "123456")->Authenticate());
+    EXPECT_EQ(1u, Server().RequestsFor("/tolva/auth").size());
+
+    for (const char* constant : {"", "eight ch", "ten chars!"}) {
+        services.SetValue(LauncherServices::kTolvaSigningConstant, constant);
+        LauncherServices::SetCurrent(services);
+        test::ScopedRecordingLogger log;
+        EXPECT_EQ(GameAuthResult::FrameworkError, Backend("player", "secret", "123456")->Authenticate());
+        ASSERT_NE(nullptr, log->Find(2027));
+        EXPECT_EQ("Tolva Auth: the service's signing constant is not configured.", log->Find(2027)->text);
+    }
+    EXPECT_EQ(1u, Server().RequestsFor("/tolva/auth").size());
 }
 
 TEST_F(TolvaSignIn, RepliesAndFailuresWithoutAResult)
