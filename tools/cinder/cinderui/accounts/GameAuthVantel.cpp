@@ -28,7 +28,8 @@ int GameAuthVantel::StopLauncher()
 void GameAuthVantel::QuitApplication()
 {
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 int GameAuthVantel::Authenticate()

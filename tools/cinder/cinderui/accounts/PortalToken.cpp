@@ -68,7 +68,8 @@ bool PortalToken::Decode(std::string_view text, std::string_view key, std::strin
     size_t start = 0;
     for (;;) {
         const size_t bar = text.find('|', start);
-        const std::string_view piece = text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        const std::string_view piece =
+            text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         if (!DecodePiece(piece, cipher, out))
             return false;
         if (bar == std::string_view::npos)

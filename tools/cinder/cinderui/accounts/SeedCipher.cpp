@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 
 namespace ZEL {
 namespace {

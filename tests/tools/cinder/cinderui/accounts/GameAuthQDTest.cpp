@@ -71,7 +71,8 @@ protected:
         m_clipboard.formats[GameAuthQD::kClipboardFormat] = test::EncodePortalData({fields}, kKey);
     }
 
-    std::unique_ptr<GameAuthQD> Backend(const std::u16string& commandLine = u"veskpatch.exe -depot qd LPKEY5f3a9c0e1b7d2468")
+    std::unique_ptr<GameAuthQD> Backend(
+        const std::u16string& commandLine = u"veskpatch.exe -depot qd LPKEY5f3a9c0e1b7d2468")
     {
         auto auth = std::make_unique<GameAuthQD>();
         auth->SetClipboard(&m_clipboard);
@@ -110,12 +111,13 @@ TEST_F(QdSignIn, PortalDataFailures)
     const std::string good = test::EncodePortalData({test::PortalFields("h", "1", "a", "b", kCookie)}, kKey);
     const Row rows[] = {
         {"no key argument", u"veskpatch.exe -depot qd", good, GameAuthResult::BadRequest, 2027},
-        {"key only in another argument", u"veskpatch.exe xLPKEY5f3a9c0e1b7d2468", good, GameAuthResult::BadRequest, 2027},
-        {"no data", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468", "", GameAuthResult::BadRequest, 2027},
-        {"31 hexadecimal characters", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468", good.substr(0, 31), GameAuthResult::BadRequest,
+        {"key only in another argument", u"veskpatch.exe xLPKEY5f3a9c0e1b7d2468", good, GameAuthResult::BadRequest,
          2027},
-        {"four fields", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468",
-         test::EncodePortalData({"h,1,a,b"}, kKey), GameAuthResult::FrameworkError, 2027},
+        {"no data", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468", "", GameAuthResult::BadRequest, 2027},
+        {"31 hexadecimal characters", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468", good.substr(0, 31),
+         GameAuthResult::BadRequest, 2027},
+        {"four fields", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468", test::EncodePortalData({"h,1,a,b"}, kKey),
+         GameAuthResult::FrameworkError, 2027},
         {"empty fields are skipped", u"veskpatch.exe LPKEY5f3a9c0e1b7d2468",
          test::EncodePortalData({"h,,1,a,,b"}, kKey), GameAuthResult::FrameworkError, 2027},
     };
@@ -272,8 +274,8 @@ TEST_F(QdSignIn, ATaskThreadReadsTheDesktopClipboard)
     GameAuthQD::SetClock(nullptr);
     test::AccountsApplication();
     auto* data = new QMimeData;
-    data->setData(GameAuthQD::kClipboardFormat,
-                  QByteArray::fromStdString(test::EncodePortalData({test::PortalFields("h", "1", "a", "b", kCookie)}, kKey)));
+    data->setData(GameAuthQD::kClipboardFormat, QByteArray::fromStdString(test::EncodePortalData(
+                                                    {test::PortalFields("h", "1", "a", "b", kCookie)}, kKey)));
     QGuiApplication::clipboard()->setMimeData(data);
     Recipient recipient;
     EXPECT_EQ(GameAuthResult::Success, SignInOnTaskThread(recipient));

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "AccountsTestSupport.h"
 #include "cinder/cinderui/accounts/AuthDigests.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
-#include "AccountsTestSupport.h"
 #include "support/RecordingLogger.h"
 
 namespace ZEL {
@@ -222,8 +222,9 @@ TEST(TolvaResponseWalker, TheLastOccurrenceWinsAndEmptyElementsCount)
 {
     GameAuthResult::ResponseData response;
     TiXmlDocument document;
-    document.Parse("<authResponse><result>5</result><inner><result>-6</result><user_id/></inner>"
-                   "<result_str>x</result_str></authResponse>");
+    document.Parse(
+        "<authResponse><result>5</result><inner><result>-6</result><user_id/></inner>"
+        "<result_str>x</result_str></authResponse>");
     Tolva_Internal::TolvaResponseWalker walker(response);
     document.Accept(&walker);
     EXPECT_EQ(-6, walker.Result());

@@ -46,8 +46,8 @@ TEST(PortalToken, DecodesPiecesBlocksAndEitherCase)
         {{"host1;host2,1000;2000,tokenA,tokenB,a&b&c&d&e&f&player&h"},
          "host1;host2,1000;2000,tokenA,tokenB,a&b&c&d&e&f&player&h"},
         {{"first,", "second"}, "first,second"},
-        {{"pad   "}, "pad"},           // the portal's padding goes
-        {{"a  b  "}, "a  b"},          // inner spaces stay
+        {{"pad   "}, "pad"},             // the portal's padding goes
+        {{"a  b  "}, "a  b"},            // inner spaces stay
         {{"one  ", "two  "}, "onetwo"},  // each piece is stripped on its own
         {{"", "after an empty piece"}, "after an empty piece"},
     };

@@ -23,9 +23,10 @@ TEST(VantelLauncherText, NamesTheAppTheSingletonAndTheGame)
 {
     const std::u16string text =
         VantelLauncher::LauncherArguments(u"dlls/vantel/qerlogin/Launcher.exe", u"/opt/Vesk Game/veskpatch");
-    EXPECT_EQ(u"dlls/vantel/qerlogin/Launcher.exe -AppId=122 -AppName=Vesk -AppVer=1.0 "
-              u"-SingletonName=\"VESKSingleton\" -Game=\"/opt/Vesk Game/veskpatch\"",
-              text);
+    EXPECT_EQ(
+        u"dlls/vantel/qerlogin/Launcher.exe -AppId=122 -AppName=Vesk -AppVer=1.0 "
+        u"-SingletonName=\"VESKSingleton\" -Game=\"/opt/Vesk Game/veskpatch\"",
+        text);
     const std::vector<std::u16string> expected = {u"dlls/vantel/qerlogin/Launcher.exe",
                                                   u"-AppId=122",
                                                   u"-AppName=Vesk",
