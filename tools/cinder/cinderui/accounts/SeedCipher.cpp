@@ -10,20 +10,25 @@ namespace ZEL {
 namespace {
 
 // The legacy provider's SEED, fetched once into a library context that only this class uses.
-// Never freed: it lives as long as the process.
+// Kept for the life of the process.
+struct LegacySeed {
+    OSSL_LIB_CTX* library = nullptr;
+    OSSL_PROVIDER* provider = nullptr;
+    EVP_CIPHER* cipher = nullptr;
+};
+
 EVP_CIPHER* SeedEcb()
 {
-    static EVP_CIPHER* cipher = [] {
-        OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
-        if (library == nullptr)
-            return static_cast<EVP_CIPHER*>(nullptr);
-        if (OSSL_PROVIDER_load(library, "legacy") == nullptr) {
-            OSSL_LIB_CTX_free(library);
-            return static_cast<EVP_CIPHER*>(nullptr);
-        }
-        return EVP_CIPHER_fetch(library, "SEED-ECB", nullptr);
+    static const LegacySeed seed = [] {
+        LegacySeed loaded;
+        loaded.library = OSSL_LIB_CTX_new();
+        if (loaded.library != nullptr)
+            loaded.provider = OSSL_PROVIDER_load(loaded.library, "legacy");
+        if (loaded.provider != nullptr)
+            loaded.cipher = EVP_CIPHER_fetch(loaded.library, "SEED-ECB", nullptr);
+        return loaded;
     }();
-    return cipher;
+    return seed.cipher;
 }
 
 }  // namespace
