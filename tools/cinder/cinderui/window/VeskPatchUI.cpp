@@ -20,6 +20,8 @@
 
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/accounts/GameAuthVantel.h"
+#include "cinder/cinderui/accounts/VantelLauncher.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
@@ -34,6 +36,7 @@
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
+#include "ipc/CrashHandlerDebugSection.h"
 #include "ipc/InstanceRegistry.h"
 #include "os/DebugOutput.h"
 #include "text/Logger.h"
@@ -252,18 +255,35 @@ bool VeskPatchUI::Start()
     m_taskbar = TaskbarFactoryInstance()();
     QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
 
-    // Filling the boxes already sets up their first depot, settings folder included: the region
-    // and the last depot are those of the folder the launcher started with.
-    const QString region = m_settings->Region();
-    const QString lastDepot = LastDepotSetting();
+    // Filling the boxes already sets up their first depot, settings folder included. The region
+    // chosen before (at the first start, in the folder the launcher starts with) still counts.
+    QString region = m_settings->Region();
     FillPatchServers();
-    const int depot = SelectInitialDepot(region, lastDepot);
+    if (region.isEmpty())
+        region = m_settings->Region();
+    const int depot = SelectInitialDepot(region);
     if (depot < 0) {
         m_errorText = tr("Failed to find area");
         return false;
     }
-    SetSettingsDirectoryName(QString::fromUtf8(m_depotConfig.SettingsDirectory.c_str()));
+    const QString settingsDirectory = QString::fromUtf8(m_depotConfig.SettingsDirectory.c_str());
+    SetSettingsDirectoryName(settingsDirectory);
     m_settings->Load();
+    SetDebugSectionValue(u"SettingsPath", settingsDirectory.toStdU16String().c_str());
+
+    // A depot of the publisher's launcher runs only when that launcher started us with the area.
+    if (m_simpleMode && StringEquals(m_depotConfig.AuthAPI, "vantel")) {
+        const QString commandLine = m_settings->UsesCachedCommandLine() ? QString() : m_settings->CommandLine();
+        const int result = GameAuthVantel::ParseAreaArguments(commandLine.toStdU16String());
+        if (result == VantelLauncher::kLauncherStarted) {
+            m_errorText.clear();  // the publisher's launcher took over: end silently
+            return false;
+        }
+        if (result != VantelLauncher::kGoOn) {
+            m_errorText = tr("Failed to start Vantel launcher");
+            return false;
+        }
+    }
     ShowHomeScreen();
     return true;
 }

@@ -108,6 +108,7 @@ public:
     const std::vector<std::string>& Hosts() const { return m_hosts; }
     const GameAuthResult::ResponseData& SignIn() const { return m_signIn; }
     CredentialStore* Credentials() const { return m_credentialStore.get(); }
+    VeskSettings* Settings() const { return m_settings.get(); }
     const QString& WebQuery() const { return m_webQuery; }
     qint64 ServerTimeOffset() const { return m_serverTimeOffset; }
     bool SimpleMode() const { return m_simpleMode; }
@@ -153,8 +154,7 @@ protected:
 
 private:
     bool ApplyPatchConfig(const TiXmlDocument& document);
-    int SelectInitialDepot(const QString& region, const QString& lastDepot);
-    static QString LastDepotSetting();
+    int SelectInitialDepot(const QString& region);
     // Whether the depot's back end sends this player to the depot's delayed-auth depot.
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
     bool IsClientRunning() const { return false; }

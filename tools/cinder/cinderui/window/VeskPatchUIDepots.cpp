@@ -225,18 +225,16 @@ int VeskPatchUI::FindDepotForRegion(const QString& region) const
     return FindDepot(m_regionDepots.value(region));
 }
 
-QString VeskPatchUI::LastDepotSetting()
-{
-    return QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QStringLiteral("Patcher/LastDepot"), QString()).toString();
-}
-
 int VeskPatchUI::SelectInitialDepot()
 {
-    return SelectInitialDepot(m_settings->Region(), LastDepotSetting());
+    return SelectInitialDepot(m_settings->Region());
 }
 
-int VeskPatchUI::SelectInitialDepot(const QString& region, const QString& lastDepot)
+int VeskPatchUI::SelectInitialDepot(const QString& region)
 {
+    const QString lastDepot = QSettings(PatcherConfigPath(), QSettings::IniFormat)
+                                  .value(QStringLiteral("Patcher/LastDepot"), QString())
+                                  .toString();
     int result = -1;
     if (!m_requestedDepot.empty()) {
         result = FindDepot(m_requestedDepot);

@@ -138,8 +138,12 @@ TEST_F(MainWindowTest, TheFirstDepotComesFromOptionRegionLastDepotDefaultOrFirst
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.requested) + "|" + row.region + "|" + row.lastDepot + "|" + row.defaultDepot);
-        WriteSetting(QStringLiteral("Patcher/LastDepot"), QString::fromLatin1(row.lastDepot));
+        // The region is the start folder's; the last depot was saved in the folder of the depot
+        // the boxes list first (LiveEU's, the application-data folder itself).
         WriteSetting(QStringLiteral("Patcher/Region"), QString::fromLatin1(row.region));
+        SetSettingsDirectoryName(QString());
+        WriteSetting(QStringLiteral("Patcher/LastDepot"), QString::fromLatin1(row.lastDepot));
+        SetSettingsDirectoryName(QStringLiteral("VESK"));
         std::string document = kDepotsDocument;
         document.replace(document.find("<DefaultDepot>Beta"), 18, std::string("<DefaultDepot>") + row.defaultDepot);
         auto window = MakeWindow(document.c_str());
@@ -157,6 +161,69 @@ TEST_F(MainWindowTest, TheFirstDepotComesFromOptionRegionLastDepotDefaultOrFirst
     EXPECT_EQ("Failed to find area", empty->GetErrorText().toStdString());
     auto broken = MakeWindow("<Config><Depots>");
     EXPECT_FALSE(broken->Start());
+}
+
+// The shipped configuration: the player's region picks the depot, and the maker's back end sends
+// a player without a stored login to the region's guest depot, and one with a login back.
+TEST_F(MainWindowTest, TheDelayedAuthSwitchOfTheShippedConfiguration)
+{
+    const std::string shipped = test::TempFolder::Read(ZEL_SHIPPED_CONFIG);
+    const struct {
+        const char* requested;
+        const char* region;
+        const char* login;
+        const char* expected;
+    } rows[] = {
+        {"", "europe", "", "LiveEUAnonymous"},
+        {"", "europe", "ada@example.com", "LiveEU"},
+        {"", "us", "", "LiveNAAnonymous"},
+        {"LiveNAAnonymous", "", "ada@example.com", "LiveNA"},
+        {"LiveNAAnonymous", "", "", "LiveNAAnonymous"},
+        {"", "", "", "LiveEUAnonymous"},  // its default names no depot: the first one, then the switch
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.requested) + "|" + row.region + "|" + row.login);
+        WriteSetting(QStringLiteral("Patcher/Region"), QString::fromLatin1(row.region));
+        SetSettingsDirectoryName(QString());  // no shipped depot names a settings folder
+        WriteSetting(QStringLiteral("Patcher/Login"), QString::fromLatin1(row.login));
+        SetSettingsDirectoryName(QStringLiteral("VESK"));
+        auto window = MakeWindow(shipped.c_str());
+        window->SetRequestedDepot(row.requested);
+        ASSERT_TRUE(window->Start());
+        EXPECT_EQ(row.expected, std::string(window->CurrentDepot().Name.c_str()));
+        EXPECT_TRUE(window->SimpleMode());
+        SetSettingsDirectoryName(QStringLiteral("VESK"));
+        window.reset();
+        SetSettingsDirectoryName(QStringLiteral("VESK"));
+    }
+}
+
+// A depot of the publisher's launcher in the simple interface runs only with the area arguments;
+// otherwise the publisher's launcher is (re)started in its place.
+TEST_F(MainWindowTest, ThePublisherLauncherHandOff)
+{
+    const std::string document = "<Config><Depots><Pub Name=\"Pub\"><AuthAPI>vantel</AuthAPI>"
+                                 "<PatchAuthentication>3</PatchAuthentication></Pub></Depots></Config>";
+    const struct {
+        bool simple;
+        std::vector<std::string> arguments;
+        bool started;
+        const char* error;
+    } rows[] = {
+        {true, {"veskpatch", "-AreaID", "5", "-AreaIP", "10.1.2.3"}, true, ""},
+        {false, {"veskpatch"}, true, ""},  // never without the simple interface
+        {true, {"veskpatch"}, false, "Failed to start Vantel launcher"},  // its stop tool is not installed here
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments.size());
+        auto window = MakeWindow(document.c_str());
+        window->Settings()->SetProcessArguments(row.arguments);
+        window->SetSimpleMode(row.simple);
+        EXPECT_EQ(row.started, window->Start());
+        EXPECT_EQ(row.error, window->GetErrorText().toStdString());
+        window.reset();
+        SetSettingsDirectoryName(QStringLiteral("VESK"));
+    }
 }
 
 TEST_F(MainWindowTest, TheLoginSectionFollowsTheSignInMode)
