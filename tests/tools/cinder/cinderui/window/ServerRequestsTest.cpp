@@ -60,6 +60,15 @@ protected:
         return !done.isEmpty() && done.front().front().toBool();
     }
 
+    // Asks the server clock and waits for the answer; true when the offset was taken.
+    static bool AskTime(VeskPatchUI& window)
+    {
+        QSignalSpy done(&window, &VeskPatchUI::signal_serverTimeDone);
+        window.QueryServerTime();
+        EXPECT_TRUE(done.wait(kWaitMs));
+        return !done.isEmpty() && done.front().front().toBool();
+    }
+
     test::WindowEnvironment m_environment;
     test::TempFolder m_root;
     test::TestServer m_server;
@@ -119,19 +128,13 @@ TEST_F(ServerRequestsTest, TheServerClockTakesOnlyAPositiveNumber)
         m_server.SetRule("/time", std::string(R"({"body": ")") + row.body + "\"}");
         SetSettingsDirectoryName(QStringLiteral("VESK"));
         VeskPatchUI window;
-        QSignalSpy done(&window, &VeskPatchUI::signal_serverTimeDone);
-        window.QueryServerTime();
-        ASSERT_TRUE(done.wait(kWaitMs));
-        EXPECT_FALSE(done.front().front().toBool());
+        EXPECT_FALSE(AskTime(window));
         EXPECT_EQ(0, window.ServerTimeOffset());
     }
     const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
     m_server.SetRule("/time", R"({"body": ")" + std::to_string(ahead) + "\"}");
     VeskPatchUI window;
-    QSignalSpy done(&window, &VeskPatchUI::signal_serverTimeDone);
-    window.QueryServerTime();
-    ASSERT_TRUE(done.wait(kWaitMs));
-    EXPECT_TRUE(done.front().front().toBool());
+    EXPECT_TRUE(AskTime(window));
     EXPECT_NEAR(3600, window.ServerTimeOffset(), 120);
     EXPECT_NEAR(3600, QDateTime::currentDateTimeUtc().secsTo(window.ServerNow()), 120);
 }
@@ -143,10 +146,7 @@ TEST_F(ServerRequestsTest, TheServerClockNeedsAVerifiedCertificate)
     LauncherServices::SetCurrent(services);
     m_server.SetRule("/time", R"({"body": "4102444800000"})");
     VeskPatchUI window;
-    QSignalSpy done(&window, &VeskPatchUI::signal_serverTimeDone);
-    window.QueryServerTime();
-    ASSERT_TRUE(done.wait(kWaitMs));
-    EXPECT_FALSE(done.front().front().toBool());
+    EXPECT_FALSE(AskTime(window));
     EXPECT_EQ(0, window.ServerTimeOffset());
 }
 
