@@ -41,12 +41,12 @@ bool PulsingLabel::event(QEvent* event)
 
 void PulsingLabel::paintEvent(QPaintEvent*)
 {
-    const QPixmap* picture = pixmap();
-    if (picture == nullptr || picture->isNull())
+    const QPixmap picture = pixmap(Qt::ReturnByValue);
+    if (picture.isNull())
         return;
     QPainter painter(this);
     painter.setOpacity(m_pulseOpacity);
-    painter.drawPixmap(0, 0, *picture);
+    painter.drawPixmap(0, 0, picture);
 }
 
 PulsingLabel* AddPulsingGlow(QWidget* target, QPixmap pixmap)

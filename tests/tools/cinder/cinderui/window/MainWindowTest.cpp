@@ -62,9 +62,9 @@ TEST_F(MainWindowTest, TheFormIsBuiltWithItsNamesTextsAndPictures)
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(GetBuildVersionString(), ui->versionLabel->text());
-    EXPECT_FALSE(ui->mainBackground->pixmap()->isNull());
-    EXPECT_EQ(QSize(810, 620), ui->mainBackground->pixmap()->size());
-    EXPECT_EQ(QSize(229, 404), ui->adsOverlay->pixmap()->size());
+    EXPECT_FALSE(ui->mainBackground->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(QSize(810, 620), ui->mainBackground->pixmap(Qt::ReturnByValue).size());
+    EXPECT_EQ(QSize(229, 404), ui->adsOverlay->pixmap(Qt::ReturnByValue).size());
     EXPECT_TRUE(ui->adsOverlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(5, ui->screens->count());
     EXPECT_EQ("LOGIN", ui->loginButton->text());
