@@ -20,8 +20,8 @@ struct PointerPlacement {
     bool mirrorHorizontal;
     bool mirrorVertical;
     int rotation;  // degrees about the Z axis
-    int shiftWidth2;  // P moves by shiftWidth2 * w / 2 (integer halves)
-    int shiftHeight2;
+    int shiftWidth2;  // how far P moves left by the balloon's width: -2 all of it, -1 half, 0 none
+    int shiftHeight2;  // and up by its height
     float fractionX, fractionY;
     int offsetX, offsetY;
 };
@@ -40,7 +40,7 @@ const PointerPlacement kPlacements[8] = {
 
 int Shift(int factor, int size)
 {
-    // factor is -2 (a whole size), -1 (a half, integer division) or 0.
+    // Halves are integer divisions.
     return factor == -2 ? -size : factor == -1 ? -(size / 2) : 0;
 }
 
