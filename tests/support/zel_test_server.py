@@ -699,10 +699,51 @@ def kpx_auth(script, rule, headers, body):
     return 200, [], "<authResponse>%s</authResponse>" % xml
 
 
+def tolva_auth(script, rule, headers, body):
+    """The Tolva account service, posted to at the address as configured. rule["constant"]:
+    the signing constant; the password digest and the signature are recomputed over the decoded
+    fields. rule["accounts"]: name -> {"password", "code" (optional second-factor code),
+    "result" (default 0; a text goes out as it is), "result_str", "user_id" (default the name),
+    "expiration_date" (left out when absent)}; rule["prefix"]: text before the document
+    (default an XML declaration). Results: a bad signature or a date more than 5 minutes off
+    -13, a missing field -1, an unknown name -2, a wrong password -3, a wrong code -5."""
+    import calendar
+    import hashlib
+    form = _form(body)
+    fields = [form.get(k) for k in ("user_id", "user_pwd", "date", "signature", "auth_code")]
+    reply = {"result": -1, "result_str": "bad request"}
+    if None not in fields and form.get("request") == "auth":
+        name, digest, date, signature, code = fields
+        expected = hashlib.sha256((name + digest + rule.get("constant", "") + date).encode()).hexdigest()
+        try:
+            skew = abs(time.time() - calendar.timegm(time.strptime(date, "%Y-%m-%dT%H:%M:%S")))
+        except ValueError:
+            skew = None
+        account = rule.get("accounts", {}).get(name)
+        if signature != expected or skew is None or skew > 300:
+            reply = {"result": -13, "result_str": "signature"}
+        elif account is None:
+            reply = {"result": -2, "result_str": "unknown user"}
+        elif hashlib.md5(account["password"].encode()).hexdigest() != digest:
+            reply = {"result": -3, "result_str": "wrong password"}
+        elif "code" in account and account["code"] != code:
+            reply = {"result": -5, "result_str": "wrong code"}
+        else:
+            reply = {"user_id": account.get("user_id", name), "result": account.get("result", 0),
+                     "result_str": account.get("result_str", "ok")}
+            if "expiration_date" in account:
+                reply["expiration_date"] = account["expiration_date"]
+    xml = "".join("<%s>%s</%s>" % (k, _xml_text(str(reply[k])), k)
+                  for k in ("user_id", "result", "result_str", "expiration_date") if k in reply)
+    return 200, [], rule.get("prefix", '<?xml version="1.0" encoding="UTF-8"?>\n') + (
+        "<authResponse>%s</authResponse>" % xml)
+
+
 HANDLERS = {
     "kpx_auth": kpx_auth,
     "morva_auth": morva_auth,
     "morva_commerce": morva_commerce,
+    "tolva_auth": tolva_auth,
 }
 
 

@@ -3,6 +3,9 @@
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
 #include "cinder/cinderui/accounts/GameAuthMorva.h"
 #include "cinder/cinderui/accounts/GameAuthNoAuth.h"
+#include "cinder/cinderui/accounts/GameAuthQD.h"
+#include "cinder/cinderui/accounts/GameAuthTolva.h"
+#include "cinder/cinderui/accounts/GameAuthVantel.h"
 
 namespace ZEL {
 
@@ -12,9 +15,9 @@ GameAuth* GameAuth::Create()
     case kAuthSchemeMorva: return new GameAuthMorva;
     case kAuthSchemeKPX: return new GameAuthKPX;
     case kAuthSchemeNoAuth: return new GameAuthNoAuth;
-    case kAuthSchemeQD: return nullptr;      // not built yet
-    case kAuthSchemeTolva: return nullptr;   // not built yet
-    case kAuthSchemeVantel: return nullptr;  // not built yet
+    case kAuthSchemeQD: return new GameAuthQD;
+    case kAuthSchemeTolva: return new GameAuthTolva;
+    case kAuthSchemeVantel: return new GameAuthVantel;
     default: return nullptr;
     }
 }
