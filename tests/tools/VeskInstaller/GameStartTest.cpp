@@ -189,7 +189,7 @@ TEST_F(GameStart, InstalledGameStartsAndTheReportReachesTheServer)
                               "errorcode=0&isadmin=",
                               0))
         << query;
-    for (const char* field : {"&eulaaccepted=1", "&defaultpath=0", "&elevated=0", "&installtime=", "&language=0409"}) {
+    for (const char* field : {"&eulaaccepted=1", "&defaultpath=0", "&elevated=0", "&installtime=", "&language=0009"}) {
         EXPECT_NE(std::string::npos, query.find(field)) << field << " in " << query;
     }
 

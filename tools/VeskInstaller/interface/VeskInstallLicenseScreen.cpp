@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTimer>
 #include <QUrl>
 
@@ -33,6 +35,9 @@
 
 namespace ZEL {
 namespace {
+
+// Room above the licence's first line, below the logo.
+constexpr qreal kLicenceTopMargin = 40;
 
 const ConfigFile& Config()
 {
@@ -92,6 +97,11 @@ bool VeskInstallLicenseScreen::Initialize()
     m_ui->licenseBackgroundLabel->setPixmap(QPixmap(QStringLiteral(":/veskinstall/Resources/installer_bg1.png")));
     m_ui->licenseTextBrowser->setVerticalScrollBar(m_ui->licenseBrowserScrollBar);
     m_ui->licenseTextBrowser->setSource(QUrl(QStringLiteral("qrc:///veskinstall/Resources/EULA_%1.html").arg(code)));
+    // The logo reaches over the text's top-left corner: the licence begins below it.
+    QTextFrame* root = m_ui->licenseTextBrowser->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setTopMargin(format.topMargin() + kLicenceTopMargin);
+    root->setFrameFormat(format);
     return true;
 }
 
