@@ -93,12 +93,23 @@ TEST_F(GameStart, GameGetsTheConfiguredCommandLineInTheInstallFolder)
 TEST_F(GameStart, RunningGameClosesTheInstallerOnceItIsUp)
 {
     InstallAndLaunch("--record \"" + Record() + "\" --window --run-seconds 60");
+    EXPECT_TRUE(WaitFor([this] { return !m_widget->isVisible(); }));
+    EXPECT_NE(std::string::npos, WindowLog().find("Game has launched. Exiting."));
+    EXPECT_EQ(0, VeskInstallErrorLogger::Instance()->GetErrorLocation());
+}
+
+// On an X display only a window counts: a game that runs without one is not up, and when it ends
+// with 0 the installer closes as for a game that ended at once.
+TEST_F(GameStart, WithoutAWindowTheGameIsUpOnlyWhereNoDisplayCanTell)
+{
+    InstallAndLaunch("--record \"" + Record() + "\" --run-seconds 7");
     ASSERT_TRUE(WaitFor([this] { return BoxShown() && BoxText() == QStringLiteral("Launching VESK..."); }));
     EXPECT_TRUE(VisibleButtons().empty());
     Screenshot("game-launching");
     EXPECT_TRUE(WaitFor([this] { return !m_widget->isVisible(); }));
-    EXPECT_NE(std::string::npos, WindowLog().find("Game has launched. Exiting."));
-    EXPECT_EQ(0, VeskInstallErrorLogger::Instance()->GetErrorLocation());
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    EXPECT_NE(std::string::npos, WindowLog().find(x11 ? "Game launched and exited immediately with result 0. Exiting."
+                                                      : "Game has launched. Exiting."));
 }
 
 TEST_F(GameStart, GameThatEndsWithAnErrorShowsTheMessage)
