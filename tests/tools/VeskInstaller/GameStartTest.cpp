@@ -22,16 +22,6 @@ namespace {
 const QString kUnableToLaunch =
     QStringLiteral("The installer was unable to launch VESK. Please launch the game from the Start Menu.");
 
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 class GameStart : public InstallerWindowFixture {
 protected:
     GameStart() = default;
@@ -144,8 +134,8 @@ TEST_F(GameStart, MissingGameShowsTheMessage)
 // started, and the window closes.
 TEST_F(GameStart, WebSiteShortcutIsOpenedInsteadOfTheGame)
 {
-    const std::string opener = m_folder.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
-                                                                  (m_folder / "opened.txt") + "'\n");
+    const std::string opener =
+        m_folder.Write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (m_folder / "opened.txt") + "'\n");
     std::filesystem::permissions(opener, std::filesystem::perms(0755));
     SetVariable("PATH", (m_folder / "bin") + ":" + std::getenv("PATH"));
     PlaceCopy("[TestCopy]\r\nFiles = data/level.pak\r\n");
@@ -182,8 +172,9 @@ TEST_F(GameStart, InstalledGameStartsAndTheReportReachesTheServer)
     TestServer server(m_folder / "www");
     SetConfig(u"Installer", u"ResultReportingUrl", server.HttpsUrl("/result"));
     SetConfig(u"Installer", u"LogReportingUrl", server.HttpsUrl("/logs"));
-    VeskInstallLogSender::SetResourceFile(MakeResourceFile(
-        m_folder, MakeCertificateBundle(m_folder, TestServer::CaFile(), "roots"), MakeCertificateBundle(m_folder, "", "none")));
+    VeskInstallLogSender::SetResourceFile(
+        MakeResourceFile(m_folder, MakeCertificateBundle(m_folder, TestServer::CaFile(), "roots"),
+                         MakeCertificateBundle(m_folder, "", "none")));
 
     m_ui->locationLineEdit->setText(QString::fromStdString(Folder()));
     m_ui->acceptButton->click();

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,6 +202,17 @@ protected:
     bool WaitForState(int state)
     {
         return WaitFor([this, state] { return Progress()->GetState() == state; });
+    }
+
+    // A file's lines (none when it does not exist).
+    static std::vector<std::string> FileLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     // The window's log so far.

@@ -28,10 +28,10 @@ struct LocationRow {
 TEST(LicenseLocation, ValidFoldersAreAbsoluteFourCharactersAndWithoutReservedCharacters)
 {
     const LocationRow rows[] = {
-        {"/", false},          {"/ab", false},           {"/abc", true},          {"  /abc  ", true},
-        {" /a ", false},       {"Games/VESK", false},    {"/games/VESK?", false}, {"/a|b/c", false},
-        {"/a<b", false},       {"/a>b", false},          {"/a\"b", false},        {"/a*b", false},
-        {"", false},           {"/home/p/VESK", true},   {"~/VESK", false},       {"/Spiele/Größe", true},
+        {"/", false},    {"/ab", false},         {"/abc", true},          {"  /abc  ", true},
+        {" /a ", false}, {"Games/VESK", false},  {"/games/VESK?", false}, {"/a|b/c", false},
+        {"/a<b", false}, {"/a>b", false},        {"/a\"b", false},        {"/a*b", false},
+        {"", false},     {"/home/p/VESK", true}, {"~/VESK", false},       {"/Spiele/Größe", true},
     };
     for (const LocationRow& row : rows) {
         EXPECT_EQ(row.valid, VeskInstallLicenseScreen::IsValidLocation(QString::fromUtf8(row.text))) << row.text;

@@ -25,16 +25,6 @@ const QString kRepairText = QStringLiteral(
     "Repair the installer will extract files to the existing location maintaining your downloaded data. If you "
     "choose Uninstall the existing copy will be removed and a new one will be installed from scratch.");
 
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 class LicensePage : public InstallerWindowFixture {
 protected:
     LicensePage() = default;
@@ -64,14 +54,14 @@ protected:
 
 struct DetectionRow {
     const char* name;
-    bool inPlace;              // the bootstrapper's folder holds the game
-    const char* current;       // InstallLocation of the current record ("" none)
-    const char* installed;     // its GameVersion (nullptr: no such value)
-    const char* old;           // InstallLocation of the old record
-    const char* offered;       // Version.GameVersion
-    const char* proposed;      // the folder proposed, below the test folder
-    const char* prompt;        // "upgrade", "repair" or "" (none)
-    const char* existing;      // report field existinginstall
+    bool inPlace;           // the bootstrapper's folder holds the game
+    const char* current;    // InstallLocation of the current record ("" none)
+    const char* installed;  // its GameVersion (nullptr: no such value)
+    const char* old;        // InstallLocation of the old record
+    const char* offered;    // Version.GameVersion
+    const char* proposed;   // the folder proposed, below the test folder
+    const char* prompt;     // "upgrade", "repair" or "" (none)
+    const char* existing;   // report field existinginstall
 };
 
 std::ostream& operator<<(std::ostream& out, const DetectionRow& row)
@@ -119,15 +109,14 @@ TEST_P(LicenseDetection, ProposesTheFolderAndOffersThePrompt)
 
 const DetectionRow kDetectionRows[] = {
     // The bootstrapper's folder comes before the current record.
-    {"InPlaceBeforeCurrent", true, "games/current/", "STABLE-203-3C-821189", "", "", "bootstrap", "upgrade",
-     "inplace"},
+    {"InPlaceBeforeCurrent", true, "games/current/", "STABLE-203-3C-821189", "", "", "bootstrap", "upgrade", "inplace"},
     // One trailing "/" of the record's folder is dropped.
-    {"CurrentWithoutOfferedVersionIsRepaired", false, "games/current/", "STABLE-203-3C-821189", "", "",
-     "games/current", "repair", "new"},
+    {"CurrentWithoutOfferedVersionIsRepaired", false, "games/current/", "STABLE-203-3C-821189", "", "", "games/current",
+     "repair", "new"},
     {"OlderBuildIsUpgraded", false, "games/current", "STABLE-203-3C-821189", "", "STABLE-203-3C-821190",
      "games/current", "upgrade", "new"},
-    {"SameBuildIsRepaired", false, "games/current", "STABLE-203-3C-821189", "", "STABLE-203-3C-821189",
-     "games/current", "repair", "new"},
+    {"SameBuildIsRepaired", false, "games/current", "STABLE-203-3C-821189", "", "STABLE-203-3C-821189", "games/current",
+     "repair", "new"},
     {"NoInstalledVersionIsUpgraded", false, "games/current", nullptr, "", "STABLE-203-3C-821189", "games/current",
      "upgrade", "new"},
     {"CurrentBeforeOld", false, "games/current", nullptr, "games/old", "", "games/current", "repair", "new"},
@@ -341,14 +330,15 @@ TEST_F(LicensePage, UninstallOfTheCurrentInstallationWaitsForTheUninstallersEven
 
 TEST_F(LicensePage, UninstallerThatCannotStartLeavesThePageUsable)
 {
-    WriteUninstallRecord(RegistryRoot::kCurrentUser, "VESK",
-                         {{"InstallLocation", m_folder / "games/current"},
-                          {"UninstallString", m_folder / "games/current/missing"}});
+    WriteUninstallRecord(
+        RegistryRoot::kCurrentUser, "VESK",
+        {{"InstallLocation", m_folder / "games/current"}, {"UninstallString", m_folder / "games/current/missing"}});
     m_ui->licenseScreen->Activate();
     Press(QStringLiteral("UNINSTALL"));
     EXPECT_FALSE(BoxShown());
-    EXPECT_NE(std::string::npos, WindowLog().find("WRN: Couldn't launch uninstaller " + (m_folder / "games/current/missing") +
-                                                  ". CreateProcess returned 2."));
+    EXPECT_NE(std::string::npos,
+              WindowLog().find("WRN: Couldn't launch uninstaller " + (m_folder / "games/current/missing") +
+                               ". CreateProcess returned 2."));
 }
 
 // The old uninstaller's command is split into program and parameters, which reach it as
@@ -357,9 +347,9 @@ TEST_F(LicensePage, UninstallOfAnOldInstallationRunsItsCommandElevated)
 {
     const std::string program = PlaceStandIn("games/old/uninstall");
     UseElevationProgram("printf '%s\\n' \"$@\" > '" + (m_folder / "helper-argv.txt") + "'\nexec \"$@\"\n");
-    WriteUninstallRecord(RegistryRoot::kLocalMachine, "VESK Old",
-                         {{"InstallLocation", m_folder / "games/old"},
-                          {"UninstallString", program + " /quiet --exit 0 \"two words\""}});
+    WriteUninstallRecord(
+        RegistryRoot::kLocalMachine, "VESK Old",
+        {{"InstallLocation", m_folder / "games/old"}, {"UninstallString", program + " /quiet --exit 0 \"two words\""}});
     m_ui->licenseScreen->Activate();
     Press(QStringLiteral("UNINSTALL"));
     ASSERT_TRUE(BoxShown());

@@ -117,10 +117,7 @@ TEST(LogSender, UploadNameCarriesLocationVersionTimeAndCheckValue)
 
 class LogSenderServer : public testing::Test {
 protected:
-    LogSenderServer() : m_server(m_folder / "www")
-    {
-        UseCertificates(TestServer::CaFile(), "");
-    }
+    LogSenderServer() : m_server(m_folder / "www") { UseCertificates(TestServer::CaFile(), ""); }
     ~LogSenderServer() override { VeskInstallLogSender::SetResourceFile(std::string()); }
 
     // The roots and intermediates the sender finds in its resources (PEM files; empty: none).
@@ -270,7 +267,8 @@ TEST_F(LogSenderServer, UploadFollowsAFailedReport)
 TEST_F(LogSenderServer, MissingLogSendsNothing)
 {
     bool sent = true;
-    EXPECT_FALSE(Report(m_server.HttpsUrl("/result"), m_server.HttpsUrl("/logs"), u"/nonexistent/veskinstall.log", &sent));
+    EXPECT_FALSE(
+        Report(m_server.HttpsUrl("/result"), m_server.HttpsUrl("/logs"), u"/nonexistent/veskinstall.log", &sent));
     EXPECT_FALSE(sent);
     EXPECT_TRUE(m_logger.Has("WRN Error sending logs to server. fopen returned 2."));
     EXPECT_TRUE(m_server.Requests().empty());

@@ -16,7 +16,8 @@ namespace ZEL::test {
 inline std::string MakeCertificateBundle(const TempFolder& folder, const std::string& pemFile, const std::string& name)
 {
     const std::string out = folder / (name + ".p7b");
-    std::vector<std::string> command = {"/usr/bin/env", "openssl", "crl2pkcs7", "-nocrl", "-outform", "DER", "-out", out};
+    std::vector<std::string> command = {"/usr/bin/env", "openssl", "crl2pkcs7", "-nocrl",
+                                        "-outform",     "DER",     "-out",      out};
     if (!pemFile.empty()) {
         command.insert(command.end(), {"-certfile", pemFile});
     }
@@ -26,7 +27,8 @@ inline std::string MakeCertificateBundle(const TempFolder& folder, const std::st
 }
 
 // An ELF file holding the two bundles as resources 102 and 103.
-inline std::string MakeResourceFile(const TempFolder& folder, const std::string& roots, const std::string& intermediates)
+inline std::string MakeResourceFile(const TempFolder& folder, const std::string& roots,
+                                    const std::string& intermediates)
 {
     ElfWriterOptions options;
     options.sectionName = ".vesk.rsrc.102";

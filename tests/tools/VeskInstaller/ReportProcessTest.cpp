@@ -17,8 +17,8 @@
 #include "os/ProcessWindow.h"
 #include "os/Wait.h"
 #include "support/ChildProcess.h"
-#include "support/TestServer.h"
 #include "support/TempFolder.h"
+#include "support/TestServer.h"
 #include "tools/VeskInstaller/ReportCertificates.h"
 
 namespace ZEL::test {

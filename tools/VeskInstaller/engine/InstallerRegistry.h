@@ -11,7 +11,7 @@ namespace ZEL {
 namespace os {
 class KeyStore;
 struct UserAccount;
-}
+}  // namespace os
 
 enum class RegistryRoot : uint32_t {
     kClassesRoot,

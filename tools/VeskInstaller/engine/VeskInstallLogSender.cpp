@@ -188,9 +188,9 @@ std::string VeskInstallLogSender::BuildLogUploadPath(const std::string& url, con
 {
     const VeskInstallErrorLogger* logger = VeskInstallErrorLogger::Instance();
     const int64_t now = m_clock != nullptr ? m_clock() : SecondsNow();
-    const std::string name =
-        FormatTextString("{0}_{1}_{2}_{3}", m_applicationName.c_str(), logger != nullptr ? logger->GetErrorLocation() : 0,
-                         UrlEncode(m_applicationVersion).c_str(), now);
+    const std::string name = FormatTextString("{0}_{1}_{2}_{3}", m_applicationName.c_str(),
+                                              logger != nullptr ? logger->GetErrorLocation() : 0,
+                                              UrlEncode(m_applicationVersion).c_str(), now);
     const std::string keyed = name + m_uploadKey;
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     unsigned int digestSize = 0;
@@ -202,9 +202,9 @@ std::string VeskInstallLogSender::BuildLogUploadPath(const std::string& url, con
     // The extension of the file's own name: a "." in a folder name above it is no extension.
     const size_t slash = logPath.rfind(u'/');
     const size_t dot = logPath.rfind(u'.');
-    const std::string extension =
-        dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? ToUtf8(logPath.substr(dot))
-                                                                                     : std::string(".log");
+    const std::string extension = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)
+                                      ? ToUtf8(logPath.substr(dot))
+                                      : std::string(".log");
     return FormatTextString("{0}/{1}", url.c_str(),
                             FormatTextString("{0}_{1:S6}{2}", name.c_str(), hex.c_str(), extension.c_str()).c_str());
 }
@@ -233,7 +233,8 @@ bool VeskInstallLogSender::LoadResourceData(uint32_t id, std::string& data)
     const os::ResourceError error =
         s_resourceFile.empty() ? os::LoadOwnResource(id, data) : os::LoadResource(s_resourceFile, id, data);
     if (error != os::ResourceError::kNone) {
-        LogFormat(LogLevelWarning, "Error loading resource #{0}. FindResource returned {1}.", id, static_cast<int>(error));
+        LogFormat(LogLevelWarning, "Error loading resource #{0}. FindResource returned {1}.", id,
+                  static_cast<int>(error));
         return false;
     }
     if (data.empty()) {
@@ -316,8 +317,7 @@ bool VeskInstallLogSender::SendLogs()
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         LogFormat(LogLevelWarning, "Couldn't send logs to server{0}. curl_easy_perform returned {1} ({2})",
-                  StartsWithHttps(m_logUploadUrl) ? " via HTTPS" : "", static_cast<int>(result),
-                  m_errorBuffer.data());
+                  StartsWithHttps(m_logUploadUrl) ? " via HTTPS" : "", static_cast<int>(result), m_errorBuffer.data());
     }
     curl_easy_cleanup(curl);
     return result == CURLE_OK;

@@ -199,8 +199,9 @@ bool VeskInstallLicenseScreen::CheckExistingInstallation()
             logger->SetError(kNothingToUpgrade, 0);
         }
         Log(LogLevelError, "Aborting upgrade because no existing installation was found.");
-        m_ui->messageBoxWidget->ShowError(tr("The installer couldn't find an existing copy of VESK to upgrade. Please "
-                                             "install the game first and then run this upgrade."));
+        m_ui->messageBoxWidget->ShowError(
+            tr("The installer couldn't find an existing copy of VESK to upgrade. Please "
+               "install the game first and then run this upgrade."));
         return false;
     }
     return true;
@@ -329,8 +330,7 @@ void VeskInstallLicenseScreen::UninstallExisting()
 
 void VeskInstallLicenseScreen::on_uninstallCheckTimer_timeout()
 {
-    if (m_uninstalledEvent == nullptr ||
-        m_uninstalledEvent->Wait(0) != os::NamedEvent::WaitResult::kSignalled) {
+    if (m_uninstalledEvent == nullptr || m_uninstalledEvent->Wait(0) != os::NamedEvent::WaitResult::kSignalled) {
         return;
     }
     Log(LogLevelInfo, "Uninstallation has finished.");

@@ -518,7 +518,7 @@ bool VeskInstallProgressScreen::LaunchAfterInstallation()
 {
     const ConfigFile& config = VeskInstallApplication::Instance()->GetConfig();
     return config.GetValue(u"Installer", u"GameInternetShortcut", std::u16string()).empty() ? LaunchGame()
-                                                                                             : OpenGameWebsite();
+                                                                                            : OpenGameWebsite();
 }
 
 bool VeskInstallProgressScreen::LaunchGame()
