@@ -217,6 +217,9 @@ TEST_F(LicensePage, DeclineClosesTheInstaller)
     EXPECT_EQ("0", ReportValue("eulaaccepted"));
     EXPECT_EQ("cancelled", ReportValue("result"));
     EXPECT_NE(std::string::npos, WindowLog().find("EULA has been declined."));
+    // Nothing was started, so nothing is cancelled when the installer ends.
+    m_application.reset();
+    EXPECT_EQ(std::string::npos, WindowLog().find("Cancelling installation."));
 }
 
 TEST_F(LicensePage, AcceptStartsANewInstallationInTheFolder)

@@ -161,7 +161,11 @@ void VeskInstallProgressScreen::StopInstallation()
 
 void VeskInstallProgressScreen::Shutdown()
 {
-    StopInstallation();
+    // Only a run that was started has anything to cancel: a window closed on the licence page
+    // logs no cancellation.
+    if (m_installThread.joinable()) {
+        StopInstallation();
+    }
     // A game that is still starting goes on by itself.
     if (m_gameStartupCheckTimer != nullptr) {
         m_gameStartupCheckTimer->stop();
