@@ -310,6 +310,9 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         self._handle("POST")
 
+    def do_PUT(self):
+        self._handle("PUT")
+
     # -- proxy: CONNECT tunnels to this server's own listeners --------------------------------
     def do_CONNECT(self):
         """A forward proxy for TLS: scripted by the rule of the path "CONNECT". With
@@ -385,7 +388,7 @@ class Handler(BaseHTTPRequestHandler):
     def _handle(self, method):
         parsed = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parsed.path)
-        body = self._read_body() if method == "POST" else b""
+        body = self._read_body() if method in ("POST", "PUT") else b""
         if parsed.path.startswith("/_ctl/") and self.server.name == "http":
             return self._control(parsed.path, body)
 
@@ -456,10 +459,14 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return status
 
-        # The body: an explicit text, a file named by the rule, or the file at the path.
+        # The body: an explicit text, a file named by the rule, or the file at the path. An upload
+        # (PUT) is taken and answered 201 Created with an empty body unless the rule says more.
         data = None
         filename = None
-        if "body" in rule:
+        if method == "PUT" and "body" not in rule and int(rule.get("status", 201)) < 300:
+            data = b""
+            rule = dict(rule, status=rule.get("status", 201))
+        elif "body" in rule:
             data = rule["body"].encode("latin-1")
         elif int(rule.get("status", 200)) < 300:
             filename = self._local_file(rule.get("file", path))
