@@ -15,7 +15,6 @@
 #include "GuiThreadSupport.h"
 #include "PortalTestSupport.h"
 #include "cinder/cinderui/accounts/AuthTokenDownloader.h"
-#include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/PortalClipboard.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingLogger.h"
@@ -241,20 +240,8 @@ TEST_F(QdSignIn, TouchMakesNoRequestAndKeepsTheResult)
     EXPECT_TRUE(auth->GetResponse().selectionServers.empty());
 }
 
-// The sign-in task's result, as the window receives it.
-class Recipient : public AuthTokenRecipient {
-public:
-    void ReceiveAuthToken(GameAuthResult::ResponseData token, int code) override
-    {
-        response = token;
-        result = code;
-    }
-    GameAuthResult::ResponseData response;
-    int result = -1;
-};
-
 // Runs a QD sign-in made by the factory on a task thread, reading the desktop's clipboard.
-int SignInOnTaskThread(Recipient& recipient)
+int SignInOnTaskThread(test::TaskResult& recipient)
 {
     AuthSchemeFromName("qd");
     GameAuth* auth = GameAuth::Create();
@@ -277,7 +264,7 @@ TEST_F(QdSignIn, ATaskThreadReadsTheDesktopClipboard)
     data->setData(GameAuthQD::kClipboardFormat, QByteArray::fromStdString(test::EncodePortalData(
                                                     {test::PortalFields("h", "1", "a", "b", kCookie)}, kKey)));
     QGuiApplication::clipboard()->setMimeData(data);
-    Recipient recipient;
+    test::TaskResult recipient;
     EXPECT_EQ(GameAuthResult::Success, SignInOnTaskThread(recipient));
     EXPECT_EQ("a,b," + kCookie, recipient.response.authToken);
     EXPECT_EQ("h:1", recipient.response.selectionServers);
@@ -298,12 +285,12 @@ TEST_F(QdSignIn, APortalProcessOwnsTheClipboard)
          events},
         portal));
     ASSERT_EQ("ready", portal.firstLine);
-    Recipient recipient;
+    test::TaskResult recipient;
     EXPECT_EQ(GameAuthResult::Success, SignInOnTaskThread(recipient));
     EXPECT_EQ("player7", recipient.response.accountName);
     EXPECT_EQ("sel.test:7000", recipient.response.selectionServers);
     // A second sign-in in the same run reuses the first; the clipboard no longer holds the data.
-    Recipient again;
+    test::TaskResult again;
     EXPECT_EQ(GameAuthResult::Success, SignInOnTaskThread(again));
     EXPECT_EQ(recipient.response.authToken, again.response.authToken);
     const QMimeData* now = QGuiApplication::clipboard()->mimeData();

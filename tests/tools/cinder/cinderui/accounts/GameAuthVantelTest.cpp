@@ -11,24 +11,12 @@
 #include "GuiThreadSupport.h"
 #include "PublisherFolder.h"
 #include "cinder/cinderui/accounts/AuthTokenDownloader.h"
-#include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/VantelLauncher.h"
 
 namespace ZEL {
 namespace {
 
 using test::PublisherFolder;
-
-class Recipient : public AuthTokenRecipient {
-public:
-    void ReceiveAuthToken(GameAuthResult::ResponseData token, int code) override
-    {
-        response = token;
-        result = code;
-    }
-    GameAuthResult::ResponseData response;
-    int result = -1;
-};
 
 // Serves the application's event loop until something asks it to quit; the exit code, or -1
 // when nothing did within a generous time.
@@ -82,7 +70,7 @@ TEST_F(PublisherFolder, WithoutTheArgumentsTheSignInTaskRestartsThePublisherLaun
         SCOPED_TRACE(row.name);
         std::filesystem::remove(m_record);
         VantelLauncher::ResetProcessState();
-        Recipient recipient;
+        test::TaskResult recipient;
         AuthTokenDownloader task(VantelBackend(row.commandLine, row.useCached).release());
         task.SetRecipient(&recipient);
         task.start();
