@@ -87,7 +87,7 @@ protected:
     QPushButton* Button(const char* name) { return Child<QPushButton>(name); }
     QLabel* Label(const char* name) { return Child<QLabel>(name); }
     QProgressBar* Bar() { return Child<QProgressBar>("progressBar"); }
-    // Shown and enabled, as "1"/"0" pairs, for one readable comparison.
+    // "shown" or "hidden", then "+on" or "+off" for enabled, for one readable comparison.
     std::string State(const char* name)
     {
         QWidget* widget = Child<QWidget>(name);
