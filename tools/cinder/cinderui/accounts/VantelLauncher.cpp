@@ -67,9 +67,8 @@ int VantelLauncher::ParseAreaArguments(const std::u16string& commandLine)
         arguments.push_back(ToWide(ThisProgramPath()));
     bool haveId = false;
     bool haveAddress = false;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        if (i + 1 >= arguments.size())
-            break;
+    // Each option takes the argument after it; an option that is the last argument is ignored.
+    for (size_t i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == u"-AreaID") {
             haveId = true;
             s_areaId = DecimalValue(arguments[i + 1]);

@@ -285,6 +285,7 @@ TEST_F(QdSignIn, APortalProcessOwnsTheClipboard)
          events},
         portal));
     ASSERT_EQ("ready", portal.firstLine);
+    ASSERT_TRUE(test::WaitForClipboardOfAnotherProgram(GameAuthQD::kClipboardFormat));
     test::TaskResult recipient;
     EXPECT_EQ(GameAuthResult::Success, SignInOnTaskThread(recipient));
     EXPECT_EQ("player7", recipient.response.accountName);

@@ -30,8 +30,11 @@ int ExitCodeOfEventLoop()
     return application.exec();
 }
 
+// A Vantel back end made by the factory. The application object exists first: the back end
+// asks it to quit, which nothing could without one.
 std::unique_ptr<GameAuth> VantelBackend(const std::u16string& commandLine, bool useCached)
 {
+    test::AccountsApplication();
     AuthSchemeFromName("vantel");
     std::unique_ptr<GameAuth> auth(GameAuth::Create());
     EXPECT_NE(nullptr, dynamic_cast<GameAuthVantel*>(auth.get()));

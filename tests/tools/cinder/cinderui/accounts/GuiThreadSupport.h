@@ -16,6 +16,11 @@ QApplication& AccountsApplication();
 // Runs `work` on a thread of its own and serves the GUI thread's events until it has returned.
 void RunOffGuiThread(const std::function<void()>& work);
 
+// Serves the GUI thread's events until this process sees another program owning the clipboard
+// with data of `format` (the desktop tells a program of a new owner by an event); false when it
+// does not within a generous time.
+bool WaitForClipboardOfAnotherProgram(const QString& format);
+
 // Keeps what a sign-in task handed over.
 class TaskResult : public AuthTokenRecipient {
 public:

@@ -106,6 +106,7 @@ protected:
         m_events = m_folder / "events.txt";
         ASSERT_TRUE(test::StartServerProcess({ZEL_PORTAL_STAND_IN, text, m_events}, m_portal));
         ASSERT_EQ("ready", m_portal.firstLine);
+        ASSERT_TRUE(test::WaitForClipboardOfAnotherProgram(QString::fromStdString(kFormat)));
     }
 
     // The stand-in's event lines once `line` is among them (or after a generous deadline).
