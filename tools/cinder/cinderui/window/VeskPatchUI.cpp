@@ -102,6 +102,8 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
+    m_ui->downloadProgress->SetPatchControl(this);
+    m_progressPage = m_ui->downloadProgress;  // until the first version-list run chooses
     m_ui->downloadProgress->hide();
     m_ui->streamingProgress->hide();
 

@@ -18,6 +18,8 @@
 
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "PatchControl.h"
+#include "ProgressNotification.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -38,7 +40,7 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget {
+class VeskPatchUI : public QWidget, public PatchControl {
     Q_OBJECT
 
 public:
@@ -97,6 +99,20 @@ public:
     bool IsStreamingDepot() const { return !IsClassicDepot(); }
     bool IsDirectSignIn() const;
     bool IsTaskRunning() const { return m_taskType != 0; }
+
+    // What the progress pages' buttons ask (VeskPatchUIControl.cpp).
+    void Play() override;
+    void PatchAndPlay() override;
+    void Update() override;
+    void Cancel() override;
+    void Throttle() override;
+    void SetPaused(bool paused) override;
+    void Back() override;
+    void SetTaskbarProgress(quint64 done, quint64 total) override;
+    // The launcher's two-letter language code, for the social screen.
+    QString GetLanguage() const;
+    // The progress page the window feeds now.
+    ProgressNotification* ProgressPage() const { return m_progressPage; }
 
     // Asks the account server's "/time" for its clock (the offset is kept until a valid answer).
     void QueryServerTime();
@@ -177,6 +193,7 @@ private:
     std::unique_ptr<CredentialStore> m_credentialStore;
     std::unique_ptr<WindowMessageReceiver> m_messages;
     std::unique_ptr<TaskbarProgress> m_taskbar;
+    ProgressNotification* m_progressPage = nullptr;  // one of the form's pages: not owned
     QNetworkAccessManager* m_timeManager = nullptr;
     QNetworkAccessManager* m_configOverrideManager = nullptr;
     QNetworkAccessManager* m_reportManager = nullptr;

@@ -264,6 +264,36 @@ int main(int argc, char** argv)
         p.drawPath(arrow);
     });
 
+    // The download page's bar: its fill (stretched over the chunk), its frame, and the shield
+    // the big button carries when patching needs administrator rights.
+    Picture("progressbar_fill.png", 32, 26, [](QPainter& p, const QRectF& r) {
+        QLinearGradient fill(r.topLeft(), r.bottomLeft());
+        fill.setColorAt(0, QColor(236, 214, 140));
+        fill.setColorAt(0.5, QColor(196, 150, 62));
+        fill.setColorAt(1, QColor(120, 84, 30));
+        p.fillRect(r, fill);
+    });
+    Picture("progressbar_frame.png", 501, 32, [](QPainter& p, const QRectF& r) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kBronze, 3));
+        p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
+        p.setPen(QPen(kGold, 1));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
+    });
+    Picture("shield.png", 24, 24, [](QPainter& p, const QRectF&) {
+        QPainterPath shield;
+        shield.moveTo(12, 1.5);
+        shield.lineTo(21.5, 5);
+        shield.cubicTo(21.5, 14, 17, 19.5, 12, 22.5);
+        shield.cubicTo(7, 19.5, 2.5, 14, 2.5, 5);
+        shield.closeSubpath();
+        p.fillPath(shield, QColor(40, 96, 200));
+        p.fillRect(QRectF(12, 3, 9, 9), QColor(236, 196, 40));
+        p.fillRect(QRectF(3, 12, 9, 9), QColor(236, 196, 40));
+        p.setPen(QPen(QColor(20, 30, 60), 1.2));
+        p.drawPath(shield);
+    });
+
     s_folder = root;
     Picture("cinderui.ico", 32, 32, [](QPainter& p, const QRectF& r) {
         p.setBrush(QColor(100, 30, 24));
