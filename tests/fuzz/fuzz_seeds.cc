@@ -4,6 +4,7 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
+#include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
@@ -190,6 +191,25 @@ void WorkerMessageSeeds()
     Save("worker_message", 2,
          std::string(1, '\2') +
              std::string(reinterpret_cast<const char*>(progress.GetData()) + 4, progress.GetSize() - 4));
+}
+
+// One record of every game-client type, whole and cut short.
+void GameClientMessageSeeds()
+{
+    int number = 0;
+    auto save = [&](const ZEL::GameClientRecord& record) {
+        Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size));
+        Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size / 2 + 2));
+    };
+    save(ZEL::GameClientMessages::Write(ZEL::DownloadAssetMessage{0x1122334455667788ull, 200, 0}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetDownloadMessage{0x1122334455667788ull}));
+    save(ZEL::GameClientMessages::Write(ZEL::StreamAssetMessage{42, 4096, 0, 3, 250}));
+    save(ZEL::GameClientMessages::Write(ZEL::AssetDataReadyMessage{42, 0, 8192}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetStreamMessage{42, 3, 0}));
+    save(ZEL::GameClientMessages::Write(ZEL::DownloadAssetGroupMessage{0xABCD, 10, 20}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetGroupMessage{0xABCD}));
+    save(ZEL::GameClientMessages::WriteStreamingFinished(ZEL::kStreamingCancelled));
+    save(ZEL::GameClientMessages::Write(ZEL::GameClientStatus{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 void DebugSectionSeeds()
@@ -471,6 +491,7 @@ int main(int argc, char** argv)
     ChannelSeeds();
     MessageSeeds();
     WorkerMessageSeeds();
+    GameClientMessageSeeds();
     DebugSectionSeeds();
     ManifestSeeds();
     PatchSeeds();
