@@ -183,6 +183,7 @@ bool StreamingManager::StartWorkerThreads()
         }
     }
     m_assetPort = std::make_unique<os::CompletionPort>(m_assetThreadCount);
+    m_directRoute.SetAssetPort(m_assetPort.get(), m_assetThreadCount);
     for (uint32_t i = 0; i < m_assetThreadCount; ++i) {
         try {
             m_assetThreads.emplace_back(&StreamingManager::AssetProcessorThread, this);
@@ -229,15 +230,8 @@ bool StreamingManager::Start(bool recovery, bool elevated)
 
 bool StreamingManager::CreateGameClientChannel()
 {
-    auto channel = std::make_unique<SharedMemoryChannel>();
-    if (!channel->CreateChannel(kGameChannelSize, kGameChannelSize))
-        return false;
-    m_gameChannel = std::move(channel);
-    m_gameClientConnected = false;
-    if (m_elevated)
-        SetProcessPermissions();
-    SendChannelCreated();
-    return true;
+    // The channel announces itself (AnnounceGameChannel), now and after every disconnection.
+    return m_gameClient.CreateGameClientChannel();
 }
 
 void StreamingManager::SetProcessPermissions()
@@ -514,9 +508,7 @@ bool StreamingManager::SendToUi(const uint8_t* bytes, uint32_t length)
 
 bool StreamingManager::SendToGameClient(const uint8_t* bytes, uint32_t length)
 {
-    if (!m_gameChannel || !m_gameClientConnected)
-        return false;
-    return m_gameChannel->Send(bytes, length);
+    return m_gameClient.SendToGameClient(bytes, length);
 }
 
 void StreamingManager::SendPhase(uint32_t phase)
@@ -569,12 +561,12 @@ void StreamingManager::SendNonCorePhase()
     SendPhase(kPhaseNonCore);
 }
 
-void StreamingManager::SendChannelCreated()
+void StreamingManager::SendChannelCreated(uint32_t processId, uint32_t mappingHandle)
 {
     MessageWriter writer(16);
     writer.AppendU32(kMessageChannelCreated);
-    writer.AppendU32(os::GetCurrentProcessId());
-    writer.AppendU32(static_cast<uint32_t>(m_gameChannel->GetMappingHandle()));
+    writer.AppendU32(processId);
+    writer.AppendU32(mappingHandle);
     SendToUi(writer.GetData(), writer.GetSize());
 }
 
@@ -607,7 +599,7 @@ void StreamingManager::SendLowDiskSpace(uint64_t required, uint64_t available)
     SendToUi(writer.GetData(), writer.GetSize());
 }
 
-StreamingManager::GameClientStatus StreamingManager::MakeGameClientStatus() const
+GameClientStatus StreamingManager::MakeGameClientStatus() const
 {
     GameClientStatus status;
     const size_t coreCount = m_assetMap.GetCorePaks().size();
@@ -619,24 +611,11 @@ StreamingManager::GameClientStatus StreamingManager::MakeGameClientStatus() cons
     status.coreBytesDone = coreOutstanding ? m_pakBytesDone : m_statistics.totalCoreSize;
     status.nonCoreBytesDone =
         coreOutstanding ? 0 : (nonCoreOutstanding ? m_pakBytesDone : m_statistics.totalNonCoreSize);
-    status.directBytesReceived = m_directBytesReceived;
-    status.directBytesRequested = m_directBytesRequested;
+    status.directBytesReceived = m_directRoute.GetBytesReceived();
+    status.directBytesRequested = m_directRoute.GetBytesRequested();
     status.pakRate = static_cast<uint32_t>(m_pakMeter.GetAverageRate());
-    status.directRate = static_cast<uint32_t>(m_directMeter.GetAverageRate());
+    status.directRate = static_cast<uint32_t>(m_directRoute.GetRateMeter().GetAverageRate());
     return status;
-}
-
-void StreamingManager::WriteGameClientStatus(const GameClientStatus& status, MessageWriter& writer)
-{
-    writer.AppendU32(kGameStreamingStatus);
-    writer.AppendU64(status.coreBytesDone);
-    writer.AppendU64(status.totalCoreSize);
-    writer.AppendU64(status.nonCoreBytesDone);
-    writer.AppendU64(status.totalNonCoreSize);
-    writer.AppendU64(status.directBytesReceived);
-    writer.AppendU64(status.directBytesRequested);
-    writer.AppendU32(status.pakRate);
-    writer.AppendU32(status.directRate);
 }
 
 void StreamingManager::SendStatus(bool forced)
@@ -644,9 +623,8 @@ void StreamingManager::SendStatus(bool forced)
     if (!forced && m_statusStopwatch.GetElapsedSeconds() < kStatusSeconds)
         return;
     m_statusStopwatch.Reset();
-    MessageWriter writer(64);
-    WriteGameClientStatus(MakeGameClientStatus(), writer);
-    SendToGameClient(writer.GetData(), writer.GetSize());
+    const GameClientRecord record = GameClientMessages::Write(MakeGameClientStatus());
+    SendToGameClient(record.bytes, record.size);
 }
 
 void StreamingManager::SendProgressAndStatus(bool forced)
@@ -657,10 +635,8 @@ void StreamingManager::SendProgressAndStatus(bool forced)
 
 void StreamingManager::SendStreamingFinished(bool result)
 {
-    MessageWriter writer(8);
-    writer.AppendU32(kGameStreamingFinished);
-    writer.AppendU8(m_cancelled ? 2 : (result ? 0 : 1));
-    SendToGameClient(writer.GetData(), writer.GetSize());
+    m_gameClient.SendStreamingFinished(m_cancelled ? kStreamingCancelled
+                                                   : (result ? kStreamingSucceeded : kStreamingFailed));
 }
 
 // ---- PAK selection host -----------------------------------------------------------------
@@ -713,10 +689,9 @@ void StreamingManager::Finalize()
     m_pakDownloads.clear();
     // Jobs still on the processor threads see the terminate flag and end as Aborted; their
     // PAKs then leave the list.
-    while (!m_pakProcessing.empty() || !m_directProcessing.empty()) {
+    while (!m_pakProcessing.empty()) {
         ProcessPaks();
-        ProcessAssetDownloads();
-        if (m_pakProcessing.empty() && m_directProcessing.empty())
+        if (m_pakProcessing.empty())
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -724,7 +699,7 @@ void StreamingManager::Finalize()
     m_downloader.reset();
     StopWorkerThreads();
     m_store.Close();
-    m_gameChannel.reset();
+    m_gameClient.CloseChannel();
     m_assetMap.ReleaseManifest();
     m_patcherSettings.reset();
     m_gameSettings.reset();

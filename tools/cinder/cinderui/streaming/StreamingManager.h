@@ -27,10 +27,15 @@
 #include <utility>
 #include <vector>
 
+#include "cinder/cinderui/streaming/AssetDownloads.h"
+#include "cinder/cinderui/streaming/AssetDownloadsHost.h"
 #include "cinder/cinderui/streaming/AssetMap.h"
 #include "cinder/cinderui/streaming/AssetStore.h"
 #include "cinder/cinderui/streaming/AssetStoreHost.h"
+#include "cinder/cinderui/streaming/GameClientRequests.h"
+#include "cinder/cinderui/streaming/GameClientRequestsHost.h"
 #include "cinder/cinderui/streaming/NetSessionOwnerCallbacks.h"
+#include "cinder/cinderui/streaming/OlderDataImportHost.h"
 #include "cinder/cinderui/streaming/PakFileReader.h"
 #include "cinder/cinderui/streaming/PakSelectionHost.h"
 #include "cinder/cinderui/streaming/PakState.h"
@@ -50,13 +55,14 @@ namespace ZEL {
 class MessageWriter;
 class SharedMemoryChannel;
 class StreamingDownloaderNetSession;
-struct AssetDownload;  // a direct download of (part of) one asset
-struct StreamRequest;  // a game client's stream of one asset
 
 class StreamingManager : public StreamingDownloaderCallbacks,
                          public AssetStoreHost,
                          public PakSelectionHost,
-                         public NetSessionOwnerCallbacks {
+                         public NetSessionOwnerCallbacks,
+                         public AssetDownloadsHost,
+                         public GameClientRequestsHost,
+                         public OlderDataImportHost {
 public:
     class RemoteLogger;
 
@@ -83,36 +89,10 @@ public:
     static constexpr uint32_t kPakHeaderSize = 16;
     static constexpr uint32_t kPakEntrySize = 60;
 
-    // Messages between the manager and the game client (u32 type first).
-    enum GameClientMessage : uint32_t {
-        kGameDownloadAsset = 1,
-        kGameCancelAssetDownload = 2,
-        kGameStreamAsset = 3,
-        kGameAssetDataReady = 4,
-        kGameCancelAssetStream = 5,
-        kGameDownloadAssetGroup = 6,
-        kGameCancelAssetGroup = 7,
-        kGameStreamingFinished = 8,
-        kGameStreamingStatus = 9,
-    };
-
-    // The game client's status record (message 9), 56 bytes.
-    struct GameClientStatus {
-        uint64_t coreBytesDone = 0;
-        uint64_t totalCoreSize = 0;
-        uint64_t nonCoreBytesDone = 0;
-        uint64_t totalNonCoreSize = 0;
-        uint64_t directBytesReceived = 0;
-        uint64_t directBytesRequested = 0;
-        uint32_t pakRate = 0;
-        uint32_t directRate = 0;
-    };
 
     // The result statistics as (key, value) in report order, zero values left out.
     using StatisticsList = std::vector<std::pair<std::string, std::string>>;
     static StatisticsList ListStatistics(const StreamingStatistics& statistics);
-    // Message 9 with the record's 56 bytes.
-    static void WriteGameClientStatus(const GameClientStatus& status, MessageWriter& writer);
 
     StreamingManager();
     ~StreamingManager() override;
@@ -152,7 +132,7 @@ public:
     // One worker message to the launcher, under the send lock; true without a launcher channel.
     bool SendToUi(const uint8_t* bytes, uint32_t length) override;
     // One message to the game client; false without a game channel or client, or without room.
-    bool SendToGameClient(const uint8_t* bytes, uint32_t length);
+    bool SendToGameClient(const uint8_t* bytes, uint32_t length) override;
     const AssetManifest* GetAssetManifest() override { return m_assetMap.GetManifest(); }
     const PatchDepotConfig& GetDepotConfig() override { return m_depot; }
 
@@ -164,12 +144,12 @@ public:
 
     // Read access for the tests and the import.
     AssetMap& GetAssetMap() { return m_assetMap; }
-    AssetStore& GetStore() { return m_store; }
+    AssetStore& GetStore() override { return m_store; }
     const StreamingStatistics& GetRunStatistics() const { return m_statistics; }
     uint32_t GetPakThreadCount() const { return m_pakThreadCount; }
     uint32_t GetAssetThreadCount() const { return m_assetThreadCount; }
-    uint32_t GetActivePakJobLimit() const { return m_activePakJobLimit; }
-    StreamingDownloader* GetDownloader() { return m_downloader.get(); }
+    uint32_t GetActivePakJobLimit() const override { return m_activePakJobLimit; }
+    StreamingDownloader* GetDownloader() override { return m_downloader.get(); }
     const std::string& GetAssetFolder() const { return m_assetFolder; }
     const std::string& GetDownloadFolder() const { return m_downloadFolder; }
     bool IsThrottleActive() const { return m_throttleActive; }
@@ -215,7 +195,7 @@ public:
     void ResetPak(PakState& pak);
     bool AllPaksDone() const;
     // Re-evaluates the PAK transfer throttle after a pause, throttle or direct-download change.
-    void UpdateThrottle();
+    void UpdateThrottle() override;
     void ThrottlePakTransfers(int32_t down, int32_t up);
     void StopThrottle();
 
@@ -223,8 +203,8 @@ public:
     bool DispatchUiMessage(const uint8_t* bytes, uint32_t length);
 
     // ---- Game client and direct route (StreamingManagerDirect.cpp) -----------------------
-    // Not built yet: the game channel is created and announced, but its requests are not read
-    // and no direct download or stream is made. These are the seams the direct route fills.
+    // The game client's requests (GameClientRequests) and the direct downloads and streams that
+    // serve them (AssetDownloads), which work through the host interfaces below.
     bool PollGameClient(float seconds);
     // Moves the direct route's jobs on; true while none failed.
     bool ProcessAssetDownloads();
@@ -239,10 +219,30 @@ public:
     // True while a direct download that serves no stream is registered.
     bool HasPlainDirectDownloads() const;
     // Direct downloads in flight (the throttle holds PAK transfers from 3 on).
-    uint32_t GetDirectDownloadCount() const { return static_cast<uint32_t>(m_directDownloads.size()); }
+    uint32_t GetDirectDownloadCount() const { return static_cast<uint32_t>(m_directRoute.GetInFlightCount()); }
     // Sends message 8 to the game client: 0 success, 1 failure, 2 cancelled.
     void SendStreamingFinished(bool result);
     static void AssetProcessorThread(StreamingManager* manager);
+    AssetDownloads& GetDirectRoute() { return m_directRoute; }
+    GameClientRequests& GetGameClient() { return m_gameClient; }
+
+    // ---- AssetDownloadsHost and GameClientRequestsHost (StreamingManagerDirect.cpp) -------
+    std::string GetRangeUrl(uint16_t pakIndex) override;
+    void SendStatus(bool forced) override;
+    const AssetManifest* GetManifest() override { return m_assetMap.GetManifest(); }
+    void AnnounceGameChannel(uint32_t processId, uint32_t mappingHandle) override;
+
+    // ---- Import of older data (StreamingManagerImport.cpp) --------------------------------
+    // Installed manifests with their PAKs, then the PAKs of a classic depot, into the store;
+    // after Initialize and before Run.
+    bool ImportOlderData();
+    bool InitializeManifest(const std::string& path) override;
+    void ReleaseManifest() override;
+    bool CheckStore() override;
+    std::vector<PakState*> GetPaks() override;
+    void PrepareImportPak(PakState& pak, const std::string& localPath) override;
+    uint32_t GetPakStage(const PakState& pak) override;
+    void GetPakWork(const PakState& pak, uint64_t& done, uint64_t& total) override;
 
 protected:
     // ---- Start-up and end (StreamingManager.cpp) ------------------------------------------
@@ -258,7 +258,7 @@ protected:
     void Finalize();
 
     void SendStreamingStarted();
-    void SendChannelCreated();
+    void SendChannelCreated(uint32_t processId, uint32_t mappingHandle);
     void SendPakDownloadsComplete();
     void SendPakDownloadsThrottled(bool forced);
     void SendPakDownloadsUnthrottled();
@@ -266,7 +266,6 @@ protected:
     // Message 4 for the PAK bytes, and for the PAK jobs handed to processing.
     void SendPakProgress();
     void SendJobProgress();
-    void SendStatus(bool forced);
     GameClientStatus MakeGameClientStatus() const;
 
     // ---- The PAK pipeline's steps and jobs (StreamingManagerPipeline.cpp) -----------------
@@ -299,11 +298,7 @@ protected:
     TransferRateMeter m_importMeter;
     // 6. Pipeline maps and queues.
     zel::unordered_map<uint32_t, PakState*> m_pakDownloads;  // request id -> PAK
-    zel::unordered_map<uint32_t, AssetDownload*> m_directDownloads;  // request id -> direct download
-    zel::unordered_map<uint64_t, AssetDownload*> m_assetDownloads;   // asset id -> direct download
-    zel::unordered_map<uint32_t, StreamRequest*> m_streams;          // stream id -> stream
-    std::vector<PakState*> m_pakProcessing;                          // in download order
-    std::vector<AssetDownload*> m_directProcessing;
+    std::vector<PakState*> m_pakProcessing;  // in download order
     // 8. Processor threads.
     std::unique_ptr<os::CompletionPort> m_pakPort;
     std::vector<std::thread> m_pakThreads;
@@ -320,10 +315,8 @@ protected:
     // 10. PAK transfer progress.
     uint64_t m_pakBytesDone = 0;
     TransferRateMeter m_pakMeter;
-    // 11. Direct downloads.
-    uint64_t m_directBytesRequested = 0;
-    uint64_t m_directBytesReceived = 0;
-    TransferRateMeter m_directMeter;
+    // 11. Direct downloads and streams (their maps, queue, byte counts and rate meter).
+    AssetDownloads m_directRoute{*this};
     // 12. Paces SendStatus.
     Stopwatch m_statusStopwatch;
     // 13. Settings.
@@ -346,8 +339,8 @@ protected:
     struct UiLink;
     std::shared_ptr<UiLink> m_uiLink;
     SharedMemoryChannel* m_uiChannel = nullptr;
-    std::unique_ptr<SharedMemoryChannel> m_gameChannel;
-    bool m_gameClientConnected = false;
+    // The game channel and the game client's requests.
+    GameClientRequests m_gameClient{*this, m_directRoute};
     std::unique_ptr<StreamingDownloader> m_downloader;
     // The NetSession downloader while it is being set up (it asks for the terms then) and while
     // it is the downloader: the launcher's answer goes to it.

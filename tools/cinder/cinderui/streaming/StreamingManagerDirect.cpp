@@ -1,51 +1,74 @@
-// The game client's side of a streaming run: its requests for single assets, asset groups and
-// streams, and the direct downloads that serve them.
-//
-// NOT BUILT YET. The game channel is created and announced to the launcher (StreamingManager.cpp),
-// but nothing here reads it: a game client that connects gets the status and data-ready
-// messages of the PAK pipeline only, its requests go unanswered, and no direct download or
-// stream is ever registered, so the maps these functions work on stay empty. Each function
-// below is a seam with exactly that behaviour; the direct route replaces them.
+// The game client's side of a streaming run: the manager hands the game channel, the client's
+// requests and the direct downloads and streams to GameClientRequests and AssetDownloads, and
+// serves them as their host.
 #include "cinder/cinderui/streaming/StreamingManager.h"
+
+#include "cinder/cinderui/streaming/PakState.h"
 
 namespace ZEL {
 
-bool StreamingManager::PollGameClient(float)
+bool StreamingManager::PollGameClient(float seconds)
 {
-    return true;
+    return m_gameClient.PollGameClient(seconds);
 }
 
 bool StreamingManager::ProcessAssetDownloads()
 {
-    return true;
+    return m_directRoute.ProcessAssetDownloads();
 }
 
-bool StreamingManager::OnAssetData(uint32_t, uint64_t, const void*, uint32_t)
+bool StreamingManager::OnAssetData(uint32_t requestId, uint64_t offset, const void* data, uint32_t size)
 {
-    return true;
+    return m_directRoute.OnAssetData(requestId, offset, data, size);
 }
 
-void StreamingManager::OnAssetDownloaded(uint32_t) {}
+void StreamingManager::OnAssetDownloaded(uint32_t requestId)
+{
+    m_directRoute.OnAssetDownloaded(requestId);
+}
 
-void StreamingManager::WithdrawAllAssetDownloads(AssetState&) {}
+void StreamingManager::WithdrawAllAssetDownloads(AssetState& asset)
+{
+    m_directRoute.WithdrawAllAssetDownloads(asset);
+}
 
-void StreamingManager::CancelStreamsForAsset(uint64_t) {}
+void StreamingManager::CancelStreamsForAsset(uint64_t assetId)
+{
+    m_directRoute.CancelStreamsForAsset(assetId);
+}
 
-void StreamingManager::CancelAllAssetDownloads() {}
+void StreamingManager::CancelAllAssetDownloads()
+{
+    m_directRoute.CancelAll();
+}
 
 bool StreamingManager::HasPlainDirectDownloads() const
 {
-    return !m_directDownloads.empty();
+    return m_directRoute.HasPlainDownloads();
 }
 
 void StreamingManager::AssetProcessorThread(StreamingManager* manager)
 {
-    // An empty packet ends the thread; the direct route posts its jobs here.
-    for (;;) {
-        const os::CompletionPacket packet = manager->m_assetPort->Get();
-        if (packet.overlapped == nullptr)
-            return;
+    AssetDownloads::RunAssetProcessor(*manager->m_assetPort);
+}
+
+std::string StreamingManager::GetRangeUrl(uint16_t pakIndex)
+{
+    const zel::vector<PakState>& paks = m_assetMap.GetPaks();
+    if (pakIndex < paks.size() && paks[pakIndex].index == pakIndex)
+        return PakRangeUrl(paks[pakIndex]);
+    for (const PakState& pak : paks) {
+        if (pak.index == pakIndex)
+            return PakRangeUrl(pak);
     }
+    return std::string();
+}
+
+void StreamingManager::AnnounceGameChannel(uint32_t processId, uint32_t mappingHandle)
+{
+    if (m_elevated)
+        SetProcessPermissions();
+    SendChannelCreated(processId, mappingHandle);
 }
 
 }  // namespace ZEL

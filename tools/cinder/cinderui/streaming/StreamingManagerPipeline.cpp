@@ -95,7 +95,7 @@ bool StreamingManager::OnData(uint32_t requestId, uint64_t offset, const void* d
     auto pak = m_pakDownloads.find(requestId);
     if (pak != m_pakDownloads.end())
         return OnPakData(*pak->second, offset, data, size);
-    if (m_directDownloads.contains(requestId))
+    if (m_directRoute.Owns(requestId))
         return OnAssetData(requestId, offset, data, size);
     return true;
 }
@@ -107,7 +107,7 @@ void StreamingManager::OnRequestComplete(uint32_t requestId)
         OnPakDownloaded(requestId, *pak->second);
         return;
     }
-    if (m_directDownloads.contains(requestId))
+    if (m_directRoute.Owns(requestId))
         OnAssetDownloaded(requestId);
 }
 
@@ -314,7 +314,9 @@ void StreamingManager::OnPakFinished(PakState& pak)
         ++m_corePaksDone;
         if (m_corePaksDone == m_assetMap.GetCorePaks().size() && !IsTerminating())
             m_assetMap.QueueNonCorePaks();
-    } else {
+    } else if (pak.priority != 0) {
+        // An installed PAK of the import (priority 0) is no download of the run: it counts
+        // neither as core nor as non-core progress for the game client.
         ++m_nonCorePaksDone;
     }
 }
