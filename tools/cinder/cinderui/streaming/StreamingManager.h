@@ -219,7 +219,7 @@ public:
     // True while a direct download that serves no stream is registered.
     bool HasPlainDirectDownloads() const;
     // Direct downloads in flight (the throttle holds PAK transfers from 3 on).
-    uint32_t GetDirectDownloadCount() const { return static_cast<uint32_t>(m_directRoute.GetInFlightCount()); }
+    virtual uint32_t GetDirectDownloadCount() const { return static_cast<uint32_t>(m_directRoute.GetInFlightCount()); }
     // Sends message 8 to the game client: 0 success, 1 failure, 2 cancelled.
     void SendStreamingFinished(bool result);
     static void AssetProcessorThread(StreamingManager* manager);

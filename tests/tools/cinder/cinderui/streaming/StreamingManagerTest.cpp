@@ -23,10 +23,13 @@ class ProbeManager : public StreamingManager {
 public:
     using StreamingManager::CreateDownloader;
     using StreamingManager::m_depot;
-    using StreamingManager::m_directDownloads;
     using StreamingManager::m_paused;
     using StreamingManager::m_statistics;
     using StreamingManager::m_throttled;
+
+    // Direct downloads in flight as the throttle sees them.
+    uint32_t GetDirectDownloadCount() const override { return directDownloads; }
+    uint32_t directDownloads = 0;
 };
 
 }  // namespace ZEL
@@ -476,13 +479,11 @@ TEST_P(ThrottleRule, FromPauseThrottleAndDirectDownloads)
     manager.SetUploadLimit(300);
     manager.m_paused = row.paused;
     manager.m_throttled = row.throttled;
-    for (uint32_t id = 1; id <= row.direct; ++id)
-        manager.m_directDownloads[id] = nullptr;
+    manager.directDownloads = row.direct;
     manager.UpdateThrottle();
     EXPECT_EQ(row.active, manager.IsThrottleActive());
     EXPECT_EQ(row.down, manager.GetThrottleDown());
     EXPECT_EQ(row.up, manager.GetThrottleUp());
-    manager.m_directDownloads.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -500,17 +501,15 @@ TEST(ThrottleRuleSequence, OneDirectDownloadEndsAThrottleAndTwoKeepIt)
 {
     ZEL::test::ScopedRecordingLogger log;
     ProbeManager manager;
-    for (uint32_t id = 1; id <= 3; ++id)
-        manager.m_directDownloads[id] = nullptr;
+    manager.directDownloads = 3;
     manager.UpdateThrottle();
     EXPECT_TRUE(manager.IsThrottleActive());
-    manager.m_directDownloads.erase(3);
+    manager.directDownloads = 2;
     manager.UpdateThrottle();
     EXPECT_TRUE(manager.IsThrottleActive());  // two: unchanged
-    manager.m_directDownloads.erase(2);
+    manager.directDownloads = 1;
     manager.UpdateThrottle();
     EXPECT_FALSE(manager.IsThrottleActive());
-    manager.m_directDownloads.clear();
     std::vector<std::string> texts;
     for (const auto& line : log->lines)
         texts.push_back(line.text);
