@@ -73,8 +73,14 @@ protected:
         run.server->SetRule(kHoldPath, R"({"hold": 60})");
         for (uint32_t i = 0; i < kBlockers; ++i)
             run.Send(GameClientMessages::Write(DownloadAssetMessage{Id(kFirstBlocker + i), 1, 0}));
-        ASSERT_TRUE(run.server->WaitForLog(
-            [&](const std::vector<ZEL::test::ServerRequest>&) { return run.server->HeldCount() == kBlockers; }, 60));
+        ASSERT_TRUE(WaitHeld(kBlockers));
+    }
+    // Waits until the server holds this many requests (a release before they arrive would not
+    // reach them).
+    bool WaitHeld(int count)
+    {
+        return run.server->WaitForLog(
+            [&](const std::vector<ZEL::test::ServerRequest>&) { return run.server->HeldCount() >= count; }, 60);
     }
     static std::string Inflate(const std::string& zlib, size_t size)
     {
@@ -158,7 +164,6 @@ TEST_F(DirectRouteTest, AStreamOfChunkSizeZeroTakes131072BytesAndSkipsRangesInTh
     std::vector<std::string> ranges;
     for (const auto& r : run.server->RequestsFor(kBasePath))
         ranges.push_back(r.range);
-    std::sort(ranges.begin(), ranges.end());
     const std::vector<std::string> expected = {
         "bytes=" + std::to_string(base) + "-" + std::to_string(base + 131071),
         "bytes=" + std::to_string(base + 131072) + "-" + std::to_string(base + 199999)};
@@ -184,6 +189,7 @@ TEST_F(DirectRouteTest, ADuplicateStreamRequestRaisesPriorityAndChunkAndStartsNo
     // A cancel by asset id ends it; the chunk in transfer still completes.
     run.Send(GameClientMessages::Write(CancelAssetStreamMessage{Id(kBig), 0, 0}));
     EXPECT_EQ(run.downloads.GetStreamCount(), 0u);
+    ASSERT_TRUE(WaitHeld(1));
     run.server->Release();
     ASSERT_TRUE(run.Pump([&] { return run.downloads.IsIdle(); }));
     EXPECT_EQ(run.server->RequestsFor(kBasePath).size(), 1u);
@@ -200,10 +206,13 @@ TEST_F(DirectRouteTest, GroupMembersGetInterpolatedPrioritiesAndEachAssetOnce)
     EXPECT_EQ(run.downloads.FindAssetDownload(Id(kSmall))->priority, 15);
     EXPECT_EQ(run.downloads.FindAssetDownload(Id(kZlib))->priority, 20);
     EXPECT_EQ(run.downloads.GetInFlightCount(), 3u);
-    // Cancelling the group withdraws what has not started; started ones go on.
+    // Cancelling the group withdraws what has not started; these have, and go on.
+    ASSERT_TRUE(WaitHeld(3));
     run.Send(GameClientMessages::Write(CancelAssetGroupMessage{kGroup}));
+    EXPECT_EQ(logger->Count([](const auto& l) { return l.text.find("Couldn't cancel download for asset") == 0; }), 3);
     run.server->Release();
     ASSERT_TRUE(run.Pump([&] { return run.downloads.IsIdle(); }));
+    EXPECT_TRUE(Complete(kSmall) && Complete(kConvert) && Complete(kZlib));
 }
 
 TEST_F(DirectRouteTest, TwoRequestsNeedTwoCancelsAndAQueuedDownloadCanBeRaised)
@@ -234,6 +243,7 @@ TEST_F(DirectRouteTest, TwoRequestsNeedTwoCancelsAndAQueuedDownloadCanBeRaised)
     // A blocker is in transfer: its cancel is refused and it completes.
     run.Send(GameClientMessages::Write(CancelAssetDownloadMessage{Id(kFirstBlocker)}));
     EXPECT_EQ(logger->Count([](const auto& l) { return l.text.find("Couldn't cancel download for asset") == 0; }), 1);
+    ASSERT_TRUE(WaitHeld(1));
     run.server->Release();
     ASSERT_TRUE(run.Pump([&] { return run.downloads.IsIdle(); }));
     EXPECT_TRUE(Complete(kFirstBlocker));
@@ -307,11 +317,13 @@ TEST_F(DirectRouteTest, BytesBeyondTheRangeAreCutOffWithAWarning)
     EXPECT_TRUE(run.downloads.OnAssetData(download->requestId, small.offset, bytes.data(),
                                           static_cast<uint32_t>(bytes.size())));
     EXPECT_EQ(download->received, 500u);
+    ASSERT_TRUE(WaitHeld(1));
     EXPECT_EQ(logger->Count([](const auto& l) {
                   return l.text.find("Truncating 500-byte download for asset") == 0 &&
                          l.text.find("has sent 10 more bytes than expected.") != std::string::npos;
               }),
               1);
+    ASSERT_TRUE(WaitHeld(1));
     run.server->Release();
     ASSERT_TRUE(run.Pump([&] { return Complete(kSmall) && run.downloads.IsIdle(); }));
     EXPECT_EQ(run.StoredBytes(kSmall), Content(kSmall));
@@ -354,6 +366,7 @@ TEST_F(DirectRouteTest, RequestsThatCannotBeServedAreLoggedAndDropped)
     EXPECT_TRUE(run.requests.DispatchGameClientMessage(other, 2));
     run.Send(GameClientMessages::Write(CancelAssetStreamMessage{0, 0, 0}));
     EXPECT_EQ(run.downloads.GetStreamCount(), 1u);
+    ASSERT_TRUE(WaitHeld(2));
     run.server->Release();
 }
 
@@ -391,6 +404,7 @@ TEST_F(DirectRouteTest, AClientThatLeavesLosesItsWorkAndANewChannelIsAnnounced)
     EXPECT_EQ(run.downloads.GetStreamCount(), 0u);
     ASSERT_EQ(run.announced.size(), 4u);
     EXPECT_EQ(run.announced[2], run.announced[0]);
+    ASSERT_TRUE(WaitHeld(1));
     run.server->Release();
     ASSERT_TRUE(run.Pump([&] { return run.downloads.IsIdle(); }));
 }
