@@ -1,0 +1,214 @@
+// A streaming run of the manager with the stand-in game client as a real process on the game
+// channel: the client streams, downloads and asks for a group while the PAK run is held, reads
+// every asset from the store with its own code, is killed, and a second client connects through
+// the channel announced anew and sees the run end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "os/Process.h"
+#include "tools/cinder/cinderui/streaming/ManagerTestSupport.h"
+
+namespace {
+
+using namespace manager_test;
+using ZEL::StreamingManager;
+using ZEL::test::kFormLzma2;
+using ZEL::test::kFormPlain;
+using ZEL::test::kFormZlib;
+
+std::string Hex(uint64_t id)
+{
+    std::ostringstream out;
+    out << std::hex << id;
+    return out.str();
+}
+
+// The lines of a client's log that start (after the time) with the given word.
+std::vector<std::string> LogLines(const std::string& path, const std::string& word)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && line.compare(space + 1, word.size(), word) == 0)
+            lines.push_back(line.substr(space + 1));
+    }
+    return lines;
+}
+
+class StreamingClientProcessTest : public ::testing::Test {
+protected:
+    enum Row : uint32_t { kBig, kSmall, kConverted, kMemberA, kMemberB, kLater, kCore0, kCore1 };
+
+    void SetUp() override
+    {
+        builder.AddPak("assets/core_000.pak", kFormZlib);
+        builder.AddPak("assets/ondemand_001.pak");
+        auto add = [&](uint32_t pak, uint32_t size, uint8_t pakForm, uint8_t storeForm, bool core, uint8_t priority) {
+            DepotAsset asset;
+            asset.content = ZEL::test::DepotContent(500 + builder.assets.size(), size);
+            asset.pak = pak;
+            asset.pakForm = pakForm;
+            asset.storeForm = storeForm;
+            asset.flags = core ? 1 : 0;
+            asset.priority = priority;
+            builder.AddAsset(asset);
+        };
+        // Fetched on demand only (priority 0): the game client's requests are their only way in.
+        add(1, 300000, kFormPlain, kFormPlain, false, 0);
+        add(1, 20000, kFormPlain, kFormPlain, false, 0);
+        add(1, 40000, kFormLzma2, kFormZlib, false, 0);
+        add(1, 9000, kFormZlib, kFormZlib, false, 0);
+        add(1, 7000, kFormPlain, kFormLzma2, false, 0);
+        add(1, 15000, kFormPlain, kFormPlain, false, 0);
+        // The PAK run.
+        add(0, 80000, kFormPlain, kFormZlib, true, 5);
+        add(0, 60000, kFormPlain, kFormPlain, true, 5);
+        builder.AddGroup(0x77, {kMemberA, kMemberB});
+        std::string error;
+        ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+        ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+        server = std::make_unique<ZEL::test::TestServer>(folders.server);
+    }
+
+    std::string Id(Row row) const { return Hex(builder.assets[row].id); }
+
+    // Starts the stand-in client on an announced channel with this script.
+    uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& name, const std::string& script)
+    {
+        const std::string scriptPath = work / (name + ".script");
+        std::ofstream(scriptPath) << script;
+        uint32_t child = 0;
+        EXPECT_TRUE(ZEL::os::StartProcess(ZEL_STREAMING_CLIENT,
+                                          {ZEL_STREAMING_CLIENT, "--channel",
+                                           std::to_string(pid) + ":" + std::to_string(handle), "--assets",
+                                           folders.assets, "--script", scriptPath, "--log", work / (name + ".log")},
+                                          child));
+        return child;
+    }
+
+    DepotFolders folders;
+    TempFolder work;
+    StreamingDepotBuilder builder;
+    std::unique_ptr<ZEL::test::TestServer> server;
+};
+
+TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhilePaksArrive)
+{
+    // The core PAK waits until the first client has what it asked for.
+    server->SetRule("/v1/assets/core_000.pak.zlib", R"({"hold": 120})");
+    const std::string first =
+        "stream " + Id(kBig) + " 0 65536 1 250\n"
+        "download " + Id(kSmall) + " 100\n"
+        "download " + Id(kConverted) + " 90\n"
+        "group 77 10 20\n"
+        // Malformed and foreign records: dropped without an answer.
+        "raw 01000000\n"
+        "raw 0300000001\n"
+        "raw 2a000000ffff\n"
+        "raw 06000000efbeadde\n"
+        "wait-ready " + Id(kBig) + " 300000\n"
+        "wait-complete " + Id(kSmall) + "\n"
+        "wait-complete " + Id(kConverted) + "\n"
+        "wait-complete " + Id(kMemberA) + "\n"
+        "wait-complete " + Id(kMemberB) + "\n"
+        "wait-status\n"
+        "verify-all\n"
+        "hang\n";
+    const std::string second =
+        "download " + Id(kLater) + " 1\n"
+        "wait-complete " + Id(kLater) + "\n"
+        "wait-finished\n"
+        "verify-all\n";
+    std::mutex lock;
+    std::vector<std::pair<uint32_t, uint32_t>> channels;
+    uint32_t firstClient = 0;
+    uint32_t secondClient = 0;
+    std::thread killer;
+    std::thread releaser;
+    StreamingManager manager;
+    LauncherSide launcher;
+    const bool ok = launcher.Run(manager, MakeDepot(folders, server->HttpUrl("/")), [&](LauncherSide&, const Sent& item) {
+        if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12)
+            return;
+        const uint8_t* b = item.message.bytes.data();
+        const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+        const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+        std::lock_guard<std::mutex> hold(lock);
+        channels.emplace_back(pid, handle);
+        if (channels.size() == 1) {
+            firstClient = StartClient(pid, handle, "first", first);
+            // Once the first client has checked the store it is killed, as a game that crashes.
+            killer = std::thread([&, pid = firstClient] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (LogLines(work / "first.log", "verified").empty() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            });
+        } else if (channels.size() == 2) {
+            secondClient = StartClient(pid, handle, "second", second);
+            // The PAK run goes on once the second client has its asset, so that it sees the end.
+            releaser = std::thread([&] {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (LogLines(work / "second.log", "complete").empty() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                server->Release("/v1/assets/core_000.pak.zlib");
+            });
+        }
+    });
+    if (killer.joinable())
+        killer.join();
+    if (releaser.joinable())
+        releaser.join();
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].first, channels[1].first);
+    EXPECT_EQ(ZEL::test::WaitForExit(firstClient, 60), 128 + SIGKILL);
+    ASSERT_NE(secondClient, 0u);
+    EXPECT_EQ(ZEL::test::WaitForExit(secondClient, 120), 0);
+    if (HasFailure()) {
+        for (const char* name : {"first.log", "second.log"})
+            std::printf("--- %s\n%s\n", name, TempFolder::Read(work / name).c_str());
+    }
+
+    // The first client heard of the stream range by range and checked what it read.
+    const auto ready = LogLines(work / "first.log", "ready " + Id(kBig));
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "ready " + Id(kBig) + " 0 300000");
+    const auto verified = LogLines(work / "first.log", "verified");
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_NE(verified[0].find(" bad 0"), std::string::npos);
+    EXPECT_TRUE(LogLines(work / "first.log", "complete").size() >= 4u);
+    for (const std::string& line : LogLines(work / "first.log", "complete"))
+        EXPECT_NE(line.find(" ok"), std::string::npos) << line;
+    EXPECT_TRUE(LogLines(work / "first.log", "unknown").empty());
+    // The second saw the run end and every entry of the store good.
+    EXPECT_EQ(LogLines(work / "second.log", "finished"), std::vector<std::string>{"finished 0"});
+    const auto all = LogLines(work / "second.log", "verified");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], "verified " + std::to_string(builder.assets.size()) + " bad 0");
+
+    const ZEL::StreamingStatistics& s = manager.GetRunStatistics();
+    EXPECT_EQ(s.clientConnectionCount, 2u);
+    EXPECT_EQ(s.clientDisconnectionCount, 1u);
+    EXPECT_EQ(s.streamedAssetCount, 1u);
+    EXPECT_GE(s.downloadedAssetCount, 6u);
+    EXPECT_EQ(s.corruptAssetDownloadCount, 0u);
+    EXPECT_EQ(launcher.Count(ZEL::kMessageChannelCreated), 2);
+    EXPECT_TRUE(launcher.HasLine("Communication with game client has been broken."));
+    EXPECT_TRUE(launcher.HasLine("Error processing game client group download request. Unknown asset group: DEADBEEF"));
+
+    // The store as an independent reader sees it: every asset, byte for byte.
+    const auto entries = ReadStore(folders.assets, work);
+    for (const DepotAsset& asset : builder.assets)
+        EXPECT_EQ(entries.count(asset.id), 1u) << Hex(asset.id);
+}
+
+}  // namespace
