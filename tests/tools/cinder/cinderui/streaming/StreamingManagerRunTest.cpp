@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "cinder/cinderui/streaming/StreamingHex.h"
@@ -245,6 +246,62 @@ TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
     EXPECT_TRUE(launcher.HasLine("Hashing PAK file"));
     EXPECT_FALSE(launcher.HasLine("Retrying download."));
     ExpectStoreHoldsEveryNeededAsset();
+}
+
+TEST_F(StreamingRunTest, PartialDownloadOfAnEarlierRunIsResumed)
+{
+    builder.AddPak("assets/core_000.pak");
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+        DepotAsset asset;
+        asset.content = ZEL::test::DepotContent(seed, 600000);
+        asset.flags = 1;
+        builder.AddAsset(asset);
+    }
+    WriteDepot();
+    // An earlier run left the first 1,004,096 bytes; the downloader starts 4,096 bytes before
+    // their end.
+    const std::string pak = TempFolder::Read(folders.server + ServedPath(0));
+    std::filesystem::create_directories(folders.download + "/v1");
+    {
+        std::ofstream out(folders.download + "/v1/core_000.pak", std::ios::binary);
+        out << pak.substr(0, 1004096);
+    }
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_TRUE(launcher.HasLine("Resuming PAK file assets/core_000.pak at offset 1000000."));
+    EXPECT_TRUE(launcher.HasLine("Hashing PAK file"));
+    PatchResultInfo::ValueMap values;
+    manager.GetStatistics(values);
+    EXPECT_EQ("1", std::string(values[zel::string("resumedpakdownloadcount")].c_str()));
+    EXPECT_EQ(std::to_string(pak.size()), std::string(values[zel::string("downloadedpaksize")].c_str()));
+    ExpectStoreHoldsEveryNeededAsset();
+}
+
+TEST_F(StreamingRunTest, PakEntryUnknownToTheManifestFailsTheRun)
+{
+    builder.AddPak("assets/core_000.pak");
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        DepotAsset asset;
+        asset.content = ZEL::test::DepotContent(seed, 3000);
+        asset.flags = 1;
+        builder.AddAsset(asset);
+    }
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+    // The manifest names the second asset by another filename hash than the PAK's directory.
+    const uint32_t hash = builder.assets[1].filenameHash;
+    builder.assets[1].filenameHash = hash ^ 0x5A5A5A5A;
+    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+    server = std::make_unique<ZEL::test::TestServer>(folders.server);
+    StreamingManager manager;
+    LauncherSide launcher;
+    EXPECT_FALSE(launcher.Run(manager, Depot()));
+    EXPECT_EQ(207, manager.GetResultCode());
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "Couldn't find manifest entry using PAK index 0 and filename hash %08X.", hash);
+    EXPECT_TRUE(launcher.HasLine(expected)) << testing::PrintToString(launcher.Lines());
+    EXPECT_TRUE(launcher.HasLine("ERR (#3164:"));
 }
 
 TEST_F(StreamingRunTest, CancelEndsTheRunWith110)
