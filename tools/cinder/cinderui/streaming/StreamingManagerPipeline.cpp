@@ -11,8 +11,6 @@
 #include <new>
 
 #include "cinder/cinderui/streaming/AssetCodec.h"
-#include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
-#include "cinder/cinderui/streaming/PakFileReaderZlib.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingManager.h"
 #include "ipc/MessageWriter.h"
@@ -454,27 +452,8 @@ void StreamingManager::ExtractPakJob(PakState& pak)
 {
     Logger* log = GetLogger();
     log->Log(LogLevelInfo, 0, 0, "Extracting assets from PAK file {0}", pak.localPath);
-    std::unique_ptr<PakFileReader> reader;
-    bool opened = false;
-    switch (pak.entry->GetCompression()) {
-    case 1: {
-        auto zlib = std::make_unique<PakFileReaderZlib>(pak.localPath);
-        opened = zlib->Open();
-        reader = std::move(zlib);
-        break;
-    }
-    case 2: {
-        auto lzma2 = std::make_unique<PakFileReaderLzma2>(pak.localPath);
-        opened = lzma2->Open();
-        reader = std::move(lzma2);
-        break;
-    }
-    default:
-        reader = std::make_unique<PakFileReader>(pak.localPath);
-        opened = reader->Open();
-        break;
-    }
-    bool ok = opened;
+    std::unique_ptr<PakFileReader> reader = PakFileReader::OpenForm(pak.entry->GetCompression(), pak.localPath);
+    bool ok = reader != nullptr;
     uint8_t header[kPakHeaderSize];
     if (ok && reader->Read(header, kPakHeaderSize) < kPakHeaderSize) {
         log->Log(LogLevelError, 3162, 0, "Error extracting assets from PAK file {0}. Couldn't read PAK header.",

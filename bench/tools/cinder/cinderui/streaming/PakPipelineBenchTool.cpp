@@ -26,8 +26,7 @@
 
 #include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/AssetManifest.h"
-#include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
-#include "cinder/cinderui/streaming/PakFileReaderZlib.h"
+#include "cinder/cinderui/streaming/PakFileReader.h"
 #include "cinder/cinderui/streaming/StreamingManager.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/net/SettingsPaths.h"
@@ -147,21 +146,10 @@ int Codec(const std::string& folder)
     for (uint32_t index = 0; index < manifest.GetPakEntries().size(); ++index) {
         const ZEL::AssetManifest::PakEntry& entry = *manifest.GetPakEntries()[index];
         std::string path = folder + "/server/v1/" + manifest.GetPakName(entry);
-        std::unique_ptr<ZEL::PakFileReader> reader;
-        bool opened = false;
-        if (entry.GetCompression() == 1) {
-            auto zlib = std::make_unique<ZEL::PakFileReaderZlib>(path + ".zlib");
-            opened = zlib->Open();
-            reader = std::move(zlib);
-        } else if (entry.GetCompression() == 2) {
-            auto lzma2 = std::make_unique<ZEL::PakFileReaderLzma2>(path + ".lzma2");
-            opened = lzma2->Open();
-            reader = std::move(lzma2);
-        } else {
-            reader = std::make_unique<ZEL::PakFileReader>(path);
-            opened = reader->Open();
-        }
-        if (!opened)
+        const char* suffixes[] = {"", ".zlib", ".lzma2"};
+        std::unique_ptr<ZEL::PakFileReader> reader =
+            ZEL::PakFileReader::OpenForm(entry.GetCompression(), path + suffixes[entry.GetCompression() % 3]);
+        if (!reader)
             return 1;
         // Header and directory, then each asset in directory order (the builder writes them in
         // the order of its rows).

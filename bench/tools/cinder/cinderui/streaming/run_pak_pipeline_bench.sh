@@ -23,6 +23,8 @@ trap 'bench_stop_server; rm -rf "$work"' EXIT
 mib=256
 if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then mib=32; fi
 
+# One server for every mix (its root is the work folder).
+bench_serve "$work"
 for mix in plain zlib lzma2; do
   depot=$work/$mix
   "$tool" make "$mix" "$depot" "$mib" >/dev/null
@@ -31,15 +33,14 @@ for mix in plain zlib lzma2; do
   bytes=$(cd "$depot/server/v1" && cat $files | wc -c)
   case="PAK pipeline, $mib MiB of assets, $mix ($bytes bytes sent)"
   echo "== $case"
-  bench_serve "$depot/server"
+  base=http://127.0.0.1:$bench_port/$mix/server
   urls=()
-  for f in $files; do urls+=(-o /dev/null "http://127.0.0.1:$bench_port/v1/${f#./}"); done
+  for f in $files; do urls+=(-o /dev/null "$base/v1/${f#./}"); done
   (cd "$depot/server/v1" && cat $files >/dev/null)  # warm the cache
   measure "$case" project "StreamingManager run (download, verify, extract, insert)" -- \
-    "$tool" run "$depot" "http://127.0.0.1:$bench_port/"
+    "$tool" run "$depot" "$base/"
   read -r peak download total <"$depot/figures.txt"
   measure "$case" reference "curl -o /dev/null of every PAK file" -- curl -sf "${urls[@]}"
-  bench_stop_server
   paths=()
   for f in $files; do paths+=("$depot/server/v1/${f#./}"); done
   measure "$case" reference "sha1sum of every PAK file" -- sha1sum "${paths[@]}"
