@@ -68,6 +68,20 @@ protected:
         }
     }
 
+    // One plain core PAK of `count` assets of `size` bytes; every other one kept as zlib when
+    // asked.
+    void AddCorePak(uint32_t count, uint32_t size, bool zlibEveryOther = false)
+    {
+        builder.AddPak("assets/core_000.pak");
+        for (uint64_t seed = 1; seed <= count; ++seed) {
+            DepotAsset asset;
+            asset.content = ZEL::test::DepotContent(seed, size);
+            asset.flags = 1;
+            asset.storeForm = zlibEveryOther && seed % 2 == 0 ? kFormZlib : kFormPlain;
+            builder.AddAsset(asset);
+        }
+    }
+
     void WriteDepot()
     {
         std::string error;
@@ -225,14 +239,7 @@ TEST_F(StreamingRunTest, CorruptPakIsFetchedFourTimesThenTheRunFails)
 
 TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 4; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 300000);
-        asset.flags = 1;
-        asset.storeForm = seed % 2 == 0 ? kFormZlib : kFormPlain;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(4, 300000, true);
     WriteDepot();
     // The first answer stops after 500,000 bytes; the downloader fetches the rest again, some
     // bytes twice.
@@ -250,13 +257,7 @@ TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
 
 TEST_F(StreamingRunTest, PartialDownloadOfAnEarlierRunIsResumed)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 4; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 600000);
-        asset.flags = 1;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(4, 600000);
     WriteDepot();
     // An earlier run left the first 1,004,096 bytes; the downloader starts 4,096 bytes before
     // their end.
@@ -280,13 +281,7 @@ TEST_F(StreamingRunTest, PartialDownloadOfAnEarlierRunIsResumed)
 
 TEST_F(StreamingRunTest, PakEntryUnknownToTheManifestFailsTheRun)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 3; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 3000);
-        asset.flags = 1;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(3, 3000);
     std::string error;
     ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
     // The manifest names the second asset by another filename hash than the PAK's directory.
@@ -337,13 +332,7 @@ class StreamingHoldTest : public StreamingRunTest, public ::testing::WithParamIn
 
 TEST_P(StreamingHoldTest, TransfersSlowDownUntilReleased)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 8; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 1000000);
-        asset.flags = 1;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(8, 1000000);
     WriteDepot();
     server->SetRule(ServedPath(0), R"({"throttle": 2000000})");
     ZEL::PatchDepotConfig depot = Depot();
