@@ -90,6 +90,7 @@ void StreamingManager::OnBytesReceived(uint64_t bytes, uint64_t)
 
 bool StreamingManager::OnData(uint32_t requestId, uint64_t offset, const void* data, uint32_t size)
 {
+    m_pipelineBusy = true;
     auto pak = m_pakDownloads.find(requestId);
     if (pak != m_pakDownloads.end())
         return OnPakData(*pak->second, offset, data, size);
@@ -100,6 +101,7 @@ bool StreamingManager::OnData(uint32_t requestId, uint64_t offset, const void* d
 
 void StreamingManager::OnRequestComplete(uint32_t requestId)
 {
+    m_pipelineBusy = true;
     auto pak = m_pakDownloads.find(requestId);
     if (pak != m_pakDownloads.end()) {
         OnPakDownloaded(requestId, *pak->second);
