@@ -4,6 +4,7 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
+#include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
 #include "cinder/cinderui/worker/PatchOptions.h"
@@ -480,6 +481,31 @@ void StoreDirectorySeeds()
 
 }  // namespace
 
+// Asset streams of both codecs: the selector byte, the size, the stream.
+void AssetCodecSeeds()
+{
+    int number = 0;
+    for (uint8_t selector : {uint8_t{1}, uint8_t{0}}) {
+        const uint8_t code = selector == 1 ? ZEL::AssetCodec::kZlib : ZEL::AssetCodec::kLzma2;
+        for (uint32_t size : {0u, 1u, 300u, 70000u}) {
+            const std::string content = ZEL::test::DepotContent(size + 3, size);
+            std::vector<uint8_t> encoded(ZEL::AssetCodec::EncodeCapacity(size));
+            uint32_t encodedSize = 0;
+            uint8_t sha1[20];
+            const uint8_t row[20] = {};
+            if (!ZEL::AssetCodec::CompressAsset(code, reinterpret_cast<const uint8_t*>(content.data()), size,
+                                                encoded.data(), static_cast<uint32_t>(encoded.size()), encodedSize,
+                                                sha1, row))
+                continue;
+            std::string bytes(1, static_cast<char>(selector));
+            for (int i = 0; i < 4; ++i)
+                bytes += static_cast<char>(size >> (8 * i));
+            bytes.append(reinterpret_cast<const char*>(encoded.data()), encodedSize);
+            Save("asset_codec", number++, bytes);
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -507,5 +533,6 @@ int main(int argc, char** argv)
     StreamingSeeds();
     MinidumpSeeds();
     FrameTableSeeds();
+    AssetCodecSeeds();
     return 0;
 }

@@ -359,7 +359,10 @@ bool StreamingManager::Run(bool recovery, bool elevated)
         return started && m_success;
     StartDownloads();
     while (!m_terminate) {
-        if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(kUiPollSeconds)) {
+        // The launcher poll is the loop's pause, but not while data is arriving: then the
+        // pipeline's thread keeps up with the transfers instead of idling between passes.
+        m_pipelineBusy = false;
+        if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(m_pipelineBusy ? 0.0f : kUiPollSeconds)) {
             Terminate(false, kResultFailed);
             break;
         }
@@ -629,7 +632,10 @@ void StreamingManager::SendStatus(bool forced)
 
 void StreamingManager::SendProgressAndStatus(bool forced)
 {
-    SendPakProgress();
+    if (forced || m_progressStopwatch.GetElapsedSeconds() >= kProgressSeconds) {
+        m_progressStopwatch.Reset();
+        SendPakProgress();
+    }
     SendStatus(forced);
 }
 

@@ -82,6 +82,9 @@ public:
     static constexpr uint32_t kMessageBufferSize = 4096;
     static constexpr float kUiPollSeconds = 0.015f;
     static constexpr double kStatusSeconds = 0.25;
+    // Progress from data arriving reaches the launcher at most this often (a progress bar needs
+    // no more; a message per received piece would cost the run more than the hashing).
+    static constexpr double kProgressSeconds = 0.1;
     // A downloaded PAK is fetched at most this many times in all.
     static constexpr uint32_t kPakRetries = 3;
     static constexpr uint32_t kPakReadPiece = 65536;
@@ -317,8 +320,11 @@ protected:
     TransferRateMeter m_pakMeter;
     // 11. Direct downloads and streams (their maps, queue, byte counts and rate meter).
     AssetDownloads m_directRoute{*this};
-    // 12. Paces SendStatus.
+    // 12. Paces SendStatus, and the launcher's progress from arriving data.
     Stopwatch m_statusStopwatch;
+    Stopwatch m_progressStopwatch;
+    // The downloader delivered something in this pass: the launcher poll then does not wait.
+    bool m_pipelineBusy = false;
     // 13. Settings.
     std::unique_ptr<QSettings> m_patcherSettings;
     std::unique_ptr<QSettings> m_gameSettings;

@@ -11,8 +11,6 @@
 #include <new>
 
 #include "cinder/cinderui/streaming/AssetCodec.h"
-#include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
-#include "cinder/cinderui/streaming/PakFileReaderZlib.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingManager.h"
 #include "ipc/MessageWriter.h"
@@ -92,6 +90,7 @@ void StreamingManager::OnBytesReceived(uint64_t bytes, uint64_t)
 
 bool StreamingManager::OnData(uint32_t requestId, uint64_t offset, const void* data, uint32_t size)
 {
+    m_pipelineBusy = true;
     auto pak = m_pakDownloads.find(requestId);
     if (pak != m_pakDownloads.end())
         return OnPakData(*pak->second, offset, data, size);
@@ -102,6 +101,7 @@ bool StreamingManager::OnData(uint32_t requestId, uint64_t offset, const void* d
 
 void StreamingManager::OnRequestComplete(uint32_t requestId)
 {
+    m_pipelineBusy = true;
     auto pak = m_pakDownloads.find(requestId);
     if (pak != m_pakDownloads.end()) {
         OnPakDownloaded(requestId, *pak->second);
@@ -456,27 +456,8 @@ void StreamingManager::ExtractPakJob(PakState& pak)
 {
     Logger* log = GetLogger();
     log->Log(LogLevelInfo, 0, 0, "Extracting assets from PAK file {0}", pak.localPath);
-    std::unique_ptr<PakFileReader> reader;
-    bool opened = false;
-    switch (pak.entry->GetCompression()) {
-    case 1: {
-        auto zlib = std::make_unique<PakFileReaderZlib>(pak.localPath);
-        opened = zlib->Open();
-        reader = std::move(zlib);
-        break;
-    }
-    case 2: {
-        auto lzma2 = std::make_unique<PakFileReaderLzma2>(pak.localPath);
-        opened = lzma2->Open();
-        reader = std::move(lzma2);
-        break;
-    }
-    default:
-        reader = std::make_unique<PakFileReader>(pak.localPath);
-        opened = reader->Open();
-        break;
-    }
-    bool ok = opened;
+    std::unique_ptr<PakFileReader> reader = PakFileReader::OpenForm(pak.entry->GetCompression(), pak.localPath);
+    bool ok = reader != nullptr;
     uint8_t header[kPakHeaderSize];
     if (ok && reader->Read(header, kPakHeaderSize) < kPakHeaderSize) {
         log->Log(LogLevelError, 3162, 0, "Error extracting assets from PAK file {0}. Couldn't read PAK header.",

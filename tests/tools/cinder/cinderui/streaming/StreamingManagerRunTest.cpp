@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "cinder/cinderui/streaming/StreamingHex.h"
@@ -63,6 +64,20 @@ protected:
             asset.storeForm = spec.storeForm;
             asset.flags = spec.core ? 1 : 0;
             asset.priority = spec.priority;
+            builder.AddAsset(asset);
+        }
+    }
+
+    // One plain core PAK of `count` assets of `size` bytes; every other one kept as zlib when
+    // asked.
+    void AddCorePak(uint32_t count, uint32_t size, bool zlibEveryOther = false)
+    {
+        builder.AddPak("assets/core_000.pak");
+        for (uint64_t seed = 1; seed <= count; ++seed) {
+            DepotAsset asset;
+            asset.content = ZEL::test::DepotContent(seed, size);
+            asset.flags = 1;
+            asset.storeForm = zlibEveryOther && seed % 2 == 0 ? kFormZlib : kFormPlain;
             builder.AddAsset(asset);
         }
     }
@@ -224,14 +239,7 @@ TEST_F(StreamingRunTest, CorruptPakIsFetchedFourTimesThenTheRunFails)
 
 TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 4; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 300000);
-        asset.flags = 1;
-        asset.storeForm = seed % 2 == 0 ? kFormZlib : kFormPlain;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(4, 300000, true);
     WriteDepot();
     // The first answer stops after 500,000 bytes; the downloader fetches the rest again, some
     // bytes twice.
@@ -245,6 +253,50 @@ TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
     EXPECT_TRUE(launcher.HasLine("Hashing PAK file"));
     EXPECT_FALSE(launcher.HasLine("Retrying download."));
     ExpectStoreHoldsEveryNeededAsset();
+}
+
+TEST_F(StreamingRunTest, PartialDownloadOfAnEarlierRunIsResumed)
+{
+    AddCorePak(4, 600000);
+    WriteDepot();
+    // An earlier run left the first 1,004,096 bytes; the downloader starts 4,096 bytes before
+    // their end.
+    const std::string pak = TempFolder::Read(folders.server + ServedPath(0));
+    std::filesystem::create_directories(folders.download + "/v1");
+    {
+        std::ofstream out(folders.download + "/v1/core_000.pak", std::ios::binary);
+        out << pak.substr(0, 1004096);
+    }
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_TRUE(launcher.HasLine("Resuming PAK file assets/core_000.pak at offset 1000000."));
+    EXPECT_TRUE(launcher.HasLine("Hashing PAK file"));
+    PatchResultInfo::ValueMap values;
+    manager.GetStatistics(values);
+    EXPECT_EQ("1", std::string(values[zel::string("resumedpakdownloadcount")].c_str()));
+    EXPECT_EQ(std::to_string(pak.size()), std::string(values[zel::string("downloadedpaksize")].c_str()));
+    ExpectStoreHoldsEveryNeededAsset();
+}
+
+TEST_F(StreamingRunTest, PakEntryUnknownToTheManifestFailsTheRun)
+{
+    AddCorePak(3, 3000);
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+    // The manifest names the second asset by another filename hash than the PAK's directory.
+    const uint32_t hash = builder.assets[1].filenameHash;
+    builder.assets[1].filenameHash = hash ^ 0x5A5A5A5A;
+    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+    server = std::make_unique<ZEL::test::TestServer>(folders.server);
+    StreamingManager manager;
+    LauncherSide launcher;
+    EXPECT_FALSE(launcher.Run(manager, Depot()));
+    EXPECT_EQ(207, manager.GetResultCode());
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "Couldn't find manifest entry using PAK index 0 and filename hash %08X.", hash);
+    EXPECT_TRUE(launcher.HasLine(expected)) << testing::PrintToString(launcher.Lines());
+    EXPECT_TRUE(launcher.HasLine("ERR (#3164:"));
 }
 
 TEST_F(StreamingRunTest, CancelEndsTheRunWith110)
@@ -280,13 +332,7 @@ class StreamingHoldTest : public StreamingRunTest, public ::testing::WithParamIn
 
 TEST_P(StreamingHoldTest, TransfersSlowDownUntilReleased)
 {
-    builder.AddPak("assets/core_000.pak");
-    for (uint64_t seed = 1; seed <= 8; ++seed) {
-        DepotAsset asset;
-        asset.content = ZEL::test::DepotContent(seed, 1000000);
-        asset.flags = 1;
-        builder.AddAsset(asset);
-    }
+    AddCorePak(8, 1000000);
     WriteDepot();
     server->SetRule(ServedPath(0), R"({"throttle": 2000000})");
     ZEL::PatchDepotConfig depot = Depot();

@@ -22,6 +22,7 @@ namespace ZEL {
 class ProbeManager : public StreamingManager {
 public:
     using StreamingManager::CreateDownloader;
+    using StreamingManager::StartPakInsertion;
     using StreamingManager::m_depot;
     using StreamingManager::m_paused;
     using StreamingManager::m_statistics;
@@ -450,6 +451,63 @@ TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
     ZEL::GetLogger()->Log(ZEL::LogLevelError, 0, 0, "after the run");
     EXPECT_TRUE(channel.TakeMessages().empty());
     ZEL::SetLogger(nullptr);
+}
+
+// ---- Insertion ------------------------------------------------------------------------------
+
+// A streamed asset arriving in a PAK keeps the place its stream reserved only when that place
+// was made for exactly these bytes (size and digest); otherwise it gets a new one, so that the
+// insertion never writes other bytes than the entry describes, or past its end.
+TEST(PakInsertion, AStreamedAssetKeepsItsPlaceOnlyForTheSameSizeAndDigest)
+{
+    DepotFolders folders;
+    StreamingDepotBuilder builder;
+    builder.AddPak("assets/core_000.pak");
+    builder.AddAsset(0, ZEL::test::DepotContent(1, 3000));
+    builder.AddAsset(0, ZEL::test::DepotContent(2, 5000));
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(folders.server, error)) << error;
+    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+    ProbeManager manager;
+    manager.SetProcessorCount(1);
+    ASSERT_TRUE(manager.Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, nullptr));
+    ASSERT_TRUE(manager.GetAssetMap().InitializeManifest(folders.local + "/assets.manifest"));
+    ZEL::PakState& pak = const_cast<ZEL::PakState&>(manager.GetAssetMap().GetPaks()[0]);
+    ZEL::AssetState* kept = manager.GetAssetMap().Find(builder.assets[0].id);
+    ZEL::AssetState* moved = manager.GetAssetMap().Find(builder.assets[1].id);
+    ASSERT_TRUE(kept && moved);
+    const auto* keptSha1 = reinterpret_cast<const uint8_t*>(builder.assets[0].sha1.data());
+    ASSERT_TRUE(manager.GetStore().PlaceAsset(*kept, 3000, keptSha1));
+    const uint8_t otherSha1[20] = {1, 2, 3};
+    ASSERT_TRUE(manager.GetStore().PlaceAsset(*moved, 4000, otherSha1));
+    kept->streamed = moved->streamed = 1;
+    ZEL::WadEntry* keptEntry = kept->storeEntry;
+
+    ZEL::ExtractedAsset a;
+    a.record = kept->primaryRecord;
+    a.asset = kept;
+    a.copyFromPak = true;
+    a.size = 3000;
+    std::memcpy(a.sha1, keptSha1, 20);
+    ZEL::ExtractedAsset b;
+    b.record = moved->primaryRecord;
+    b.asset = moved;
+    b.buffer.assign(5500, 7);
+    b.size = 5500;
+    ZEL::StreamingSha1::Digest(b.buffer.data(), b.buffer.size(), b.sha1);
+    pak.assets = {a, b};
+    pak.localPath = folders.root / "no-such-pak";  // the insertion job fails at once (3176)
+    ASSERT_TRUE(manager.StartPakInsertion(pak));
+
+    EXPECT_EQ(keptEntry, kept->storeEntry);
+    ASSERT_NE(nullptr, moved->storeEntry);
+    EXPECT_EQ(5500u, moved->storeEntry->GetSize());
+    EXPECT_EQ(0, std::memcmp(b.sha1, moved->storeEntry->GetSha1(), 20));
+    EXPECT_TRUE(kept->inserting && moved->inserting);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pak.GetJobState() == ZEL::kPakInserting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(ZEL::kPakAborted, pak.GetJobState());
 }
 
 // ---- Launcher commands and the throttle -------------------------------------------------------
