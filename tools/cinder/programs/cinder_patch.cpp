@@ -104,7 +104,7 @@ int main(int argc, char** argv)
                 ZEL::ToNativePath(depot.LocalDir.c_str()).c_str());
     int32_t code = 0;
     if (!workerProgram.empty()) {
-        if (depot.PatchType != ZEL::kPatchTypeClassic) {
+        if (depot.PatchType != kPatchTypeClassic) {
             ZEL::FirstVersionListener latest;
             if (!director.DownloadRemoteVersions(&latest) || latest.IsEmpty()) {
                 std::fprintf(stderr, "cinder-patch: the server's version list could not be read\n");

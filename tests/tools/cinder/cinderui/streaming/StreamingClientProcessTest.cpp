@@ -7,71 +7,22 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
-#include "os/Process.h"
+#include "tools/cinder/cinderui/streaming/GameClientTestSupport.h"
 #include "tools/cinder/cinderui/streaming/ManagerTestSupport.h"
 
 namespace {
 
 using namespace manager_test;
+using namespace game_client_test;
 using ZEL::StreamingManager;
-using ZEL::test::kFormLzma2;
-using ZEL::test::kFormPlain;
-using ZEL::test::kFormZlib;
-
-std::string Hex(uint64_t id)
-{
-    std::ostringstream out;
-    out << std::hex << id;
-    return out.str();
-}
-
-// The lines of a client's log that start (after the time) with the given word.
-std::vector<std::string> LogLines(const std::string& path, const std::string& word)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos && line.compare(space + 1, word.size(), word) == 0)
-            lines.push_back(line.substr(space + 1));
-    }
-    return lines;
-}
 
 class StreamingClientProcessTest : public ::testing::Test {
 protected:
-    enum Row : uint32_t { kBig, kSmall, kConverted, kMemberA, kMemberB, kLater, kCore0, kCore1 };
-
     void SetUp() override
     {
-        builder.AddPak("assets/core_000.pak", kFormZlib);
-        builder.AddPak("assets/ondemand_001.pak");
-        auto add = [&](uint32_t pak, uint32_t size, uint8_t pakForm, uint8_t storeForm, bool core, uint8_t priority) {
-            DepotAsset asset;
-            asset.content = ZEL::test::DepotContent(500 + builder.assets.size(), size);
-            asset.pak = pak;
-            asset.pakForm = pakForm;
-            asset.storeForm = storeForm;
-            asset.flags = core ? 1 : 0;
-            asset.priority = priority;
-            builder.AddAsset(asset);
-        };
-        // Fetched on demand only (priority 0): the game client's requests are their only way in.
-        add(1, 300000, kFormPlain, kFormPlain, false, 0);
-        add(1, 20000, kFormPlain, kFormPlain, false, 0);
-        add(1, 40000, kFormLzma2, kFormZlib, false, 0);
-        add(1, 9000, kFormZlib, kFormZlib, false, 0);
-        add(1, 7000, kFormPlain, kFormLzma2, false, 0);
-        add(1, 15000, kFormPlain, kFormPlain, false, 0);
-        // The PAK run.
-        add(0, 80000, kFormPlain, kFormZlib, true, 5);
-        add(0, 60000, kFormPlain, kFormPlain, true, 5);
-        builder.AddGroup(0x77, {kMemberA, kMemberB});
+        AddGameClientDepot(builder, 500);
         std::string error;
         ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
         ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
@@ -80,18 +31,10 @@ protected:
 
     std::string Id(Row row) const { return Hex(builder.assets[row].id); }
 
-    // Starts the stand-in client on an announced channel with this script.
     uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& name, const std::string& script)
     {
-        const std::string scriptPath = work / (name + ".script");
-        std::ofstream(scriptPath) << script;
-        uint32_t child = 0;
-        EXPECT_TRUE(ZEL::os::StartProcess(ZEL_STREAMING_CLIENT,
-                                          {ZEL_STREAMING_CLIENT, "--channel",
-                                           std::to_string(pid) + ":" + std::to_string(handle), "--assets",
-                                           folders.assets, "--script", scriptPath, "--log", work / (name + ".log")},
-                                          child));
-        return child;
+        return game_client_test::StartClient(pid, handle, folders.assets, work / (name + ".script"), script,
+                                             work / (name + ".log"));
     }
 
     DepotFolders folders;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,48 +19,18 @@
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/prepare/PatchServerBuilder.h"
-#include "os/Process.h"
 #include "support/ChildProcess.h"
 #include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
+#include "tools/cinder/cinderui/streaming/GameClientTestSupport.h"
 #include "tools/cinder/director/RecordingCallbacks.h"
 
 namespace ZEL::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Hex(uint64_t id)
-{
-    std::ostringstream out;
-    out << std::hex << id;
-    return out.str();
-}
-
-std::vector<std::string> LogLines(const std::string& path, const std::string& word)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos && line.compare(space + 1, word.size(), word) == 0)
-            lines.push_back(line.substr(space + 1));
-    }
-    return lines;
-}
-
-bool WaitForLine(const std::string& path, const std::string& word, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (LogLines(path, word).empty()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using namespace game_client_test;
 
 class StreamingRunnerCallbacks : public RecordingCallbacksOf<PatchRunnerCallbacks> {
 public:
@@ -99,32 +68,10 @@ struct DepotCase {
 
 class StreamingWorkerProcessTest : public ::testing::TestWithParam<DepotCase> {
 protected:
-    enum Row : uint32_t { kBig, kSmall, kConverted, kMemberA, kMemberB, kLater, kCore0, kCore1 };
-
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        builder.AddPak("assets/core_000.pak", kFormZlib);
-        builder.AddPak("assets/ondemand_001.pak");
-        auto add = [&](uint32_t pak, uint32_t size, uint8_t pakForm, uint8_t storeForm, bool core, uint8_t priority) {
-            DepotAsset asset;
-            asset.content = DepotContent(900 + builder.assets.size(), size);
-            asset.pak = pak;
-            asset.pakForm = pakForm;
-            asset.storeForm = storeForm;
-            asset.flags = core ? 1 : 0;
-            asset.priority = priority;
-            builder.AddAsset(asset);
-        };
-        add(1, 300000, kFormPlain, kFormPlain, false, 0);
-        add(1, 20000, kFormPlain, kFormPlain, false, 0);
-        add(1, 40000, kFormLzma2, kFormZlib, false, 0);
-        add(1, 9000, kFormZlib, kFormZlib, false, 0);
-        add(1, 7000, kFormPlain, kFormLzma2, false, 0);
-        add(1, 15000, kFormPlain, kFormPlain, false, 0);
-        add(0, 80000, kFormPlain, kFormZlib, true, 5);
-        add(0, 60000, kFormPlain, kFormPlain, true, 5);
-        builder.AddGroup(0x77, {kMemberA, kMemberB});
+        AddGameClientDepot(builder, 900);
         std::string error;
         ASSERT_TRUE(builder.WritePaks(folder / "server/2.0", error)) << error;
 
@@ -161,15 +108,8 @@ protected:
 
     uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& name, const std::string& script)
     {
-        const std::string scriptPath = folder / (name + ".script");
-        std::ofstream(scriptPath) << script;
-        uint32_t child = 0;
-        EXPECT_TRUE(os::StartProcess(ZEL_STREAMING_CLIENT,
-                                     {ZEL_STREAMING_CLIENT, "--channel", std::to_string(pid) + ":" + std::to_string(handle),
-                                      "--assets", folder / "install/assets", "--script", scriptPath, "--log",
-                                      folder / (name + ".log")},
-                                     child));
-        return child;
+        return game_client_test::StartClient(pid, handle, folder / "install/assets", folder / (name + ".script"),
+                                             script, folder / (name + ".log"));
     }
 
     TempFolder folder;
@@ -195,6 +135,7 @@ TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAft
         "wait-complete " + Id(kConverted) + "\n"
         "wait-complete " + Id(kMemberA) + "\n"
         "wait-complete " + Id(kMemberB) + "\n"
+        "wait-status\n"
         "verify-all\n"
         "hang\n";
     const std::string second =
