@@ -355,19 +355,20 @@ bool StreamingManager::Run(bool recovery, bool elevated)
     const bool started = Start(recovery, elevated);
     if (!started)
         Terminate(false, kResultFailed);
-    if (!started || m_cancelled)
-        return started && m_success;
-    StartDownloads();
-    while (!m_terminate) {
-        // The launcher poll is the loop's pause, but not while data is arriving: then the
-        // pipeline's thread keeps up with the transfers instead of idling between passes.
-        m_pipelineBusy = false;
-        if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(m_pipelineBusy ? 0.0f : kUiPollSeconds)) {
-            Terminate(false, kResultFailed);
-            break;
+    // A run cancelled during its start ends with the start's result.
+    if (started && !m_cancelled) {
+        StartDownloads();
+        while (!m_terminate) {
+            // The launcher poll is the loop's pause, but not while data is arriving: then the
+            // pipeline's thread keeps up with the transfers instead of idling between passes.
+            m_pipelineBusy = false;
+            if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(m_pipelineBusy ? 0.0f : kUiPollSeconds)) {
+                Terminate(false, kResultFailed);
+                break;
+            }
         }
     }
-    const bool result = m_success;
+    const bool result = started && m_success;
     SendStreamingFinished(result);
     return result;
 }

@@ -8,8 +8,9 @@
 #   reference   pak_pipeline_bench codec: reading the PAKs and encoding their assets, one thread
 # and, beside them, the pipeline's peak memory and the time to its last PAK download.
 #   bench/tools/cinder/cinderui/streaming/run_pak_pipeline_bench.sh <release-build-dir> [work-dir]
-# ZEL_BENCH_QUICK=1 uses 32 MiB. Needs about 1.5 GB free in the work folder (default: a new folder
-# under $TMPDIR); removes its data. Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3).
+# ZEL_BENCH_QUICK=1 uses 32 MiB; ZEL_BENCH_MIXES picks mixes (default "plain zlib lzma2"). Needs
+# about 1.5 GB free in the work folder (default: a new folder under $TMPDIR); removes its data.
+# Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
@@ -25,7 +26,7 @@ if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then mib=32; fi
 
 # One server for every mix (its root is the work folder).
 bench_serve "$work"
-for mix in plain zlib lzma2; do
+for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
   depot=$work/$mix
   "$tool" make "$mix" "$depot" "$mib" >/dev/null
   files=$(cd "$depot/server/v1" && find . -type f \( -name "*.pak" -o -name "*.zlib" -o -name "*.lzma2" \) | sort)
