@@ -20,6 +20,9 @@ function(zel_add_gtest name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    # Rows are named by index (or by the suite's own name generator), never by their printed
+    # value: a row holding a pointer would get a new test name on every run.
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

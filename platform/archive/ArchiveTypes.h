@@ -45,6 +45,9 @@ constexpr uint32_t kAttributeArchive = 0x20;
 constexpr uint32_t kAttributeDevice = 0x40;
 constexpr uint32_t kAttributeNormal = 0x80;
 constexpr uint32_t kAttributeReparsePoint = 0x400;  // a symbolic link
+// Set when the high 16 bits carry the entry's POSIX mode (as 7-Zip stores it for files packed
+// on a POSIX system): the permission bits, the executable ones among them.
+constexpr uint32_t kAttributeUnixExtension = 0x8000;
 
 // What an extraction asks of the callback per item.
 enum AskMode : int32_t {

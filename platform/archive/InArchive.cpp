@@ -132,7 +132,9 @@ uint32_t InArchive::AttributesFromMode(uint32_t mode)
     switch (mode & S_IFMT) {
     case S_IFDIR: return kAttributeDirectory;
     case S_IFLNK: return kAttributeReparsePoint;
-    case S_IFREG: return (mode & 0222) == 0 ? kAttributeReadOnly | kAttributeArchive : kAttributeArchive;
+    case S_IFREG:
+        return ((mode & 0222) == 0 ? kAttributeReadOnly | kAttributeArchive : kAttributeArchive) |
+               kAttributeUnixExtension | ((mode & 07777) << 16);
     default: return kAttributeDevice;
     }
 }

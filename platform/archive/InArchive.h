@@ -34,7 +34,8 @@ public:
     Result Extract(const uint32_t* indices, uint32_t count, bool test, ExtractCallback& callback);
 
     // Attributes of a libarchive entry's mode and Windows attributes: directories, links and
-    // device entries carry their own bit; a file without write permission is read-only.
+    // device entries carry their own bit; a file without write permission is read-only, and a
+    // file carries its POSIX permission bits in the high 16 bits (kAttributeUnixExtension).
     static uint32_t AttributesFromMode(uint32_t mode);
 
 private:

@@ -190,4 +190,9 @@ int SetPathMode(const char* path, uint32_t mode)
     return ::chmod(path, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
 }
 
+int CheckFolderWriteAccess(const char* path)
+{
+    return ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace ZEL::os

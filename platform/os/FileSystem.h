@@ -70,4 +70,10 @@ int ChangeOwner(const char* path, uint32_t uid, uint32_t gid);
 // error number.
 int SetPathMode(const char* path, uint32_t mode);
 
+// CreateFile of a folder asking for the rights to add files and to pass through it: whether
+// this process, with its effective ids, may create entries in the folder (faccessat with
+// AT_EACCESS, W_OK | X_OK). 0, or the error number: EACCES or EPERM refused, EROFS a read-only
+// file system, ENOENT or ENOTDIR no such folder.
+int CheckFolderWriteAccess(const char* path);
+
 }  // namespace ZEL::os

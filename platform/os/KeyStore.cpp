@@ -76,6 +76,12 @@ KeyStore KeyStore::CurrentUserVolatile()
     return KeyStore(fallback + "/registry");
 }
 
+KeyStore KeyStore::CurrentUserPersistent()
+{
+    const std::string folder = PersistentRegistryFolder(GetRoamingAppDataFolder());
+    return KeyStore(folder.empty() ? std::string() : folder + "/HKEY_CURRENT_USER");
+}
+
 std::string KeyStore::PersistentRegistryFolder(const std::string& configFolder)
 {
     return configFolder.empty() ? std::string() : configFolder + "/vesk/registry";

@@ -28,6 +28,10 @@ public:
     // used only when it is a real folder owned by this user with no access for anyone else;
     // otherwise the store has no root and every operation fails.
     static KeyStore CurrentUserVolatile();
+    // The current user's persistent root HKEY_CURRENT_USER: "<roaming application
+    // data>/vesk/registry/HKEY_CURRENT_USER" (so $XDG_CONFIG_HOME moves it); without a home
+    // folder the store has no root and every operation fails.
+    static KeyStore CurrentUserPersistent();
     // The folder of the persistent roots for a configuration folder: "<config>/vesk/registry".
     static std::string PersistentRegistryFolder(const std::string& configFolder);
 

@@ -93,6 +93,12 @@ std::vector<std::string> GetOwnCommandLine()
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid, int* error)
 {
+    return StartProcessInFolder(program, arguments, std::string(), pid, error);
+}
+
+bool StartProcessInFolder(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, uint32_t& pid, int* error)
+{
     pid = 0;
     if (error != nullptr) {
         *error = 0;
@@ -106,8 +112,16 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         argv.push_back(const_cast<char*>(program.c_str()));
     }
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    // The child changes folder before it runs the program: a folder it cannot enter fails the
+    // start with that error, as the program's own would.
+    if (!folder.empty()) {
+        ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
     pid_t child = 0;
-    int result = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int result = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         errno = result;
         if (error != nullptr) {
@@ -213,7 +227,9 @@ bool ShellOpen(const std::string& path, uint32_t& pid)
     const char* program = "xdg-open";
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(path.c_str()), nullptr};
     pid_t child = 0;
-    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
+    const int result = ::posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (result != 0) {
+        errno = result;
         return false;
     }
     pid = static_cast<uint32_t>(child);

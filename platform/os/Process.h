@@ -33,6 +33,10 @@ std::vector<std::string> GetOwnCommandLine();
 // EACCES: the file may not be run).
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid,
                   int* error = nullptr);
+// As StartProcess, with `folder` as the started program's current folder (empty: ours). A
+// folder that cannot be entered fails the start with its error number.
+bool StartProcessInFolder(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, uint32_t& pid, int* error = nullptr);
 // CreateProcess with inherited handles: as StartProcess, but the handles in `inherited` stay
 // open in the started program at their own descriptor numbers (every other descriptor of ours
 // is close-on-exec), and the program starts with no signal blocked and every signal at its
@@ -51,7 +55,7 @@ int CheckExecutable(const std::string& path);
 
 // ShellExecute "open" on a file: starts `xdg-open` (found through PATH) with the path as its
 // one argument, without a shell; the desktop opens the file with its handler. The id of the
-// started xdg-open goes to `pid`. False when it could not be started.
+// started xdg-open goes to `pid`. False when it could not be started (the error number in errno).
 bool ShellOpen(const std::string& path, uint32_t& pid);
 
 // The exit code of an ended child process of ours, through its process handle (a pidfd from

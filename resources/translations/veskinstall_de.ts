@@ -124,5 +124,74 @@ Bitte einen anderen Speicherort auswählen.</translation>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
         <translation>Das Installationsprogramm konnte einige Dateien nicht entpacken, da das Spiel gerade läuft. Bitte alle Fenster für das Spiel schließen und erneut versuchen, die Installation durchzuführen.</translation>
     </message>
+    <message>
+        <source>Launching VESK...</source>
+        <translation>VESK wird gestartet ...</translation>
+    </message>
+    <message>
+        <source>The installer was unable to launch VESK. Please launch the game from the Start Menu.</source>
+        <translation>VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Startmenü auswählen.</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallLicenseScreen</name>
+    <message>
+        <source>UPGRADE</source>
+        <translation>AKTUALISIEREN</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>BEENDEN</translation>
+    </message>
+    <message>
+        <source>REPAIR</source>
+        <translation>REPARIEREN</translation>
+    </message>
+    <message>
+        <source>UNINSTALL</source>
+        <translation>DEINSTALLIEREN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uninstalling VESK...</source>
+        <translation>VESK wird deinstalliert</translation>
+    </message>
+    <message>
+        <source>Select installation directory...</source>
+        <translation>Bitte Installationsverzeichnis auswählen...</translation>
+    </message>
+    <message>
+        <source>VESK is being uninstalled.
+Please press OK when the uninstallation is complete.</source>
+        <translation>VESK wird deinstalliert.
+Bitte nach Abschluss der Deinstallation auf OK drücken.</translation>
+    </message>
+    <message>
+        <source>The installer will upgrade the copy of VESK installed in the following location:
+
+%1</source>
+        <translation>Das Installationsprogramm wird die aktuelle Kopie von VESK aktualisieren, die sich an folgendem Speicherort befindet:
+
+%1</translation>
+    </message>
+    <message>
+        <source>The installer couldn't find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
+        <translation>Das Installationsprogramm konnte keine bereits vorhandene Kopie von VESK finden, um diese zu aktualisieren. Bitte erst das Spiel installieren, um es dann zu aktualisieren.</translation>
+    </message>
+    <message>
+        <source>The installer has detected that VESK is already installed in the following location:
+
+%1
+
+If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
+        <translation>Das Installationsprogramm hat festgestellt, dass VESK an folgendem Speicherort bereits vorhanden ist:
+
+%1
+
+Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speicherort extrahiert, bereits bestehende Daten werden dabei nicht überschrieben. Bei Auswahl der Option Deinstallieren wird die bestehende Datei entfernt und durch eine neue ersetzt.</translation>
+    </message>
 </context>
 </TS>

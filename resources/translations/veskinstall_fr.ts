@@ -124,5 +124,74 @@ Veuillez sélectionner un emplacement différent pour l'installation.</translati
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
         <translation>Le logiciel d'installation n'a pas pu extraire certains fichiers car une session de jeu semble être en cours. Veuillez fermer toutes les fenêtres du jeu avant de relancer l'installation.</translation>
     </message>
+    <message>
+        <source>Launching VESK...</source>
+        <translation>Lancement de VESK en cours... </translation>
+    </message>
+    <message>
+        <source>The installer was unable to launch VESK. Please launch the game from the Start Menu.</source>
+        <translation>Le logiciel d'installation n'a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le menu Démarrer.</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallLicenseScreen</name>
+    <message>
+        <source>UPGRADE</source>
+        <translation>MISE À NIVEAU</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>QUITTER</translation>
+    </message>
+    <message>
+        <source>REPAIR</source>
+        <translation>RÉPARER</translation>
+    </message>
+    <message>
+        <source>UNINSTALL</source>
+        <translation>DÉSINSTALLER</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uninstalling VESK...</source>
+        <translation>Désinstallation de VESK en cours...</translation>
+    </message>
+    <message>
+        <source>Select installation directory...</source>
+        <translation>Sélectionner le répertoire d'installation :</translation>
+    </message>
+    <message>
+        <source>VESK is being uninstalled.
+Please press OK when the uninstallation is complete.</source>
+        <translation>Désinstallation de VESK en cours.
+Cliquez sur OK une fois la désinstallation terminée.</translation>
+    </message>
+    <message>
+        <source>The installer will upgrade the copy of VESK installed in the following location:
+
+%1</source>
+        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant :
+
+%1</translation>
+    </message>
+    <message>
+        <source>The installer couldn't find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
+        <translation>Le programme d’installation n’a pas pu détecter d’exemplaire de VESK susceptible d’être mis à niveau. Veuillez installer le jeu d’abord, puis lancez le programme de mise à niveau.</translation>
+    </message>
+    <message>
+        <source>The installer has detected that VESK is already installed in the following location:
+
+%1
+
+If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
+        <translation>Le logiciel d'installation a détecté une installation précédente de VESK à l'emplacement suivant :
+
+%1
+
+Si vous optez pour Réparer, le programme d'installation procédera à une extraction des fichiers vers l'emplacement existant, tout en maintenant vos données téléchargées. Si vous décidez de désinstaller la copie existante, celle-ci sera supprimée et une nouvelle sera entièrement créée.</translation>
+    </message>
 </context>
 </TS>

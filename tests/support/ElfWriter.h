@@ -4,6 +4,8 @@
 // objcopy lay them out (contents first, section headers at the end).
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ZEL::test {
 
@@ -12,9 +14,12 @@ struct ElfWriterOptions {
     std::string sectionName = ".vesk.rsrc.7";
     std::string sectionBytes = "abc";
     uint32_t sectionType = 1;  // program bits; 8 = no bits
+    // Further sections (name, bytes; program bits) after the first.
+    std::vector<std::pair<std::string, std::string>> moreSections;
 };
 
-// Size of one section header; the headers are the last 3 of them in the file.
+// Size of one section header; the headers are the last 3 of them in the file (more with
+// moreSections).
 inline size_t ElfSectionHeaderSize(bool is64)
 {
     return is64 ? 64 : 40;

@@ -176,6 +176,7 @@ class Script:
         self.gates = {}      # group size -> barrier of the "gate" rule
         self.held = []       # [path, threading.Event] of requests waiting for a release
         self.max_held = 0    # the most requests held at one time since the last clear
+        self.guests = {}     # accounts made at the stand-in commerce server: name -> account
 
     def next_rule(self, path):
         with self.lock:
@@ -268,6 +269,7 @@ class Handler(BaseHTTPRequestHandler):
                 script.rules.clear()
                 script.attempts.clear()
                 script.log.clear()
+                script.guests.clear()
             script.release()
             with script.lock:
                 script.max_held = 0
@@ -307,6 +309,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         self._handle("POST")
+
+    def do_PUT(self):
+        self._handle("PUT")
 
     # -- proxy: CONNECT tunnels to this server's own listeners --------------------------------
     def do_CONNECT(self):
@@ -383,7 +388,7 @@ class Handler(BaseHTTPRequestHandler):
     def _handle(self, method):
         parsed = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parsed.path)
-        body = self._read_body() if method == "POST" else b""
+        body = self._read_body() if method in ("POST", "PUT") else b""
         if parsed.path.startswith("/_ctl/") and self.server.name == "http":
             return self._control(parsed.path, body)
 
@@ -410,7 +415,7 @@ class Handler(BaseHTTPRequestHandler):
             script.hold(path, entry, float(rule["hold"]) if rule["hold"] is not True else 60.0)
         status = 0
         try:
-            status = self._respond(method, path, rule)
+            status = self._respond(method, path, rule, body)
         finally:
             script.done(entry, status)
 
@@ -421,7 +426,7 @@ class Handler(BaseHTTPRequestHandler):
         full = os.path.join(self.server.script.root, rel.lstrip("/"))
         return full if os.path.isfile(full) else None
 
-    def _respond(self, method, path, rule):
+    def _respond(self, method, path, rule, body=b""):
         if rule.get("gate"):
             # Held until `gate` requests wait here together; each group of that many goes on.
             try:
@@ -433,6 +438,15 @@ class Handler(BaseHTTPRequestHandler):
         if rule.get("reset_before_headers"):
             self._reset()
             return 0
+        if rule.get("handler"):
+            # A stand-in service computes the answer from the request; the rule's own
+            # "status", "body" and headers still win.
+            handler = HANDLERS[rule["handler"]]
+            status, header_list, text = handler(self.server.script, rule, self.headers, body)
+            rule = dict(rule)
+            rule.setdefault("status", status)
+            rule.setdefault("body", text)
+            rule["header_list"] = list(header_list) + list(rule.get("header_list", []))
 
         extra = dict(rule.get("headers", {}))
         if "redirect" in rule:
@@ -445,10 +459,14 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return status
 
-        # The body: an explicit text, a file named by the rule, or the file at the path.
+        # The body: an explicit text, a file named by the rule, or the file at the path. An upload
+        # (PUT) is taken and answered 201 Created with an empty body unless the rule says more.
         data = None
         filename = None
-        if "body" in rule:
+        if method == "PUT" and "body" not in rule and int(rule.get("status", 201)) < 300:
+            data = b""
+            rule = dict(rule, status=rule.get("status", 201))
+        elif "body" in rule:
             data = rule["body"].encode("latin-1")
         elif int(rule.get("status", 200)) < 300:
             filename = self._local_file(rule.get("file", path))
@@ -485,6 +503,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(end - start))
         self.send_header("Content-Type", "application/octet-stream")
         for k, v in extra.items():
+            self.send_header(k, v)
+        for k, v in rule.get("header_list", []):
             self.send_header(k, v)
         self.end_headers()
         if method == "HEAD":
@@ -582,6 +602,156 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         elif rule.get("no_length"):
             self.close_connection = True
+
+
+# --------------------------------------------------------------------------------------------
+# Stand-in account services: handlers named by a rule's "handler" key. Each gets the shared
+# script state, the rule, the request headers and body, and returns (status, [(header,
+# value), ...], body text).
+# --------------------------------------------------------------------------------------------
+
+def _form(body):
+    return dict(urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True))
+
+
+def _xml_text(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
+
+
+def morva_auth(script, rule, headers, body):
+    """The maker's account server, "/auth". rule["accounts"]: name -> {"password",
+    optional "token" (the second-factor code that must come with it), "mobile_key" (the account
+    has one: a sign-in without the code is told so), "expires" (ticket expiry, ISO 8601),
+    "cookies" (values of X-morvastudios-patch-cookie lines), "error" ([status, error value or
+    null])}. Guests made by morva_commerce sign in too. An unknown name or a wrong password is
+    401 LOGIN_FAILED."""
+    form = _form(body)
+    if "sendPatchURL" not in form or form.get("channel") != "1":
+        return 400, [("X-morvastudios-error", "CLIENT_ERROR")], "bad request"
+    name = form.get("username", "")
+    with script.lock:
+        account = dict(rule.get("accounts", {}).get(name) or script.guests.get(name) or {})
+    if not account or account.get("password") != form.get("password"):
+        return 401, [("X-morvastudios-error", "LOGIN_FAILED")], "login failed"
+    if "error" in account:
+        status, value = account["error"]
+        return status, ([("X-morvastudios-error", value)] if value is not None else []), "error"
+    ticket = 'expirationDate="%s"' % account.get("expires", "2030-01-01T00:00:00Z")
+    if account.get("token") or account.get("mobile_key"):
+        ticket += ' mobileKeyAvailable="true"'
+        if "token" in form:
+            if form["token"] != account.get("token"):
+                return 401, [("X-morvastudios-error", "LOGIN_FAILED")], "login failed"
+            ticket += ' authenticatedWithMobileKey="true"'
+    cookies = [("X-morvastudios-patch-cookie", c) for c in account.get("cookies", [])]
+    return 200, cookies, "OK\n<authInfo><ticket %s/><user name=\"%s\"/></authInfo>" % (
+        ticket, _xml_text(name))
+
+
+def morva_commerce(script, rule, headers, body):
+    """The commerce server of guest accounts. Makes the account of an accountCreateRequest
+    (Content-Type application/binary) and answers "Created"; rule["error"] = [type, code]
+    answers that error instead; an address made before answers account/emailAddress_duplicate.
+    rule["raw"] answers that text as it is."""
+    import xml.etree.ElementTree as ElementTree
+    if "raw" in rule:
+        return 200, [], rule["raw"]
+    if headers.get("Content-Type") != "application/binary":
+        return 415, [], "unsupported"
+    try:
+        root = ElementTree.fromstring(body.decode("utf-8"))
+        account = root.find("account")
+        email = account.findtext("emailAddress")
+        password = account.findtext("password")
+    except (ElementTree.ParseError, AttributeError, UnicodeDecodeError):
+        return 400, [], "bad request"
+    if root.tag != "accountCreateRequest" or root.get("version") != "1.2" or not email or not password:
+        return 400, [], "bad request"
+    error = rule.get("error")
+    with script.lock:
+        if error is None and email in script.guests:
+            error = ["account", "emailAddress_duplicate"]
+        if error is None:
+            script.guests[email] = {"password": password}
+    head = '<?xml version="1.0"?>\n<accountCreateResponse><account>'
+    if error is not None:
+        return 200, [], head + '<errors><error type="%s" code="%s"/></errors></account></accountCreateResponse>' % (
+            _xml_text(error[0]), _xml_text(error[1]))
+    return 200, [], head + "<status>Created</status></account></accountCreateResponse>"
+
+
+def kpx_auth(script, rule, headers, body):
+    """The KPX account service, "/api". rule["constant"]: the signing constant; the
+    signature is recomputed over the decoded fields and a mismatch is answered 403.
+    rule["accounts"]: name -> {"password", "code" (default 0), "expires" (expirationDate, none
+    when absent), "omit" (element names left out)}. An unknown name or a wrong digest is code 2."""
+    import hashlib
+    form = _form(body)
+    fields = [form.get(k, "") for k in ("username", "password", "user_ip", "date")]
+    expected = hashlib.sha256((fields[0] + fields[1] + fields[2] + rule.get("constant", "") +
+                               fields[3]).encode("latin-1")).hexdigest()
+    if form.get("request") != "auth" or form.get("signature") != expected:
+        return 403, [], "bad signature"
+    account = rule.get("accounts", {}).get(fields[0])
+    code = 2
+    if account and hashlib.md5(account["password"].encode()).hexdigest() == fields[1]:
+        code = account.get("code", 0)
+    account = account or {}
+    omit = account.get("omit", [])
+    items = [("userid", "1001"), ("username", fields[0]), ("token", "kpx-token-1"), ("code", str(code))]
+    if "expires" in account:
+        items.append(("expirationDate", account["expires"]))
+    xml = "".join("<%s>%s</%s>" % (k, _xml_text(v), k) for k, v in items if k not in omit)
+    return 200, [], "<authResponse>%s</authResponse>" % xml
+
+
+def tolva_auth(script, rule, headers, body):
+    """The Tolva account service, posted to at the address as configured. rule["constant"]:
+    the signing constant; the password digest and the signature are recomputed over the decoded
+    fields. rule["accounts"]: name -> {"password", "code" (optional second-factor code),
+    "result" (default 0; a text goes out as it is), "result_str", "user_id" (default the name),
+    "expiration_date" (left out when absent)}; rule["prefix"]: text before the document
+    (default an XML declaration). Results: a bad signature or a date more than 5 minutes off
+    -13, a missing field -1, an unknown name -2, a wrong password -3, a wrong code -5."""
+    import calendar
+    import hashlib
+    form = _form(body)
+    fields = [form.get(k) for k in ("user_id", "user_pwd", "date", "signature", "auth_code")]
+    reply = {"result": -1, "result_str": "bad request"}
+    if None not in fields and form.get("request") == "auth":
+        name, digest, date, signature, code = fields
+        expected = hashlib.sha256((name + digest + rule.get("constant", "") + date).encode()).hexdigest()
+        try:
+            skew = abs(time.time() - calendar.timegm(time.strptime(date, "%Y-%m-%dT%H:%M:%S")))
+        except ValueError:
+            skew = None
+        account = rule.get("accounts", {}).get(name)
+        if signature != expected or skew is None or skew > 300:
+            reply = {"result": -13, "result_str": "signature"}
+        elif account is None:
+            reply = {"result": -2, "result_str": "unknown user"}
+        elif hashlib.md5(account["password"].encode()).hexdigest() != digest:
+            reply = {"result": -3, "result_str": "wrong password"}
+        elif "code" in account and account["code"] != code:
+            reply = {"result": -5, "result_str": "wrong code"}
+        else:
+            reply = {"user_id": account.get("user_id", name), "result": account.get("result", 0),
+                     "result_str": account.get("result_str", "ok")}
+            if "expiration_date" in account:
+                reply["expiration_date"] = account["expiration_date"]
+    xml = "".join("<%s>%s</%s>" % (k, _xml_text(str(reply[k])), k)
+                  for k in ("user_id", "result", "result_str", "expiration_date") if k in reply)
+    return 200, [], rule.get("prefix", '<?xml version="1.0" encoding="UTF-8"?>\n') + (
+        "<authResponse>%s</authResponse>" % xml)
+
+
+HANDLERS = {
+    "kpx_auth": kpx_auth,
+    "morva_auth": morva_auth,
+    "morva_commerce": morva_commerce,
+    "tolva_auth": tolva_auth,
+}
 
 
 class Listener(ThreadingHTTPServer):

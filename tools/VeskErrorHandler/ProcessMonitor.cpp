@@ -435,9 +435,15 @@ bool ProcessMonitor::Detach()
     }
     const bool allStopped = WaitUntilAllStopped();
     bool released = allStopped;
-    for (const auto& entry : m_threads) {
-        if (entry.second.stopped && !Release(entry.first, entry.second)) {
-            released = false;
+    // A thread released with a fatal signal (the crash being passed on) ends the whole process
+    // at once; a sibling still traced then can neither be detached nor reaped by anyone but us,
+    // and the process stays a zombie. So the threads that take a signal go last.
+    for (const bool withSignal : {false, true}) {
+        for (const auto& entry : m_threads) {
+            const bool takesSignal = !entry.second.groupStop && entry.second.pendingSignal != 0;
+            if (entry.second.stopped && takesSignal == withSignal && !Release(entry.first, entry.second)) {
+                released = false;
+            }
         }
     }
     m_threads.clear();

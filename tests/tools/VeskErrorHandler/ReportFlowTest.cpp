@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
@@ -389,8 +390,19 @@ TEST_F(ReportFlowTest, TheProgressPageShowsThePartSentAndTheRestartContent)
               [&](TaskDialogWindow& window) {
                   content = window.GetPage().content;
                   QTimer* poll = new QTimer(&window);
-                  QObject::connect(poll, &QTimer::timeout, [&, poll, page = &window] {
+                  // The bar follows the transfer's progress reports, which can reach the page
+                  // after the server already holds the whole body on a loaded machine: give it
+                  // time to catch up, bounded well inside the server's hold.
+                  auto heldSince = std::make_shared<QElapsedTimer>();
+                  QObject::connect(poll, &QTimer::timeout, [&, poll, heldSince, page = &window] {
                       if (m_server->HeldCount() == 0 || page->GetProgressBar()->maximum() == 0) {
+                          return;
+                      }
+                      if (!heldSince->isValid()) {
+                          heldSince->start();
+                      }
+                      QProgressBar* bar = page->GetProgressBar();
+                      if (bar->value() < bar->maximum() && heldSince->elapsed() < 20000) {
                           return;
                       }
                       poll->stop();

@@ -157,6 +157,27 @@ TEST_F(Extraction, SplitVolumesAndASingleArchiveInstallEveryByte)
     }
 }
 
+// A program of the game stays a program: the executable bits 7zz recorded are kept (where the
+// file can be read), a plain file gets none.
+TEST_F(Extraction, ProgramsKeepTheirExecutableBits)
+{
+    m_root.Write("staging/bin.7z/bin/vesk", "#!/bin/sh\n");
+    m_root.Write("staging/bin.7z/bin/readme.txt", "text");
+    fs::permissions(m_root / "staging/bin.7z/bin/vesk", fs::perms(0750));
+    fs::permissions(m_root / "staging/bin.7z/bin/readme.txt", fs::perms(0640));
+    ASSERT_EQ("", Run7z(m_root / "source/bin.7z", m_root / "staging/bin.7z", {"-mx=1"}));
+    SetBundle("**\n");
+    auto task = MakeArchiveTask();
+    const std::vector<std::string> lines = Install(*task, 1);
+    ASSERT_EQ("finish 1", lines.back()) << testing::PrintToString(lines);
+    const fs::path folder = m_root / "games/a/b/Title/bin";
+    const auto executable = [](const fs::path& path) {
+        return (fs::status(path).permissions() & (fs::perms::owner_exec | fs::perms::group_exec)) != fs::perms::none;
+    };
+    EXPECT_TRUE(executable(folder / "vesk"));
+    EXPECT_FALSE(executable(folder / "readme.txt"));
+}
+
 struct DiscoveryRow {
     const char* name;
     // Archives (packed) and other files (bytes as given) in the source folder.

@@ -14,17 +14,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "VeskInstaller/engine/InstallerRegistry.h"
 #include "VeskInstaller/interface/VeskInstallApplication.h"
 #include "VeskInstaller/interface/VeskInstallMessageBox.h"
 #include "VeskInstaller/interface/VeskInstallProgressScreen.h"
 #include "VeskInstaller/interface/VeskInstallWidget.h"
+#include "os/KeyRecord.h"
+#include "os/KeyStore.h"
+#include "os/UserFolders.h"
 #include "support/TempFolder.h"
+#include "text/StringUtils.h"
 #include "ui_VeskInstallWidget.h"
 
 namespace ZEL::test {
@@ -101,6 +107,65 @@ protected:
                                             std::u16string(helper.begin(), helper.end()));
     }
 
+    // A setting of the window's configuration.
+    void SetConfig(const char16_t* section, const char16_t* key, const std::string& value)
+    {
+        m_application->GetConfig().SetValue(section, key, ToWide(value));
+    }
+
+    // An uninstall record ("Software\...\Uninstall\<name>") of the window's key store, with text
+    // values as the registration writes them.
+    void WriteUninstallRecord(RegistryRoot root, const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& values)
+    {
+        os::KeyStore store{std::string()};
+        ASSERT_TRUE(OpenRegistryStore(root, os::GetInvokingUser(), store));
+        const std::u16string key = kUninstallKeyRoot + ToWide(name);
+        ASSERT_EQ(0, CreateRegistryKeyTree(store, key, nullptr));
+        for (const auto& [value, text] : values) {
+            std::vector<uint8_t> bytes;
+            for (const char16_t c : ToWide(text) + u'\0') {
+                bytes.push_back(static_cast<uint8_t>(c & 0xff));
+                bytes.push_back(static_cast<uint8_t>(c >> 8));
+            }
+            ASSERT_EQ(0, store.SetValue(ToUtf8(NormalizeRegistryKeyPath(key)), value, os::KeyRecord::kText,
+                                        bytes.data(), bytes.size()));
+        }
+    }
+    std::string ReadUninstallRecord(RegistryRoot root, const std::string& name, const std::string& value)
+    {
+        os::KeyStore store{std::string()};
+        return OpenRegistryStore(root, os::GetInvokingUser(), store)
+                   ? ToUtf8(ReadRegistryText(store, kUninstallKeyRoot + ToWide(name), ToWide(value)))
+                   : std::string();
+    }
+
+    // A field of the result report; "<none>" when it is not there.
+    std::string ReportValue(const std::string& key)
+    {
+        VeskInstallApplication::ReportFields fields;
+        m_application->ReportResult(fields);
+        for (const auto& [name, value] : fields) {
+            if (name == key) {
+                return value;
+            }
+        }
+        return "<none>";
+    }
+
+    // The stand-in game and uninstaller program under this name below the test folder.
+    std::string PlaceStandIn(const std::string& relative)
+    {
+        const std::string program = m_folder / relative;
+        std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+        std::error_code error;
+        std::filesystem::create_hard_link(ZEL_STAND_IN_GAME, program, error);
+        if (error) {
+            std::filesystem::copy_file(ZEL_STAND_IN_GAME, program);
+        }
+        return program;
+    }
+
     VeskInstallProgressScreen* Progress() { return m_ui->progressScreen; }
     VeskInstallMessageBox* Box() { return m_ui->messageBoxWidget; }
 
@@ -137,6 +202,17 @@ protected:
     bool WaitForState(int state)
     {
         return WaitFor([this, state] { return Progress()->GetState() == state; });
+    }
+
+    // A file's lines (none when it does not exist).
+    static std::vector<std::string> FileLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
     }
 
     // The window's log so far.

@@ -117,7 +117,10 @@ TEST_F(InstallerWindow, PressOnAPictureStartsADragButNotOnAButtonOrTheFolderFiel
         Mouse(QEvent::MouseMove, global + QPoint(10, 20), Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(row.drags ? QPoint(110, 120) : QPoint(100, 100), m_widget->pos());
         Mouse(QEvent::MouseButtonRelease, global + QPoint(10, 20), Qt::LeftButton, Qt::NoButton);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        // Released away from the target: a button is not clicked (CHANGE would open the folder chooser).
+        const QPoint away(-20, -20);
+        QMouseEvent release(QEvent::MouseButtonRelease, away, row.target->mapToGlobal(away), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(row.target, &release);
     }
 }

@@ -239,6 +239,24 @@ int main(int argc, char** argv)
         p.setPen(QPen(kDeepGold, 1));
         p.drawRoundedRect(r.adjusted(10, 10, -10, -10), 8, 8);
     });
+    // The administrator shield on the ACCEPT button when the folder needs administrator rights.
+    Save("shield.png", 24, 24, [](QPainter& p, QRectF r) {
+        QPainterPath shield;
+        shield.moveTo(r.center().x(), r.top() + 1);
+        shield.lineTo(r.right() - 3, r.top() + 5);
+        shield.cubicTo(r.right() - 3, r.top() + 15, r.center().x() + 4, r.bottom() - 3, r.center().x(), r.bottom() - 1);
+        shield.cubicTo(r.center().x() - 4, r.bottom() - 3, r.left() + 3, r.top() + 15, r.left() + 3, r.top() + 5);
+        shield.closeSubpath();
+        p.fillPath(shield, QColor(40, 90, 170));
+        QPainterPath half;
+        half.addRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height() / 2));
+        p.fillPath(shield.intersected(half), QColor(240, 200, 60));
+        QPainterPath lower;
+        lower.addRect(QRectF(r.left(), r.center().y(), r.width() / 2, r.height() / 2));
+        p.fillPath(shield.intersected(lower), QColor(240, 200, 60));
+        p.setPen(QPen(QColor(20, 30, 60), 1.2));
+        p.drawPath(shield);
+    });
     Save("../veskinstall.ico", 32, 32, [](QPainter& p, QRectF r) {
         p.setBrush(QColor(90, 30, 26));
         p.setPen(QPen(kGold, 2));

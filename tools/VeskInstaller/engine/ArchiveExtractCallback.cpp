@@ -197,6 +197,16 @@ archive::Result VeskInstallTask::ArchiveExtractCallback::GetStream(uint32_t inde
         return Fail();
     }
     log.AddCreatedFile(target);
+    // A program of the game keeps its executable bits (where it can be read), whatever the
+    // file's mode was made with; other bits stay as the file was created.
+    const uint32_t packedMode = (bits & archive::kAttributeUnixExtension) != 0 ? bits >> 16 : 0;
+    os::PathStatus created;
+    if ((packedMode & 0111) != 0 && os::GetPathStatus(targetPath.c_str(), created) == 0) {
+        const int modeError = os::SetPathMode(targetPath.c_str(), created.mode | ((created.mode & 0444) >> 2));
+        if (modeError != 0) {
+            LogFormat(LogLevelWarning, "Couldn't make {0} executable. chmod returned {1}.", target, modeError);
+        }
+    }
     m_currentItem = item;
     LogFormat(LogLevelInfo, "Extracting: {0}", item);
     stream = std::move(output);

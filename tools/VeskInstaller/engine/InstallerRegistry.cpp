@@ -1,9 +1,49 @@
 #include "VeskInstaller/engine/InstallerRegistry.h"
 
 #include "os/KeyStore.h"
+#include "os/UserFolders.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
+
+const char16_t* const kUninstallKeyRoot = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+bool OpenRegistryStore(RegistryRoot root, const os::UserAccount& user, os::KeyStore& store)
+{
+    if (root != RegistryRoot::kCurrentUser && root != RegistryRoot::kLocalMachine) {
+        return false;
+    }
+    const std::string folder = os::KeyStore::PersistentRegistryFolder(os::GetConfigFolder(user));
+    if (folder.empty()) {
+        return false;
+    }
+    store = os::KeyStore(folder + "/" + ToUtf8(GetRegistryRootName(root)));
+    if (!user.isProcessUser) {
+        store.SetOwner(user.uid, user.gid);
+    }
+    return true;
+}
+
+std::u16string ReadRegistryText(const os::KeyStore& store, const std::u16string& keyPath, const std::u16string& name)
+{
+    os::KeyRecord record;
+    if (!store.ReadKey(ToUtf8(NormalizeRegistryKeyPath(keyPath)), record)) {
+        return std::u16string();
+    }
+    const os::KeyRecord::Value* value = record.Find(ToUtf8(name));
+    if (value == nullptr) {
+        return std::u16string();
+    }
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value->data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8));
+        if (c == u'\0') {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
+}
 
 std::u16string GetRegistryRootName(RegistryRoot root)
 {

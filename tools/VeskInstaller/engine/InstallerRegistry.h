@@ -10,7 +10,8 @@ namespace ZEL {
 
 namespace os {
 class KeyStore;
-}
+struct UserAccount;
+}  // namespace os
 
 enum class RegistryRoot : uint32_t {
     kClassesRoot,
@@ -34,6 +35,19 @@ int CreateRegistryKeyTree(const os::KeyStore& store, const std::u16string& keyPa
 
 // The key path as CreateRegistryKeyTree writes it.
 std::u16string NormalizeRegistryKeyPath(const std::u16string& keyPath);
+
+// The uninstall records' key: "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\".
+extern const char16_t* const kUninstallKeyRoot;
+
+// The persistent store of a root for the user the installer works for (HKEY_CURRENT_USER and
+// HKEY_LOCAL_MACHINE, both below the user's configuration folder); its folders and files are
+// given to that user when the process is someone else. False for the other roots and without a
+// configuration folder.
+bool OpenRegistryStore(RegistryRoot root, const os::UserAccount& user, os::KeyStore& store);
+
+// A text value (UTF-16 as the registry keeps it; the terminator and anything after it dropped,
+// whatever the value's type says). Empty when the key or the value does not exist.
+std::u16string ReadRegistryText(const os::KeyStore& store, const std::u16string& keyPath, const std::u16string& name);
 
 // True when the key holds a value of that name (the empty name is the key's unnamed value).
 bool RegistryValueExists(const os::KeyStore& store, const std::u16string& keyPath, const std::u16string& name);

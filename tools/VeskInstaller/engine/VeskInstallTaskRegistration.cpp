@@ -37,9 +37,6 @@ constexpr int32_t kInternetShortcutOpenFailed = 5165;
 constexpr int32_t kShortcutFolderFailed = 5166;
 constexpr int32_t kShortcutSaveFailed = 5170;
 
-// Where the uninstall records of the user's programs live.
-constexpr const char16_t* kUninstallRoot = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
 std::u16string FolderOf(const std::u16string& file)
 {
     const size_t slash = file.rfind(u'/');
@@ -151,18 +148,7 @@ bool VeskInstallTask::SetInstallDirectoryPermissions(const std::u16string& path)
 
 bool VeskInstallTask::OpenRegistryRoot(RegistryRoot root, os::KeyStore& store) const
 {
-    if (root != RegistryRoot::kCurrentUser && root != RegistryRoot::kLocalMachine) {
-        return false;
-    }
-    const std::string folder = os::KeyStore::PersistentRegistryFolder(os::GetConfigFolder(m_user));
-    if (folder.empty()) {
-        return false;
-    }
-    store = os::KeyStore(folder + "/" + ToUtf8(GetRegistryRootName(root)));
-    if (!m_user.isProcessUser) {
-        store.SetOwner(m_user.uid, m_user.gid);
-    }
-    return true;
+    return OpenRegistryStore(root, m_user, store);
 }
 
 bool VeskInstallTask::WriteRegistryValue(RegistryRoot root, const std::u16string& keyPath, const std::u16string& name,
@@ -252,7 +238,7 @@ bool VeskInstallTask::CreateUninstallEntry()
     if (!CheckUninstallKey()) {
         return false;
     }
-    const std::u16string key = kUninstallRoot + m_config.GetValue(u"Installer", u"UninstallKey", std::u16string());
+    const std::u16string key = kUninstallKeyRoot + m_config.GetValue(u"Installer", u"UninstallKey", std::u16string());
     const RegistryRoot root = RegistryRoot::kCurrentUser;
     const std::u16string folder = InstallFolder();
     bool ok = true;

@@ -7,6 +7,7 @@
 
 #include "VeskInstaller/engine/InstallerPaths.h"
 #include "VeskInstaller/engine/VeskInstallFileLogger.h"
+#include "VeskInstaller/engine/VeskInstallLogSender.h"
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "VeskInstaller/interface/InstallerCommandLine.h"
@@ -104,9 +105,14 @@ int32_t VeskInstallApplication::Run()
     int32_t result = StartUp();
     if (result == 0) {
         result = RunProcess();
+        if (IsUserInterfaceProcess()) {
+            if (result != 0) {
+                SendResultAndLogs();
+            } else {
+                SendResultReport();
+            }
+        }
     }
-    // The result report of the window process goes out with the report sender, which this
-    // build does not have yet.
     return result;
 }
 
@@ -158,6 +164,41 @@ void VeskInstallApplication::ReportResult(ReportFields& fields) const
     fields.emplace_back("language", FormatTextString("{0:X4}", GetLanguageId(m_language)));
     for (const auto& entry : m_reportValues) {
         fields.emplace_back(entry.first, entry.second);
+    }
+}
+
+void VeskInstallApplication::SendResultReport()
+{
+    SendReport(false);
+}
+
+void VeskInstallApplication::SendResultAndLogs()
+{
+    SendReport(true);
+}
+
+void VeskInstallApplication::SendReport(bool withLog)
+{
+    VeskInstallLogSender sender;
+    sender.SetUploadKey(m_config.GetValue(u"Installer", u"LogUploadKey", VeskInstallLogSender::kDefaultUploadKey));
+    if (!sender.Initialize("VeskInstall", GetBuildVersion(), VeskInstallLogSender::kRootCertificatesResource,
+                           VeskInstallLogSender::kIntermediateCertificatesResource)) {
+        return;
+    }
+    std::string logUrl;
+    std::u16string logPath;
+    if (withLog) {
+        // Everything logged so far is on the disk before the log goes up.
+        if (auto* fileLogger = dynamic_cast<VeskInstallFileLogger*>(m_logger.get())) {
+            fileLogger->Flush();
+        }
+        logUrl = m_config.GetValue(u"Installer", u"LogReportingUrl", "");
+        logPath = m_logFilePath;
+    }
+    ReportFields fields;
+    ReportResult(fields);
+    if (sender.Send(m_config.GetValue(u"Installer", u"ResultReportingUrl", ""), fields, logUrl, logPath)) {
+        sender.Wait();
     }
 }
 

@@ -63,6 +63,12 @@ public:
     // errorcode (with a logger), isadmin, osversion, oslanguage, language, then the extra ones.
     void ReportResult(ReportFields& fields) const;
 
+    // The result report at the end of the window process (Installer.ResultReportingUrl), and
+    // with a non-zero result also the log (Installer.LogReportingUrl); each waits until sent.
+    // Nothing is shown to the player: the sender logs the outcome.
+    void SendResultReport();
+    void SendResultAndLogs();
+
     // The taskbar's progress belongs to the window's system integration, which has no
     // counterpart here: these do nothing.
     void SetTaskbarNormal() {}
@@ -92,6 +98,7 @@ private:
     int32_t RunProcess();
     int32_t RunUserInterface();
     int32_t RunBackgroundTask();
+    void SendReport(bool withLog);
     void Shutdown();
 
     std::unique_ptr<VeskInstallWidget> m_mainWidget;

@@ -1,10 +1,14 @@
 #include "VeskInstaller/interface/VeskInstallProgressScreen.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+
 #include <bit>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
 
+#include "VeskInstaller/engine/CommandLineArguments.h"
 #include "VeskInstaller/engine/InstallerElevation.h"
 #include "VeskInstaller/engine/InstallerExitCode.h"
 #include "VeskInstaller/engine/QtText.h"
@@ -22,6 +26,7 @@
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
 #include "os/Process.h"
+#include "os/ProcessWindow.h"
 #include "os/Wait.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
@@ -156,7 +161,21 @@ void VeskInstallProgressScreen::StopInstallation()
 
 void VeskInstallProgressScreen::Shutdown()
 {
-    StopInstallation();
+    // Only a run that was started has anything to cancel: a window closed on the licence page
+    // logs no cancellation.
+    if (m_installThread.joinable()) {
+        StopInstallation();
+    }
+    // A game that is still starting goes on by itself.
+    if (m_gameStartupCheckTimer != nullptr) {
+        m_gameStartupCheckTimer->stop();
+        delete m_gameStartupCheckTimer;
+        m_gameStartupCheckTimer = nullptr;
+    }
+    if (m_gameProcess != os::kNullHandle) {
+        os::CloseHandle(m_gameProcess);
+        m_gameProcess = os::kNullHandle;
+    }
 }
 
 void VeskInstallProgressScreen::RunInstallation()
@@ -491,9 +510,104 @@ void VeskInstallProgressScreen::PromptForDiscChange(QString discLabel)
 
 void VeskInstallProgressScreen::CompleteSuccessfulInstallation()
 {
-    // Starting the game or its web site afterwards is not part of this build.
+    if (VeskInstallApplication::Instance()->GetConfig().GetBool(u"Installer", u"AutoLaunchGame", false)) {
+        LaunchAfterInstallation();
+        return;
+    }
     Log(LogLevelInfo, "Game has installed successfully. Exiting.");
     VeskInstallApplication::Instance()->GetMainWidget()->close();
+}
+
+bool VeskInstallProgressScreen::LaunchAfterInstallation()
+{
+    const ConfigFile& config = VeskInstallApplication::Instance()->GetConfig();
+    return config.GetValue(u"Installer", u"GameInternetShortcut", std::u16string()).empty() ? LaunchGame()
+                                                                                            : OpenGameWebsite();
+}
+
+bool VeskInstallProgressScreen::LaunchGame()
+{
+    const ConfigFile& config = VeskInstallApplication::Instance()->GetConfig();
+    const std::u16string path =
+        m_installDirectory + u"/" + config.GetValue(u"Installer", u"GameExecutable", std::u16string());
+    LogFormat(LogLevelInfo, "Launching {0}...", path);
+    std::vector<std::string> argv;
+    for (const std::u16string& argument :
+         SplitCommandLineArguments(config.GetValue(u"Installer", u"GameArguments", std::u16string()))) {
+        argv.push_back(ToUtf8(argument));
+    }
+    uint32_t pid = 0;
+    int error = 0;
+    if (!os::StartProcessInFolder(ToUtf8(path), argv, ToUtf8(m_installDirectory), pid, &error)) {
+        RecordError(kGameStartFailed, error);
+        LogFormat(LogLevelError, "Error launching game executable {0}. CreateProcess returned {1}.", path, error);
+        m_ui->messageBoxWidget->ShowError(UnableToLaunchText());
+        return false;
+    }
+    m_gamePid = pid;
+    m_gameProcess = os::OpenProcess(pid);
+    m_gameChecks = 0;
+    if (m_gameStartupCheckTimer == nullptr) {
+        m_gameStartupCheckTimer = new QTimer(this);
+        m_gameStartupCheckTimer->setInterval(kGameCheckMilliseconds);
+        connect(m_gameStartupCheckTimer, &QTimer::timeout, this,
+                &VeskInstallProgressScreen::on_gameStartupCheckTimer_timeout);
+    }
+    m_gameStartupCheckTimer->start();
+    m_ui->messageBoxWidget->Show(tr("Launching VESK..."));
+    return true;
+}
+
+void VeskInstallProgressScreen::on_gameStartupCheckTimer_timeout()
+{
+    if (m_gameProcess == os::kNullHandle) {
+        return;
+    }
+    ++m_gameChecks;
+    int code = 0;
+    const bool ended = os::GetProcessExitCode(m_gameProcess, code);
+    bool started = false;
+    if (!ended) {
+        // The game is up once it shows a window; where no display can tell, once it has kept
+        // running for a while.
+        const os::ProcessWindowState window = QGuiApplication::platformName() == QLatin1String("xcb")
+                                                  ? os::FindProcessWindow(m_gamePid)
+                                                  : os::ProcessWindowState::kNoDisplay;
+        started = window == os::ProcessWindowState::kShown ||
+                  (window == os::ProcessWindowState::kNoDisplay && m_gameChecks >= kGameChecksWithoutDisplay);
+        if (!started) {
+            return;
+        }
+    }
+    os::CloseHandle(m_gameProcess);
+    m_gameProcess = os::kNullHandle;
+    m_gameStartupCheckTimer->stop();
+    if (started) {
+        Log(LogLevelInfo, "Game has launched. Exiting.");
+        VeskInstallApplication::Instance()->GetMainWidget()->close();
+    } else if (code != 0) {
+        RecordError(kGameFailed, code);
+        LogFormat(LogLevelError, "Game failed to launch with exit code {0}.", code);
+        m_ui->messageBoxWidget->ShowError(UnableToLaunchText());
+    } else {
+        Log(LogLevelInfo, "Game launched and exited immediately with result 0. Exiting.");
+        VeskInstallApplication::Instance()->GetMainWidget()->close();
+    }
+}
+
+bool VeskInstallProgressScreen::OpenGameWebsite()
+{
+    const std::u16string shortcut = VeskInstallApplication::Instance()->GetConfig().GetValue(
+        u"Installer", u"GameInternetShortcut", std::u16string());
+    const std::u16string target = m_installDirectory + u"/" + shortcut;
+    LogFormat(LogLevelInfo, "Opening game website {0}...", shortcut);
+    uint32_t pid = 0;
+    const bool opened = os::ShellOpen(ToUtf8(target), pid);
+    if (!opened) {
+        LogFormat(LogLevelWarning, "Couldn't launch game website {0}. ShellExecute returned {1}.", target, errno);
+    }
+    VeskInstallApplication::Instance()->GetMainWidget()->close();
+    return opened;
 }
 
 void VeskInstallProgressScreen::ShowCancelledMessage()
@@ -550,6 +664,11 @@ void VeskInstallProgressScreen::ReturnToLicenseScreen()
     Log(LogLevelInfo, "Returning to license screen to select a different install location.");
     StopInstallation();
     m_ui->licenseScreen->Activate();
+}
+
+QString VeskInstallProgressScreen::UnableToLaunchText() const
+{
+    return tr("The installer was unable to launch VESK. Please launch the game from the Start Menu.");
 }
 
 QString VeskInstallProgressScreen::UnableToCopyText() const

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "os/Elevation.h"
+#include "os/Handle.h"
+
+class QTimer;
 
 namespace Ui {
 class VeskInstallWidget;
@@ -36,6 +39,13 @@ public:
     static constexpr int32_t kStartFailed = 5104;
     static constexpr int32_t kCopyEndedEarly = 5105;
     static constexpr int32_t kChannelBroken = 5106;
+    // The game ended at once with a non-zero exit code / could not be started.
+    static constexpr int32_t kGameFailed = 5109;
+    static constexpr int32_t kGameStartFailed = 5110;
+    // How often the started game is looked at, and, without a display to find its window on,
+    // after how many looks a game that still runs counts as started.
+    static constexpr int kGameCheckMilliseconds = 200;
+    static constexpr int kGameChecksWithoutDisplay = 25;
     // The code that goes with 5104 when the user declined the elevation (Windows'
     // "cancelled by the user").
     static constexpr int32_t kElevationDeclined = 1223;
@@ -62,8 +72,22 @@ public:
     void RequestCancel();
     // RequestCancel, then ends the installation thread (bounded, see kStopWaitSeconds).
     void StopInstallation();
-    // StopInstallation; called when the window goes away.
+    // StopInstallation, and lets go of a started game; called when the window goes away.
     void Shutdown();
+
+    // After a completed installation: the window closes, or (Installer.AutoLaunchGame) the
+    // game or its web site starts first.
+    void CompleteSuccessfulInstallation();
+    // The web site when Installer.GameInternetShortcut names one, else the game.
+    bool LaunchAfterInstallation();
+    // Starts Installer.GameExecutable of the install folder, in that folder, with
+    // Installer.GameArguments split by Windows rules as its whole argument vector (the game gets
+    // that text as its command line, without its path in front), then waits for it to show a
+    // window ("Launching VESK...").
+    bool LaunchGame();
+    // Opens Installer.GameInternetShortcut of the install folder with the desktop's handler
+    // (xdg-open); the window closes either way.
+    bool OpenGameWebsite();
 
     // The error number of a message: "5106", "5104:1223", "5105:C0000005" (a code outside
     // 1-9999 in eight upper-case hexadecimal digits).
@@ -99,6 +123,7 @@ public slots:
     void ShowSharingViolationMessage(int location, int code);
     void ShowInsufficientDiskSpaceMessage(int location, int code, quint64 required, quint64 available);
     void ShowErrorMessage(QString text);
+    void on_gameStartupCheckTimer_timeout();
 
 private:
     bool StartInstallationThread();
@@ -119,10 +144,10 @@ private:
     void OnLogMessage(MessageReader& reader);
     void FinishBackgroundProcess();
     // GUI thread.
-    void CompleteSuccessfulInstallation();
     void ShowCancelledMessage();
     void ReturnToLicenseScreen();
     QString UnableToCopyText() const;
+    QString UnableToLaunchText() const;
 
     Ui::VeskInstallWidget* m_ui = nullptr;
     std::thread m_installThread;
@@ -136,6 +161,11 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     // Set by StopInstallation: the installation thread stops waiting (bounded) and ends.
     std::atomic<bool> m_stopRequested{false};
+    // The started game (a process handle) and the timer that looks at it.
+    os::Handle m_gameProcess = os::kNullHandle;
+    uint32_t m_gamePid = 0;
+    int m_gameChecks = 0;
+    QTimer* m_gameStartupCheckTimer = nullptr;
 };
 
 }  // namespace ZEL

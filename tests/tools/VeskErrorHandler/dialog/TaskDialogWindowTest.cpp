@@ -361,8 +361,6 @@ TEST_F(TaskDialogWindowTest, TheTimerCountsFromCreationUntilRestarted)
     QElapsedTimer sinceRestart;
     int ticks = 0;
     recorder.SetHandler([&](TaskDialogWindow& window, uint32_t code, uintptr_t wParam) -> HRESULT {
-        if (code == TDN_CREATED)
-            sinceCreated.start();
         if (code != TDN_TIMER)
             return S_OK;
         ++ticks;
@@ -379,6 +377,9 @@ TEST_F(TaskDialogWindowTest, TheTimerCountsFromCreationUntilRestarted)
         window.ClickButton(IDOK);
         return S_OK;
     });
+    // The window's clock starts while it is created, before its creation is announced: only
+    // a clock started before the call bounds it from above on a loaded machine.
+    sinceCreated.start();
     ASSERT_EQ(S_OK, TaskDialogIndirect(config, nullptr, nullptr, nullptr));
     EXPECT_GE(ticks, 3);
 }

@@ -23,6 +23,9 @@ LauncherServices::LauncherServices()
           {kDirectXSetupSha256, ""},
           {kGraphicsLibraries, "libGL.so.1"},
           {kCRuntimeDownloadUrl, "https://support.vesk.example/runtime"},
+          {kAuthServerUrl, "https://account.vesk.example"},
+          {kKpxSigningConstant, ""},
+          {kTolvaSigningConstant, ""},
       }
 {
 }

@@ -22,6 +22,15 @@ public:
     static constexpr const char* kGraphicsLibraries = "GraphicsLibraries";
     // The page that explains how to install the C++ runtime the game needs.
     static constexpr const char* kCRuntimeDownloadUrl = "CRuntimeDownloadUrl";
+    // The maker's account server (https, without a trailing "/"); its "/time" gives the server
+    // clock the launcher checks sign-in expiry against.
+    static constexpr const char* kAuthServerUrl = "AuthServerUrl";
+
+    // The signing constants agreed with the KPX (25 characters) and Tolva (9 characters)
+    // account services, used only inside request signatures and never logged. Empty by
+    // default: a build for such an edition names them in its configuration.
+    static constexpr const char* kKpxSigningConstant = "KpxSigningConstant";
+    static constexpr const char* kTolvaSigningConstant = "TolvaSigningConstant";
 
     LauncherServices();
 

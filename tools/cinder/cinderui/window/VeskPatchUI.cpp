@@ -1,38 +1,161 @@
 #include "cinder/cinderui/window/VeskPatchUI.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QWebFrame>
+#include <QWebPage>
 
+#include <tinyxml.h>
+
+#include <iterator>
+
+#include "cinder/cinderui/accounts/CredentialStore.h"
+#include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/accounts/GameAuthVantel.h"
+#include "cinder/cinderui/accounts/VantelLauncher.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/SingleInstanceGuard.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/shell/WindowMessageReceiver.h"
+#include "cinder/cinderui/window/LauncherEntryTaskbar.h"
+#include "cinder/cinderui/window/ProgressTexts.h"
+#include "cinder/cinderui/window/PulsingLabel.h"
+#include "cinder/cinderui/window/SettingsUI.h"
+#include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "cinder/net/TrustAnchors.h"
+#include "ipc/CrashHandlerDebugSection.h"
 #include "ipc/InstanceRegistry.h"
 #include "os/DebugOutput.h"
+#include "text/Logger.h"
+#include "ui_veskpatchui.h"
 
-namespace ZEL {
-
-VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_settings(std::make_unique<VeskSettings>())
+// Resources of a static library are registered by name (Q_INIT_RESOURCE works only outside a
+// namespace).
+static void InitVeskPatchUiResource()
 {
-    setWindowTitle(tr("VESK - Patcher"));
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("VESK"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() * 2);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
-    m_versionLabel = new QLabel(GetBuildVersionString(), this);
-    m_versionLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    layout->addWidget(m_versionLabel);
-    resize(480, 240);
+    Q_INIT_RESOURCE(veskpatchui);
 }
 
-VeskPatchUI::~VeskPatchUI() = default;
+namespace ZEL {
+namespace {
+
+// The group of veskpatch.cfg that keeps the query items of the last sign-in result, which the
+// web views' addresses carry.
+const char kSignInQueryGroup[] = "SignInQuery";
+// veskpatch.cfg key of an extra PEM file of trusted certificate authorities.
+const char kTrustedCaFileKey[] = "Patcher/TrustedCaFile";
+const char kExampleLogin[] = "name@example.com";
+
+const char* const kFontFiles[] = {
+    ":/veskpatchui/Resources/FlareSerif.TTF",          ":/veskpatchui/Resources/FlareserifBoldBT.ttf",
+    ":/veskpatchui/Resources/Flareserif 821 Roman.ttf", ":/veskpatchui/Resources/GasiIIM.ttf",
+    ":/veskpatchui/Resources/CHU_2002.ttf",            ":/veskpatchui/Resources/DFHeiStd-W9.otf",
+};
+// The families the forms name, each provided by one of the first two files.
+const char* const kFormFamilies[] = {"Flareserif821 BT", "Flareserif821Bold BT"};
+
+VeskPatchUI::TaskbarFactory& TaskbarFactoryInstance()
+{
+    static VeskPatchUI::TaskbarFactory factory = [] { return LauncherEntryTaskbar::Create(); };
+    return factory;
+}
+
+}  // namespace
+
+void InitWindowResources()
+{
+    static const bool done = (InitVeskPatchUiResource(), true);
+    (void)done;
+}
+
+void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
+{
+    TaskbarFactoryInstance() = factory ? std::move(factory) : [] { return LauncherEntryTaskbar::Create(); };
+}
+
+VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
+      m_director(std::make_unique<PatchingDirector>(nullptr))
+{
+    m_reportManager = new QNetworkAccessManager(this);
+    m_timeManager = new QNetworkAccessManager(this);
+    m_configOverrideManager = new QNetworkAccessManager(this);
+
+    InitWindowResources();
+    InstallRootCertificates();
+    m_credentialStore = std::make_unique<CredentialStore>();
+    RegisterFonts();
+    GameAuthResult::RegisterResponseDataMetaType();
+
+    m_ui->setupUi(this);
+    m_ui->versionLabel->setText(GetBuildVersionString());
+    m_ui->downloadProgress->SetPatchControl(this);
+    m_progressPage = m_ui->downloadProgress;  // until the first version-list run chooses
+    m_ui->downloadProgress->hide();
+    m_ui->streamingProgress->hide();
+
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_ui->adsOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ui->checkBoxEnableP2P->hide();
+    m_ui->labelP2PInfo->hide();
+    m_ui->koreanWebView->hide();
+
+    {
+        QSettings settings(PatcherConfigPath(), QSettings::IniFormat);
+        SetPlaceholders();
+        settings.beginGroup(QStringLiteral("Hosts"));
+        for (const QString& key : settings.childKeys())
+            m_hosts.push_back(settings.value(key).toString().toLatin1().toStdString());
+        settings.endGroup();
+        settings.beginGroup(QLatin1String(kSignInQueryGroup));
+        QStringList items;
+        for (const QString& key : settings.childKeys())
+            items.append(QStringLiteral("%1=%2").arg(key, settings.value(key).toString()));
+        m_webQuery = items.join(QLatin1Char('&'));
+    }
+
+    AddPulsingGlow(m_ui->loginButton, QPixmap(QStringLiteral(":/veskpatchui/Resources/Button_Big_(glow).png")));
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_ui->accountNameLabel, m_ui->passwordLabel, m_ui->webView, m_ui->webViewAnnouncements,
+             m_ui->versionLabel, m_ui->forgotPasswordLink, m_ui->authorizationCodeLabel,
+             m_ui->authorizationCodeHelp, m_ui->EULAText, m_ui->wallOfText})
+        AddDropShadow(widget);
+
+    connect(m_reportManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
+    connect(m_timeManager, &QNetworkAccessManager::finished, this, &VeskPatchUI::slot_timeRetrieved);
+    connect(m_timeManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
+    connect(m_configOverrideManager, &QNetworkAccessManager::finished, this,
+            &VeskPatchUI::slot_configOverrideRetrieved, Qt::QueuedConnection);
+
+    // Links open outside the launcher's views.
+    for (QWebView* view : {m_ui->webView, m_ui->webViewAnnouncements, m_ui->webViewAds, m_ui->koreanWebView})
+        view->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+
+    m_settings = std::make_unique<VeskSettings>();
+    m_ui->settingsWidget->SetSettings(m_settings.get());
+
+    VeskTooltip::Instance()->Load(this);
+}
+
+VeskPatchUI::~VeskPatchUI()
+{
+    SaveLoginSettings();
+    VeskTooltip::Instance()->SaveIfLoaded();
+}
 
 bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)
 {
@@ -41,43 +164,184 @@ bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)
     return false;
 }
 
-void VeskPatchUI::ApplySettings()
+void VeskPatchUI::InstallRootCertificates()
 {
-    m_settings->Load();
+    // The system's authorities, and those of the file the settings name (a private deployment's
+    // own authority), for Qt's requests and for the patch engine's downloads alike.
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    const QString extra = QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
+    if (!extra.isEmpty()) {
+        const QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
+        if (added.isEmpty())
+            GetLogger()->Log(LogLevelWarning, 0, 0, "No certificate authority read from {0}", extra.toStdString());
+        authorities += added;
+    }
+    SetTrustAnchorFile(extra.toLocal8Bit().constData());
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+}
+
+void VeskPatchUI::RegisterFonts()
+{
+    for (size_t index = 0; index < std::size(kFontFiles); ++index) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(kFontFiles[index]));
+        if (id < 0)
+            continue;  // only the first two ship; the others are the system's or nothing
+        // A file that stands in for the product's font carries a family of its own: the forms'
+        // family names are made to reach it.
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (index < std::size(kFormFamilies) && !families.isEmpty()) {
+            const QString family = QString::fromLatin1(kFormFamilies[index]);
+            if (!families.contains(family) && QFont::substitutes(family).isEmpty())
+                QFont::insertSubstitution(family, families.first());
+        }
+    }
+}
+
+void VeskPatchUI::SetPlaceholders()
+{
+    m_ui->secondFactor->SetPlaceholderText(tr("(optional)", "Second Factor Placeholder Text"));
+    m_ui->username->SetPlaceholderText(tr(kExampleLogin, "placeholder email"));
+    const QString login =
+        QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QStringLiteral("Patcher/Login")).toString();
+    if (!login.isEmpty())
+        m_ui->username->setText(login);
 }
 
 bool VeskPatchUI::LoadPatchConfig()
 {
     const std::string text = LoadEmbeddedConfig();
-    m_depots.clear();
-    m_configLoaded = !text.empty() && LoadPatchConfigText(m_depots, text.c_str());
     LauncherServices services;
-    if (m_configLoaded && services.LoadFromText(text))
+    if (!text.empty() && services.LoadFromText(text))
         LauncherServices::SetCurrent(services);
-    return m_configLoaded;
+    const bool result = ParsePatchConfig(text.c_str());
+    // The account server's address comes with the configuration.
+    QueryServerTime();
+    return result;
+}
+
+void VeskPatchUI::ApplySettings()
+{
+    if (!m_settings)
+        return;
+    m_settings->Load();
+    ApplyLanguageFont();
+}
+
+void VeskPatchUI::ApplyLanguageFont()
+{
+    const QLocale::Language language = m_settings->LanguageLocale().language();
+    QString family = QStringLiteral("Flareserif821 BT");
+    if (language == QLocale::Chinese)
+        family = QStringLiteral("ZhunYuan");
+    else if (language == QLocale::Korean)
+        family = QStringLiteral("GasiIIM");
+    else if (language == QLocale::Russian)
+        family = QStringLiteral("Flareserif 821");
+    ApplyFontFamily(family);
+}
+
+void VeskPatchUI::ApplyFontFamily(const QString& family)
+{
+    const QString rule = QStringLiteral("QPushButton, QLabel, QComboBox, QWidget, * { font-family: \"%1\"; }").arg(family);
+    for (QWidget* widget : std::initializer_list<QWidget*>{this, m_ui->screens, m_ui->settingsWidget,
+                                                           m_ui->staticBottomButtons})
+        widget->setStyleSheet(widget->styleSheet() + rule);
+    m_ui->settingsWidget->UpdateFonts(rule);
+    VeskTooltip::Instance()->SetFont(family);
 }
 
 bool VeskPatchUI::Start()
 {
-    if (!m_requestedDepot.empty() && FindPatchDepot(m_depots, m_requestedDepot.c_str()) < 0) {
+    m_taskbar = TaskbarFactoryInstance()();
+    QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
+
+    // Filling the boxes already sets up their first depot, settings folder included. The region
+    // chosen before (at the first start, in the folder the launcher starts with) still counts.
+    QString region = m_settings->Region();
+    FillPatchServers();
+    if (region.isEmpty())
+        region = m_settings->Region();
+    const int depot = SelectInitialDepot(region);
+    if (depot < 0) {
         m_errorText = tr("Failed to find area");
         return false;
     }
+    const QString settingsDirectory = QString::fromUtf8(m_depotConfig.SettingsDirectory.c_str());
+    SetSettingsDirectoryName(settingsDirectory);
+    m_settings->Load();
+    SetDebugSectionValue(u"SettingsPath", settingsDirectory.toStdU16String().c_str());
+
+    // A depot of the publisher's launcher runs only when that launcher started us with the area.
+    if (m_simpleMode && StringEquals(m_depotConfig.AuthAPI, "vantel")) {
+        const QString commandLine = m_settings->UsesCachedCommandLine() ? QString() : m_settings->CommandLine();
+        const int result = GameAuthVantel::ParseAreaArguments(commandLine.toStdU16String());
+        if (result == VantelLauncher::kLauncherStarted) {
+            m_errorText.clear();  // the publisher's launcher took over: end silently
+            return false;
+        }
+        if (result != VantelLauncher::kGoOn) {
+            m_errorText = tr("Failed to start Vantel launcher");
+            return false;
+        }
+    }
+    ShowHomeScreen();
     return true;
 }
 
+bool VeskPatchUI::IsDirectSignIn() const
+{
+    return m_simpleMode && (m_depotConfig.PatchAuthentication == 3 || m_depotConfig.GameAuthentication == 3);
+}
+
+void VeskPatchUI::changeEvent(QEvent* event)
+{
+    if (event->type() != QEvent::LanguageChange) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox* const boxes[] = {m_ui->combo_patch_servers, m_ui->combo_environments, m_ui->combo_patches,
+                                m_ui->combo_versions};
+    for (QComboBox* box : boxes)
+        box->blockSignals(true);
+    ApplyLanguageFont();
+    m_ui->retranslateUi(this);
+    // The form's text of the version label is a placeholder: the program's version stays.
+    m_ui->versionLabel->setText(GetBuildVersionString());
+    for (QComboBox* box : boxes)
+        box->blockSignals(false);
+    ApplyPlayButtonText();
+    SetPlaceholders();
+}
+
+void VeskPatchUI::ApplyPlayButtonText()
+{
+    if (IsCurrentAuthModeDelayed())
+        m_ui->loginButton->setText(tr("PLAY AS GUEST", "Play Button"));
+    else if (m_autoLaunch || GetCurrentAuthMode() == 0)
+        m_ui->loginButton->setText(tr("PLAY", "Play Button"));
+}
+
+void VeskPatchUI::keyPressEvent(QKeyEvent*) {}
+
+void VeskPatchUI::keyReleaseEvent(QKeyEvent*) {}
+
 void VeskPatchUI::showEvent(QShowEvent* event)
 {
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     QWidget::showEvent(event);
-    if (m_registered)
-        return;
-    m_registered = true;
-    m_messages = std::make_unique<WindowMessageReceiver>(
-        [this](const os::WindowMessage& message) { return OnWindowMessage(message.message); });
-    if (m_messages->Open() == 0)
+    VeskTooltip::Instance()->ShowNextIfLoaded();
+    if (!m_messages) {
+        m_messages = std::make_unique<WindowMessageReceiver>(
+            [this](const os::WindowMessage& message) { return OnWindowMessage(message.message); });
+        if (m_messages->Open() != 0) {
+            m_messages.reset();
+            os::WriteDebugOutput("veskpatch: the window takes no messages from other programs");
+        }
+    }
+    if (m_messages)
         InstanceRegistry::Instance().SetMainWindow(static_cast<int64_t>(m_messages->Window()));
-    else
-        os::WriteDebugOutput("veskpatch: the window takes no messages from other programs");
 }
 
 int64_t VeskPatchUI::OnWindowMessage(uint32_t message)
@@ -90,6 +354,102 @@ int64_t VeskPatchUI::OnWindowMessage(uint32_t message)
     raise();
     activateWindow();
     return 1;
+}
+
+void VeskPatchUI::QueryServerTime()
+{
+    const QString base =
+        QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kAuthServerUrl));
+    const QUrl url(base + QStringLiteral("/time"));
+    if (url.scheme() != QLatin1String("https")) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "The account server {0} is not asked for its clock: not https",
+                         base.toStdString());
+        return;
+    }
+    m_timeManager->get(QNetworkRequest(url));
+}
+
+void VeskPatchUI::slot_timeRetrieved(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Server time not read: {0}", reply->errorString().toStdString());
+        emit signal_serverTimeDone(false);
+        return;
+    }
+    // Milliseconds since 1970 as a positive decimal number; anything else keeps the offset (a
+    // clock of 1970 would make every sign-in look expired or never expire).
+    const QByteArray body = reply->readAll().trimmed();
+    bool ok = !body.isEmpty();
+    for (char c : body)
+        ok = ok && c >= '0' && c <= '9';
+    const qint64 milliseconds = ok ? body.toLongLong(&ok) : 0;
+    if (!ok || milliseconds <= 0) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Server time not understood: \"{0}\"", body.left(64).toStdString());
+        emit signal_serverTimeDone(false);
+        return;
+    }
+    const QDateTime server = QDateTime::fromSecsSinceEpoch(milliseconds / 1000, Qt::UTC);
+    m_serverTimeOffset = QDateTime::currentDateTimeUtc().secsTo(server);
+    emit signal_serverTimeDone(true);
+}
+
+void VeskPatchUI::slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors)
+{
+    // Certificates are verified: a failed check fails the request.
+    for (const QSslError& error : errors)
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Certificate refused for {0}: {1}",
+                         reply->url().host().toStdString(), error.errorString().toStdString());
+}
+
+QDateTime VeskPatchUI::ServerNow() const
+{
+    return QDateTime::currentDateTimeUtc().addSecs(m_serverTimeOffset);
+}
+
+void VeskPatchUI::ShowError(const QString& title, const QString& text)
+{
+    ShowMessageBox(this, QMessageBox::Critical, title, text, QMessageBox::Ok);
+}
+
+void VeskPatchUI::ShowHomeScreen()
+{
+    m_ui->socialButton->setEnabled(false);
+    SetScreen(IsDirectSignIn() ? 1 : 0);
+}
+
+void VeskPatchUI::on_backSettingsButton_clicked()
+{
+    // The region may have changed on the settings screen; without a depot the boxes stay.
+    (void)SelectInitialDepot();
+    ShowHomeScreen();
+}
+
+void VeskPatchUI::SetScreen(int index)
+{
+    m_ui->screens->setCurrentIndex(index);
+}
+
+bool VeskPatchUI::IsClassicDepot() const
+{
+    return m_depotConfig.PatchType == kPatchTypeClassic;
+}
+
+bool VeskPatchUI::UseAlternateDepot(const PatchDepotConfig& depot)
+{
+    AuthSchemeFromName(depot.AuthAPI.c_str());
+    const std::unique_ptr<GameAuth> auth(GameAuth::Create());
+    return auth && auth->UseAlternateDepot(depot);
+}
+
+void VeskPatchUI::on_closeButton_clicked()
+{
+    close();
+}
+
+void VeskPatchUI::on_minimizeButton_clicked()
+{
+    showMinimized();
 }
 
 }  // namespace ZEL

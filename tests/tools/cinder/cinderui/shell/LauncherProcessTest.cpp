@@ -40,7 +40,7 @@ protected:
     // A copy of veskpatch in the installation folder `name`, with a configuration beside it. The
     // copies of one test share a file name that no other test's launcher (or worker) has, as
     // launchers look for running programs of their own name.
-    std::string Install(const std::string& name, const std::string& config = "<Config><Depots/></Config>")
+    std::string Install(const std::string& name, const std::string& config = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>")
     {
         const std::string program =
             m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -1,0 +1,95 @@
+// The progress texts at the boundaries of their rows, and the drop shadow.
+#include "cinder/cinderui/window/ProgressTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+
+#include "ShellTestApplication.h"
+
+namespace ZEL {
+namespace {
+
+TEST(ProgressTexts, SizesAndRatesStepThroughTheirUnits)
+{
+    const struct {
+        qint64 bytes;
+        const char* size;
+    } rows[] = {
+        {0, "0.0KB"},
+        {512, "0.5KB"},
+        {1023, "1.0KB"},
+        {1048575, "1024.0KB"},  // 1023.999 KB is still the first row
+        {1048576, "1.00MB"},
+        {10485759, "10.00MB"},
+        {10485760, "10.0MB"},
+        {1073741823, "1024.0MB"},
+        {1073741824, "1.00GB"},
+        {10737418240LL, "10.0GB"},
+        {10737418239LL, "10.00GB"},
+        {1099511627776LL * 3, "3072.0GB"},  // no unit above GB
+        {-2048, "-2.0KB"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.size, FormatFileSize(row.bytes).toStdString()) << row.bytes;
+        EXPECT_EQ(std::string(row.size) + "/s", FormatTransferRate(row.bytes).toStdString()) << row.bytes;
+    }
+}
+
+TEST(ProgressTexts, TimeRemaining)
+{
+    const struct {
+        int seconds;
+        const char* text;
+    } rows[] = {
+        {-1, "Calculating time remaining"},   {0, "Less than 15 seconds remaining"},
+        {14, "Less than 15 seconds remaining"}, {15, "Less than a minute remaining"},
+        {59, "Less than a minute remaining"}, {60, "2 minutes remaining"},
+        {3599, "60 minutes remaining"},       {3600, "About an hour remaining"},
+        {7199, "About an hour remaining"},    {7200, "2 hours remaining"},
+        {10799, "2 hours remaining"},         {36000, "10 hours remaining"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.text, FormatTimeRemaining(row.seconds).toStdString()) << row.seconds;
+}
+
+TEST(ProgressTexts, PhaseAndResultNames)
+{
+    const char* const phases[] = {"Waiting",      "Checking Local Files",
+                                  "Downloading",  "Verifying",
+                                  "Decompressing", "Applying",
+                                  "Converting to Streaming Client", "Completing Installation",
+                                  "Installing Akamai NetSession Interface", "Checking Local Files",
+                                  "Downloading",  "Downloading"};
+    for (int phase = 0; phase < 12; ++phase)
+        EXPECT_EQ(phases[phase], PhaseName(phase).toStdString()) << phase;
+    EXPECT_TRUE(PhaseName(12).isEmpty());
+    EXPECT_TRUE(PhaseName(-1).isEmpty());
+
+    const struct {
+        int result;
+        const char* text;
+    } results[] = {{10, "Success"},   {11, "No Patch Needed"}, {101, "Low Disk Space"}, {102, "Full Recovery"},
+                   {110, "Cancelled"}, {205, "Cancelled"},      {0, "Failure"},         {100, "Failure"},
+                   {200, "Failure"},   {207, "Failure"}};
+    for (const auto& row : results)
+        EXPECT_EQ(row.text, PatchResultName(row.result).toStdString()) << row.result;
+}
+
+TEST(ProgressTexts, TheDropShadowBelongsToItsWidget)
+{
+    test::ShellApplication();
+    QLabel label(QStringLiteral("shadow"));
+    AddDropShadow(&label);
+    EXPECT_TRUE(label.testAttribute(Qt::WA_TranslucentBackground));
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(label.graphicsEffect());
+    ASSERT_NE(nullptr, shadow);
+    EXPECT_EQ(&label, shadow->parent());
+    EXPECT_EQ(5.0, shadow->blurRadius());
+    EXPECT_EQ(QPointF(2.0, 2.0), shadow->offset());
+    EXPECT_EQ(QColor(Qt::black), shadow->color());
+}
+
+}  // namespace
+}  // namespace ZEL

@@ -1,0 +1,98 @@
+#include "WindowTestSupport.h"
+
+#include <filesystem>
+
+#include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/net/SettingsPaths.h"
+
+namespace ZEL::test {
+
+const char kDepotsDocument[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Config>
+  <Settings>
+    <DefaultDepot>Beta</DefaultDepot>
+    <Region Name="europe" Depot="LiveEU"/>
+    <Region Name="us" Depot="LiveNA"/>
+    <Region Name="ru" Depot="Nowhere"/>
+  </Settings>
+  <Depots>
+    <LiveEU Name="LiveEU">
+      <PatchServerName>External</PatchServerName>
+      <EnvironmentName>Europe</EnvironmentName>
+      <PatchName>Release</PatchName>
+      <PatchAuthentication>1</PatchAuthentication>
+      <GameAuthentication>2</GameAuthentication>
+      <AnnouncementUrl>https://news.vesk.example/eu/news_en.html?lang_en</AnnouncementUrl>
+      <RemoteUrl>https://patch.vesk.example/eu/</RemoteUrl>
+      <Hosts>patch.vesk.example:443:127.0.0.1</Hosts>
+    </LiveEU>
+    <LiveNA Name="LiveNA">
+      <PatchServerName>External</PatchServerName>
+      <EnvironmentName>North America</EnvironmentName>
+      <PatchName>Release</PatchName>
+      <PatchAuthentication>1</PatchAuthentication>
+      <RATExecutable>rat/vesk_rat</RATExecutable>
+    </LiveNA>
+    <Beta Name="Beta">
+      <Alias>B</Alias>
+      <PatchServerName>External</PatchServerName>
+      <EnvironmentName>Europe</EnvironmentName>
+      <PatchName>Beta</PatchName>
+      <SettingsDirectory>VESK Beta</SettingsDirectory>
+    </Beta>
+    <Twin Name="Twin">
+      <PatchServerName>External</PatchServerName>
+      <EnvironmentName>Europe</EnvironmentName>
+      <PatchName>Release</PatchName>
+    </Twin>
+    <Secret Name="Secret">
+      <Alias>S</Alias>
+      <Hidden>1</Hidden>
+      <PatchServerName>Internal</PatchServerName>
+      <EnvironmentName>QA</EnvironmentName>
+      <PatchName>Secret</PatchName>
+    </Secret>
+    <Guest Name="Guest">
+      <PatchServerName>External</PatchServerName>
+      <EnvironmentName>Europe</EnvironmentName>
+      <PatchName>Guest</PatchName>
+      <PatchAuthentication>1</PatchAuthentication>
+      <DelayedAuth URL="https://account.vesk.example/delayed" AccountDepot="LiveEU"/>
+    </Guest>
+    <Outside Name="Outside">
+      <PatchServerName>Internal</PatchServerName>
+      <EnvironmentName>QA</EnvironmentName>
+      <PatchName>Outside</PatchName>
+      <PatchAuthentication>3</PatchAuthentication>
+    </Outside>
+  </Depots>
+</Config>
+)";
+
+bool SaveScreenshot(QWidget& widget, const std::string& name)
+{
+    const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    return widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
+WindowEnvironment::WindowEnvironment()
+{
+    ShellApplication();
+    m_environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
+    SetSettingsDirectoryName(QStringLiteral("VESK"));
+    VeskTooltip::Instance()->Reset();
+}
+
+WindowEnvironment::~WindowEnvironment()
+{
+    VeskTooltip::Instance()->Reset();
+    SetSettingsDirectoryName(QStringLiteral("VESK"));
+}
+
+std::string WindowEnvironment::PatcherConfig() const
+{
+    return PatcherConfigPath().toStdString();
+}
+
+}  // namespace ZEL::test

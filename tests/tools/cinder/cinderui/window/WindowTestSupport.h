@@ -1,0 +1,49 @@
+#pragma once
+// What the window's tests share: the application, a settings folder of their own, a
+// configuration document with depots of every kind, and screenshots.
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ShellTestApplication.h"
+#include "cinder/cinderui/window/TaskbarProgress.h"
+#include "support/TempFolder.h"
+
+namespace ZEL::test {
+
+// Servers External (environments Europe, North America) and Internal (QA): LiveEU and LiveNA
+// sign in with a name, password (and second factor for LiveEU); Beta (alias "B") needs no
+// sign-in; Twin repeats LiveEU's three names; Secret is hidden; Guest offers the guest sign-in
+// (switching to LiveEU); Outside gets its credentials from outside. Regions "europe" and "us".
+extern const char kDepotsDocument[];
+
+// Saves the widget's picture as <build>/screenshots/veskpatch/<name>.png; true when written.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
+
+// A taskbar button that remembers what it was told.
+class RecordingTaskbar : public TaskbarProgress {
+public:
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetUrgent(bool value) override { urgent.push_back(value); }
+    std::vector<int> progress;
+    std::vector<bool> urgent;
+};
+
+// A settings folder of the test's own (XDG_CONFIG_HOME) and the application.
+class WindowEnvironment {
+public:
+    WindowEnvironment();
+    ~WindowEnvironment();
+    const TempFolder& Folder() const { return m_folder; }
+    // veskpatch.cfg of the initial settings folder "VESK".
+    std::string PatcherConfig() const;
+
+private:
+    TempFolder m_folder;
+    ScopedEnvironment m_environment;
+};
+
+}  // namespace ZEL::test
