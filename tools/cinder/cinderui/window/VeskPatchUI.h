@@ -144,6 +144,14 @@ public:
     // reported to each "ReportingUrl" and, for failures, followed by the log archive.
     void ReportError(ErrorReport report);
     void ReportNotice(ErrorReport report);
+    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int code, bool showBox)
+    {
+        ReportError(ErrorReport{title, text, result, code, showBox});
+    }
+    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code)
+    {
+        ReportNotice(ErrorReport{title, text, result, code, false});
+    }
     void SendPatchReport(const PatchResultInfo& result, int code);
     // Codes from 1000 on but 2001 (a wrong password) send the logs too.
     static bool ShouldUploadLogs(int code);
