@@ -27,20 +27,6 @@
 namespace ZEL {
 namespace {
 
-class RecordingControl : public PatchControl {
-public:
-    void Play() override { calls.push_back("Play"); }
-    void PatchAndPlay() override { calls.push_back("PatchAndPlay"); }
-    void Update() override { calls.push_back("Update"); }
-    void Cancel() override { calls.push_back("Cancel"); }
-    void Throttle() override { calls.push_back("Throttle"); }
-    void SetPaused(bool paused) override { calls.push_back(paused ? "Pause" : "Resume"); }
-    void Back() override { calls.push_back("Back"); }
-    void SetTaskbarProgress(quint64 done, quint64 total) override { taskbar.emplace_back(done, total); }
-    std::vector<std::string> calls;
-    std::vector<std::pair<quint64, quint64>> taskbar;
-};
-
 ProgressInfo Record(double percent, double rate, uint64_t done, uint64_t total, int seconds = 300)
 {
     ProgressInfo info{};
@@ -120,7 +106,7 @@ protected:
     test::WindowEnvironment environment;
     QWidget backdrop;
     StreamingProgressUI* page = nullptr;
-    RecordingControl control;
+    test::RecordingControl control;
 };
 
 TEST_F(StreamingPage, StartsIdleWithTheGlowingUpdateButton)
