@@ -62,7 +62,8 @@ QString ArchiveThread::BuildArchive()
     int error = 0;
     m_file = os::CreateOpenTempFile(QFile::encodeName(QDir::tempPath()).constData(), "veskpatchlogs.", path, &error);
     if (m_file == os::kNullHandle) {
-        GetLogger()->Log(LogLevelWarning, 0, error, "No log archive: no temporary file in {0}", QDir::tempPath().toStdString());
+        GetLogger()->Log(LogLevelWarning, 0, error, "No log archive: no temporary file in {0}",
+                         QDir::tempPath().toStdString());
         return QString();
     }
     // The archive is written whatever a single entry meets; CloseZip tells whether it is whole.

@@ -12,7 +12,7 @@ struct ErrorReport {
     QString title;
     QString text;  // already translated
     PatchResultInfo result;
-    int code = 0;  // an error number (1001, 2019, ...) or a result code
+    int code = 0;         // an error number (1001, 2019, ...) or a result code
     bool showBox = true;  // ReportError only
 };
 

@@ -158,7 +158,9 @@ void StreamingProgressUI::SetDepotConfig(const PatchDepotConfig& config)
     m_depotConfig = config;
 }
 
-void StreamingProgressUI::SetThrottleChecked(bool) {}
+void StreamingProgressUI::SetThrottleChecked(bool)
+{
+}
 
 void StreamingProgressUI::ShowUpdateDisabled()
 {
@@ -200,18 +202,12 @@ int StreamingProgressUI::BarValue(int phase, double percent)
     case 1:
     case 6:
     case 7:
-    case 9:
-        high = 100;
-        break;
-    case 2:
-        high = 13;
-        break;
+    case 9: high = 100; break;
+    case 2: high = 13; break;
     case 3:
     case 4:
     case 5:
-    case 8:
-        low = high = 13;
-        break;
+    case 8: low = high = 13; break;
     case 10:
         low = 13;
         high = 26;
@@ -220,8 +216,7 @@ int StreamingProgressUI::BarValue(int phase, double percent)
         low = 26;
         high = 100;
         break;
-    default:
-        break;
+    default: break;
     }
     return static_cast<int>((high - low) * percent + low * 100);
 }
@@ -258,8 +253,8 @@ void StreamingProgressUI::RefreshState()
     m_ui->updateButton->setIcon(m_elevationNeeded && m_updateNeeded ? QIcon(m_shieldPixmap) : QIcon());
     m_ui->playButton->setEnabled(playableNow || m_playOffered);
     m_playGlow->setVisible(playableNow);
-    m_ui->speedLabel->setVisible((m_phase == 2 || m_phase >= 10) && !m_extracting && !throttledShown && m_updateNeeded &&
-                                 m_lastRate > 0);
+    m_ui->speedLabel->setVisible((m_phase == 2 || m_phase >= 10) && !m_extracting && !throttledShown &&
+                                 m_updateNeeded && m_lastRate > 0);
     m_ui->sizeProgress->setVisible((m_phase == 2 || m_phase == 9 || m_phase >= 10) && m_lastTotal > 0);
     const bool timedPhase = m_phase == 1 || m_phase == 2 || m_phase == 6 || m_phase == 7 || m_phase == 9 ||
                             (m_phase == 5 && !m_simpleMode) || m_phase >= 10;

@@ -85,8 +85,7 @@ void VeskPatchUI::AddLog(int priority, const char* text)
 
 void VeskPatchUI::slot_addLog(int priority, QString msg)
 {
-    const QByteArray line =
-        QStringLiteral("[%1] %2\r\n").arg(ServerNow().toString(Qt::TextDate), msg).toUtf8();
+    const QByteArray line = QStringLiteral("[%1] %2\r\n").arg(ServerNow().toString(Qt::TextDate), msg).toUtf8();
     std::lock_guard<std::mutex> lock(m_logLock);
     if (m_logFile) {
         m_logFile->write(line);

@@ -65,12 +65,13 @@ bool VeskPatchUI::ShouldUploadLogs(int code)
 
 void VeskPatchUI::ReportError(ErrorReport report)
 {
-    slot_addLog(LogLevelError,
-                QStringLiteral("%1 (#%2, last message: %3)").arg(report.text, QString::number(report.code), FirstError()));
+    slot_addLog(
+        LogLevelError,
+        QStringLiteral("%1 (#%2, last message: %3)").arg(report.text, QString::number(report.code), FirstError()));
     SendPatchReport(report.result, report.code);
     if (report.showBox)
-        ShowMessageBox(nullptr, QMessageBox::Critical, report.title, report.text, QMessageBox::Ok, QMessageBox::NoButton,
-                       Qt::AutoText, kReportBoxWidth);
+        ShowMessageBox(nullptr, QMessageBox::Critical, report.title, report.text, QMessageBox::Ok,
+                       QMessageBox::NoButton, Qt::AutoText, kReportBoxWidth);
 }
 
 void VeskPatchUI::ReportNotice(ErrorReport report)
@@ -126,7 +127,8 @@ QUrl VeskPatchUI::ReportUrl(const QString& address, const PatchResultInfo& resul
 QString VeskPatchUI::LogArchiveName(const QString& user, int code, const QString& targetVersion, qint64 seconds,
                                     const std::string& constant)
 {
-    const QString base = QStringLiteral("%1_%2_%3_%4").arg(user, QString::number(code), targetVersion, QString::number(seconds));
+    const QString base =
+        QStringLiteral("%1_%2_%3_%4").arg(user, QString::number(code), targetVersion, QString::number(seconds));
     const QByteArray digest =
         QCryptographicHash::hash(base.toUtf8() + QByteArray::fromStdString(constant), QCryptographicHash::Md5);
     const QString tag = QString::fromLatin1(digest.toHex().left(6));
@@ -144,9 +146,8 @@ void VeskPatchUI::SendPatchReport(const PatchResultInfo& result, int code)
     QString user = QString::fromUtf8(m_loginName);
     if (user.isEmpty() || StringEquals(m_depotConfig.AuthAPI, "qd"))
         user = QString::fromStdString(m_signIn.accountName);
-    const QString name =
-        LogArchiveName(user, code, FromZel(m_targetVersion), ServerNow().toSecsSinceEpoch(),
-                       LauncherServices::Current().Value(LauncherServices::kLogArchiveTagConstant));
+    const QString name = LogArchiveName(user, code, FromZel(m_targetVersion), ServerNow().toSecsSinceEpoch(),
+                                        LauncherServices::Current().Value(LauncherServices::kLogArchiveTagConstant));
     // The name comes from the player's input: encoded, it stays one part of the path.
     const QString encodedName = QString::fromLatin1(QUrl::toPercentEncoding(name));
     QStringList uploadUrls;

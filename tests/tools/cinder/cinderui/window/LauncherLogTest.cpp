@@ -48,7 +48,10 @@ protected:
         }
         return messages;
     }
-    bool Exists(int number) const { return std::filesystem::exists(m_install / VeskPatchUI::LogFileName(number).toStdString()); }
+    bool Exists(int number) const
+    {
+        return std::filesystem::exists(m_install / VeskPatchUI::LogFileName(number).toStdString());
+    }
 
     test::WindowEnvironment m_environment;
     test::TempFolder m_install;

@@ -75,9 +75,9 @@ PatchResultInfo Result()
 }
 
 const std::vector<std::string> kReportKeys = {
-    "result",      "errorcode", "httpresult", "progress", "progresstime", "totaltime",     "totalbytes",
-    "averagespeed", "averagelatency", "depot", "username", "isadmin",      "os",            "app",
-    "appversion",  "targetversion", "sourceversion", "pak"};
+    "result",     "errorcode",    "httpresult",     "progress",      "progresstime",  "totaltime",
+    "totalbytes", "averagespeed", "averagelatency", "depot",         "username",      "isadmin",
+    "os",         "app",          "appversion",     "targetversion", "sourceversion", "pak"};
 
 class PatchReport : public ::testing::Test {
 protected:
@@ -229,8 +229,8 @@ TEST_F(PatchReport, AFailedHttpsReportIsRepeatedOnceOverHttpWithoutTheName)
 
 TEST(PatchReportCodes, FailuresFromOneThousandButAWrongPasswordSendTheLogs)
 {
-    const std::pair<int, bool> rows[] = {{0, false},    {1, false},    {11, false},  {999, false}, {1000, true},
-                                         {1001, true},  {2001, false}, {2019, true}, {4002, true}};
+    const std::pair<int, bool> rows[] = {{0, false},   {1, false},    {11, false},  {999, false}, {1000, true},
+                                         {1001, true}, {2001, false}, {2019, true}, {4002, true}};
     for (const auto& [code, uploads] : rows)
         EXPECT_EQ(uploads, VeskPatchUI::ShouldUploadLogs(code)) << code;
 }
@@ -255,7 +255,8 @@ TEST_F(PatchReport, AFailureShowsItsBoxAndLeavesAReportAndTheUploadedLogs)
     window->AddLogReportingUrl(m_server.HttpUrl("/mirror/"));
     window->slot_addLog(5, QStringLiteral("Download of core.pak failed"));
     // A code without logs first: its archive would come first if it were made.
-    window->ReportError({QStringLiteral("Patch Failed"), QStringLiteral("wrong password"), PatchResultInfo(), 999, true});
+    window->ReportError(
+        {QStringLiteral("Patch Failed"), QStringLiteral("A small failure."), PatchResultInfo(), 999, true});
     window->ReportError({QStringLiteral("Patch Failed"), QStringLiteral("The update failed."), Result(), 1001, true});
 
     EXPECT_EQ(2u, WaitFor("/report", 2).size());
@@ -296,7 +297,8 @@ TEST_F(PatchReport, NoticesAndHiddenErrorsAreLoggedAndReported)
 {
     auto window = Window();
     window->AddReportingUrl(m_server.HttpUrl("/report"));
-    window->ReportNotice({QStringLiteral("Update"), QStringLiteral("Nothing to patch."), PatchResultInfo(11), 11, true});
+    window->ReportNotice(
+        {QStringLiteral("Update"), QStringLiteral("Nothing to patch."), PatchResultInfo(11), 11, true});
     window->ReportError({QStringLiteral("Sign-in"), QStringLiteral("Expired."), PatchResultInfo(), 2019, false});
     const std::vector<test::ServerRequest> reports = WaitFor("/report", 2);
     ASSERT_EQ(2u, reports.size());
@@ -347,12 +349,13 @@ protected:
         ArchiveThread thread({QStringLiteral("http://127.0.0.1/a"), QStringLiteral("http://127.0.0.1/b")}, depot);
         std::optional<std::string> archive;
         QStringList urls;
-        QObject::connect(&thread, &ArchiveThread::ArchiveReady, &thread,
-                         [&](const QStringList& uploadUrls, QByteArray contents) {
-                             urls = uploadUrls;
-                             archive = contents.toStdString();
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &thread, &ArchiveThread::ArchiveReady, &thread,
+            [&](const QStringList& uploadUrls, QByteArray contents) {
+                urls = uploadUrls;
+                archive = contents.toStdString();
+            },
+            Qt::DirectConnection);
         thread.start();
         EXPECT_TRUE(thread.wait(static_cast<unsigned long>(kWaitSeconds * 1000)));
         if (archive) {

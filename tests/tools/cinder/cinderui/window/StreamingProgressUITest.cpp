@@ -59,11 +59,11 @@ protected:
         backdrop.setPalette(dark);
         backdrop.setAutoFillBackground(true);
         // What the window's patch screen lays over its pages: bottom-row buttons.
-        backdrop.setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; color: white; font-size: 9pt;"
-            " background-image: url(:/veskpatchui/Resources/Button_BottomRow_(up).png); }\n"
-            "QPushButton:disabled { color: #888888; background-image:"
-            " url(:/veskpatchui/Resources/Button_BottomRow_(disabled).png); }"));
+        backdrop.setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; border: none; color: white; font-size: 9pt;"
+                           " background-image: url(:/veskpatchui/Resources/Button_BottomRow_(up).png); }\n"
+                           "QPushButton:disabled { color: #888888; background-image:"
+                           " url(:/veskpatchui/Resources/Button_BottomRow_(disabled).png); }"));
         page = new StreamingProgressUI(&backdrop);
         page->setGeometry(8, 6, 504, 107);
         page->SetPatchControl(&control);
@@ -187,7 +187,8 @@ const auto kNoUpdate = [](StreamingProgressUI& page) { page.SetPlayMode(false, f
 INSTANTIATE_TEST_SUITE_P(
     Table, StreamingPageStates,
     ::testing::Values(
-        //       name            extra      phase depot    status       pause        play          glow   speed  size   time   marks  playable fill, background
+        // name, extra, phase, depot, status, pause, play, play glow, speed, size, time, startup marks,
+        // playable text, fill, background
         StateRow{"checking", nullptr, 1, Depot(), "Checking Local Files", "shown+off", "shown+off", false, false, false,
                  true, false, false, "progressbar_fill.png", "progressbar_frame_bg.png"},
         StateRow{"startup", nullptr, 2, Depot(), "Downloading", "shown+off", "shown+off", false, true, true, true, true,
@@ -197,21 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
                      p.SetSimpleMode(true);
                      p.SetGameRunning(false);  // any refresh
                  },
-                 5, Depot(), "Applying",
-                 "shown+off", "shown+off", false, false, false, false, true, false, "progressbar_fill_orange.png",
-                 "streaming_frame_bg.png"},
+                 5, Depot(), "Applying", "shown+off", "shown+off", false, false, false, false, true, false,
+                 "progressbar_fill_orange.png", "streaming_frame_bg.png"},
         StateRow{"applying", nullptr, 5, Depot(), "Applying", "shown+off", "shown+off", false, false, false, true, true,
                  false, "progressbar_fill_orange.png", "streaming_frame_bg.png"},
-        StateRow{"startup_second", nullptr, 10, Depot(), "Downloading", "shown+on", "shown+off", false, true, true, true,
-                 true, false, "progressbar_fill_orange.png", "streaming_frame_bg.png"},
+        StateRow{"startup_second", nullptr, 10, Depot(), "Downloading", "shown+on", "shown+off", false, true, true,
+                 true, true, false, "progressbar_fill_orange.png", "streaming_frame_bg.png"},
         StateRow{"playable", nullptr, 11, Depot(), "Downloading", "shown+on", "shown+on", true, true, true, true, false,
                  true, "progressbar_fill_green.png", "streaming_frame_bg.png"},
         StateRow{"playable_game_running", kGameRunning, 11, Depot(), "Downloading", "shown+on", "shown+off", false,
                  true, true, true, false, true, "progressbar_fill_green.png", "streaming_frame_bg.png"},
         StateRow{"throttled", kThrottled, 11, Depot(), "Throttled", "shown+on", "shown+on", true, false, true, true,
                  false, true, "progressbar_fill_grey.png", "streaming_frame_bg.png"},
-        StateRow{"paused", kPaused, 11, Depot(), "Paused", "shown+on", "shown+on", true, false, true, false, false, true,
-                 "progressbar_fill_grey.png", "streaming_frame_bg.png"},
+        StateRow{"paused", kPaused, 11, Depot(), "Paused", "shown+on", "shown+on", true, false, true, false, false,
+                 true, "progressbar_fill_grey.png", "streaming_frame_bg.png"},
         StateRow{"paused_unpausable_download", kPaused, 11, Depot(1, 2), "Downloading", "hidden+on", "shown+on", true,
                  true, true, true, false, true, "progressbar_fill_green.png", "streaming_frame_bg.png"},
         StateRow{"throttled_grid_load", kThrottled, 10, Depot(1, 1, kPatchTypeGridLoadStreaming), "Downloading",
@@ -261,24 +261,25 @@ TEST_P(StreamingPageIdle, OffersTheBigButtonOfTheState)
     EXPECT_TRUE(Label("statusLabel")->isHidden());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StreamingPageIdle,
-    ::testing::Values(
-        //      name             update elev  game   offer  simple text      update       glow   shield play back
-        IdleRow{"update", true, false, false, false, false, "UPDATE", "shown+on", true, false, "hidden+off", "shown+on"},
-        IdleRow{"update_elevated", true, true, false, false, false, "UPDATE", "shown+on", true, true, "hidden+off",
-                "shown+on"},
-        IdleRow{"play_elevated", false, true, false, false, false, "PLAY", "shown+on", true, false, "hidden+off",
-                "shown+on"},
-        IdleRow{"update_while_game_runs", true, false, true, false, false, "UPDATE", "shown+off", false, false,
-                "hidden+off", "shown+on"},
-        IdleRow{"play_while_game_runs", false, false, true, false, false, "PLAY", "shown+on", true, false, "hidden+off",
-                "shown+on"},
-        IdleRow{"play_offered", true, false, false, true, false, "UPDATE", "hidden+on", true, false, "shown+on",
-                "shown+on"},
-        IdleRow{"simple", true, false, false, false, true, "UPDATE", "shown+on", true, false, "hidden+off",
-                "hidden+off"}),
-    [](const ::testing::TestParamInfo<IdleRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StreamingPageIdle,
+                         ::testing::Values(
+                             // name, update needed, elevation, game running, play offered, simple, text, update, glow,
+                             // shield, play, back
+                             IdleRow{"update", true, false, false, false, false, "UPDATE", "shown+on", true, false,
+                                     "hidden+off", "shown+on"},
+                             IdleRow{"update_elevated", true, true, false, false, false, "UPDATE", "shown+on", true,
+                                     true, "hidden+off", "shown+on"},
+                             IdleRow{"play_elevated", false, true, false, false, false, "PLAY", "shown+on", true, false,
+                                     "hidden+off", "shown+on"},
+                             IdleRow{"update_while_game_runs", true, false, true, false, false, "UPDATE", "shown+off",
+                                     false, false, "hidden+off", "shown+on"},
+                             IdleRow{"play_while_game_runs", false, false, true, false, false, "PLAY", "shown+on", true,
+                                     false, "hidden+off", "shown+on"},
+                             IdleRow{"play_offered", true, false, false, true, false, "UPDATE", "hidden+on", true,
+                                     false, "shown+on", "shown+on"},
+                             IdleRow{"simple", true, false, false, false, true, "UPDATE", "shown+on", true, false,
+                                     "hidden+off", "hidden+off"}),
+                         [](const ::testing::TestParamInfo<IdleRow>& info) { return std::string(info.param.name); });
 
 struct BarRow {
     int phase;

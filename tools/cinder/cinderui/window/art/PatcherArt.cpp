@@ -266,13 +266,16 @@ int main(int argc, char** argv)
 
     // The download page's bar: its fill (stretched over the chunk), its frame, and the shield
     // the big button carries when patching needs administrator rights.
-    Picture("progressbar_fill.png", 32, 26, [](QPainter& p, const QRectF& r) {
-        QLinearGradient fill(r.topLeft(), r.bottomLeft());
-        fill.setColorAt(0, QColor(236, 214, 140));
-        fill.setColorAt(0.5, QColor(196, 150, 62));
-        fill.setColorAt(1, QColor(120, 84, 30));
-        p.fillRect(r, fill);
-    });
+    const auto barFill = [](QColor light, QColor middle, QColor dark) {
+        return [=](QPainter& p, const QRectF& r) {
+            QLinearGradient fill(r.topLeft(), r.bottomLeft());
+            fill.setColorAt(0, light);
+            fill.setColorAt(0.5, middle);
+            fill.setColorAt(1, dark);
+            p.fillRect(r, fill);
+        };
+    };
+    Picture("progressbar_fill.png", 32, 26, barFill(QColor(236, 214, 140), QColor(196, 150, 62), QColor(120, 84, 30)));
     Picture("progressbar_frame.png", 501, 32, [](QPainter& p, const QRectF& r) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kBronze, 3));
@@ -312,15 +315,6 @@ int main(int argc, char** argv)
     };
     Picture("progressbar_frame_bg.png", 504, 32, barBackground(false));
     Picture("streaming_frame_bg.png", 504, 32, barBackground(true));
-    const auto barFill = [](QColor light, QColor middle, QColor dark) {
-        return [=](QPainter& p, const QRectF& r) {
-            QLinearGradient fill(r.topLeft(), r.bottomLeft());
-            fill.setColorAt(0, light);
-            fill.setColorAt(0.5, middle);
-            fill.setColorAt(1, dark);
-            p.fillRect(r, fill);
-        };
-    };
     Picture("progressbar_fill_orange.png", 476, 22,
             barFill(QColor(255, 200, 110), QColor(226, 132, 30), QColor(140, 70, 10)));
     Picture("progressbar_fill_green.png", 476, 22,
