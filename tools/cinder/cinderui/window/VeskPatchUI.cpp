@@ -33,6 +33,7 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
@@ -155,6 +156,13 @@ VeskPatchUI::~VeskPatchUI()
 {
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
+    // Tasks still running are told to stop and waited for before the director they use goes.
+    for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (PatchRunnerInterface* runner = AsPatchRunner(task))
+            runner->Cancel(true);
+        task->wait();
+        delete task;
+    }
 }
 
 bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,9 @@ class veskpatchuiClass;
 namespace ZEL {
 
 class CredentialStore;
+class PatcherTask;
 class PatchingDirector;
+class PatchRunnerInterface;
 class TaskbarProgress;
 class VeskSettings;
 class WindowMessageReceiver;
@@ -141,6 +144,28 @@ public:
     using TaskbarFactory = std::function<std::unique_ptr<TaskbarProgress>()>;
     static void SetTaskbarFactory(TaskbarFactory factory);
 
+    // ---- Tasks, patch runs and their callbacks (VeskPatchUITasks.cpp) ----
+    // The kinds of background task; at most one runs at a time (6 is not used).
+    enum TaskType : int {
+        TaskNone = 0,
+        TaskVersions = 1,
+        TaskVersionsForPlay = 2,
+        TaskPatch = 3,
+        TaskSignIn = 4,
+        TaskSelfVersion = 5,
+        TaskPatchForPlay = 7
+    };
+    // Makes every patch runner of the window over its director (tests install scripted ones);
+    // the object must implement PatchRunnerInterface. By default the real PatchRunner.
+    using PatchRunnerFactory = std::function<PatcherTask*(PatchingDirector*)>;
+    static void SetPatchRunnerFactory(PatchRunnerFactory factory);
+    // Installs (or, with type 0 and no task, clears) the running task and starts its thread.
+    void SetRunningTask(int type, PatcherTask* task);
+    int TaskTypeRunning() const { return m_taskType; }
+    PatcherTask* RunningTask() const { return m_task; }
+    // The four depot and version boxes together.
+    void SetSelectorsEnabled(bool enabled);
+
 signals:
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
@@ -150,6 +175,7 @@ public slots:
     void SetupCurrentPatchUI();
 
 private slots:
+    void taskThreadFinished();
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
@@ -175,7 +201,7 @@ private:
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
     bool IsClientRunning() const { return false; }
     // Tells a running patch run to cancel; true when one was told.
-    bool CancelPatchRun() { return false; }
+    bool CancelPatchRun();
     void LogShadowedDepots() const;
     void ApplyConfigOverrideDepot(const class TiXmlElement* element);
     void RequestConfigOverride(const QString& url);
@@ -216,8 +242,10 @@ private:
     PatchDepotConfigs m_depots;
     std::vector<std::string> m_hosts;
 
-    int m_taskType = 0;  // no background task yet
-    bool m_cancelRequested = false;
+    int m_taskType = TaskNone;
+    PatcherTask* m_task = nullptr;  // the window's child; released once its thread has finished
+    uint32_t m_taskSerial = 0;
+    std::atomic<bool> m_cancelRequested{false};  // read by progress callbacks on the runner's thread
     bool m_closeWhenIdle = false;
     bool m_simpleMode = false;
     bool m_noUpdate = false;
