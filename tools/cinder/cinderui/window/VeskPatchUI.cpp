@@ -89,7 +89,7 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
-      m_director(std::make_unique<PatchingDirector>(nullptr))
+      m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
     m_timeManager = new QNetworkAccessManager(this);
@@ -100,6 +100,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_credentialStore = std::make_unique<CredentialStore>();
     RegisterFonts();
     GameAuthResult::RegisterResponseDataMetaType();
+    ConnectRunnerSignals();
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
