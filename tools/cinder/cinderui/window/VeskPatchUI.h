@@ -21,6 +21,8 @@
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/types/PatchResultInfo.h"
+#include "os/Handle.h"
 #include "PatchControl.h"
 #include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
@@ -29,6 +31,7 @@ class QNetworkAccessManager;
 class QProcess;
 class QNetworkReply;
 class QSslError;
+class QTimer;
 class TiXmlDocument;
 namespace Ui {
 class veskpatchuiClass;
@@ -123,6 +126,27 @@ public:
 
     // Asks the account server's "/time" for its clock (the offset is kept until a valid answer).
     void QueryServerTime();
+
+    // Game launch (VeskPatchUILaunch.cpp).
+    // The play request: checks the sign-in's expiry and starts the client.
+    void LaunchGame();
+    // The step after a successful sign-in.
+    void OnSignedIn();
+    // Writes the credential block for one launch; the mapping's handle, or kNullHandle (the
+    // player was told why).
+    os::Handle WriteCredentialBlock(const QByteArray& firstPayload);
+    bool IsClientRunning() const { return m_clientProcess != os::kNullHandle; }
+    // Tests: the sign-in as the sign-in flow keeps it, and the last run's result.
+    void SetSignInForTest(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
+    void SetLastResultForTest(const PatchResultInfo& result) { m_lastResult = result; }
+    void SetChannelForTest(int pid, uintptr_t mapping)
+    {
+        m_channelPid = pid;
+        m_channelMapping = mapping;
+    }
+    int32_t AutoLaunchRealm() const { return m_realmId; }
+    uint64_t AutoLaunchCharacter() const { return m_characterId; }
+    bool IsWatchingClient() const { return m_clientWatchTimer != nullptr; }
 
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
@@ -271,6 +295,7 @@ private slots:
     void slot_timeRetrieved(QNetworkReply* reply);
     void slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void slot_configOverrideRetrieved(QNetworkReply* reply);
+    void slot_checkClientProcess();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -284,7 +309,6 @@ private:
     int SelectInitialDepot(const QString& region);
     // Whether the depot's back end sends this player to the depot's delayed-auth depot.
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
-    bool IsClientRunning() const { return false; }
     // Tells a running patch run to cancel; true when one was told.
     bool CancelPatchRun();
     void ConnectRunnerSignals();
@@ -299,6 +323,31 @@ private:
     void SetPlaceholders();
     void ApplyPlayButtonText();
     int64_t OnWindowMessage(uint32_t message);
+
+    // Game launch (VeskPatchUILaunch.cpp).
+    void LaunchClient();
+    void LaunchClient(const GameAuthResult::ResponseData& signIn);
+    // Starts "Executable" detached in its folder with the block and the event inherited; true
+    // when it runs, then watched.
+    bool StartClient(const QStringList& arguments);
+    void BuildClientCommandLine(QStringList& arguments, os::Handle block, const std::string& selectionServers);
+    QString AuthDllPath() const;
+    QString AuthAreaId() const;
+    int ExpansionLevel() const;
+    void WatchClientProcess(uint32_t pid);
+    void CheckStreamingClient();
+    void CloseWhenClientReady();
+    // The client has ended: reaps it, closes its handle and stops the watch.
+    void ForgetClient();
+    // Throttles or unthrottles a running streaming worker while the game plays.
+    void SetRunnerThrottled(bool throttled);
+    // Closes this process's copies of the block and the event once the client has them.
+    void CloseCredentialHandles();
+    // The game's menu entry for the desktop (the result does not matter to the launch).
+    void RegisterGameEntry() const;
+    // The stored social sign-ins that go into the block, any order (none until the social
+    // sign-in screen keeps them).
+    std::vector<struct SocialCredential> StoredSocialCredentials() const;
 
     std::unique_ptr<Ui::veskpatchuiClass> m_ui;
     std::unique_ptr<VeskSettings> m_settings;
@@ -357,6 +406,13 @@ private:
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
+
+    // Game launch.
+    os::Handle m_clientProcess = os::kNullHandle;
+    QTimer* m_clientWatchTimer = nullptr;
+    os::Handle m_credentialBlock = os::kNullHandle;
+    os::Handle m_credentialEvent = os::kNullHandle;
+    PatchResultInfo m_lastResult;
 };
 
 }  // namespace ZEL
