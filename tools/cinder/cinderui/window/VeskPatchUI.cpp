@@ -92,6 +92,8 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
       m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
+    InstallLog();
+    SetupReports();
     m_timeManager = new QNetworkAccessManager(this);
     m_configOverrideManager = new QNetworkAccessManager(this);
 
@@ -105,6 +107,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
     m_ui->downloadProgress->SetPatchControl(this);
+    m_ui->streamingProgress->SetPatchControl(this);
     m_progressPage = m_ui->downloadProgress;  // until the first version-list run chooses
     m_ui->downloadProgress->hide();
     m_ui->streamingProgress->hide();
@@ -155,6 +158,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
 VeskPatchUI::~VeskPatchUI()
 {
+    RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
     // Tasks still running are told to stop and waited for before the director they use goes.
@@ -263,6 +267,7 @@ void VeskPatchUI::ApplyFontFamily(const QString& family)
 
 bool VeskPatchUI::Start()
 {
+    OpenLogFile();
     m_taskbar = TaskbarFactoryInstance()();
     QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
 
