@@ -356,7 +356,11 @@ TEST_F(DirectRouteTest, RequestsThatCannotBeServedAreLoggedAndDropped)
         logger->Clear();
         EXPECT_FALSE(run.requests.DispatchGameClientMessage(record.bytes, record.size)) << expected.name;
         ASSERT_EQ(logger->Codes(), std::vector<int32_t>{expected.code}) << expected.name;
-        EXPECT_NE(logger->Lines()[0].text.find(expected.text), std::string::npos) << expected.name;
+        // The downloader's own lines about the held requests can come in between.
+        const auto lines = logger->Lines();
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.code == expected.code; });
+        ASSERT_NE(line, lines.end()) << expected.name;
+        EXPECT_NE(line->text.find(expected.text), std::string::npos) << expected.name;
     }
     EXPECT_EQ(run.downloads.GetInFlightCount(), inFlight);
     EXPECT_TRUE(run.toClient.empty());

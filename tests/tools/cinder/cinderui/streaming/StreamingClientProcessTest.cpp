@@ -47,6 +47,11 @@ TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhile
 {
     // The core PAK waits until the first client has what it asked for.
     server->SetRule("/v1/assets/core_000.pak.zlib", R"({"hold": 120})");
+    // The client's own transfers are spread out, so that they are still arriving when the
+    // status interval has passed: the run then tells the client its status. On an idle machine
+    // they would otherwise all be done within one interval, and with the PAK run held nothing
+    // else would make a status message.
+    server->SetRule("/v1/assets/ondemand_001.pak", R"({"delay": 0.4})");
     const std::string first =
         "stream " + Id(kBig) + " 0 65536 1 250\n"
         "download " + Id(kSmall) + " 100\n"
@@ -111,15 +116,15 @@ TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhile
     if (releaser.joinable())
         releaser.join();
     EXPECT_TRUE(ok);
+    if (!ok || channels.size() != 2u) {
+        for (const char* name : {"first.log", "second.log"})
+            std::printf("--- %s\n%s\n", name, TempFolder::Read(work / name).c_str());
+    }
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(channels[0].first, channels[1].first);
     EXPECT_EQ(ZEL::test::WaitForExit(firstClient, 60), 128 + SIGKILL);
     ASSERT_NE(secondClient, 0u);
     EXPECT_EQ(ZEL::test::WaitForExit(secondClient, 120), 0);
-    if (HasFailure()) {
-        for (const char* name : {"first.log", "second.log"})
-            std::printf("--- %s\n%s\n", name, TempFolder::Read(work / name).c_str());
-    }
 
     // The first client heard of the stream range by range and checked what it read.
     const auto ready = LogLines(work / "first.log", "ready " + Id(kBig));

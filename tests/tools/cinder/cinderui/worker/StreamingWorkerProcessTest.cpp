@@ -123,6 +123,9 @@ TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAft
     // The core PAK waits until the game clients have what they asked for.
     const std::string corePath = "/2.0/assets/core_000.pak.zlib";
     http->SetRule(corePath, R"({"hold": 120})");
+    // Spread out over more than one status interval: the game is then told the run's status
+    // while its own transfers arrive (with the PAK run held, nothing else would tell it).
+    http->SetRule("/2.0/assets/ondemand_001.pak", R"({"delay": 0.4})");
     const std::string first =
         "stream " + Id(kBig) + " 0 65536 1 250\n"
         "download " + Id(kSmall) + " 100\n"
