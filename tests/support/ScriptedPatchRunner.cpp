@@ -98,8 +98,7 @@ ScriptedPatchRunner::~ScriptedPatchRunner()
 void ScriptedPatchRunner::run()
 {
     NoCallbacks none;
-    auto* callbacks =
-        m_director != nullptr ? dynamic_cast<PatchRunnerCallbacks*>(m_director->GetCallbacks()) : nullptr;
+    auto* callbacks = m_director != nullptr ? dynamic_cast<PatchRunnerCallbacks*>(m_director->GetCallbacks()) : nullptr;
     for (const Step& step : m_script)
         step(callbacks != nullptr ? *callbacks : none, *m_record);
     m_record->MarkEnded();

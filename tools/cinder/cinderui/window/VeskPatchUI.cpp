@@ -320,9 +320,15 @@ void VeskPatchUI::changeEvent(QEvent* event)
     for (QComboBox* box : boxes)
         box->blockSignals(true);
     ApplyLanguageFont();
+    const int versionIndex = m_ui->combo_versions->currentIndex();
     m_ui->retranslateUi(this);
     // The form's text of the version label is a placeholder: the program's version stays.
     m_ui->versionLabel->setText(GetBuildVersionString());
+    // Retranslation renames the version box's first entry after the form's placeholder.
+    if (!m_versionRows.empty()) {
+        FillVersionBox();
+        m_ui->combo_versions->setCurrentIndex(versionIndex);
+    }
     for (QComboBox* box : boxes)
         box->blockSignals(false);
     ApplyPlayButtonText();

@@ -389,8 +389,12 @@ private:
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
     // Tells a running patch run to cancel; true when one was told.
     bool CancelPatchRun();
+    // Asks whether to cancel the running run (the question says more while a streamed game plays).
+    bool ConfirmCancel();
     void ConnectRunnerSignals();
     void StartDeviceScout();
+    // combo_versions: one entry per version row, the row's index as its data.
+    void FillVersionBox();
     void OnSignInSucceeded();
     void OnSignInRefused(const QString& title, const QString& message);
     // Shows the error balloon at the field (replacing the one of tipId), clears the code.

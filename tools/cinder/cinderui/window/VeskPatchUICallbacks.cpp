@@ -14,14 +14,15 @@
 
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/streaming/StreamingManager.h"
 #include "cinder/cinderui/window/AkamaiDialog.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/TaskbarProgress.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/director/Patcher.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
-#include "cinder/director/Patcher.h"
 #include "os/FileSystem.h"
 #include "text/Logger.h"
 #include "ui_veskpatchui.h"
@@ -75,8 +76,7 @@ void VeskPatchUI::ConnectRunnerSignals()
     connect(this, &VeskPatchUI::signal_displayPeerToPeerPrompt, this, &VeskPatchUI::slot_displayPeerToPeerPrompt,
             Qt::QueuedConnection);
     // The runner waits here until the list has been applied (and a patch it starts installed).
-    connect(this, &VeskPatchUI::signal_newVersions, this, &VeskPatchUI::slot_newVersions,
-            Qt::BlockingQueuedConnection);
+    connect(this, &VeskPatchUI::signal_newVersions, this, &VeskPatchUI::slot_newVersions, Qt::BlockingQueuedConnection);
     connect(this, &VeskPatchUI::signal_setPhase, this, &VeskPatchUI::slot_setPhase, Qt::QueuedConnection);
     connect(this, &VeskPatchUI::signal_lowDiskSpace, this, &VeskPatchUI::slot_lowDiskSpace, Qt::QueuedConnection);
     connect(this, &VeskPatchUI::signal_authToken, this, &VeskPatchUI::slot_authToken, Qt::QueuedConnection);
@@ -114,9 +114,13 @@ bool VeskPatchUI::OnData(const DownloadListEntry&, uint64_t, const void*, size_t
     return true;
 }
 
-void VeskPatchUI::OnRequestSucceeded(const DownloadListEntry&) {}
+void VeskPatchUI::OnRequestSucceeded(const DownloadListEntry&)
+{
+}
 
-void VeskPatchUI::OnRequestFailed(const DownloadListEntry&) {}
+void VeskPatchUI::OnRequestFailed(const DownloadListEntry&)
+{
+}
 
 void VeskPatchUI::OnLowDiskSpace(uint64_t required, uint64_t available)
 {
@@ -150,7 +154,8 @@ void VeskPatchUI::OnVersionsEnd(int32_t result)
 
 void VeskPatchUI::OnChannelCreated(uint32_t workerPid, uint32_t mappingHandle)
 {
-    emit signal_channelCreated(static_cast<int>(workerPid), reinterpret_cast<void*>(static_cast<uintptr_t>(mappingHandle)));
+    emit signal_channelCreated(static_cast<int>(workerPid),
+                               reinterpret_cast<void*>(static_cast<uintptr_t>(mappingHandle)));
 }
 
 void VeskPatchUI::OnPakDownloadsComplete()
@@ -261,8 +266,9 @@ void VeskPatchUI::slot_displayPeerToPeerPrompt()
     MessageBoxRecord question;
     question.icon = QMessageBox::Question;
     question.title = tr("VESK P2P");
-    question.text = tr("The VESK patcher supports using peer-to-peer connections to improve download speeds. Would "
-                       "you like to enable P2P?");
+    question.text =
+        tr("The VESK patcher supports using peer-to-peer connections to improve download speeds. Would "
+           "you like to enable P2P?");
     question.buttons = QMessageBox::Yes | QMessageBox::No;
     question.buttonTexts[QMessageBox::Yes] = tr("Yes, use P2P");
     question.buttonTexts[QMessageBox::No] = tr("No, don't use P2P");
@@ -343,10 +349,8 @@ void VeskPatchUI::ApplyVersionList()
 {
     m_versionRows = m_incomingVersionRows;
     // The first item added and a changed index run the version selection through the box.
+    FillVersionBox();
     QComboBox* box = m_ui->combo_versions;
-    box->clear();
-    for (size_t i = 0; i < m_versionRows.size(); ++i)
-        box->addItem(QString::fromStdString(m_versionRows[i].label), static_cast<int>(i));
     if (m_selectedVersionIndex < box->count())
         box->setCurrentIndex(m_selectedVersionIndex);
 
@@ -356,6 +360,14 @@ void VeskPatchUI::ApplyVersionList()
     m_elevationNeeded = NeedsElevation(m_depotConfig.Executable.c_str(), m_depotConfig.LocalDir.c_str());
     if (m_progressPage != nullptr)
         m_progressPage->SetPlayMode(m_updateNeeded, m_elevationNeeded);
+}
+
+void VeskPatchUI::FillVersionBox()
+{
+    QComboBox* box = m_ui->combo_versions;
+    box->clear();
+    for (size_t i = 0; i < m_versionRows.size(); ++i)
+        box->addItem(QString::fromStdString(m_versionRows[i].label), static_cast<int>(i));
 }
 
 bool VeskPatchUI::NeedsUpdate()
@@ -371,9 +383,9 @@ bool VeskPatchUI::NeedsUpdate()
 
 bool VeskPatchUI::NeedsStreamingUpdate()
 {
-    // The asset store cannot be checked in this build: a store that cannot be checked counts
-    // as needing data, so the run goes to the worker, which checks it.
-    return true;
+    // The sign-in's string list is always empty, and this check does not take one.
+    StreamingManager manager;
+    return manager.SetDepotConfig(m_depotConfig);
 }
 
 bool VeskPatchUI::NeedsElevation(const char* executable, const char* folder)

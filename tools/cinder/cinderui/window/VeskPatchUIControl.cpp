@@ -44,15 +44,20 @@ void VeskPatchUI::Update()
         ShowError(tr("Unable to patch data!"), tr("Please close the client before patching!"));
 }
 
-void VeskPatchUI::Cancel()
+bool VeskPatchUI::ConfirmCancel()
 {
     const QString text =
         IsStreamingDepot() && IsClientRunning()
             ? tr("If you cancel the patch the game will not be able to download any additional data and will have to "
                  "exit. Are you sure you want to cancel?")
             : tr("Patching in progress. Would you like to cancel?");
-    if (ShowMessageBox(this, QMessageBox::Question, tr("Cancel patch", "Patch"), text,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return ShowMessageBox(this, QMessageBox::Question, tr("Cancel patch", "Patch"), text,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void VeskPatchUI::Cancel()
+{
+    if (!ConfirmCancel())
         return;
     m_cancelRequested = true;
     // A version list stops at its next progress record; a patch run is told.
@@ -77,7 +82,9 @@ void VeskPatchUI::Back()
 }
 
 // The download page's turtle is hidden; slowing down is not the window's business.
-void VeskPatchUI::Throttle() {}
+void VeskPatchUI::Throttle()
+{
+}
 
 void VeskPatchUI::SetTaskbarProgress(quint64 done, quint64 total)
 {

@@ -30,28 +30,71 @@ struct SignInFailure {
 };
 
 const SignInFailure kSignInFailures[] = {
-    {2, 2005, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Failed to connect to the authentication server. (Error #2005)")},
-    {3, 2001, false, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Authentication Failed. Please check your email address and password, and if enabled, your authentication code. (Error #2001)")},
-    {4, 2004, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "An Invalid Response was received from the server. (Error #2004)")},
-    {6, 2011, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
-    {7, 2011, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
-    {8, 2011, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
-    {9, 2010, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your password has been changed since you logged in. Please log in again. (Error #2010)")},
-    {10, 2012, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your account has been blocked from making further login requests. Please try again later. (Error #2012)")},
-    {11, 2014, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "The server received an invalid login request. Please try again later. (Error #2014)")},
-    {12, 2015, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "The server had an error and was unable to process this login request. Please try again later. (Error #2015)")},
-    {13, 2013, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your account has been rate-limited for exceeding the number of bad login attempts in a short period. Please try again later. (Error #2013)")},
-    {14, 2022, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Could not connect to authentication server. Please check your network settings. (Error #2022)")},
-    {15, 2023, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Cannot connect to authentication server. Please try again in a few minutes. (Error #2023)")},
-    {16, 2024, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "There was an error receiving data. Please try again. (Error #2024)")},
-    {17, 2025, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Network operation timed out. Please check your connection. (Error #2025)")},
-    {18, 2016, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "The login request was not valid. Please try again later. (Error #2016)")},
-    {19, 2017, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your client was not authorized to make a login request. Please try again later. (Error #2017)")},
-    {20, 2018, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your client was forbidden from accessing the login server. Please try again later. (Error #2018)")},
-    {21, 2026, false, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Your account requires the use of an authentication code. Please provide your current authentication code and try again. (Error #2026)")},
-    {22, 2027, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "An error occurred in the authentication framework. (Error #2027)")},
+    {2, 2005, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Failed to connect to the authentication server. (Error #2005)")},
+    {3, 2001, false,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "Authentication Failed. Please check your email address and password, and if enabled, your "
+                       "authentication code. (Error #2001)")},
+    {4, 2004, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "An Invalid Response was received from the server. (Error #2004)")},
+    {6, 2011, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
+    {7, 2011, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
+    {8, 2011, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "There was an error with your authentication ticket. Please log in again. (Error #2011)")},
+    {9, 2010, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "Your password has been changed since you logged in. Please log in again. (Error #2010)")},
+    {10, 2012, true,
+     QT_TRANSLATE_NOOP(
+         "ZEL::VeskPatchUI",
+         "Your account has been blocked from making further login requests. Please try again later. (Error #2012)")},
+    {11, 2014, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "The server received an invalid login request. Please try again later. (Error #2014)")},
+    {12, 2015, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "The server had an error and was unable to process this login request. Please try again later. "
+                       "(Error #2015)")},
+    {13, 2013, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "Your account has been rate-limited for exceeding the number of bad login attempts in a short "
+                       "period. Please try again later. (Error #2013)")},
+    {14, 2022, true,
+     QT_TRANSLATE_NOOP(
+         "ZEL::VeskPatchUI",
+         "Could not connect to authentication server. Please check your network settings. (Error #2022)")},
+    {15, 2023, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "Cannot connect to authentication server. Please try again in a few minutes. (Error #2023)")},
+    {16, 2024, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "There was an error receiving data. Please try again. (Error #2024)")},
+    {17, 2025, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Network operation timed out. Please check your connection. (Error #2025)")},
+    {18, 2016, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "The login request was not valid. Please try again later. (Error #2016)")},
+    {19, 2017, true,
+     QT_TRANSLATE_NOOP(
+         "ZEL::VeskPatchUI",
+         "Your client was not authorized to make a login request. Please try again later. (Error #2017)")},
+    {20, 2018, true,
+     QT_TRANSLATE_NOOP(
+         "ZEL::VeskPatchUI",
+         "Your client was forbidden from accessing the login server. Please try again later. (Error #2018)")},
+    {21, 2026, false,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI",
+                       "Your account requires the use of an authentication code. Please provide your current "
+                       "authentication code and try again. (Error #2026)")},
+    {22, 2027, true,
+     QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "An error occurred in the authentication framework. (Error #2027)")},
 };
-const SignInFailure kUnknownFailure = {0, 2006, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Unknown error during authentication. (Error #2006)")};
+const SignInFailure kUnknownFailure = {
+    0, 2006, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Unknown error during authentication. (Error #2006)")};
 
 const SignInFailure& FailureOf(int result)
 {
@@ -226,10 +269,7 @@ void VeskPatchUI::slot_authToken(GameAuthResult::ResponseData token, int result)
     case GameAuthResult::TicketLifetimeExceeded:
     case GameAuthResult::PasswordChanged:
         ReportError(title, message, PatchResultInfo(), number, true);
-        m_loginName.clear();
-        m_signIn.Reset();
-        m_ui->password->clear();
-        m_ui->secondFactor->clear();
+        ClearSignIn();
         ShowHomeScreen();
         break;
     default: ReportError(title, message, PatchResultInfo(), number, failure.box); break;

@@ -104,8 +104,8 @@ bool VeskPatchUI::CancelPatchRun()
 
 void VeskPatchUI::SetSelectorsEnabled(bool enabled)
 {
-    for (QComboBox* box : {m_ui->combo_patch_servers, m_ui->combo_environments, m_ui->combo_patches,
-                           m_ui->combo_versions})
+    for (QComboBox* box :
+         {m_ui->combo_patch_servers, m_ui->combo_environments, m_ui->combo_patches, m_ui->combo_versions})
         box->setEnabled(enabled);
 }
 
@@ -167,8 +167,9 @@ void VeskPatchUI::StartPatch(int taskType, bool fullRepair, bool recovery)
     m_director->SetRemoveVersionFolder(m_selectedVersion.oldVersionFolder.c_str());
     m_director->SetRecoveryMode(m_depotConfig.RedownloadFromZero ? 2 : 1);
     m_director->SetFullRepair(fullRepair);
-    m_director->SetVerifySsl(
-        QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QStringLiteral("Patcher/VerifySslCert"), true).toBool());
+    m_director->SetVerifySsl(QSettings(PatcherConfigPath(), QSettings::IniFormat)
+                                 .value(QStringLiteral("Patcher/VerifySslCert"), true)
+                                 .toBool());
     m_director->SetAllowP2P(m_settings->AllowP2P());
     const bool withSignIn = m_depotConfig.PatchAuthentication != 0;
     ConfigureDirector(*m_director, withSignIn);
@@ -189,10 +190,10 @@ void VeskPatchUI::StartPatch(int taskType, bool fullRepair, bool recovery)
         const QDateTime& expiry = m_signIn.patchCookie.empty() ? m_signIn.ticketExpiry : m_signIn.cookieExpiry;
         if (expiry < ServerNow().addSecs(3600)) {
             delete task;
-            ReportError(tr("Authentication expired", "Authentication"),
-                        tr("Your login session has expired. Please log-in again to continue. (Error #2020)",
-                           "Authentication"),
-                        PatchResultInfo(), 2020, true);
+            ReportError(
+                tr("Authentication expired", "Authentication"),
+                tr("Your login session has expired. Please log-in again to continue. (Error #2020)", "Authentication"),
+                PatchResultInfo(), 2020, true);
             ClearSignIn();
             ShowHomeScreen();
             return;
@@ -204,7 +205,7 @@ void VeskPatchUI::StartPatch(int taskType, bool fullRepair, bool recovery)
 void VeskPatchUI::ClearSignIn()
 {
     m_loginName.clear();
-    m_signIn = GameAuthResult::ResponseData();
+    m_signIn.Reset();
     m_ui->password->clear();
     m_ui->secondFactor->clear();
 }

@@ -17,11 +17,14 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/DownloadProgressUI.h"
+#include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/manifest/Manifest.h"
@@ -52,11 +55,17 @@ std::string DepotsDocument(const std::string& install, const std::string& remote
                                 "<RemoteUrl>" + remote + "</RemoteUrl><Executable>" + executable + "</Executable>";
     return "<Config><Depots>"
            "<Classic Name=\"Classic\"><PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-           "<PatchName>Classic</PatchName>" + folders + "</Classic>"
+           "<PatchName>Classic</PatchName>" +
+           folders +
+           "</Classic>"
            "<Streamed Name=\"Streamed\"><PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-           "<PatchName>Streamed</PatchName><PatchType>1</PatchType>" + folders + "</Streamed>"
+           "<PatchName>Streamed</PatchName><PatchType>httpstreaming</PatchType>" +
+           folders +
+           "</Streamed>"
            "<Signed Name=\"Signed\"><PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-           "<PatchName>Signed</PatchName><PatchAuthentication>1</PatchAuthentication>" + folders + "</Signed>"
+           "<PatchName>Signed</PatchName><PatchAuthentication>1</PatchAuthentication>" +
+           folders +
+           "</Signed>"
            "</Depots></Config>";
 }
 
@@ -81,8 +90,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_window)
+        if (m_window) {
             EXPECT_TRUE(WaitIdle());
+        }
         m_window.reset();
         SetMessageBoxScript(nullptr);
         VeskPatchUI::SetPatchRunnerFactory(nullptr);
@@ -111,7 +121,10 @@ protected:
         manifest.SetVersion(version);
         ASSERT_TRUE(SaveManifest(manifest, m_folder / "install/manifest.txt"));
     }
-    bool WaitIdle() { return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 60000); }
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 60000);
+    }
     // A version-list run that plays `steps`; returns once the window is idle again.
     void RunVersions(std::vector<test::ScriptedPatchRunner::Step> steps, int type = VeskPatchUI::TaskVersions)
     {
@@ -156,6 +169,12 @@ TEST_F(WindowRunTest, AVersionListFillsTheVersionsAndSelectsTheFirstRow)
               m_window->Form()->webView->url());
     m_window->Form()->combo_versions->setCurrentIndex(1);
     EXPECT_EQ("1.0", m_window->TargetVersion());
+    // A language change keeps the rows and the selection (the form's placeholder stays out).
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_window.get(), &change);
+    EXPECT_EQ((QStringList{"Release 2.0", "Release 1.0", "Release 0.9"}), Items(m_window->Form()->combo_versions));
+    EXPECT_EQ(1, m_window->Form()->combo_versions->currentIndex());
+    EXPECT_EQ("1.0", m_window->TargetVersion());
     EXPECT_TRUE(m_window->Form()->downloadProgress->isVisible() || !m_window->isVisible());
 }
 
@@ -182,13 +201,24 @@ TEST_P(WindowPlayMode, TheLocalManifestAgainstTheTargetDecidesPlayOrUpdate)
     EXPECT_EQ(static_cast<int>(row.rows.size()), m_window->Form()->combo_versions->count());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WindowPlayMode,
-    testing::Values(PlayModeCase{"Current", "2.0", kThreeVersions, false, "PLAY"},
-                    PlayModeCase{"Older", "1.0", kThreeVersions, true, "UPDATE"},
-                    PlayModeCase{"NoManifest", nullptr, kThreeVersions, true, "UPDATE"},
-                    PlayModeCase{"NoRows", "2.0", {}, true, "UPDATE"}),
-    [](const testing::TestParamInfo<PlayModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, WindowPlayMode,
+                         testing::Values(PlayModeCase{"Current", "2.0", kThreeVersions, false, "PLAY"},
+                                         PlayModeCase{"Older", "1.0", kThreeVersions, true, "UPDATE"},
+                                         PlayModeCase{"NoManifest", nullptr, kThreeVersions, true, "UPDATE"},
+                                         PlayModeCase{"NoRows", "2.0", {}, true, "UPDATE"}),
+                         [](const testing::TestParamInfo<PlayModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowRunTest, AStreamingDepotRunsOnTheStreamingPageAndAsksItsStore)
+{
+    Open("Streamed");
+    WriteManifestVersion("2.0");
+    RunVersions({script::Versions(kThreeVersions)});
+    // The classic files are current, but an asset store that cannot be read needs data.
+    EXPECT_TRUE(m_window->UpdateNeeded());
+    EXPECT_EQ(static_cast<ProgressNotification*>(m_window->Form()->streamingProgress), m_window->ProgressPage());
+    EXPECT_TRUE(m_window->Form()->downloadProgress->isHidden());
+    EXPECT_FALSE(m_window->Form()->streamingProgress->isHidden());
+}
 
 TEST_F(WindowRunTest, AStoredSelectionBeyondTheRowsLeavesTheFirstRowSelected)
 {
@@ -271,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WindowProgressThrottle,
     testing::Values(ThrottleCase{"SamePercentWithin200ms", {{1000, 50.0}, {1100, 50.0}}, {50}},
                     ThrottleCase{"SamePercentAfter250ms", {{1000, 50.0}, {1100, 50.0}, {1250, 50.0}}, {50, 50}},
-                    ThrottleCase{"EveryChangedHundredth", {{1000, 50.0}, {1000, 50.5}, {1000, 50.505}, {1000, 50.75}}, {50, 50, 50}},
+                    ThrottleCase{"EveryChangedHundredth",
+                                 {{1000, 50.0}, {1000, 50.5}, {1000, 50.505}, {1000, 50.75}},
+                                 {50, 50, 50}},
                     ThrottleCase{"NearlyDoneIsNotDone", {{1000, 99.999}, {1000, 100.0}}, {99, 100}}),
     [](const testing::TestParamInfo<ThrottleCase>& info) { return std::string(info.param.name); });
 
@@ -504,9 +536,10 @@ TEST_P(WindowPeerToPeer, TheAnswerReachesTheRunnerAndARefusalIsKept)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WindowPeerToPeer,
-    testing::Values(PeerToPeerCase{"YesAndTermsAccepted", QMessageBox::Yes, true, RunnerCommand::AcceptPeerToPeer, true},
-                    PeerToPeerCase{"YesButTermsDeclined", QMessageBox::Yes, false, RunnerCommand::DeclinePeerToPeer, false},
-                    PeerToPeerCase{"No", QMessageBox::No, false, RunnerCommand::DeclinePeerToPeer, false}),
+    testing::Values(
+        PeerToPeerCase{"YesAndTermsAccepted", QMessageBox::Yes, true, RunnerCommand::AcceptPeerToPeer, true},
+        PeerToPeerCase{"YesButTermsDeclined", QMessageBox::Yes, false, RunnerCommand::DeclinePeerToPeer, false},
+        PeerToPeerCase{"No", QMessageBox::No, false, RunnerCommand::DeclinePeerToPeer, false}),
     [](const testing::TestParamInfo<PeerToPeerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowRunTest, ScreenshotsOfARunAndThePeerToPeerQuestion)
@@ -527,14 +560,35 @@ TEST_F(WindowRunTest, ScreenshotsOfARunAndThePeerToPeerQuestion)
     MessageBoxRecord question;
     question.icon = QMessageBox::Question;
     question.title = "VESK P2P";
-    question.text = "The VESK patcher supports using peer-to-peer connections to improve download speeds. Would you "
-                    "like to enable P2P?";
+    question.text =
+        "The VESK patcher supports using peer-to-peer connections to improve download speeds. Would you "
+        "like to enable P2P?";
     question.buttons = QMessageBox::Yes | QMessageBox::No;
     question.buttonTexts[QMessageBox::Yes] = "Yes, use P2P";
     question.buttonTexts[QMessageBox::No] = "No, don't use P2P";
     auto box = BuildMessageBox(m_window.get(), question);
     box->show();
     EXPECT_TRUE(test::SaveScreenshot(*box, "p2p_question"));
+}
+
+// Patching needs elevation only when this process is refused: a missing executable (a first
+// installation) does not count.
+TEST(WindowElevation, OnlyARefusedExecutableOrFolderNeedsIt)
+{
+    test::TempFolder folder;
+    const std::string game = folder.Write("game", "bytes");
+    const std::string root = folder.Path().string();
+    EXPECT_FALSE(VeskPatchUI::NeedsElevation((root + "/missing").c_str(), root.c_str()));
+    EXPECT_FALSE(VeskPatchUI::NeedsElevation(game.c_str(), root.c_str()));
+    EXPECT_FALSE(VeskPatchUI::NeedsElevation("", ""));
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write read-only files";
+    std::filesystem::permissions(game, std::filesystem::perms::owner_read);
+    EXPECT_TRUE(VeskPatchUI::NeedsElevation(game.c_str(), root.c_str()));
+    std::filesystem::permissions(game, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_TRUE(VeskPatchUI::NeedsElevation((root + "/missing").c_str(), root.c_str()));
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

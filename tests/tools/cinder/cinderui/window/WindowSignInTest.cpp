@@ -24,14 +24,22 @@ using namespace GameAuthResult;
 
 std::string SignInDocument(const std::string& authUrl)
 {
-    const std::string common = "<PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-                               "<AuthAPI>morva</AuthAPI><AuthUrl>" + authUrl + "</AuthUrl>";
+    const std::string common =
+        "<PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
+        "<AuthAPI>morva</AuthAPI><AuthUrl>" +
+        authUrl + "</AuthUrl>";
     return "<Config><Depots>"
-           "<Account Name=\"Account\">" + common + "<PatchName>Account</PatchName>"
+           "<Account Name=\"Account\">" +
+           common +
+           "<PatchName>Account</PatchName>"
            "<PatchAuthentication>1</PatchAuthentication><GameAuthentication>2</GameAuthentication></Account>"
-           "<Guest Name=\"Guest\">" + common + "<PatchName>Guest</PatchName>"
+           "<Guest Name=\"Guest\">" +
+           common +
+           "<PatchName>Guest</PatchName>"
            "<PatchAuthentication>1</PatchAuthentication>"
-           "<DelayedAuth URL=\"" + authUrl + "/commerce\" AccountDepot=\"Account\"/></Guest>"
+           "<DelayedAuth URL=\"" +
+           authUrl +
+           "/commerce\" AccountDepot=\"Account\"/></Guest>"
            "</Depots></Config>";
 }
 
@@ -82,7 +90,10 @@ protected:
         m_window->ReceiveAuthToken(response, result);
         QCoreApplication::sendPostedEvents();
     }
-    bool WaitIdle() { return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 60000); }
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 60000);
+    }
     std::string LastBody() const
     {
         auto requests = m_server.RequestsFor("/auth");
@@ -172,19 +183,20 @@ TEST_P(WindowSignInResults, EachFailureShowsItsNumberInABox)
     EXPECT_EQ(0, Balloons());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WindowSignInResults,
-    testing::Values(ResultRow{2, 2005, false}, ResultRow{4, 2004, false}, ResultRow{5, 2003, false},
-                    ResultRow{6, 2011, true}, ResultRow{7, 2011, true}, ResultRow{8, 2011, true},
-                    ResultRow{9, 2010, true}, ResultRow{10, 2012, false}, ResultRow{11, 2014, false},
-                    ResultRow{12, 2015, false}, ResultRow{13, 2013, false}, ResultRow{14, 2022, false},
-                    ResultRow{15, 2023, false}, ResultRow{16, 2024, false}, ResultRow{17, 2025, false},
-                    ResultRow{18, 2016, false}, ResultRow{19, 2017, false}, ResultRow{20, 2018, false},
-                    ResultRow{22, 2027, false}, ResultRow{0, 2006, false}, ResultRow{23, 2006, false},
-                    ResultRow{-1, 2006, false}),
-    [](const testing::TestParamInfo<ResultRow>& info) {
-        return "Result" + std::to_string(info.index) + "_" + std::to_string(info.param.number);
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, WindowSignInResults,
+                         testing::Values(ResultRow{2, 2005, false}, ResultRow{4, 2004, false},
+                                         ResultRow{5, 2003, false}, ResultRow{6, 2011, true}, ResultRow{7, 2011, true},
+                                         ResultRow{8, 2011, true}, ResultRow{9, 2010, true}, ResultRow{10, 2012, false},
+                                         ResultRow{11, 2014, false}, ResultRow{12, 2015, false},
+                                         ResultRow{13, 2013, false}, ResultRow{14, 2022, false},
+                                         ResultRow{15, 2023, false}, ResultRow{16, 2024, false},
+                                         ResultRow{17, 2025, false}, ResultRow{18, 2016, false},
+                                         ResultRow{19, 2017, false}, ResultRow{20, 2018, false},
+                                         ResultRow{22, 2027, false}, ResultRow{0, 2006, false},
+                                         ResultRow{23, 2006, false}, ResultRow{-1, 2006, false}),
+                         [](const testing::TestParamInfo<ResultRow>& info) {
+                             return "Result" + std::to_string(info.index) + "_" + std::to_string(info.param.number);
+                         });
 
 TEST_F(WindowSignInTest, TheStandInsErrorsReachTheirBoxes)
 {
@@ -192,9 +204,10 @@ TEST_F(WindowSignInTest, TheStandInsErrorsReachTheirBoxes)
                  "expired": {"password": "pw", "error": [401, "TICKET_EXPIRED"]}})");
     SignIn("banned", "pw");
     ASSERT_EQ(1u, m_boxes.size());
-    EXPECT_EQ("Your account has been suspended or banned.  Please check your registered email for a message "
-              "regarding this action, or contact customer support at support@vesk.example. (Error #2003)",
-              m_boxes[0].text);
+    EXPECT_EQ(
+        "Your account has been suspended or banned.  Please check your registered email for a message "
+        "regarding this action, or contact customer support at support@vesk.example. (Error #2003)",
+        m_boxes[0].text);
     SignIn("expired", "pw");
     ASSERT_EQ(2u, m_boxes.size());
     EXPECT_TRUE(m_boxes[1].text.endsWith("(Error #2011)"));

@@ -45,7 +45,10 @@ protected:
         m_window->SetRunningTask(type, task);
         return task;
     }
-    bool WaitIdle() { return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 30000); }
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor([this] { return !m_window->IsTaskRunning(); }, 30000);
+    }
     std::vector<QWidget*> SignInControls() const
     {
         Ui::veskpatchuiClass* ui = m_window->Form();

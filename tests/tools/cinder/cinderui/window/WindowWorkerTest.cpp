@@ -34,10 +34,11 @@ TEST(WindowWorker, AListFromThePatchServerOffersUpdateAndTheWorkerPatches)
     });
     const std::string document =
         "<Config><Depots><Live Name=\"Live\"><PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-        "<PatchName>Live</PatchName><RemoteUrl>" + server.Http().HttpUrl() + "</RemoteUrl><LocalDir>" +
-        server.Install() + "</LocalDir><ManifestName>manifest.txt</ManifestName><DownloadDir>" +
-        server.Work("download") + "</DownloadDir><ApplyDir>" + server.Work("apply") + "</ApplyDir><OldDir>" +
-        server.Work("oldfiles") + "</OldDir></Live></Depots></Config>";
+        "<PatchName>Live</PatchName><RemoteUrl>" +
+        server.Http().HttpUrl() + "</RemoteUrl><LocalDir>" + server.Install() +
+        "</LocalDir><ManifestName>manifest.txt</ManifestName><DownloadDir>" + server.Work("download") +
+        "</DownloadDir><ApplyDir>" + server.Work("apply") + "</ApplyDir><OldDir>" + server.Work("oldfiles") +
+        "</OldDir></Live></Depots></Config>";
     {
         VeskPatchUI window;
         window.ApplySettings();
