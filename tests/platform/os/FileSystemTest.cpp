@@ -130,5 +130,33 @@ TEST(FileSystemFolders, CreateExistsAndCurrentFolder)
     std::filesystem::remove_all(folder);
 }
 
+// The write probes answer for this process's effective ids and change no mode: a read-only
+// file or folder refuses a user (root may write it anyway), a missing one is ENOENT.
+TEST(FileSystemWriteAccess, FilesAndFoldersByTheirModes)
+{
+    char folder[] = "/tmp/zel-os-access-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string file = std::string(folder) + "/game";
+    const std::string locked = std::string(folder) + "/locked";
+    std::ofstream(file) << "bytes";
+    std::filesystem::create_directory(locked);
+    std::ofstream(locked + "/game") << "bytes";
+    std::filesystem::permissions(locked + "/game", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const int refused = ::geteuid() == 0 ? 0 : EACCES;
+
+    EXPECT_EQ(0, CheckFileWriteAccess(file.c_str()));
+    EXPECT_EQ(0, CheckFolderWriteAccess(folder));
+    EXPECT_EQ(refused, CheckFileWriteAccess((locked + "/game").c_str()));
+    EXPECT_EQ(refused, CheckFolderWriteAccess(locked.c_str()));
+    EXPECT_EQ(ENOENT, CheckFileWriteAccess((std::string(folder) + "/missing").c_str()));
+    EXPECT_EQ(ENOENT, CheckFolderWriteAccess((std::string(folder) + "/missing").c_str()));
+    // Nothing was changed to find out.
+    EXPECT_EQ(std::filesystem::perms::owner_read, std::filesystem::status(locked + "/game").permissions());
+
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace ZEL::os

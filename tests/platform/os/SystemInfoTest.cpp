@@ -259,5 +259,22 @@ TEST(UserFolders, InvokingUserOfAnElevatedProgram)
     }
 }
 
+// The user's name on this machine: the machine id, "-", the real user id.
+TEST(UserAccountId, MachineIdAndUserId)
+{
+    std::string machine;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        if (std::getline(file, machine) && !machine.empty())
+            break;
+        machine.clear();
+    }
+    if (machine.empty()) {
+        EXPECT_EQ("", GetUserAccountId());
+        return;
+    }
+    EXPECT_EQ(machine + "-" + std::to_string(::getuid()), GetUserAccountId());
+}
+
 }  // namespace
 }  // namespace ZEL::os

@@ -1,5 +1,6 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -87,7 +88,29 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format,
                                            int minimumWidth)
 {
-    const MessageBoxRecord box{icon, title, text, buttons, defaultButton};
+    return ShowMessageBox(parent, MessageBoxRecord{icon, title, text, buttons, defaultButton, {}}, format,
+                          minimumWidth);
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                             int minimumWidth)
+{
+    auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
+    message->setTextFormat(format);
+    if (box.defaultButton != QMessageBox::NoButton)
+        message->setDefaultButton(box.defaultButton);
+    for (auto it = box.buttonTexts.cbegin(); it != box.buttonTexts.cend(); ++it)
+        if (QAbstractButton* button = message->button(it.key()))
+            button->setText(it.value());
+    if (auto* grid = qobject_cast<QGridLayout*>(message->layout()); grid != nullptr && minimumWidth > 0)
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    return message;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                           int minimumWidth)
+{
     {
         std::lock_guard<std::mutex> guard(g_lock);
         if (g_script)
@@ -95,14 +118,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
         if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
             return AnswerFromEnvironment(logPath, box);
     }
-    QMessageBox message(icon, title, text, buttons, parent);
-    message.setTextFormat(format);
-    if (defaultButton != QMessageBox::NoButton)
-        message.setDefaultButton(defaultButton);
-    if (auto* grid = qobject_cast<QGridLayout*>(message.layout()); grid != nullptr && minimumWidth > 0)
-        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
-                      0, 1, grid->columnCount());
-    return static_cast<QMessageBox::StandardButton>(message.exec());
+    return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format, minimumWidth)->exec());
 }
 
 }  // namespace ZEL

@@ -33,6 +33,7 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
@@ -88,7 +89,7 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
-      m_director(std::make_unique<PatchingDirector>(nullptr))
+      m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
     InstallLog();
@@ -101,6 +102,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_credentialStore = std::make_unique<CredentialStore>();
     RegisterFonts();
     GameAuthResult::RegisterResponseDataMetaType();
+    ConnectRunnerSignals();
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
@@ -159,6 +161,13 @@ VeskPatchUI::~VeskPatchUI()
     RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
+    // Tasks still running are told to stop and waited for before the director they use goes.
+    for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (PatchRunnerInterface* runner = AsPatchRunner(task))
+            runner->Cancel(true);
+        task->wait();
+        delete task;
+    }
 }
 
 bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)
@@ -311,9 +320,15 @@ void VeskPatchUI::changeEvent(QEvent* event)
     for (QComboBox* box : boxes)
         box->blockSignals(true);
     ApplyLanguageFont();
+    const int versionIndex = m_ui->combo_versions->currentIndex();
     m_ui->retranslateUi(this);
     // The form's text of the version label is a placeholder: the program's version stays.
     m_ui->versionLabel->setText(GetBuildVersionString());
+    // Retranslation renames the version box's first entry after the form's placeholder.
+    if (!m_versionRows.empty()) {
+        FillVersionBox();
+        m_ui->combo_versions->setCurrentIndex(versionIndex);
+    }
     for (QComboBox* box : boxes)
         box->blockSignals(false);
     ApplyPlayButtonText();

@@ -458,13 +458,7 @@ void VeskPatchUI::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    const QString text =
-        IsStreamingDepot() && IsClientRunning()
-            ? tr("If you cancel the patch the game will not be able to download any additional data and will have to "
-                 "exit. Are you sure you want to cancel?")
-            : tr("Patching in progress. Would you like to cancel?");
-    if (ShowMessageBox(this, QMessageBox::Question, tr("Cancel patch", "Patch"), text,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!ConfirmCancel())
         return;
     m_closeWhenIdle = true;
     m_cancelRequested = true;
