@@ -26,6 +26,22 @@ LauncherServices::LauncherServices()
           {kAuthServerUrl, "https://account.vesk.example"},
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
+          {kSocialRedirectUrl, "https://www.vesk.example"},
+          {kFacebookWebUrl, "https://www.facebook.com"},
+          {kFacebookGraphUrl, "https://graph.facebook.com"},
+          {kTwitterApiUrl, "https://api.twitter.com"},
+          {kGoogleAccountsUrl, "https://accounts.google.com"},
+          {kGoogleApiUrl, "https://www.googleapis.com"},
+          {kYouTubeDataUrl, "https://gdata.youtube.com"},
+          {kTumblrWebUrl, "https://www.tumblr.com"},
+          {kTumblrApiUrl, "https://api.tumblr.com"},
+          {kFacebookAppId, ""},
+          {kTwitterConsumerKey, ""},
+          {kTwitterConsumerSecret, ""},
+          {kGoogleClientId, ""},
+          {kGoogleClientSecret, ""},
+          {kTumblrConsumerKey, ""},
+          {kTumblrConsumerSecret, ""},
       }
 {
 }

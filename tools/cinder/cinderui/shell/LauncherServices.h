@@ -32,6 +32,27 @@ public:
     static constexpr const char* kKpxSigningConstant = "KpxSigningConstant";
     static constexpr const char* kTolvaSigningConstant = "TolvaSigningConstant";
 
+    // The social networks the VESKCONNECT screen signs in to: each service's address (scheme,
+    // host and port, optionally a path the service's own paths follow), the game web site's
+    // address the networks redirect to at the end of a sign-in (recognised by its host), and
+    // the launcher's application credentials at each network, which are never logged.
+    static constexpr const char* kSocialRedirectUrl = "SocialRedirectUrl";
+    static constexpr const char* kFacebookWebUrl = "FacebookWebUrl";
+    static constexpr const char* kFacebookGraphUrl = "FacebookGraphUrl";
+    static constexpr const char* kTwitterApiUrl = "TwitterApiUrl";
+    static constexpr const char* kGoogleAccountsUrl = "GoogleAccountsUrl";
+    static constexpr const char* kGoogleApiUrl = "GoogleApiUrl";
+    static constexpr const char* kYouTubeDataUrl = "YouTubeDataUrl";
+    static constexpr const char* kTumblrWebUrl = "TumblrWebUrl";
+    static constexpr const char* kTumblrApiUrl = "TumblrApiUrl";
+    static constexpr const char* kFacebookAppId = "FacebookAppId";
+    static constexpr const char* kTwitterConsumerKey = "TwitterConsumerKey";
+    static constexpr const char* kTwitterConsumerSecret = "TwitterConsumerSecret";
+    static constexpr const char* kGoogleClientId = "GoogleClientId";
+    static constexpr const char* kGoogleClientSecret = "GoogleClientSecret";
+    static constexpr const char* kTumblrConsumerKey = "TumblrConsumerKey";
+    static constexpr const char* kTumblrConsumerSecret = "TumblrConsumerSecret";
+
     LauncherServices();
 
     // Takes the values of the document's table; false (and the defaults kept) when the text

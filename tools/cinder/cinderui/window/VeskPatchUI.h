@@ -20,6 +20,7 @@
 #include "cinder/depot/PatchDepotConfig.h"
 #include "PatchControl.h"
 #include "ProgressNotification.h"
+#include "SocialControl.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -40,7 +41,7 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchControl {
+class VeskPatchUI : public QWidget, public PatchControl, public SocialControl {
     Q_OBJECT
 
 public:
@@ -110,7 +111,10 @@ public:
     void Back() override;
     void SetTaskbarProgress(quint64 done, quint64 total) override;
     // The launcher's two-letter language code, for the social screen.
-    QString GetLanguage() const;
+    QString GetLanguage() const override;
+    // What the social screen asks (VeskPatchUISocial.cpp).
+    void ReturnFromSocialPage() override;
+    void ShowTooltip(const QString& key, const QString& text) override;
     // The progress page the window feeds now.
     ProgressNotification* ProgressPage() const { return m_progressPage; }
 
@@ -153,6 +157,7 @@ private slots:
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
+    void on_socialButton_clicked();
     void on_combo_patch_servers_currentIndexChanged(int);
     void on_combo_environments_currentIndexChanged(int);
     void on_combo_patches_currentIndexChanged(int);
@@ -228,6 +233,9 @@ private:
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
+
+    int m_pageBeforeSocial = 0;  // the page the social page returns to
+    int m_socialTooltip = 0;     // the balloon held at the social button; 0 when none
 };
 
 }  // namespace ZEL
