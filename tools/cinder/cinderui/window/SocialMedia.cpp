@@ -44,7 +44,14 @@ SocialMedia::SocialMedia(QWidget* parent) : QWidget(parent), ui(std::make_unique
     ui->oAuthWebview->setPage(m_page.get());
     m_page->setNetworkAccessManager(m_webManager);
     connect(m_webManager, &QNetworkAccessManager::sslErrors, this, &SocialMedia::slot_sslErrors);
-    connect(this, &SocialMedia::signal_socialLoginFinished, ui->oAuthWebview, &QWebView::stop, Qt::QueuedConnection);
+    // The view stops once the event loop runs, unless a new sign-in has begun loading by then.
+    connect(
+        this, &SocialMedia::signal_socialLoginFinished, this,
+        [this] {
+            if (m_currentNetwork == kSocialNone)
+                ui->oAuthWebview->stop();
+        },
+        Qt::QueuedConnection);
 
     for (int network : kScreenOrder) {
         AddDropShadow(StatusLabel(network));
@@ -266,14 +273,15 @@ void SocialMedia::on_oAuthWebview_loadStarted()
     }
 }
 
-void SocialMedia::on_oAuthWebview_loadFinished(bool)
+void SocialMedia::on_oAuthWebview_loadFinished(bool ok)
 {
     if (m_busyCursor) {
         QApplication::restoreOverrideCursor();
         m_busyCursor = false;
     }
-    // The network's page shows once its first page has loaded, never the final redirect.
-    if (m_currentNetwork != kSocialNone && ui->screens->currentIndex() != kWebPage &&
+    // The network's page shows once its first page has loaded, never the final redirect nor a
+    // page that did not load (a refused certificate).
+    if (ok && m_currentNetwork != kSocialNone && ui->screens->currentIndex() != kWebPage &&
         !IsRedirect(ui->oAuthWebview->url()))
         ui->screens->setCurrentIndex(kWebPage);
 }
