@@ -146,8 +146,12 @@ bool ReadGoogleTokens(const std::string& body, std::string& accessToken, std::st
 
 bool ReadYouTubeUserName(const std::string& body, std::string& name)
 {
+    // The parser compares entity names a few bytes beyond a text cut off in the middle of
+    // one: zero bytes after the end keep those reads inside our own buffer.
+    std::string padded = body;
+    padded.append(16, '\0');
     TiXmlDocument document;
-    document.Parse(body.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error() || document.RootElement() == nullptr)
         return false;
     const TiXmlElement* user = document.RootElement()->FirstChildElement("yt:username");

@@ -141,6 +141,9 @@ private:
     void HandleTumblrReply(const std::string& body);
     bool ReadTemporaryCredentials(const std::string& body);
     bool IsRedirect(const QUrl& url) const;
+    // A value of the services table, and a service's address followed by one of its paths.
+    static std::string Service(const char* key);
+    static QUrl ServiceUrl(const char* key, const QString& pathAndQuery);
     void FailSignIn(int network, const QString& text);
 
     // Kept sign-ins (SocialMediaStored.cpp).

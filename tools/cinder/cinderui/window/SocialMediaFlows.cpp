@@ -22,22 +22,11 @@ namespace {
 const char kFormType[] = "application/x-www-form-urlencoded";
 const char kYouTubeScope[] = "https://gdata.youtube.com";
 
-std::string Service(const char* key)
-{
-    return LauncherServices::Current().Value(key);
-}
-
-// A service's address followed by one of its paths (and query).
-QUrl ServiceUrl(const char* key, const QString& pathAndQuery)
-{
-    return QUrl(QString::fromStdString(Service(key)) + pathAndQuery);
-}
-
 // The path of an address relative to the service's own path (the whole path for a service
 // configured without one).
 QString ServicePath(const char* key, const QUrl& url)
 {
-    QString base = QUrl(QString::fromStdString(Service(key))).path();
+    QString base = QUrl(QString::fromStdString(LauncherServices::Current().Value(key))).path();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString path = url.path();
@@ -51,7 +40,7 @@ QString Encoded(const QString& value)
 
 QString RedirectText()
 {
-    return QUrl(QString::fromStdString(Service(LauncherServices::kSocialRedirectUrl))).toString();
+    return QUrl(QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kSocialRedirectUrl))).toString();
 }
 
 QString RandomState()
@@ -70,6 +59,16 @@ std::string Utf8(const QString& text)
 }
 
 }  // namespace
+
+std::string SocialMedia::Service(const char* key)
+{
+    return LauncherServices::Current().Value(key);
+}
+
+QUrl SocialMedia::ServiceUrl(const char* key, const QString& pathAndQuery)
+{
+    return QUrl(QString::fromStdString(Service(key)) + pathAndQuery);
+}
 
 bool SocialMedia::IsRedirect(const QUrl& url) const
 {

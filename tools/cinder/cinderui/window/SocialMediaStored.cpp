@@ -18,11 +18,6 @@ namespace {
 
 const int kReloadOrder[] = {kSocialFacebook, kSocialTwitter, kSocialYouTube, kSocialTumblr};
 
-std::string Service(const char* key)
-{
-    return LauncherServices::Current().Value(key);
-}
-
 QString StoreName(int network)
 {
     return QString::fromStdString(SocialNetworkName(network));
@@ -61,9 +56,7 @@ void SocialMedia::SendTokenTest(int network, const SocialCredential& record)
     const auto encoded = [](const std::string& value) {
         return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(value)));
     };
-    const auto url = [](const char* key, const QString& path) {
-        return QUrl(QString::fromStdString(Service(key)) + path);
-    };
+    const auto url = &SocialMedia::ServiceUrl;
 
     QNetworkRequest request;
     bool post = false;

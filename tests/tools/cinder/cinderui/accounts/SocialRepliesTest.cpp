@@ -168,6 +168,8 @@ TEST(SocialRepliesTest, TheYouTubeUserName)
         {"<entry><group><yt:username>deep</yt:username></group></entry>", false, ""},  // not a child of the root
         {"<entry><yt:username>a &amp; b</yt:username><yt:username>second</yt:username></entry>", true, "a & b"},
         {"<entry><yt:username>broken", false, ""},
+        {"<?xml version='1.0&qu", false, ""},  // cut inside an entity: the parser stays in the text
+        {"<entry><yt:username>a&am", false, ""},
         {"", false, ""},
     };
     for (const Row& row : rows) {

@@ -380,9 +380,11 @@ TEST_F(SocialFixture, TheWebViewIsSilentOpensOnlyWebLinksAndForgetsItsCookies)
     EXPECT_TRUE(warned);
 
     // Every request of the view carried the language it had when it went out.
-    for (const test::ServerRequest& request : RequestsUnder("/tumblr/"))
-        if (!IsApiRequest(request))
+    for (const test::ServerRequest& request : RequestsUnder("/tumblr/")) {
+        if (!IsApiRequest(request)) {
             EXPECT_EQ(request.headers.at("Accept-Language"), "fr") << request.path;
+        }
+    }
 
     // Cancelled: the cookie is gone, so the next sign-in asks for the login again.
     PressLogin(kSocialTumblr);
@@ -437,7 +439,7 @@ TEST_F(SocialFixture, TheFormHasItsNamesTextsAndPictures)
     EXPECT_EQ(form->socialBackButton->focusPolicy(), Qt::NoFocus);
     for (QLabel* picture : {form->facebookLabel, form->youtubeLabel, form->twitterLabel, form->tumblrLabel,
                             form->headerDivider, form->oAuthOverlay})
-        EXPECT_FALSE(picture->pixmap() == nullptr || picture->pixmap()->isNull()) << picture->objectName().toStdString();
+        EXPECT_FALSE(picture->pixmap(Qt::ReturnByValue).isNull()) << picture->objectName().toStdString();
     for (int network : {kSocialFacebook, kSocialTwitter, kSocialYouTube, kSocialTumblr}) {
         EXPECT_EQ(m_screen->KeepBox(network)->text(), "Keep me signed in");
         EXPECT_EQ(m_screen->LoginButton(network)->text(), "SIGN IN");
