@@ -177,6 +177,7 @@ class Script:
         self.held = []       # [path, threading.Event] of requests waiting for a release
         self.max_held = 0    # the most requests held at one time since the last clear
         self.guests = {}     # accounts made at the stand-in commerce server: name -> account
+        self.social = {}     # what the stand-in social networks issued (see _social_state)
 
     def next_rule(self, path):
         with self.lock:
@@ -270,6 +271,7 @@ class Handler(BaseHTTPRequestHandler):
                 script.attempts.clear()
                 script.log.clear()
                 script.guests.clear()
+                script.social.clear()
             script.release()
             with script.lock:
                 script.max_held = 0
@@ -441,8 +443,12 @@ class Handler(BaseHTTPRequestHandler):
         if rule.get("handler"):
             # A stand-in service computes the answer from the request; the rule's own
             # "status", "body" and headers still win.
+            # Handlers find the request line under rule["request"].
             handler = HANDLERS[rule["handler"]]
-            status, header_list, text = handler(self.server.script, rule, self.headers, body)
+            request = {"method": method, "path": path, "raw_path": urllib.parse.urlsplit(self.path).path,
+                       "query": urllib.parse.urlsplit(self.path).query, "host": self.headers.get("Host", ""),
+                       "tls": self.server.tls}
+            status, header_list, text = handler(self.server.script, dict(rule, request=request), self.headers, body)
             rule = dict(rule)
             rule.setdefault("status", status)
             rule.setdefault("body", text)
@@ -501,7 +507,9 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.send_header("Content-Length", str(end - start))
-        self.send_header("Content-Type", "application/octet-stream")
+        given = {k.lower() for k in extra} | {k.lower() for k, _ in rule.get("header_list", [])}
+        if "content-type" not in given:  # a rule or stand-in may name its own type
+            self.send_header("Content-Type", "application/octet-stream")
         for k, v in extra.items():
             self.send_header(k, v)
         for k, v in rule.get("header_list", []):
@@ -746,11 +754,331 @@ def tolva_auth(script, rule, headers, body):
         "<authResponse>%s</authResponse>" % xml)
 
 
+# --------------------------------------------------------------------------------------------
+# Stand-in social networks. Rules name them by "handler"; what they issued (tokens, codes,
+# verifiers) lives in script.social, so a later request of the same test finds it. Pages carry
+# forms a test submits by script (buttons with ids "allow" and "cancel"/"deny").
+# --------------------------------------------------------------------------------------------
+
+def _social_state(script):
+    with script.lock:
+        return script.social.setdefault("state", {"serial": 0, "request_tokens": {}, "access_tokens": {},
+                                                  "codes": {}, "google_tokens": {}, "facebook_tokens": {}})
+
+
+def _social_serial(script):
+    with script.lock:
+        state = script.social["state"]
+        state["serial"] += 1
+        return state["serial"]
+
+
+def _query(rule):
+    return dict(urllib.parse.parse_qsl(rule["request"]["query"], keep_blank_values=True))
+
+
+def _json(value, status=200):
+    return status, [("Content-Type", "application/json")], json.dumps(value, separators=(",", ":"))
+
+
+def _page(title, inner):
+    return 200, [("Content-Type", "text/html; charset=utf-8")], (
+        "<html><head><title>%s</title></head><body>%s</body></html>" % (_xml_text(title), inner))
+
+
+def _redirect(location, extra=()):
+    return 302, [("Location", location)] + list(extra), ""
+
+
+def _with_query(address, items, fragment=False):
+    return address + ("#" if fragment else "?") + urllib.parse.urlencode(items)
+
+
+def _hidden(form):
+    return "".join('<input type="hidden" name="%s" value="%s">' % (_xml_text(k), _xml_text(v))
+                   for k, v in form.items())
+
+
+# The script dialogs of a page: they must stay silent, confirm and prompt answering false/null,
+# and the title tells what the page saw.
+_DIALOGS = ("<script>alert('hello'); var c = confirm('sure?'); var p = prompt('name?', 'x');"
+            "document.title = document.title + ' c=' + c + ' p=' + p;</script>")
+
+
+def _oauth1_check(script, rule, headers, token_secret):
+    """The parameters of a valid OAuth 1.0a "Authorization" header (HMAC-SHA1 recomputed over
+    the request line with rule["consumer_secret"] and token_secret), else None."""
+    import hashlib
+    import hmac
+    auth = headers.get("Authorization") or ""
+    if not auth.startswith("OAuth "):
+        return None
+    params = {}
+    for item in auth[6:].split(","):
+        key, _, value = item.strip().partition("=")
+        params[key] = urllib.parse.unquote(value.strip('"'))
+    if params.get("oauth_consumer_key") != rule.get("consumer_key", ""):
+        return None
+    req = rule["request"]
+    enc = lambda text: urllib.parse.quote(text, safe="~-_.")
+    url = "%s://%s%s" % ("https" if req["tls"] else "http", req["host"], req["raw_path"])
+    items = sorted((enc(k), enc(v)) for k, v in params.items() if k != "oauth_signature")
+    items += sorted((enc(k), enc(v)) for k, v in urllib.parse.parse_qsl(req["query"], keep_blank_values=True))
+    items.sort()
+    base = "&".join([req["method"], enc(url), enc("&".join("%s=%s" % kv for kv in items))])
+    key = enc(rule.get("consumer_secret", "")) + "&" + enc(token_secret)
+    expected = base64.b64encode(hmac.new(key.encode(), base.encode(), hashlib.sha1).digest()).decode()
+    return params if hmac.compare_digest(expected, params.get("oauth_signature", "")) else None
+
+
+def oauth1_request_token(script, rule, headers, body):
+    """Temporary credentials (Twitter, Tumblr): a signed POST with "oauth_callback"."""
+    state = _social_state(script)
+    params = _oauth1_check(script, rule, headers, "")
+    if params is None or "oauth_callback" not in params:
+        return 401, [], "bad signature"
+    n = _social_serial(script)
+    token, secret = "req%d" % n, "reqsecret%d" % n
+    with script.lock:
+        state["request_tokens"][token] = {"secret": secret, "callback": params["oauth_callback"], "verifier": None}
+    return 200, [], "oauth_token=%s&oauth_token_secret=%s&oauth_callback_confirmed=true" % (token, secret)
+
+
+def oauth1_authorize(script, rule, headers, body):
+    """The authorisation page (GET ?oauth_token=) and its form (POST). rule["login"]: the path
+    of the login page a visitor without the "session" cookie is sent to first;
+    rule["cancel_key"]: the cancelling button's name (default "cancel"); rule["callback_token"]:
+    the oauth_token the callback carries instead of the right one."""
+    state = _social_state(script)
+    req = rule["request"]
+    cancel_key = rule.get("cancel_key", "cancel")
+    if req["method"] == "GET":
+        token = _query(rule).get("oauth_token", "")
+        login = rule.get("login")
+        if login and "session=ok" not in (headers.get("Cookie") or ""):
+            back = req["raw_path"] + "?" + req["query"]
+            return _redirect(login + "?" + urllib.parse.urlencode({"redirect_to": back}))
+        return _page("Authorize", (
+            '<form method="post" action="%s">%s'
+            '<p><a id="help" href="https://localhost/help">Help</a> <a id="mail" href="mailto:help@localhost">Mail</a></p>'
+            '<input type="text" name="session[username_or_email]" value="player">'
+            '<input type="checkbox" name="remember_me" value="1" id="remember">'
+            '<input type="submit" name="allow" value="Authorize app" id="allow">'
+            '<input type="submit" name="%s" value="Cancel" id="%s"></form>%s') % (
+                _xml_text(req["raw_path"]), _hidden({"oauth_token": token}), cancel_key, cancel_key, _DIALOGS))
+    form = _form(body)
+    if cancel_key in form:
+        return _page("Cancelled", "<p>You did not authorise the application.</p>")
+    token = form.get("oauth_token", "")
+    with script.lock:
+        issued = state["request_tokens"].get(token)
+        if issued is not None:
+            issued["verifier"] = "verifier%d" % (state["serial"] + 1)
+            state["serial"] += 1
+    if issued is None:
+        return 400, [], "unknown token"
+    return _redirect(_with_query(issued["callback"], [("oauth_token", rule.get("callback_token", token)),
+                                                      ("oauth_verifier", issued["verifier"])]))
+
+
+def oauth1_login(script, rule, headers, body):
+    """A login page (GET) whose form (POST) sets the "session" cookie and goes back to
+    "redirect_to"."""
+    req = rule["request"]
+    if req["method"] == "GET":
+        back = _query(rule).get("redirect_to", "/")
+        return _page("Log in", ('<form method="post" action="%s">%s<input type="text" name="user" value="player">'
+                                '<input type="password" name="password" value="secret">'
+                                '<input type="submit" name="login" value="Log in" id="allow"></form>') % (
+            _xml_text(req["raw_path"]), _hidden({"redirect_to": back})))
+    return _redirect(_form(body).get("redirect_to", "/"), [("Set-Cookie", "session=ok; Path=/; Secure; HttpOnly")])
+
+
+def oauth1_access_token(script, rule, headers, body):
+    """The token exchange: signed with the temporary credentials and the verifier given at
+    the authorisation. rule["screen_name"] (Twitter) is added to the reply."""
+    state = _social_state(script)
+    auth = headers.get("Authorization") or ""
+    token = urllib.parse.unquote(auth.split('oauth_token="', 1)[1].split('"', 1)[0]) if 'oauth_token="' in auth else ""
+    with script.lock:
+        issued = state["request_tokens"].get(token)
+    params = _oauth1_check(script, rule, headers, issued["secret"]) if issued else None
+    if params is None or params.get("oauth_verifier") != issued["verifier"]:
+        return 401, [], "bad signature or verifier"
+    n = _social_serial(script)
+    access, secret = "acc%d" % n, "accsecret%d" % n
+    with script.lock:
+        del state["request_tokens"][token]
+        state["access_tokens"][access] = secret
+    reply = "oauth_token=%s&oauth_token_secret=%s&user_id=%d" % (access, secret, n)
+    if "screen_name" in rule:
+        reply += "&screen_name=" + urllib.parse.quote(rule["screen_name"])
+    return 200, [], reply
+
+
+def _oauth1_account(script, rule, headers):
+    """The access token of a signed API request, or None. Tokens the stand-in issued and those of
+    rule["valid_tokens"] (token -> secret) are known."""
+    state = _social_state(script)
+    auth = headers.get("Authorization") or ""
+    token = urllib.parse.unquote(auth.split('oauth_token="', 1)[1].split('"', 1)[0]) if 'oauth_token="' in auth else ""
+    with script.lock:
+        secret = state["access_tokens"].get(token, rule.get("valid_tokens", {}).get(token))
+    if secret is None or _oauth1_check(script, rule, headers, secret) is None:
+        return None
+    return token
+
+
+def twitter_verify_credentials(script, rule, headers, body):
+    """"/1/account/verify_credentials.json": the user of a valid signed request, else the
+    network's rejection."""
+    if _oauth1_account(script, rule, headers) is None:
+        return _json({"errors": [{"message": "Invalid or expired token", "code": 89}]}, 401)
+    return _json({"id": 1, "screen_name": rule.get("screen_name", "player")})
+
+
+def tumblr_user_info(script, rule, headers, body):
+    """"/v2/user/info": the user with rule["blogs"] (default one primary blog "vesk-blog"), or
+    the network's 401."""
+    if _oauth1_account(script, rule, headers) is None:
+        return _json({"meta": {"status": 401, "msg": "Not Authorized"}, "response": []}, 401)
+    blogs = rule.get("blogs", [{"name": "vesk-blog", "primary": True}])
+    return _json({"meta": {"status": 200, "msg": "OK"},
+                  "response": {"user": {"name": "player", "blogs": blogs}}})
+
+
+def facebook_dialog(script, rule, headers, body):
+    """The implicit-grant dialog (GET) and its form (POST): "allow" redirects with
+    #access_token=...&expires_in=...&state=..., "cancel" with ?error=access_denied.
+    rule["client_id"] must match; rule["error"] redirects with that error; rule["state"]
+    returns another state."""
+    state = _social_state(script)
+    req = rule["request"]
+    if req["method"] == "GET":
+        query = _query(rule)
+        if query.get("client_id") != rule.get("client_id") or query.get("response_type") != "token":
+            return _page("Error", "<p>Invalid application.</p>")
+        keep = {"redirect_uri": query.get("redirect_uri", ""), "state": query.get("state", "")}
+        return _page("Log in to Facebook", (
+            '<form method="post" action="%s">%s<input type="text" name="email" value="player@localhost">'
+            '<input type="submit" name="allow" value="Allow" id="allow">'
+            '<input type="submit" name="cancel" value="Cancel" id="cancel"></form>%s') % (
+                _xml_text(req["raw_path"]), _hidden(keep), _DIALOGS))
+    form = _form(body)
+    target, returned = form.get("redirect_uri", ""), rule.get("state", form.get("state", ""))
+    if "cancel" in form:
+        return _redirect(_with_query(target, [("error", "access_denied"), ("error_reason", "user_denied"),
+                                              ("state", returned)]))
+    if "error" in rule:
+        return _redirect(_with_query(target, [("error", rule["error"]), ("state", returned)]))
+    token = rule.get("token", "fbtoken%d" % _social_serial(script))
+    with script.lock:
+        state["facebook_tokens"][token] = True
+    return _redirect(target + "#access_token=%s&expires_in=5183999&state=%s" % (token, urllib.parse.quote(returned)))
+
+
+def facebook_me(script, rule, headers, body):
+    """Graph "/me?access_token=": rule["name"] for a token the dialog issued or one of
+    rule["valid_tokens"], else the network's OAuthException."""
+    state = _social_state(script)
+    token = _query(rule).get("access_token", "")
+    with script.lock:
+        known = token in state["facebook_tokens"] or token in rule.get("valid_tokens", [])
+    if not known:
+        return _json({"error": {"message": "Invalid OAuth access token.", "type": "OAuthException", "code": 190}}, 400)
+    return _json({"id": "1001", "name": rule.get("name", "Fay Player")})
+
+
+def google_auth(script, rule, headers, body):
+    """The authorisation page (GET) and its form (POST): "allow" redirects with ?code=...&state=...,
+    "deny" with ?error=access_denied. rule["client_id"] must match; rule["error"] and
+    rule["state"] as for facebook_dialog."""
+    state = _social_state(script)
+    req = rule["request"]
+    if req["method"] == "GET":
+        query = _query(rule)
+        if query.get("client_id") != rule.get("client_id") or query.get("response_type") != "code":
+            return _page("Error", "<p>invalid_client</p>")
+        keep = {"redirect_uri": query.get("redirect_uri", ""), "state": query.get("state", "")}
+        return _page("Sign in - Google Accounts", (
+            '<form method="post" action="%s">%s<input type="text" name="Email" value="player@localhost">'
+            '<input type="checkbox" name="PersistentCookie" value="yes" id="remember">'
+            '<input type="submit" name="submit_access" value="Allow access" id="allow">'
+            '<input type="submit" name="deny" value="No thanks" id="deny"></form>') % (
+                _xml_text(req["raw_path"]), _hidden(keep)))
+    form = _form(body)
+    target, returned = form.get("redirect_uri", ""), rule.get("state", form.get("state", ""))
+    if "deny" in form:
+        return _redirect(_with_query(target, [("error", "access_denied"), ("state", returned)]))
+    if "error" in rule:
+        return _redirect(_with_query(target, [("error", rule["error"]), ("state", returned)]))
+    code = "code%d" % _social_serial(script)
+    with script.lock:
+        state["codes"][code] = target
+    return _redirect(_with_query(target, [("code", code), ("state", returned)]))
+
+
+def google_token(script, rule, headers, body):
+    """The code exchange: the code issued for the same redirect_uri, rule["client_id"] and
+    rule["client_secret"]; answers access and refresh token (rule["omit"]: members left out)."""
+    state = _social_state(script)
+    form = _form(body)
+    with script.lock:
+        target = state["codes"].pop(form.get("code", ""), None)
+    if (target is None or target != form.get("redirect_uri") or form.get("grant_type") != "authorization_code"
+            or form.get("client_id") != rule.get("client_id") or form.get("client_secret") != rule.get("client_secret")):
+        return _json({"error": "invalid_grant"}, 400)
+    n = _social_serial(script)
+    reply = {"access_token": "ya%d" % n, "token_type": "Bearer", "expires_in": 3600, "refresh_token": "rt%d" % n}
+    with script.lock:
+        state["google_tokens"][reply["access_token"]] = True
+    for member in rule.get("omit", []):
+        reply.pop(member, None)
+    return _json(reply)
+
+
+def google_tokeninfo(script, rule, headers, body):
+    """"/oauth2/v1/tokeninfo?access_token=": issued tokens and rule["valid_tokens"] are valid."""
+    state = _social_state(script)
+    token = _query(rule).get("access_token", "")
+    with script.lock:
+        known = token in state["google_tokens"] or token in rule.get("valid_tokens", [])
+    if not known:
+        return _json({"error": "invalid_token", "error_description": "Invalid Value"}, 400)
+    return _json({"audience": "client", "scope": "https://gdata.youtube.com", "expires_in": 3000})
+
+
+def gdata_user(script, rule, headers, body):
+    """GData "/feeds/api/users/default?access_token=": an entry with rule["username"]."""
+    state = _social_state(script)
+    token = _query(rule).get("access_token", "")
+    with script.lock:
+        known = token in state["google_tokens"]
+    if not known:
+        return 401, [], "<errors><error><code>InvalidToken</code></error></errors>"
+    return 200, [("Content-Type", "application/atom+xml")], (
+        "<?xml version='1.0' encoding='UTF-8'?><entry xmlns='http://www.w3.org/2005/Atom' "
+        "xmlns:yt='http://gdata.youtube.com/schemas/2007'><title>player</title>"
+        "<yt:username>%s</yt:username></entry>" % _xml_text(rule.get("username", "vesktuber")))
+
+
 HANDLERS = {
+    "facebook_dialog": facebook_dialog,
+    "facebook_me": facebook_me,
+    "gdata_user": gdata_user,
+    "google_auth": google_auth,
+    "google_token": google_token,
+    "google_tokeninfo": google_tokeninfo,
     "kpx_auth": kpx_auth,
     "morva_auth": morva_auth,
     "morva_commerce": morva_commerce,
+    "oauth1_access_token": oauth1_access_token,
+    "oauth1_authorize": oauth1_authorize,
+    "oauth1_login": oauth1_login,
+    "oauth1_request_token": oauth1_request_token,
     "tolva_auth": tolva_auth,
+    "tumblr_user_info": tumblr_user_info,
+    "twitter_verify_credentials": twitter_verify_credentials,
 }
 
 

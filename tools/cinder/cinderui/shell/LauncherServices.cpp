@@ -28,6 +28,22 @@ LauncherServices::LauncherServices()
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
           {kLogArchiveTagConstant, "Lq4vX9rT"},
+          {kSocialRedirectUrl, "https://www.vesk.example"},
+          {kFacebookWebUrl, "https://www.facebook.com"},
+          {kFacebookGraphUrl, "https://graph.facebook.com"},
+          {kTwitterApiUrl, "https://api.twitter.com"},
+          {kGoogleAccountsUrl, "https://accounts.google.com"},
+          {kGoogleApiUrl, "https://www.googleapis.com"},
+          {kYouTubeDataUrl, "https://gdata.youtube.com"},
+          {kTumblrWebUrl, "https://www.tumblr.com"},
+          {kTumblrApiUrl, "https://api.tumblr.com"},
+          {kFacebookAppId, ""},
+          {kTwitterConsumerKey, ""},
+          {kTwitterConsumerSecret, ""},
+          {kGoogleClientId, ""},
+          {kGoogleClientSecret, ""},
+          {kTumblrConsumerKey, ""},
+          {kTumblrConsumerSecret, ""},
       }
 {
 }

@@ -38,6 +38,26 @@ public:
     // the log server. No secret (every launcher carries it): it only lets the log server drop
     // names no launcher made.
     static constexpr const char* kLogArchiveTagConstant = "LogArchiveTagConstant";
+    // The social networks the VESKCONNECT screen signs in to: each service's address (scheme,
+    // host and port, optionally a path the service's own paths follow), the game web site's
+    // address the networks redirect to at the end of a sign-in (recognised by its host), and
+    // the launcher's application credentials at each network, which are never logged.
+    static constexpr const char* kSocialRedirectUrl = "SocialRedirectUrl";
+    static constexpr const char* kFacebookWebUrl = "FacebookWebUrl";
+    static constexpr const char* kFacebookGraphUrl = "FacebookGraphUrl";
+    static constexpr const char* kTwitterApiUrl = "TwitterApiUrl";
+    static constexpr const char* kGoogleAccountsUrl = "GoogleAccountsUrl";
+    static constexpr const char* kGoogleApiUrl = "GoogleApiUrl";
+    static constexpr const char* kYouTubeDataUrl = "YouTubeDataUrl";
+    static constexpr const char* kTumblrWebUrl = "TumblrWebUrl";
+    static constexpr const char* kTumblrApiUrl = "TumblrApiUrl";
+    static constexpr const char* kFacebookAppId = "FacebookAppId";
+    static constexpr const char* kTwitterConsumerKey = "TwitterConsumerKey";
+    static constexpr const char* kTwitterConsumerSecret = "TwitterConsumerSecret";
+    static constexpr const char* kGoogleClientId = "GoogleClientId";
+    static constexpr const char* kGoogleClientSecret = "GoogleClientSecret";
+    static constexpr const char* kTumblrConsumerKey = "TumblrConsumerKey";
+    static constexpr const char* kTumblrConsumerSecret = "TumblrConsumerSecret";
 
     LauncherServices();
 

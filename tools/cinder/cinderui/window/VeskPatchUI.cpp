@@ -152,6 +152,8 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
     m_settings = std::make_unique<VeskSettings>();
     m_ui->settingsWidget->SetSettings(m_settings.get());
+    m_ui->socialMediaWidget->SetSocialControl(this);
+    m_ui->socialMediaWidget->SetCredentialStore(m_credentialStore.get());
 
     VeskTooltip::Instance()->Load(this);
 }

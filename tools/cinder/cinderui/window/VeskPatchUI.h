@@ -30,6 +30,7 @@
 #include "PatchControl.h"
 #include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
+#include "SocialControl.h"
 
 class QLineEdit;
 class QFile;
@@ -57,7 +58,7 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchRunnerCallbacks, public AuthTokenRecipient, public PatchControl {
+class VeskPatchUI : public QWidget, public PatchRunnerCallbacks, public AuthTokenRecipient, public PatchControl, public SocialControl {
     Q_OBJECT
 
 public:
@@ -127,7 +128,10 @@ public:
     void Back() override;
     void SetTaskbarProgress(quint64 done, quint64 total) override;
     // The launcher's two-letter language code, for the social screen.
-    QString GetLanguage() const;
+    QString GetLanguage() const override;
+    // What the social screen asks (VeskPatchUISocial.cpp).
+    void ReturnFromSocialPage() override;
+    void ShowTooltip(const QString& key, const QString& text) override;
     // The progress page the window feeds now.
     ProgressNotification* ProgressPage() const { return m_progressPage; }
 
@@ -366,6 +370,7 @@ private slots:
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
+    void on_socialButton_clicked();
     void on_combo_patch_servers_currentIndexChanged(int);
     void on_combo_environments_currentIndexChanged(int);
     void on_combo_patches_currentIndexChanged(int);
@@ -513,6 +518,8 @@ private:
     zel::string m_targetVersion;
     zel::string m_localVersion;
     int m_lastProgressPercent = -1;  // hundredths of a percent; -1 before any result
+    int m_pageBeforeSocial = 0;  // the page the social page returns to
+    int m_socialTooltip = 0;     // the balloon held at the social button; 0 when none
 };
 
 }  // namespace ZEL

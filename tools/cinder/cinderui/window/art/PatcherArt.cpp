@@ -342,6 +342,38 @@ int main(int argc, char** argv)
     };
     Picture("cycle_yellow.png", 16, 16, cycle(QColor(236, 200, 40)));
     Picture("cycle_green.png", 16, 16, cycle(QColor(110, 210, 60)));
+    // The social screen: the networks' marks (a letter on the network's colour), the title's
+    // underline and the frame laid over the sign-in view (open in the middle).
+    const struct {
+        const char* name;
+        QColor colour;
+        const char* letter;
+    } kSocialMarks[] = {
+        {"social_fb_48.png", QColor(59, 89, 152), "f"},
+        {"social_youtube_48.png", QColor(196, 32, 32), "Y"},
+        {"social_twitter_48.png", QColor(64, 160, 220), "t"},
+        {"social_tumblr_48.png", QColor(44, 71, 98), "t"},
+    };
+    for (const auto& mark : kSocialMarks)
+        Picture(mark.name, 48, 48, [&mark](QPainter& p, const QRectF& r) {
+            Plate(p, r.adjusted(2, 2, -2, -2), 8, mark.colour.lighter(115), mark.colour.darker(125), kGold);
+            p.setFont(Serif(30, true));
+            p.setPen(Qt::white);
+            p.drawText(r, Qt::AlignCenter, QString::fromLatin1(mark.letter));
+        });
+    Picture("Header_Underscore.png", 321, 16, [](QPainter& p, const QRectF& r) {
+        QLinearGradient line(r.topLeft(), r.topRight());
+        line.setColorAt(0, kGold);
+        line.setColorAt(1, QColor(216, 201, 151, 0));
+        p.fillRect(QRectF(0, 7, r.width(), 2), line);
+    });
+    Picture("inner_border.png", 512, 302, [](QPainter& p, const QRectF& r) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(kNight, 10));
+        p.drawRoundedRect(r.adjusted(5, 5, -5, -5), 8, 8);
+        p.setPen(QPen(kBronze, 2));
+        p.drawRoundedRect(r.adjusted(9, 8, -9, -8), 6, 6);
+    });
 
     s_folder = root;
     Picture("cinderui.ico", 32, 32, [](QPainter& p, const QRectF& r) {

@@ -1,0 +1,523 @@
+// The four networks' sign-ins: the authorisation page in the screen's web view, the watched
+// navigations and form posts, the API requests on the screen's own manager and their replies.
+#include <QCheckBox>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QWebView>
+
+#include "cinder/cinderui/accounts/OAuthSigning.h"
+#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/window/SocialLoginNetworkReplyContext.h"
+#include "cinder/cinderui/window/SocialMedia.h"
+#include "text/Logger.h"
+
+namespace ZEL {
+namespace {
+
+const char kFormType[] = "application/x-www-form-urlencoded";
+const char kYouTubeScope[] = "https://gdata.youtube.com";
+
+// The path of an address relative to the service's own path (the whole path for a service
+// configured without one).
+QString ServicePath(const char* key, const QUrl& url)
+{
+    QString base = QUrl(QString::fromStdString(LauncherServices::Current().Value(key))).path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString path = url.path();
+    return !base.isEmpty() && path.startsWith(base) ? path.mid(base.size()) : path;
+}
+
+QString Encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString RedirectText()
+{
+    return QUrl(QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kSocialRedirectUrl))).toString();
+}
+
+QString RandomState()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString state;
+    for (quint32 word : words)
+        state += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return state;
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+}  // namespace
+
+std::string SocialMedia::Service(const char* key)
+{
+    return LauncherServices::Current().Value(key);
+}
+
+QUrl SocialMedia::ServiceUrl(const char* key, const QString& pathAndQuery)
+{
+    return QUrl(QString::fromStdString(Service(key)) + pathAndQuery);
+}
+
+bool SocialMedia::IsRedirect(const QUrl& url) const
+{
+    const QUrl redirect(QString::fromStdString(Service(LauncherServices::kSocialRedirectUrl)));
+    return !url.host().isEmpty() && url.host().compare(redirect.host(), Qt::CaseInsensitive) == 0;
+}
+
+void SocialMedia::StartSignIn(int network)
+{
+    switch (network) {
+    case kSocialFacebook: {
+        m_state = RandomState();
+        const QUrl url = ServiceUrl(
+            LauncherServices::kFacebookWebUrl,
+            QStringLiteral("/dialog/oauth?display=popup&client_id=%1&redirect_uri=%2&response_type=token"
+                           "&scope=publish_stream,offline_access&state=%3")
+                .arg(QString::fromStdString(Service(LauncherServices::kFacebookAppId)), RedirectText(), m_state));
+        WebView()->setZoomFactor(0.85);
+        StartWebSignIn(kSocialFacebook, url);
+        break;
+    }
+    case kSocialYouTube: {
+        m_state = RandomState();
+        const QUrl url = ServiceUrl(
+            LauncherServices::kGoogleAccountsUrl,
+            QStringLiteral("/o/oauth2/auth?response_type=code&client_id=%1&redirect_uri=%2&access_type=offline"
+                           "&approval_prompt=force&scope=%3&state=%4")
+                .arg(QString::fromStdString(Service(LauncherServices::kGoogleClientId)), RedirectText(),
+                     QLatin1String(kYouTubeScope), m_state));
+        WebView()->setZoomFactor(0.75);
+        StartWebSignIn(kSocialYouTube, url);
+        break;
+    }
+    case kSocialTwitter: {
+        QNetworkRequest request = BuildRequestTokenRequest(
+            kSocialTwitter, Service(LauncherServices::kTwitterConsumerKey),
+            Service(LauncherServices::kTwitterConsumerSecret),
+            ServiceUrl(LauncherServices::kTwitterApiUrl, QStringLiteral("/oauth/request_token")));
+        StartApiSignIn(kSocialTwitter, QNetworkAccessManager::PostOperation, request, QByteArray());
+        break;
+    }
+    case kSocialTumblr: {
+        QNetworkRequest request = BuildRequestTokenRequest(
+            kSocialTumblr, Service(LauncherServices::kTumblrConsumerKey),
+            Service(LauncherServices::kTumblrConsumerSecret),
+            ServiceUrl(LauncherServices::kTumblrWebUrl, QStringLiteral("/oauth/request_token")));
+        StartApiSignIn(kSocialTumblr, QNetworkAccessManager::PostOperation, request, QByteArray());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SocialMedia::StartWebSignIn(int network, const QUrl& url)
+{
+    BeginSignIn(network);
+    WebView()->load(url);
+}
+
+void SocialMedia::StartApiSignIn(int network, int operation, QNetworkRequest& request, const QByteArray& body)
+{
+    BeginSignIn(network);
+    if (operation == QNetworkAccessManager::PostOperation)
+        m_oauthManager->post(ApiRequest(network, request), body);
+}
+
+QNetworkRequest SocialMedia::ApiRequest(int network, const QNetworkRequest& request) const
+{
+    // The context is made as the request leaves, so that it carries the sign-in now running.
+    QNetworkRequest copy(request);
+    copy.setOriginatingObject(new SocialLoginNetworkReplyContext(network, m_liveSerial));
+    return copy;
+}
+
+QNetworkRequest SocialMedia::BuildRequestTokenRequest(int, const std::string& consumerKey,
+                                                      const std::string& consumerSecret, const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
+    request.setRawHeader("Authorization", QByteArray::fromStdString(OAuthAuthorizationHeader(
+                                              consumerKey, consumerSecret, "POST", Utf8(url.toString()), "", "",
+                                              Utf8(RedirectText()), "", {})));
+    return request;
+}
+
+QNetworkRequest SocialMedia::BuildTokenExchangeRequest(int, const std::string& consumerKey,
+                                                       const std::string& consumerSecret, const QString& verifier,
+                                                       const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
+    request.setRawHeader("Authorization",
+                         QByteArray::fromStdString(OAuthAuthorizationHeader(
+                             consumerKey, consumerSecret, "POST", Utf8(url.toString()), Utf8(m_requestToken),
+                             Utf8(m_requestTokenSecret), "", Utf8(verifier), {})));
+    return request;
+}
+
+void SocialMedia::InspectNavigation(const QUrl& url)
+{
+    if (m_currentNetwork == kSocialNone)
+        return;
+    // Handled once the view's request has gone out: a message box must not open inside the
+    // view's request machinery, and a sign-in ended meanwhile makes the navigation moot.
+    const int network = m_currentNetwork;
+    const quint64 serial = m_liveSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, network, serial, url] {
+            if (m_currentNetwork == network && m_liveSerial == serial)
+                HandleNavigation(network, url);
+        },
+        Qt::QueuedConnection);
+}
+
+void SocialMedia::InspectFormPost(const std::map<std::string, std::string>& form)
+{
+    if (m_currentNetwork == kSocialNone)
+        return;
+    const int network = m_currentNetwork;
+    const quint64 serial = m_liveSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, network, serial, form] {
+            if (m_currentNetwork != network || m_liveSerial != serial)
+                return;
+            const auto has = [&form](const char* key) { return form.find(key) != form.end(); };
+            switch (network) {
+            case kSocialTwitter: {
+                const auto remember = form.find("remember_me");
+                if (remember != form.end() && remember->second == "1")
+                    KeepBox(kSocialTwitter)->setChecked(true);
+                if (has("cancel"))
+                    AbortSignIn(kSocialTwitter);
+                break;
+            }
+            case kSocialTumblr:
+                if (has("deny"))
+                    AbortSignIn(kSocialTumblr);
+                break;
+            case kSocialYouTube:
+                if (has("PersistentCookie"))
+                    KeepBox(kSocialYouTube)->setChecked(true);
+                if (has("deny"))
+                    AbortSignIn(kSocialYouTube);
+                break;
+            default:
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SocialMedia::HandleNavigation(int network, const QUrl& url)
+{
+    switch (network) {
+    case kSocialTwitter:
+        HandleTwitterRedirect(url);
+        break;
+    case kSocialTumblr:
+        HandleTumblrRedirect(url);
+        break;
+    case kSocialFacebook:
+        HandleFacebookRedirect(url);
+        break;
+    case kSocialYouTube:
+        HandleYouTubeRedirect(url);
+        break;
+    default:
+        break;
+    }
+}
+
+void SocialMedia::FailSignIn(int network, const QString& text)
+{
+    GetLogger()->Log(LogLevelWarning, 0, 0, "Social sign-in to {0} failed: {1}", SocialNetworkName(network),
+                     Utf8(text));
+    ShowLoginFailed(text);
+    AbortSignIn(network);
+}
+
+void SocialMedia::slot_oauthNetworkReply(QNetworkReply* reply)
+{
+    auto* context = dynamic_cast<SocialLoginNetworkReplyContext*>(reply->request().originatingObject());
+    reply->deleteLater();
+    if (context != nullptr)
+        context->deleteLater();
+    // A reply of a sign-in that has ended, or of another network's, is not this sign-in's.
+    if (context == nullptr || context->Serial() != m_liveSerial || context->Network() != m_liveNetwork)
+        return;
+    const int network = context->Network();
+    if (reply->error() != QNetworkReply::NoError) {
+        FailSignIn(network, Tr("Your login request could not be completed at this time. Please try again later. "
+                               "(Error #2030)"));
+        return;
+    }
+    const std::string body = reply->readAll().toStdString();
+    switch (network) {
+    case kSocialTwitter:
+        HandleTwitterReply(body);
+        break;
+    case kSocialTumblr:
+        HandleTumblrReply(body);
+        break;
+    case kSocialFacebook:
+        HandleFacebookReply(body);
+        break;
+    case kSocialYouTube:
+        HandleYouTubeReply(body);
+        break;
+    default:
+        break;
+    }
+}
+
+// Facebook: implicit grant in the view, then the user's name from the Graph API.
+
+void SocialMedia::HandleFacebookRedirect(const QUrl& url)
+{
+    if (!IsRedirect(url))
+        return;
+    const std::string fragment = Utf8(url.fragment(QUrl::FullyEncoded));
+    std::string token;
+    if (ReadFragmentAccessToken(fragment, token)) {
+        if (ReadFragmentItem(fragment, "state") != Utf8(m_state)) {
+            FailSignIn(kSocialFacebook, Tr("There was an error logging in to Facebook. (Error #2031:%1)")
+                                            .arg(QStringLiteral("invalid_state")));
+            return;
+        }
+        m_accessToken = QString::fromStdString(token);
+        QNetworkRequest request(ServiceUrl(LauncherServices::kFacebookGraphUrl,
+                                           QStringLiteral("/me?access_token=%1").arg(Encoded(m_accessToken))));
+        m_oauthManager->get(ApiRequest(kSocialFacebook, request));
+        CloseWebPage();
+        return;
+    }
+    const QString error = QUrlQuery(url).queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+    if (error != QLatin1String("access_denied")) {
+        FailSignIn(kSocialFacebook, Tr("There was an error logging in to Facebook. (Error #2031:%1)").arg(error));
+        return;
+    }
+    AbortSignIn(kSocialFacebook);
+}
+
+void SocialMedia::HandleFacebookReply(const std::string& body)
+{
+    std::string name;
+    if (!ReadFacebookName(body, name)) {
+        FailSignIn(kSocialFacebook, Tr("There was an error logging in to Facebook. (Error #2032)"));
+        return;
+    }
+    CompleteSignIn(kSocialFacebook, QStringLiteral("%1&%2").arg(m_accessToken, QString::fromStdString(name)),
+                   KeepBox(kSocialFacebook)->isChecked());
+}
+
+// Twitter and Tumblr: OAuth 1.0a.
+
+bool SocialMedia::ReadTemporaryCredentials(const std::string& body)
+{
+    const std::map<std::string, std::string> form = ParseFormBody(body);
+    const auto value = [&form](const char* key) {
+        const auto found = form.find(key);
+        return found == form.end() ? QString() : QString::fromStdString(found->second);
+    };
+    m_requestToken = value("oauth_token");
+    m_requestTokenSecret = value("oauth_token_secret");
+    return !m_requestToken.isEmpty() && !m_requestTokenSecret.isEmpty();
+}
+
+void SocialMedia::HandleOAuth1Callback(int network, const QUrl& url)
+{
+    const bool twitter = network == kSocialTwitter;
+    const QUrlQuery query(url);
+    const QString verifier = query.queryItemValue(QStringLiteral("oauth_verifier"), QUrl::FullyDecoded);
+    const QString token = query.queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded);
+    if (m_requestToken.isEmpty() || token != m_requestToken) {
+        FailSignIn(network, twitter ? Tr("There was an error logging in to Twitter. (Error #2033)")
+                                    : Tr("There was an error logging in to Tumblr. (Error #2040)"));
+        return;
+    }
+    const QNetworkRequest request =
+        twitter ? BuildTokenExchangeRequest(
+                      network, Service(LauncherServices::kTwitterConsumerKey),
+                      Service(LauncherServices::kTwitterConsumerSecret), verifier,
+                      ServiceUrl(LauncherServices::kTwitterApiUrl, QStringLiteral("/oauth/access_token")))
+                : BuildTokenExchangeRequest(
+                      network, Service(LauncherServices::kTumblrConsumerKey),
+                      Service(LauncherServices::kTumblrConsumerSecret), verifier,
+                      ServiceUrl(LauncherServices::kTumblrWebUrl, QStringLiteral("/oauth/access_token")));
+    m_oauthManager->post(ApiRequest(network, request), QByteArray());
+    CloseWebPage();
+}
+
+void SocialMedia::HandleTwitterRedirect(const QUrl& url)
+{
+    if (IsRedirect(url))
+        HandleOAuth1Callback(kSocialTwitter, url);
+}
+
+void SocialMedia::HandleTwitterReply(const std::string& body)
+{
+    if (m_requestToken.isEmpty()) {
+        if (!ReadTemporaryCredentials(body)) {
+            FailSignIn(kSocialTwitter, Tr("There was an error logging in to Twitter. (Error #2034)"));
+            return;
+        }
+        WebView()->setZoomFactor(0.6);
+        WebView()->load(ServiceUrl(LauncherServices::kTwitterApiUrl,
+                                   QStringLiteral("/oauth/authorize?oauth_token=%1").arg(Encoded(m_requestToken))));
+        return;
+    }
+    const std::map<std::string, std::string> form = ParseFormBody(body);
+    const auto value = [&form](const char* key) {
+        const auto found = form.find(key);
+        return found == form.end() ? QString() : QString::fromUtf8(found->second.c_str());
+    };
+    const QString token = value("oauth_token");
+    const QString secret = value("oauth_token_secret");
+    const QString name = value("screen_name");
+    if (token.isEmpty() || secret.isEmpty() || name.isEmpty()) {
+        FailSignIn(kSocialTwitter, Tr("There was an error logging in to Twitter. (Error #2035)"));
+        return;
+    }
+    CompleteSignIn(kSocialTwitter, QStringLiteral("%1&%2&%3").arg(token, secret, name),
+                   KeepBox(kSocialTwitter)->isChecked());
+}
+
+void SocialMedia::HandleTumblrRedirect(const QUrl& url)
+{
+    if (IsRedirect(url)) {
+        HandleOAuth1Callback(kSocialTumblr, url);
+        return;
+    }
+    const QString path = ServicePath(LauncherServices::kTumblrWebUrl, url);
+    if (path == QLatin1String("/login"))
+        WebView()->setZoomFactor(0.4);
+    else if (path == QLatin1String("/oauth/authorize"))
+        WebView()->setZoomFactor(0.6);
+}
+
+void SocialMedia::HandleTumblrReply(const std::string& body)
+{
+    if (m_requestToken.isEmpty()) {
+        if (!ReadTemporaryCredentials(body)) {
+            FailSignIn(kSocialTumblr, Tr("There was an error logging in to Tumblr. (Error #2041)"));
+            return;
+        }
+        WebView()->load(ServiceUrl(LauncherServices::kTumblrWebUrl,
+                                   QStringLiteral("/oauth/authorize?oauth_token=%1").arg(Encoded(m_requestToken))));
+        return;
+    }
+    if (m_accessToken.isEmpty()) {
+        const std::map<std::string, std::string> form = ParseFormBody(body);
+        const auto value = [&form](const char* key) {
+            const auto found = form.find(key);
+            return found == form.end() ? QString() : QString::fromUtf8(found->second.c_str());
+        };
+        m_accessToken = value("oauth_token");
+        m_accessTokenSecret = value("oauth_token_secret");
+        if (m_accessToken.isEmpty() || m_accessTokenSecret.isEmpty()) {
+            FailSignIn(kSocialTumblr, Tr("There was an error logging in to Tumblr. (Error #2042)"));
+            return;
+        }
+        const QUrl url = ServiceUrl(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info"));
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
+        request.setRawHeader("Authorization",
+                             QByteArray::fromStdString(OAuthAuthorizationHeader(
+                                 Service(LauncherServices::kTumblrConsumerKey),
+                                 Service(LauncherServices::kTumblrConsumerSecret), "POST", Utf8(url.toString()),
+                                 Utf8(m_accessToken), Utf8(m_accessTokenSecret), "", "", {})));
+        m_oauthManager->post(ApiRequest(kSocialTumblr, request), QByteArray());
+        return;
+    }
+    std::string blog;
+    if (!ReadTumblrPrimaryBlog(body, blog)) {
+        FailSignIn(kSocialTumblr, Tr("There was an error logging in to Tumblr. (Error #2043)"));
+        return;
+    }
+    CompleteSignIn(kSocialTumblr,
+                   QStringLiteral("%1&%2&%3").arg(m_accessToken, m_accessTokenSecret, QString::fromStdString(blog)),
+                   KeepBox(kSocialTumblr)->isChecked());
+}
+
+// YouTube: Google's authorisation-code grant, then the user name from the GData feed.
+
+void SocialMedia::HandleYouTubeRedirect(const QUrl& url)
+{
+    if (!IsRedirect(url)) {
+        const QString path = ServicePath(LauncherServices::kGoogleAccountsUrl, url);
+        if (path == QLatin1String("/SmsAuth"))
+            WebView()->setZoomFactor(0.9);
+        else if (path == QLatin1String("/o/oauth2/auth"))
+            WebView()->setZoomFactor(0.8);
+        return;
+    }
+    const QUrlQuery query(url);
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+    if (code.isEmpty() || error == QLatin1String("access_denied")) {
+        if (error != QLatin1String("access_denied")) {
+            FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2036:%1)").arg(error));
+            return;
+        }
+        AbortSignIn(kSocialYouTube);
+        return;
+    }
+    if (query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+        FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2036:%1)")
+                                       .arg(QStringLiteral("invalid_state")));
+        return;
+    }
+    QNetworkRequest request(ServiceUrl(LauncherServices::kGoogleAccountsUrl, QStringLiteral("/o/oauth2/token")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
+    const QString body =
+        QStringLiteral("code=%1&client_id=%2&client_secret=%3&redirect_uri=%4&grant_type=authorization_code")
+            .arg(Encoded(code), Encoded(QString::fromStdString(Service(LauncherServices::kGoogleClientId))),
+                 Encoded(QString::fromStdString(Service(LauncherServices::kGoogleClientSecret))),
+                 Encoded(RedirectText()));
+    m_oauthManager->post(ApiRequest(kSocialYouTube, request), body.toLatin1());
+    CloseWebPage();
+}
+
+void SocialMedia::HandleYouTubeReply(const std::string& body)
+{
+    if (m_accessToken.isEmpty()) {
+        std::string access;
+        std::string refresh;
+        if (!ReadGoogleTokens(body, access, refresh)) {
+            FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2038)"));
+            return;
+        }
+        m_accessToken = QString::fromStdString(access);
+        m_refreshToken = QString::fromStdString(refresh);
+        QNetworkRequest request(
+            ServiceUrl(LauncherServices::kYouTubeDataUrl,
+                       QStringLiteral("/feeds/api/users/default?access_token=%1").arg(Encoded(m_accessToken))));
+        m_oauthManager->get(ApiRequest(kSocialYouTube, request));
+        return;
+    }
+    std::string name;
+    if (!ReadYouTubeUserName(body, name)) {
+        FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2039)"));
+        return;
+    }
+    CompleteSignIn(kSocialYouTube,
+                   QStringLiteral("OAuth&%1&%2&%3").arg(m_accessToken, m_refreshToken, QString::fromStdString(name)),
+                   KeepBox(kSocialYouTube)->isChecked());
+}
+
+}  // namespace ZEL
