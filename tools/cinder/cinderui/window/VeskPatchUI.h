@@ -123,6 +123,9 @@ public:
     // Game launch (VeskPatchUILaunch.cpp).
     // The play request: checks the sign-in's expiry and starts the client.
     void LaunchGame();
+    // A sign-in that ends less than 900 seconds after `serverNow` (or whose end is unknown) has
+    // expired for a launch.
+    static bool IsSignInExpired(const QDateTime& expiry, const QDateTime& serverNow);
     // The step after a successful sign-in.
     void OnSignedIn();
     // Writes the credential block for one launch; the mapping's handle, or kNullHandle (the

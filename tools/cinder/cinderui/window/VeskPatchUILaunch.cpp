@@ -54,8 +54,7 @@ void VeskPatchUI::LaunchGame()
         LaunchClient();
         return;
     }
-    const QDateTime expiry = m_signIn.ticketExpiry;
-    if (!expiry.isValid() || expiry < ServerNow().addSecs(kExpiryMarginSeconds)) {
+    if (IsSignInExpired(m_signIn.ticketExpiry, ServerNow())) {
         GetLogger()->Log(LogLevelError, 0, 0, "The sign-in has expired (#2019)");
         ShowError(tr("Authentication expired", "Authentication"),
                   tr("Your login session has expired. Please log-in again to continue. (Error #2019)", "Authentication"));
@@ -67,6 +66,11 @@ void VeskPatchUI::LaunchGame()
         return;
     }
     LaunchClient(m_signIn);
+}
+
+bool VeskPatchUI::IsSignInExpired(const QDateTime& expiry, const QDateTime& serverNow)
+{
+    return !expiry.isValid() || expiry < serverNow.addSecs(kExpiryMarginSeconds);
 }
 
 void VeskPatchUI::LaunchClient()
