@@ -1,5 +1,6 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QStringList>
 
@@ -84,7 +85,23 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
-    const MessageBoxRecord box{icon, title, text, buttons, defaultButton};
+    return ShowMessageBox(parent, MessageBoxRecord{icon, title, text, buttons, defaultButton, {}}, format);
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format)
+{
+    auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
+    message->setTextFormat(format);
+    if (box.defaultButton != QMessageBox::NoButton)
+        message->setDefaultButton(box.defaultButton);
+    for (auto it = box.buttonTexts.cbegin(); it != box.buttonTexts.cend(); ++it)
+        if (QAbstractButton* button = message->button(it.key()))
+            button->setText(it.value());
+    return message;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format)
+{
     {
         std::lock_guard<std::mutex> guard(g_lock);
         if (g_script)
@@ -92,11 +109,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
         if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
             return AnswerFromEnvironment(logPath, box);
     }
-    QMessageBox message(icon, title, text, buttons, parent);
-    message.setTextFormat(format);
-    if (defaultButton != QMessageBox::NoButton)
-        message.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(message.exec());
+    return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format)->exec());
 }
 
 }  // namespace ZEL

@@ -8,10 +8,12 @@
 //   written as "\n"), and ZEL_MESSAGE_BOX_ANSWERS may list answers ("Ok", "Yes", "No",
 //   "Cancel", comma-separated), taken in order; without one left a box gets its default button,
 //   else its first one.
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -23,6 +25,8 @@ struct MessageBoxRecord {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Texts of buttons that say more than their standard name ("Yes, use P2P").
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
 };
 
 using MessageBoxScript = std::function<QMessageBox::StandardButton(const MessageBoxRecord&)>;
@@ -35,5 +39,11 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                            Qt::TextFormat format = Qt::AutoText);
+// The same for a box whose buttons carry texts of their own.
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box,
+                                           Qt::TextFormat format = Qt::AutoText);
+// The box as ShowMessageBox shows it, not yet shown (for pictures of it).
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box,
+                                             Qt::TextFormat format = Qt::AutoText);
 
 }  // namespace ZEL

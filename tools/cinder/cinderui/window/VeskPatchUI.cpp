@@ -33,6 +33,7 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
@@ -88,7 +89,7 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
-      m_director(std::make_unique<PatchingDirector>(nullptr))
+      m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
     m_timeManager = new QNetworkAccessManager(this);
@@ -99,6 +100,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_credentialStore = std::make_unique<CredentialStore>();
     RegisterFonts();
     GameAuthResult::RegisterResponseDataMetaType();
+    ConnectRunnerSignals();
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
@@ -155,6 +157,13 @@ VeskPatchUI::~VeskPatchUI()
 {
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
+    // Tasks still running are told to stop and waited for before the director they use goes.
+    for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (PatchRunnerInterface* runner = AsPatchRunner(task))
+            runner->Cancel(true);
+        task->wait();
+        delete task;
+    }
 }
 
 bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)

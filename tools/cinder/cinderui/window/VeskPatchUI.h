@@ -10,20 +10,25 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/GameAuthResult.h"
+#include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "os/Handle.h"
 #include "PatchControl.h"
+#include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
 
 class QNetworkAccessManager;
+class QProcess;
 class QNetworkReply;
 class QSslError;
 class QTimer;
@@ -35,7 +40,9 @@ class veskpatchuiClass;
 namespace ZEL {
 
 class CredentialStore;
+class PatcherTask;
 class PatchingDirector;
+class PatchRunnerInterface;
 class TaskbarProgress;
 class VeskSettings;
 class WindowMessageReceiver;
@@ -43,7 +50,7 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchControl {
+class VeskPatchUI : public QWidget, public PatchRunnerCallbacks, public AuthTokenRecipient, public PatchControl {
     Q_OBJECT
 
 public:
@@ -168,7 +175,98 @@ public:
     using TaskbarFactory = std::function<std::unique_ptr<TaskbarProgress>()>;
     static void SetTaskbarFactory(TaskbarFactory factory);
 
+    // ---- Tasks, patch runs and their callbacks (VeskPatchUITasks.cpp) ----
+    // The kinds of background task; at most one runs at a time (6 is not used).
+    enum TaskType : int {
+        TaskNone = 0,
+        TaskVersions = 1,
+        TaskVersionsForPlay = 2,
+        TaskPatch = 3,
+        TaskSignIn = 4,
+        TaskSelfVersion = 5,
+        TaskPatchForPlay = 7
+    };
+    // Makes every patch runner of the window over its director (tests install scripted ones);
+    // the object must implement PatchRunnerInterface. By default the real PatchRunner.
+    using PatchRunnerFactory = std::function<PatcherTask*(PatchingDirector*)>;
+    static void SetPatchRunnerFactory(PatchRunnerFactory factory);
+    // Installs (or, with type 0 and no task, clears) the running task and starts its thread.
+    void SetRunningTask(int type, PatcherTask* task);
+    int TaskTypeRunning() const { return m_taskType; }
+    PatcherTask* RunningTask() const { return m_task; }
+    // The four depot and version boxes together.
+    void SetSelectorsEnabled(bool enabled);
+    // A version-list run (type 1 or 2) for the depot of the current combo_patches entry.
+    void CheckVersions(int taskType);
+    void StartVersionList(int taskType, const PatchDepotConfig& config);
+    void StartPatch(int taskType, bool fullRepair, bool recovery);
+    // Deletes the local manifest and patches with full repair and recovery.
+    void BeginRecovery();
+    // The list handed to each runner, from the sign-in result.
+    std::vector<std::string> RunnerStringList() const;
+
+    // One line of the versions file: the label shown, the version, the folder of the version
+    // to remove, and the release notes' address.
+    struct VersionRow {
+        std::string label;
+        std::string version;
+        std::string oldVersionFolder;
+        std::string releaseNotes;
+    };
+    const std::vector<VersionRow>& VersionRows() const { return m_versionRows; }
+    const std::string& TargetVersion() const { return m_selectedVersion.version; }
+    const std::string& LocalVersion() const { return m_localVersion; }
+    bool UpdateNeeded() const { return m_updateNeeded; }
+    bool ElevationNeeded() const { return m_elevationNeeded; }
+    int Phase() const { return m_phase; }
+    QProcess* DeviceScout() const { return m_deviceScout; }
+    // Makes the version list's results current: rows, combo_versions, play or update state.
+    void ApplyVersionList();
+    // Whether the local manifest's version differs from the target (or cannot be read).
+    bool NeedsUpdate();
+    bool NeedsStreamingUpdate();
+
+    // The runner's callbacks (on its thread): each becomes a queued signal.
+    void OnLog(const char* text) override;
+    void OnError(const char* text) override;
+    void OnProgress(ProgressInfo& info) override;
+    bool OnData(const DownloadListEntry& entry, uint64_t offset, const void* data, size_t count) override;
+    void OnRequestSucceeded(const DownloadListEntry& entry) override;
+    void OnRequestFailed(const DownloadListEntry& entry) override;
+    void OnLowDiskSpace(uint64_t required, uint64_t available) override;
+    void OnPhase(int32_t phase) override;
+    void OnPatchFinished(PatchResultInfo& result) override;
+    void OnVersionsBegin() override;
+    void OnVersion(const char* first, const char* second, const char* third, const char* fourth) override;
+    void OnVersionsEnd(int32_t result) override;
+    void OnChannelCreated(uint32_t workerPid, uint32_t mappingHandle) override;
+    void OnPakDownloadsComplete() override;
+    void OnPakDownloadsThrottled(bool forced) override;
+    void OnPakDownloadsUnthrottled() override;
+    void OnDisplayPeerToPeerPrompt() override;
+
+    // The phase from which the game may start while a streaming run goes on.
+    static constexpr int kPhaseGameMayStart = 11;
+    // Forgets the sign-in: login name, result, password and code fields.
+    void ClearSignIn();
+
+    // The clock of the progress throttle, in milliseconds (tests set their own).
+    using MillisecondClock = std::function<qint64()>;
+    static void SetProgressClock(MillisecondClock clock);
+
 signals:
+    // The runner's callbacks, queued to the GUI thread (signal_newVersions blocks the runner
+    // until its slot has run).
+    void signal_setProgress(ProgressInfo progress);
+    void signal_patchFinished(PatchResultInfo result);
+    void signal_channelCreated(int pid, void* mapping);
+    void signal_pakDownloadsComplete();
+    void signal_pakDownloadsThrottled(bool forced);
+    void signal_pakDownloadsUnthrottled();
+    void signal_displayPeerToPeerPrompt();
+    void signal_newVersions(int result);
+    void signal_setPhase(int p);
+    void signal_lowDiskSpace(qint64 required, qint64 available);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
@@ -177,6 +275,19 @@ public slots:
     void SetupCurrentPatchUI();
 
 private slots:
+    void taskThreadFinished();
+    void slot_setProgress(ProgressInfo progress);
+    void slot_setPhase(int p);
+    void slot_channelCreated(int pid, void* mapping);
+    void slot_pakDownloadsComplete();
+    void slot_pakDownloadsThrottled(bool forced);
+    void slot_pakDownloadsUnthrottled();
+    void slot_displayPeerToPeerPrompt();
+    void slot_newVersions(int result);
+    void slot_lowDiskSpace(qint64 required, qint64 available);
+    void slot_deviceScoutFinished();
+    void on_recoverButton_clicked();
+    void on_combo_versions_currentIndexChanged(int);
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
@@ -202,7 +313,9 @@ private:
     // Whether the depot's back end sends this player to the depot's delayed-auth depot.
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
     // Tells a running patch run to cancel; true when one was told.
-    bool CancelPatchRun() { return false; }
+    bool CancelPatchRun();
+    void ConnectRunnerSignals();
+    void StartDeviceScout();
     void LogShadowedDepots() const;
     void ApplyConfigOverrideDepot(const class TiXmlElement* element);
     void RequestConfigOverride(const QString& url);
@@ -268,8 +381,24 @@ private:
     PatchDepotConfigs m_depots;
     std::vector<std::string> m_hosts;
 
-    int m_taskType = 0;  // no background task yet
-    bool m_cancelRequested = false;
+    int m_taskType = TaskNone;
+    PatcherTask* m_task = nullptr;  // the window's child; released once its thread has finished
+    uint32_t m_taskSerial = 0;
+    int m_phase = 0;
+    // The progress throttle's state, written on the runner's thread while a run goes on;
+    // -1 for the clocks: never.
+    int m_lastProgressPercent = -1;
+    qint64 m_lastProgressSignal = -1;
+    qint64 m_lastProgressLog = -1;
+    std::vector<VersionRow> m_incomingVersionRows;  // filled on the runner's thread
+    std::vector<VersionRow> m_versionRows;
+    VersionRow m_selectedVersion;
+    int m_selectedVersionIndex = 0;
+    std::string m_localVersion;
+    bool m_updateNeeded = false;
+    bool m_elevationNeeded = false;
+    QProcess* m_deviceScout = nullptr;
+    std::atomic<bool> m_cancelRequested{false};  // read by progress callbacks on the runner's thread
     bool m_closeWhenIdle = false;
     bool m_simpleMode = false;
     bool m_noUpdate = false;
