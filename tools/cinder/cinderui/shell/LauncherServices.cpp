@@ -24,6 +24,7 @@ LauncherServices::LauncherServices()
           {kGraphicsLibraries, "libGL.so.1"},
           {kCRuntimeDownloadUrl, "https://support.vesk.example/runtime"},
           {kAuthServerUrl, "https://account.vesk.example"},
+          {kSupportEmail, "support@vesk.example"},
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
       }

@@ -25,6 +25,8 @@ public:
     // The maker's account server (https, without a trailing "/"); its "/time" gives the server
     // clock the launcher checks sign-in expiry against.
     static constexpr const char* kAuthServerUrl = "AuthServerUrl";
+    // Where a banned or suspended player is told to write (sign-in error 2003).
+    static constexpr const char* kSupportEmail = "SupportEmail";
 
     // The signing constants agreed with the KPX (25 characters) and Tolva (9 characters)
     // account services, used only inside request signatures and never logged. Empty by

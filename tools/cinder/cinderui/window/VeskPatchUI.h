@@ -27,6 +27,7 @@
 #include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
 
+class QLineEdit;
 class QNetworkAccessManager;
 class QProcess;
 class QNetworkReply;
@@ -225,6 +226,9 @@ public:
     // Whether the local manifest's version differs from the target (or cannot be read).
     bool NeedsUpdate();
     bool NeedsStreamingUpdate();
+    // Whether patching needs rights this process lacks: the executable (when it exists) or the
+    // folder refuses writing.
+    static bool NeedsElevation(const char* executable, const char* folder);
 
     // The runner's callbacks (on its thread): each becomes a queued signal.
     void OnLog(const char* text) override;
@@ -250,9 +254,26 @@ public:
     // Forgets the sign-in: login name, result, password and code fields.
     void ClearSignIn();
 
+    // ---- Sign-in (VeskPatchUISignIn.cpp) ----
+    // Runs the depot's back end as a sign-in task (every caller passes TaskSignIn).
+    void StartAuthentication(int taskType);
+    // On the sign-in task's thread: hands the result to the GUI thread.
+    void ReceiveAuthToken(GameAuthResult::ResponseData token, int result) override;
+    // The guest sign-in's depot, with its commerce address.
+    bool IsCurrentAuthModeDelayed(std::string* commerceUrl) const;
+    // Who this player is on this machine, for the guest account.
+    static std::string GetAnonymousAccountId();
+
     // The clock of the progress throttle, in milliseconds (tests set their own).
     using MillisecondClock = std::function<qint64()>;
     static void SetProgressClock(MillisecondClock clock);
+
+    // Stand-ins for the launcher log and the outcome reports until they land.
+    void AddLog(int priority, const char* text);
+    void OpenLogFile() {}
+    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int number, bool show);
+    void SendPatchReport(const PatchResultInfo&, int) {}
+    void slot_addLog(int priority, QString msg);
 
 signals:
     // The runner's callbacks, queued to the GUI thread (signal_newVersions blocks the runner
@@ -267,6 +288,7 @@ signals:
     void signal_newVersions(int result);
     void signal_setPhase(int p);
     void signal_lowDiskSpace(qint64 required, qint64 available);
+    void signal_authToken(GameAuthResult::ResponseData token, int result);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
@@ -288,6 +310,15 @@ private slots:
     void slot_deviceScoutFinished();
     void on_recoverButton_clicked();
     void on_combo_versions_currentIndexChanged(int);
+    void slot_authToken(GameAuthResult::ResponseData token, int result);
+    void on_loginButton_clicked();
+    void on_password_returnPressed();
+    void on_secondFactor_returnPressed();
+    void on_password_textEdited(const QString&);
+    void on_secondFactor_textEdited(const QString&);
+    void on_checkBoxEnableP2P_stateChanged(int);
+    void on_anonPage1_clicked();
+    void on_anonPage2_clicked();
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
@@ -316,6 +347,10 @@ private:
     bool CancelPatchRun();
     void ConnectRunnerSignals();
     void StartDeviceScout();
+    void OnSignInSucceeded();
+    void OnSignInRefused(const QString& title, const QString& message);
+    // Shows the error balloon at the field (replacing the one of tipId), clears the code.
+    void ShowSignInBalloon(QLineEdit* field, int& tipId, const QString& text);
     void LogShadowedDepots() const;
     void ApplyConfigOverrideDepot(const class TiXmlElement* element);
     void RequestConfigOverride(const QString& url);
@@ -398,6 +433,8 @@ private:
     bool m_updateNeeded = false;
     bool m_elevationNeeded = false;
     QProcess* m_deviceScout = nullptr;
+    int m_passwordTipId = 0;  // the error balloons of the sign-in, 0 when none
+    int m_codeTipId = 0;
     std::atomic<bool> m_cancelRequested{false};  // read by progress callbacks on the runner's thread
     bool m_closeWhenIdle = false;
     bool m_simpleMode = false;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 
@@ -20,7 +21,9 @@
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "cinder/director/Patcher.h"
 #include "os/FileSystem.h"
+#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -76,6 +79,7 @@ void VeskPatchUI::ConnectRunnerSignals()
             Qt::BlockingQueuedConnection);
     connect(this, &VeskPatchUI::signal_setPhase, this, &VeskPatchUI::slot_setPhase, Qt::QueuedConnection);
     connect(this, &VeskPatchUI::signal_lowDiskSpace, this, &VeskPatchUI::slot_lowDiskSpace, Qt::QueuedConnection);
+    connect(this, &VeskPatchUI::signal_authToken, this, &VeskPatchUI::slot_authToken, Qt::QueuedConnection);
 }
 
 // ---- callbacks (runner's thread) ----------------------------------------------------------
@@ -304,7 +308,7 @@ void VeskPatchUI::slot_newVersions(int result)
         }
     } else {
         if (m_taskbar)
-            m_taskbar->SetState(TaskbarProgress::kError);
+            m_taskbar->SetUrgent(true);  // the button's error state
         switch (result) {
         case PatchingDirector::kResultHostNotResolved:
             ShowError(tr("Update List Failed", "Patch Result"),
@@ -329,23 +333,22 @@ void VeskPatchUI::slot_newVersions(int result)
             break;
         }
     }
-    if (m_taskbar)
-        m_taskbar->SetState(TaskbarProgress::kNoProgress);
+    if (m_taskbar) {
+        m_taskbar->SetUrgent(false);
+        m_taskbar->SetProgress(-1);
+    }
 }
 
 void VeskPatchUI::ApplyVersionList()
 {
     m_versionRows = m_incomingVersionRows;
+    // The first item added and a changed index run the version selection through the box.
     QComboBox* box = m_ui->combo_versions;
-    box->blockSignals(true);
     box->clear();
     for (size_t i = 0; i < m_versionRows.size(); ++i)
         box->addItem(QString::fromStdString(m_versionRows[i].label), static_cast<int>(i));
-    box->blockSignals(false);
     if (m_selectedVersionIndex < box->count())
         box->setCurrentIndex(m_selectedVersionIndex);
-    // The selection runs for the current row even when the index did not change.
-    on_combo_versions_currentIndexChanged(box->currentIndex());
 
     m_updateNeeded = NeedsUpdate();
     if (!m_updateNeeded && IsStreamingDepot())
@@ -364,6 +367,23 @@ bool VeskPatchUI::NeedsUpdate()
         return true;
     m_localVersion = director.GetPatcher().GetLocalVersion();
     return m_localVersion != m_selectedVersion.version;
+}
+
+bool VeskPatchUI::NeedsStreamingUpdate()
+{
+    // The asset store cannot be checked in this build: a store that cannot be checked counts
+    // as needing data, so the run goes to the worker, which checks it.
+    return true;
+}
+
+bool VeskPatchUI::NeedsElevation(const char* executable, const char* folder)
+{
+    // Only a refusal counts: a missing executable (a first installation) or a read-only file
+    // system is not something administrator rights would change.
+    const auto refused = [](int error) { return error == EACCES || error == EPERM; };
+    if (executable != nullptr && *executable != '\0' && refused(os::CheckFileWriteAccess(executable)))
+        return true;
+    return folder != nullptr && *folder != '\0' && refused(os::CheckFolderWriteAccess(folder));
 }
 
 }  // namespace ZEL

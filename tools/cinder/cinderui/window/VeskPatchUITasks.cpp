@@ -124,12 +124,15 @@ void VeskPatchUI::StartVersionList(int taskType, const PatchDepotConfig& config)
     m_ui->combo_versions->clear();
     ConfigureDirector(*m_director, config.PatchAuthentication != 0);
 
-    DownloadProgressUI* download = m_ui->downloadProgress;
-    StreamingProgressUI* streaming = m_ui->streamingProgress;
-    const bool classic = config.PatchType == kPatchTypeClassic;
+    // The download page for classic depots, the streaming page otherwise (while the streaming
+    // page cannot show a run, streaming depots stay on the download page).
+    QWidget* download = m_ui->downloadProgress;
+    QWidget* streaming = m_ui->streamingProgress;
+    auto* streamingPage = dynamic_cast<ProgressNotification*>(streaming);
+    const bool classic = config.PatchType == kPatchTypeClassic || streamingPage == nullptr;
     download->setVisible(classic);
     streaming->setVisible(!classic);
-    m_progressPage = classic ? static_cast<ProgressNotification*>(download) : static_cast<ProgressNotification*>(streaming);
+    m_progressPage = classic ? static_cast<ProgressNotification*>(m_ui->downloadProgress) : streamingPage;
 
     if (m_simpleMode && config.DownloadType == 2) {
         m_ui->checkBoxEnableP2P->show();
