@@ -151,6 +151,21 @@ public:
     int32_t AutoLaunchRealm() const { return m_realmId; }
     uint64_t AutoLaunchCharacter() const { return m_characterId; }
     bool IsWatchingClient() const { return m_clientWatchTimer != nullptr; }
+    int LastResultCode() const { return m_lastResult.resultCode; }
+
+    // Patch results (VeskPatchUIResults.cpp).
+    // What the window does with a run's result code: a notice, an error with its number, a
+    // report only, the full re-download of 102, or nothing.
+    struct ResultAction {
+        enum Kind { kNothing, kNotice, kError, kReportOnly, kFullRedownload } kind = kNothing;
+        QString title;
+        QString text;    // "%1" in it is the first error of the run
+        int number = 0;  // the code or error number it is reported with
+    };
+    static ResultAction ActionForResult(int code, int errorCode);
+    // Whether an installed version "a-b-c-d..." is newer than the target: both of more than
+    // three "-" parts, parts 1 and 2 as numbers, then part 3 as text.
+    static bool InstalledVersionIsNewer(const QString& installed, const QString& target);
 
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
@@ -273,6 +288,8 @@ public:
     void OpenLogFile() {}
     void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int number, bool show);
     void SendPatchReport(const PatchResultInfo&, int) {}
+    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code);
+    QString FirstErrorText() const { return QString(); }
     void slot_addLog(int priority, QString msg);
 
 signals:
@@ -330,6 +347,7 @@ private slots:
     void slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void slot_configOverrideRetrieved(QNetworkReply* reply);
     void slot_checkClientProcess();
+    void slot_patchFinished(PatchResultInfo result);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -377,6 +395,9 @@ private:
     void CloseWhenClientReady();
     // The client has ended: reaps it, closes its handle and stops the watch.
     void ForgetClient();
+    // Result 102: asks when the region's servers are behind the installation, then patches again
+    // as a full repair.
+    void RepeatAsFullRepair();
     // Throttles or unthrottles a running streaming worker while the game plays.
     void SetRunnerThrottled(bool throttled);
     // Closes this process's copies of the block and the event once the client has them.

@@ -20,6 +20,7 @@
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/ClientCommandLine.h"
 #include "cinder/cinderui/window/CredentialBlock.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "os/Event.h"
 #include "os/FileRename.h"
 #include "os/Process.h"
@@ -55,13 +56,11 @@ void VeskPatchUI::LaunchGame()
         return;
     }
     if (IsSignInExpired(m_signIn.ticketExpiry, ServerNow())) {
-        GetLogger()->Log(LogLevelError, 0, 0, "The sign-in has expired (#2019)");
-        ShowError(tr("Authentication expired", "Authentication"),
-                  tr("Your login session has expired. Please log-in again to continue. (Error #2019)", "Authentication"));
-        m_loginName.clear();
-        m_signIn.Reset();
-        m_ui->password->clear();
-        m_ui->secondFactor->clear();
+        ReportError(tr("Authentication expired", "Authentication"),
+                    tr("Your login session has expired. Please log-in again to continue. (Error #2019)",
+                       "Authentication"),
+                    PatchResultInfo(), 2019, true);
+        ClearSignIn();
         ShowHomeScreen();
         return;
     }
@@ -318,9 +317,14 @@ void VeskPatchUI::ForgetClient()
 
 void VeskPatchUI::SetRunnerThrottled(bool throttled)
 {
-    // The streaming worker slows its background downloads while the game plays; it runs under
-    // the task runner, which tells it.
-    (void)throttled;
+    // The streaming worker slows its background downloads while the game plays.
+    PatchRunnerInterface* runner = AsPatchRunner(m_task);
+    if (runner == nullptr)
+        return;
+    if (throttled)
+        runner->Throttle();
+    else
+        runner->Unthrottle();
 }
 
 void VeskPatchUI::OnSignedIn()

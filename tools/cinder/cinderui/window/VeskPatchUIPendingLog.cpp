@@ -1,5 +1,6 @@
 // Stand-ins for the launcher log and the outcome reports until they land.
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/shell/MessageBoxes.h"
 #include "text/Logger.h"
 
 namespace ZEL {
@@ -19,6 +20,13 @@ void VeskPatchUI::ReportError(const QString& title, const QString& text, const P
     GetLogger()->Log(LogLevelError, number, 0, "{0}", text.toStdString());
     if (show)
         ShowError(title, text);
+}
+
+void VeskPatchUI::ReportNotice(const QString& title, const QString& text, const PatchResultInfo&, int code)
+{
+    GetLogger()->Log(LogLevelNotice, code, 0, "{0} (#{1})", text.toStdString(), code);
+    if (!IsClientRunning())
+        ShowMessageBox(this, QMessageBox::Information, title, text, QMessageBox::Ok);
 }
 
 }  // namespace ZEL

@@ -1,7 +1,8 @@
 // The game's launch from the window against the stand-in game client, a real process: the
 // command line it receives, the block and event it inherits (and nothing else), the sign-in's
-// expiry, failed starts, and the watch over the running client for classic and streaming
-// depots.
+// expiry, failed starts, the watch over the running client for classic and streaming depots;
+// and what the window does with a run's result (scripted runners), the game's start after a
+// patch-and-play run among it.
 #include "cinder/cinderui/window/VeskPatchUI.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
+#include "support/ScriptedPatchRunner.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -34,6 +36,7 @@ struct DepotOptions {
     std::string executable = ZEL_STAND_IN_CLIENT;
     std::string arguments;
     std::string selectionServers = "depot-a:1;depot-b:2";
+    int launchMode = 1;
 };
 
 class GameLaunchTest : public testing::Test {
@@ -47,10 +50,15 @@ protected:
         m_variables.Set("XDG_DATA_HOME", (m_environment.Folder().Path() / "data").string());
         SetMessageBoxScript([this](const MessageBoxRecord& box) {
             m_boxes.push_back(box.title + "|" + box.text);
-            return QMessageBox::Ok;
+            return m_answer;
         });
+        VeskPatchUI::SetPatchRunnerFactory([this](PatchingDirector* director) { return m_runners.Create(director); });
     }
-    ~GameLaunchTest() override { SetMessageBoxScript({}); }
+    ~GameLaunchTest() override
+    {
+        SetMessageBoxScript({});
+        VeskPatchUI::SetPatchRunnerFactory(nullptr);
+    }
 
     std::string RecordPath() const { return (m_environment.Folder().Path() / "client.json").string(); }
     std::string ClientArguments(const std::string& more) const
@@ -67,6 +75,7 @@ protected:
                                      "</GameAuthentication><Executable>" + options.executable + "</Executable>"
                                      "<Arguments>" + options.arguments + "</Arguments>"
                                      "<SelectionServers>" + options.selectionServers + "</SelectionServers>"
+                                     "<LaunchMode>" + std::to_string(options.launchMode) + "</LaunchMode>"
                                      "<LocalDir>" + m_environment.Folder().Path().string() + "/game</LocalDir>"
                                      "</Game></Depots></Config>";
         auto window = std::make_unique<VeskPatchUI>();
@@ -109,9 +118,28 @@ protected:
         return arguments;
     }
 
+    // A run of the given type that holds until the test lets it end.
+    void InstallRun(VeskPatchUI& window, int type)
+    {
+        m_runners.Add({test::script::WaitFor(test::RunnerCommand::Resume)});
+        window.SetRunningTask(type, m_runners.Create(nullptr));
+    }
+    // Delivers the result as the runner does (queued) and lets the run end.
+    void Finish(VeskPatchUI& window, int code, int errorCode = 0)
+    {
+        PatchResultInfo result(code);
+        result.errorCode = errorCode;
+        window.OnPatchFinished(result);
+        QCoreApplication::processEvents();
+        AsPatchRunner(window.RunningTask())->Resume();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.IsTaskRunning(); }, kWaitMs));
+    }
+
     test::WindowEnvironment m_environment;
     test::ScopedEnvironment m_variables;
+    test::ScriptedRunnerFactory m_runners;
     std::vector<QString> m_boxes;
+    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
 };
 
 TEST_F(GameLaunchTest, WithoutSignInTheClientGetsEveryPlaceholderTheBlockAndTheEventOnly)
@@ -306,6 +334,175 @@ TEST_F(GameLaunchTest, AStreamingDepotMinimisesTheWindowWhileTheClientRunsAndRes
     EXPECT_FALSE(window->isMinimized());
     EXPECT_FALSE(window->IsWatchingClient());
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)
+{
+    using Action = VeskPatchUI::ResultAction;
+    struct Row {
+        int code;
+        int errorCode;
+        Action::Kind kind;
+        int number;
+        const char* title;
+        const char* text;
+    };
+    const Row rows[] = {
+        {10, 0, Action::kNotice, 10, "Patch Complete", "Patch Successful."},
+        {11, 0, Action::kNotice, 11, "No Patch Needed", "Already up to date."},
+        {100, 0, Action::kError, 1001, "Patch Failed", "Patching has failed. (Error #1001)\nLast Message: %1"},
+        {101, 0, Action::kReportOnly, 101, "", ""},
+        {102, 0, Action::kFullRedownload, 102, "", ""},
+        {103, 0, Action::kError, 1002, "Patch Failed",
+         "Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"},
+        {110, 0, Action::kReportOnly, 110, "", ""},
+        {115, 0, Action::kError, 1012, "Recovery Failed",
+         "Cannot recover at this time. Please try again in a few minutes. (Error #1012)"},
+        {124, 0, Action::kError, 1035, "Patch Failed",
+         "The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"},
+        // The engine's 125 has no entry: it is a failure all the same.
+        {125, 0, Action::kError, 1001, "Patch Failed", "Patching has failed. (Error #1001)\nLast Message: %1"},
+        {201, 0, Action::kError, 1023, "Patch Failed",
+         "You don't have the necessary permissions to patch. Please restart the patcher with administrator "
+         "privileges. (Error #1023)"},
+        {205, 0, Action::kReportOnly, 205, "", ""},
+        {206, 0, Action::kError, 1038, "Patch Failed",
+         "Data files are locked by another application. Please close all running instances of the game before "
+         "patching. (Error #1038)"},
+        {207, 42, Action::kError, 42, "Patch Failed", "Patching has failed. (Error #42)"},
+        {208, 7, Action::kError, 7, "Patch Failed",
+         "Peer-to-peer patching has failed. If you get this error consistently try disabling peer-to-peer downloads "
+         "on the Settings screen. (Error #7)"},
+        {0, 0, Action::kNothing, 0, "", ""},
+        {12, 0, Action::kNothing, 0, "", ""},
+        {99, 0, Action::kNothing, 0, "", ""},
+    };
+    for (const Row& row : rows) {
+        const Action action = VeskPatchUI::ActionForResult(row.code, row.errorCode);
+        EXPECT_EQ(row.kind, action.kind) << row.code;
+        EXPECT_EQ(row.number, action.number) << row.code;
+        EXPECT_EQ(row.title, action.title.toStdString()) << row.code;
+        EXPECT_EQ(row.text, action.text.toStdString()) << row.code;
+    }
+}
+
+TEST(PatchResults, AnInstalledVersionNewerThanTheTargetIsToldApart)
+{
+    const std::tuple<const char*, const char*, bool> rows[] = {
+        {"x-2-5-b", "x-2-5-a", true},     // part 3 as text
+        {"x-2-5-a", "x-2-5-b", false},
+        {"x-2-5-b", "x-2-6-a", false},    // part 2 decides first
+        {"x-3-0-a", "x-2-9-z", true},     // part 1 before everything
+        {"x-10-0-a", "x-9-0-a", true},    // as numbers, not text
+        {"y-2-5-a", "x-2-5-a", false},    // part 0 is not compared
+        {"x-2-5-a-9", "x-2-5-a-1", false},
+        {"2-5-b", "2-5-a", false},        // three parts or fewer: no question
+        {"x-2-5-b", "2-5-a", false},
+        {"x--5-b", "x-0-5-a", true},      // an empty part counts as 0
+    };
+    for (const auto& [installed, target, newer] : rows)
+        EXPECT_EQ(newer, VeskPatchUI::InstalledVersionIsNewer(installed, target)) << installed << " " << target;
+}
+
+TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyReported)
+{
+    struct Row {
+        const char* name;
+        int code;
+        bool cancel;
+        std::vector<QString> boxes;
+    };
+    const Row rows[] = {
+        {"patched", 10, false, {"Patch Complete|Patch Successful."}},
+        {"patched though cancelled", 10, true, {"Patch Complete|Patch Successful."}},
+        {"already current though cancelled", 11, true, {"No Patch Needed|Already up to date."}},
+        {"failed after a cancel", 104, true, {}},
+        {"failed", 104, false, {"Patch Failed|Downloading failed. (Error #1003)"}},
+        {"no entry", 125, false, {"Patch Failed|Patching has failed. (Error #1001)\nLast Message: "}},
+        {"below 100", 12, false, {}},
+    };
+    DepotOptions options;
+    options.arguments = ClientArguments("-k {credentials}");
+    auto window = MakeWindow(options);
+    for (const Row& row : rows) {
+        InstallRun(*window, VeskPatchUI::TaskPatch);
+        if (row.cancel) {
+            m_answer = QMessageBox::Yes;
+            window->Cancel();
+            m_answer = QMessageBox::Ok;
+        }
+        m_boxes.clear();
+        Finish(*window, row.code);
+        // The cancel question itself is no announcement.
+        EXPECT_EQ(row.boxes, m_boxes) << row.name;
+        EXPECT_EQ(row.code, window->LastResultCode()) << row.name;
+    }
+    EXPECT_FALSE(window->UpdateNeeded());
+    EXPECT_FALSE(std::filesystem::exists(RecordPath()));
+}
+
+TEST_F(GameLaunchTest, APatchAndPlayRunThatLeftTheGameCurrentStartsItWithoutAWord)
+{
+    struct Row {
+        const char* name;
+        int launchMode;
+        int code;
+        bool autoLaunch;
+        bool cancel;
+        bool starts;
+        std::vector<QString> boxes;
+    };
+    const Row rows[] = {
+        {"nothing to do", 1, 11, false, false, true, {}},
+        {"patched, asked from outside", 1, 10, true, false, true, {}},
+        {"patched", 1, 10, false, false, false, {"Patch Complete|Patch Successful."}},
+        {"cancelled meanwhile", 1, 11, false, true, false, {"Cancel patch|Patching in progress. Would you like to cancel?"}},
+        {"launch mode 0", 0, 11, false, false, false, {"No Patch Needed|Already up to date."}},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(RecordPath());
+        m_boxes.clear();
+        DepotOptions options;
+        options.launchMode = row.launchMode;
+        options.arguments = ClientArguments("-k {credentials}");
+        auto window = MakeWindow(options);
+        window->SetAutoLaunch(row.autoLaunch);
+        InstallRun(*window, VeskPatchUI::TaskPatchForPlay);
+        if (row.cancel) {
+            m_answer = QMessageBox::Yes;
+            window->Cancel();
+            m_answer = QMessageBox::Ok;
+        }
+        Finish(*window, row.code);
+        EXPECT_EQ(row.starts, window->IsClientRunning()) << row.name;
+        EXPECT_EQ(row.boxes, m_boxes) << row.name;
+        if (row.starts) {
+            const Json::Value record = WaitForRecord(EventSet);
+            int64_t answer = 0;
+            EXPECT_EQ(0, os::SendWindowMessage(record["window"].asUInt64(), 0x10, 0, 0, 10.0, answer));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsClientRunning(); }, kWaitMs)) << row.name;
+        }
+    }
+}
+
+// 102 without a local version to compare: the same run again at once, as a full repair.
+TEST_F(GameLaunchTest, AFullRedownloadNeededRepeatsTheRunAsAFullRepair)
+{
+    DepotOptions options;
+    options.arguments = ClientArguments("-k {credentials}");
+    auto window = MakeWindow(options);
+    InstallRun(*window, VeskPatchUI::TaskPatch);
+    PatcherTask* first = window->RunningTask();
+    m_runners.Add({test::script::WaitFor(test::RunnerCommand::Resume)});
+    PatchResultInfo result(102);
+    window->OnPatchFinished(result);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_runners.Count() == 2; }, kWaitMs));
+    AsPatchRunner(first)->Resume();  // the replaced run ends late
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(VeskPatchUI::TaskPatch, window->TaskTypeRunning());
+    EXPECT_FALSE(m_runners.Last()->recovery);
+    AsPatchRunner(window->RunningTask())->Resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
 }
 
 }  // namespace
