@@ -323,10 +323,12 @@ TEST_F(GameLaunchTest, AStreamingDepotMinimisesTheWindowWhileTheClientRunsAndRes
     options.patchType = "httpstreaming";
     options.arguments = ClientArguments("-k {credentials}");
     auto window = MakeWindow(options);
+    InstallRun(*window, VeskPatchUI::TaskPatch);  // the streaming run that serves the game
     window->LaunchGame();
     const Json::Value record = WaitForRecord(EventSet);
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(window->IsClientRunning());
+    EXPECT_EQ(std::vector<test::RunnerCommand>{test::RunnerCommand::Throttle}, m_runners.Last()->Commands());
     // The signal alone ends nothing for a streaming depot; the client's end does.
     int64_t answer = 0;
     ASSERT_EQ(0, os::SendWindowMessage(record["window"].asUInt64(), 0x10, 0, 0, 10.0, answer));
@@ -334,6 +336,10 @@ TEST_F(GameLaunchTest, AStreamingDepotMinimisesTheWindowWhileTheClientRunsAndRes
     EXPECT_FALSE(window->isMinimized());
     EXPECT_FALSE(window->IsWatchingClient());
     EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ((std::vector<test::RunnerCommand>{test::RunnerCommand::Throttle, test::RunnerCommand::Unthrottle}),
+              m_runners.Last()->Commands());
+    AsPatchRunner(window->RunningTask())->Resume();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
 }
 
 TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)
