@@ -27,6 +27,7 @@ LauncherServices::LauncherServices()
           {kSupportEmail, "support@vesk.example"},
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
+          {kLogArchiveTagConstant, "Lq4vX9rT"},
       }
 {
 }

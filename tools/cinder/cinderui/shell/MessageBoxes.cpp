@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include <cstdlib>
@@ -83,12 +85,15 @@ void SetMessageBoxScript(MessageBoxScript script)
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format,
+                                           int minimumWidth)
 {
-    return ShowMessageBox(parent, MessageBoxRecord{icon, title, text, buttons, defaultButton, {}}, format);
+    return ShowMessageBox(parent, MessageBoxRecord{icon, title, text, buttons, defaultButton, {}}, format,
+                          minimumWidth);
 }
 
-std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format)
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                             int minimumWidth)
 {
     auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
     message->setTextFormat(format);
@@ -97,10 +102,14 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRe
     for (auto it = box.buttonTexts.cbegin(); it != box.buttonTexts.cend(); ++it)
         if (QAbstractButton* button = message->button(it.key()))
             button->setText(it.value());
+    if (auto* grid = qobject_cast<QGridLayout*>(message->layout()); grid != nullptr && minimumWidth > 0)
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
     return message;
 }
 
-QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format)
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                           int minimumWidth)
 {
     {
         std::lock_guard<std::mutex> guard(g_lock);
@@ -109,7 +118,7 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxReco
         if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
             return AnswerFromEnvironment(logPath, box);
     }
-    return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format)->exec());
+    return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format, minimumWidth)->exec());
 }
 
 }  // namespace ZEL

@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,13 @@
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "os/Handle.h"
+#include "ErrorReport.h"
 #include "PatchControl.h"
 #include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
 
 class QLineEdit;
+class QFile;
 class QNetworkAccessManager;
 class QProcess;
 class QNetworkReply;
@@ -42,6 +47,7 @@ namespace ZEL {
 
 class CredentialStore;
 class PatcherTask;
+class Logger;
 class PatchingDirector;
 class PatchRunnerInterface;
 class TaskbarProgress;
@@ -140,9 +146,7 @@ public:
     // player was told why).
     os::Handle WriteCredentialBlock(const QByteArray& firstPayload);
     bool IsClientRunning() const { return m_clientProcess != os::kNullHandle; }
-    // Tests: the sign-in as the sign-in flow keeps it, and the last run's result.
-    void SetSignInForTest(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
-    void SetLastResultForTest(const PatchResultInfo& result) { m_lastResult = result; }
+    // Tests: the streaming worker's channel.
     void SetChannelForTest(int pid, uintptr_t mapping)
     {
         m_channelPid = pid;
@@ -166,6 +170,49 @@ public:
     // Whether an installed version "a-b-c-d..." is newer than the target: both of more than
     // three "-" parts, parts 1 and 2 as numbers, then part 3 as text.
     static bool InstalledVersionIsNewer(const QString& installed, const QString& target);
+
+    // The launcher log (VeskPatchUILog.cpp): "veskpatch.0.log" in the current folder (the
+    // installation's) for this run or task, with the ten before it as 1 to 10. The constructor
+    // installs a Logger that sends every line of the process logger here too.
+    class Logger;
+    static QString LogFileName(int number);
+    // Closes the log, shifts the older ones up by one (dropping number 10) and opens a new one;
+    // without one (a folder that cannot be written) lines are dropped.
+    void OpenLogFile();
+    bool HasLogFile() const;
+    // Any thread: emits signal_addLog, which writes the line on the window's thread.
+    void AddLog(int priority, const char* text);
+    // The first line of priority 5 or more since ClearFirstError (a task's start).
+    QString FirstError() const;
+    void ClearFirstError();
+
+    // Outcome reports (VeskPatchUIReport.cpp): every outcome shown to the player is logged,
+    // reported to each "ReportingUrl" and, for failures, followed by the log archive.
+    void ReportError(ErrorReport report);
+    void ReportNotice(ErrorReport report);
+    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int code, bool showBox)
+    {
+        ReportError(ErrorReport{title, text, result, code, showBox});
+    }
+    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code)
+    {
+        ReportNotice(ErrorReport{title, text, result, code, false});
+    }
+    void SendPatchReport(const PatchResultInfo& result, int code);
+    // Codes from 1000 on but 2001 (a wrong password) send the logs too.
+    static bool ShouldUploadLogs(int code);
+    // The report's address: the reporting address with the outcome's query items.
+    QUrl ReportUrl(const QString& address, const PatchResultInfo& result, int code) const;
+    // "<user>_<code>_<target version>_<seconds>_<tag>.zip", the tag naming the rest with the log
+    // server's constant ("LogArchiveTagConstant" of the services table).
+    static QString LogArchiveName(const QString& user, int code, const QString& targetVersion, qint64 seconds,
+                                  const std::string& constant);
+    // The run's versions and progress, reported with each outcome (the task runner sets them).
+    void SetTargetVersion(const zel::string& version) { m_targetVersion = version; }
+    void SetLocalVersion(const zel::string& version) { m_localVersion = version; }
+    void SetLastProgressPercent(int hundredths) { m_lastProgressPercent = hundredths; }
+    void SetLoginName(const QByteArray& name) { m_loginName = name; }
+    void SetSignIn(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
 
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
@@ -231,7 +278,7 @@ public:
     };
     const std::vector<VersionRow>& VersionRows() const { return m_versionRows; }
     const std::string& TargetVersion() const { return m_selectedVersion.version; }
-    const std::string& LocalVersion() const { return m_localVersion; }
+    std::string LocalVersion() const { return m_localVersion.c_str(); }
     bool UpdateNeeded() const { return m_updateNeeded; }
     bool ElevationNeeded() const { return m_elevationNeeded; }
     int Phase() const { return m_phase; }
@@ -283,15 +330,6 @@ public:
     using MillisecondClock = std::function<qint64()>;
     static void SetProgressClock(MillisecondClock clock);
 
-    // Stand-ins for the launcher log and the outcome reports until they land.
-    void AddLog(int priority, const char* text);
-    void OpenLogFile() {}
-    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int number, bool show);
-    void SendPatchReport(const PatchResultInfo&, int) {}
-    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code);
-    QString FirstErrorText() const { return QString(); }
-    void slot_addLog(int priority, QString msg);
-
 signals:
     // The runner's callbacks, queued to the GUI thread (signal_newVersions blocks the runner
     // until its slot has run).
@@ -306,12 +344,18 @@ signals:
     void signal_setPhase(int p);
     void signal_lowDiskSpace(qint64 required, qint64 available);
     void signal_authToken(GameAuthResult::ResponseData token, int result);
+    void signal_addLog(int priority, QString msg);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
 
 public slots:
     void SetupCurrentPatchUI();
+    // Writes "[server time] message" to the log file (any thread, serialised).
+    void slot_addLog(int priority, QString msg);
+    void slot_patchResultReported(QNetworkReply* reply);
+    // PUTs the archive to each address.
+    void logArchiveReadyForUpload(const QStringList uploadUrls, QByteArray contents);
 
 private slots:
     void taskThreadFinished();
@@ -441,16 +485,14 @@ private:
     PatcherTask* m_task = nullptr;  // the window's child; released once its thread has finished
     uint32_t m_taskSerial = 0;
     int m_phase = 0;
-    // The progress throttle's state, written on the runner's thread while a run goes on;
-    // -1 for the clocks: never.
-    int m_lastProgressPercent = -1;
+    // The progress throttle's clocks (with m_lastProgressPercent), written on the runner's
+    // thread while a run goes on; -1: never.
     qint64 m_lastProgressSignal = -1;
     qint64 m_lastProgressLog = -1;
     std::vector<VersionRow> m_incomingVersionRows;  // filled on the runner's thread
     std::vector<VersionRow> m_versionRows;
     VersionRow m_selectedVersion;
     int m_selectedVersionIndex = 0;
-    std::string m_localVersion;
     bool m_updateNeeded = false;
     bool m_elevationNeeded = false;
     QProcess* m_deviceScout = nullptr;
@@ -463,7 +505,7 @@ private:
     bool m_autoLaunch = false;
     int32_t m_realmId = 0;
     uint64_t m_characterId = 0;
-    qint64 m_serverTimeOffset = 0;
+    std::atomic<qint64> m_serverTimeOffset{0};  // read by lines logged on any thread
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
@@ -474,6 +516,20 @@ private:
     os::Handle m_credentialBlock = os::kNullHandle;
     os::Handle m_credentialEvent = os::kNullHandle;
     PatchResultInfo m_lastResult;
+    void InstallLog();
+    void RemoveLog();
+    void SetupReports();
+
+    // The launcher log: one lock for the file, its rotation and the first error, since any
+    // thread may log while the window's thread opens the next file.
+    mutable std::mutex m_logLock;
+    std::unique_ptr<QFile> m_logFile;
+    QString m_firstError;
+    ZEL::Logger* m_logger = nullptr;  // the adapter installed as the process logger (owned there)
+    // What the reports carry of the run.
+    zel::string m_targetVersion;
+    zel::string m_localVersion;
+    int m_lastProgressPercent = -1;  // hundredths of a percent; -1 before any result
 };
 
 }  // namespace ZEL

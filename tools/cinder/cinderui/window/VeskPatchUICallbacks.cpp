@@ -366,7 +366,7 @@ bool VeskPatchUI::NeedsUpdate()
     if (!director.RunStep(PatchingDirector::kLoadLocalManifest))
         return true;
     m_localVersion = director.GetPatcher().GetLocalVersion();
-    return m_localVersion != m_selectedVersion.version;
+    return std::string(m_localVersion.c_str()) != m_selectedVersion.version;
 }
 
 bool VeskPatchUI::NeedsStreamingUpdate()

@@ -129,7 +129,7 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
         }
         break;
     case ResultAction::kError: {
-        const QString text = action.text.contains(QLatin1String("%1")) ? action.text.arg(FirstErrorText()) : action.text;
+        const QString text = action.text.contains(QLatin1String("%1")) ? action.text.arg(FirstError()) : action.text;
         ReportError(action.title, text, result, action.number, true);
         break;
     }

@@ -45,8 +45,10 @@ void VeskPatchUI::SetRunningTask(int type, PatcherTask* task)
     m_taskType = type;
     m_task = task;
     m_cancelRequested = false;
-    if (type != TaskNone)
+    if (type != TaskNone) {
+        ClearFirstError();
         OpenLogFile();
+    }
     m_lastProgressSignal = -1;
     m_lastProgressLog = -1;
     m_phase = 0;
@@ -231,6 +233,7 @@ void VeskPatchUI::on_combo_versions_currentIndexChanged(int)
     if (m_ui->combo_versions->count() == 0 || !ok || static_cast<unsigned>(row) >= m_versionRows.size())
         return;
     m_selectedVersion = m_versionRows[static_cast<size_t>(row)];
+    m_targetVersion = m_selectedVersion.version.c_str();
     SetScreen(1);
     QString notes = QString::fromUtf8(m_selectedVersion.releaseNotes.c_str());
     if (QUrl(notes).isRelative())

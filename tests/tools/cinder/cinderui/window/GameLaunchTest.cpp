@@ -208,7 +208,7 @@ TEST_F(GameLaunchTest, ASignedInLaunchCarriesTheTokenTheStoreAndTheSchemeAndRegi
     signIn.authToken = "token-123";
     signIn.selectionServers = "sign-in:7";
     signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    window->SetSignInForTest(signIn);
+    window->SetSignIn(signIn);
     window->SetChannelForTest(4242, 0x1f);
     window->LaunchGame();
     const Json::Value record = WaitForRecord(EventSet);
@@ -251,7 +251,7 @@ TEST_F(GameLaunchTest, AnExpiredSignInIsForgottenAndStartsNothing)
     GameAuthResult::ResponseData signIn;
     signIn.authToken = "token-123";
     signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addSecs(899);
-    window->SetSignInForTest(signIn);
+    window->SetSignIn(signIn);
     window->LaunchGame();
     ASSERT_EQ(1u, m_boxes.size());
     EXPECT_EQ("Authentication expired|Your login session has expired. Please log-in again to continue. (Error #2019)",
@@ -281,7 +281,7 @@ TEST_F(GameLaunchTest, AClientThatCannotStartIsReportedByLaunchPath)
         auto window = MakeWindow(options);
         GameAuthResult::ResponseData signIn;
         signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-        window->SetSignInForTest(signIn);
+        window->SetSignIn(signIn);
         window->LaunchGame();
         EXPECT_EQ(std::vector<QString>{row.box}, m_boxes);
         EXPECT_FALSE(window->IsClientRunning());
