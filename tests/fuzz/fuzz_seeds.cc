@@ -557,10 +557,7 @@ int main(int argc, char** argv)
     StreamingSeeds();
     MinidumpSeeds();
     FrameTableSeeds();
-<<<<<<< HEAD
-    CredentialBlockSeeds();
-=======
     AssetCodecSeeds();
->>>>>>> i22b
+    CredentialBlockSeeds();
     return 0;
 }
