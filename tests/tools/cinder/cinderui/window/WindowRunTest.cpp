@@ -363,7 +363,7 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     signIn.patchCookie = "sig=1;expires=1";
     signIn.cookieExpiry = QDateTime::currentDateTimeUtc().addSecs(1800);  // within the hour
     signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addDays(1);
-    m_window->SetSignInForTest(signIn);
+    m_window->SetSignIn(signIn);
     m_window->Update();
     EXPECT_FALSE(m_window->IsTaskRunning());
     ASSERT_EQ(1u, m_boxes.size());
@@ -374,7 +374,7 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     // Without a patch cookie the ticket's expiry counts.
     signIn.patchCookie.clear();
     signIn.cookieExpiry = QDateTime();
-    m_window->SetSignInForTest(signIn);
+    m_window->SetSignIn(signIn);
     m_runners.Add({script::Finished(11)});
     m_window->Update();
     EXPECT_EQ(VeskPatchUI::TaskPatch, m_window->TaskTypeRunning());
