@@ -379,7 +379,8 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     m_window->Update();
     EXPECT_EQ(VeskPatchUI::TaskPatch, m_window->TaskTypeRunning());
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(1u, m_boxes.size());
+    ASSERT_EQ(2u, m_boxes.size());  // only the run's own result
+    EXPECT_EQ("Already up to date.", m_boxes[1].text);
 }
 
 TEST_F(WindowRunTest, LowDiskSpaceIsShownInGigabytes)
