@@ -333,6 +333,7 @@ void VeskPatchUI::OnSignedIn()
     m_ui->socialButton->setEnabled(true);
     // The player's credential store, whose name and key the game's block carries.
     m_credentialStore->Open(m_ui->username->text().toUtf8(), m_ui->password->text().toUtf8());
+    CheckVersions(m_autoLaunch ? TaskVersionsForPlay : TaskVersions);
     m_ui->password->clear();
     m_ui->secondFactor->clear();
 }
