@@ -79,6 +79,37 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// What the game received, as a player's eye reads it.
+QString Summary(const Json::Value& record)
+{
+    QStringList lines;
+    QStringList arguments;
+    for (const Json::Value& argument : record["arguments"])
+        arguments.append(argument.asString().empty() ? QStringLiteral("\"\"") : QString::fromStdString(argument.asString()));
+    lines << QStringLiteral("The game (process %1) was started in %2 with:").arg(record["pid"].asUInt()).arg(
+                 QString::fromStdString(record["folder"].asString()));
+    lines << QStringLiteral("  ") + arguments.join(QLatin1Char(' '));
+    const Json::Value& block = record["block"];
+    lines << QStringLiteral("Credential block: %1 bytes, key %2, read %3").arg(block["size"].asUInt64())
+                 .arg(QString::fromStdString(block["key"].asString()))
+                 .arg(block["error"].asString().empty() ? QStringLiteral("whole") : QString::fromStdString(block["error"].asString()));
+    for (const Json::Value& entry : block["records"]) {
+        QString value = QString::fromStdString(entry["text"].asString()).simplified();
+        if (value.size() > 60)
+            value = value.left(60) + QStringLiteral("...");
+        if (entry.isMember("key"))
+            value += QStringLiteral("  key ") + QString::fromStdString(entry["key"].asString());
+        lines << QStringLiteral("  %1  %2").arg(QString::fromStdString(entry["tag"].asString()), value);
+    }
+    lines << QStringLiteral("Event: %1").arg(QString::fromStdString(record["event"].asString()));
+    QStringList descriptors;
+    for (const std::string& name : record["descriptors"].getMemberNames())
+        descriptors << QStringLiteral("%1 -> %2").arg(QString::fromStdString(name),
+                                                      QString::fromStdString(record["descriptors"][name].asString()));
+    lines << QStringLiteral("Open descriptors: ") + descriptors.join(QStringLiteral(", "));
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,16 +193,17 @@ int main(int argc, char** argv)
         return Fail("the game's start");
     Save(window, "5-after-play.png");
     const std::string text = ReadFile(record);
+    Json::Value parsed;
+    Json::Reader().parse(text, parsed);
     QPlainTextEdit view;
     view.setWindowTitle(QStringLiteral("The game's record"));
-    view.setPlainText(QString::fromStdString(text));
+    view.setPlainText(Summary(parsed) + QStringLiteral("\n\n") + QString::fromStdString(text));
     view.resize(900, 700);
     view.show();
     Save(view, "6-client-record.png");
     std::printf("  the game's record: %s\n", record.c_str());
 
-    Json::Value parsed;
-    if (Json::Reader().parse(text, parsed) && parsed.isMember("window")) {
+    if (parsed.isMember("window")) {
         int64_t answer = 0;
         (void)ZEL::os::SendWindowMessage(parsed["window"].asUInt64(), 0x10, 0, 0, 10.0, answer);
     }
