@@ -168,7 +168,7 @@ public:
     };
     static ResultAction ActionForResult(int code, int errorCode);
     // Whether an installed version "a-b-c-d..." is newer than the target: both of more than
-    // three "-" parts, parts 1 and 2 as numbers, then part 3 as text.
+    // three "-" fields, fields 1 and 2 as numbers, then field 3 as text.
     static bool InstalledVersionIsNewer(const QString& installed, const QString& target);
 
     // The launcher log (VeskPatchUILog.cpp): "veskpatch.0.log" in the current folder (the

@@ -395,16 +395,16 @@ TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)
 TEST(PatchResults, AnInstalledVersionNewerThanTheTargetIsToldApart)
 {
     const std::tuple<const char*, const char*, bool> rows[] = {
-        {"x-2-5-b", "x-2-5-a", true},     // part 3 as text
+        {"x-2-5-b", "x-2-5-a", true},     // field 3 as text
         {"x-2-5-a", "x-2-5-b", false},
-        {"x-2-5-b", "x-2-6-a", false},    // part 2 decides first
-        {"x-3-0-a", "x-2-9-z", true},     // part 1 before everything
+        {"x-2-5-b", "x-2-6-a", false},    // field 2 decides first
+        {"x-3-0-a", "x-2-9-z", true},     // field 1 before everything
         {"x-10-0-a", "x-9-0-a", true},    // as numbers, not text
-        {"y-2-5-a", "x-2-5-a", false},    // part 0 is not compared
+        {"y-2-5-a", "x-2-5-a", false},    // field 0 is not compared
         {"x-2-5-a-9", "x-2-5-a-1", false},
-        {"2-5-b", "2-5-a", false},        // three parts or fewer: no question
+        {"2-5-b", "2-5-a", false},        // three fields or fewer: no question
         {"x-2-5-b", "2-5-a", false},
-        {"x--5-b", "x-0-5-a", true},      // an empty part counts as 0
+        {"x--5-b", "x-0-5-a", true},      // an empty field counts as 0
     };
     for (const auto& [installed, target, newer] : rows)
         EXPECT_EQ(newer, VeskPatchUI::InstalledVersionIsNewer(installed, target)) << installed << " " << target;
