@@ -1,5 +1,7 @@
 #include "os/Process.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,8 @@
 #ifndef P_PIDFD
 #define P_PIDFD 3  // waitid on a pidfd (Linux 5.4); older C library headers lack the name
 #endif
+
+#include "os/ProcFolder.h"
 
 extern char** environ;
 
@@ -103,6 +107,7 @@ struct SpawnOptions {
     std::vector<Handle> inherited;   // kept at their own numbers
     bool defaultSignals = false;     // no signal blocked, every signal at its default
     bool newSession = false;         // setsid
+    bool closeOthers = false;        // descriptors we were given open across exec are closed too
 };
 
 bool Spawn(const std::string& program, const std::vector<std::string>& arguments, const SpawnOptions& options,
@@ -138,6 +143,20 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
         }
         copies.push_back(copy);
         ::posix_spawn_file_actions_adddup2(&actions, copy, handle);
+    }
+    // Descriptors that this process inherited without close-on-exec (from whoever started it)
+    // would otherwise pass on as well.
+    if (options.closeOthers && result == 0) {
+        std::vector<uint32_t> open;
+        ListNumberedEntries("/proc/self/fd", open);
+        for (uint32_t fd : open) {
+            const int number = static_cast<int>(fd);
+            const int flags = ::fcntl(number, F_GETFD);
+            if (number > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0 &&
+                std::find(options.inherited.begin(), options.inherited.end(), number) == options.inherited.end()) {
+                ::posix_spawn_file_actions_addclose(&actions, number);
+            }
+        }
     }
     // The child changes folder before it runs the program: a folder it cannot enter fails the
     // start with that error, as the program's own would.
@@ -205,6 +224,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     options.inherited = inherited;
     options.defaultSignals = true;
     options.newSession = true;
+    options.closeOthers = true;
     return Spawn(program, arguments, options, pid, error);
 }
 

@@ -46,7 +46,8 @@ bool StartProcessInheriting(const std::string& program, const std::vector<std::s
 // CreateProcess of a detached program with chosen inherited handles and a current folder (the
 // launcher's start of the game): as StartProcessInheriting, with `folder` as the program's
 // current folder (empty: ours) and in a session of its own (setsid), so that it outlives us
-// and no signal of our terminal reaches it. A folder that cannot be entered or a program that
+// and no signal of our terminal reaches it. Descriptors this process itself inherited open
+// across exec are not passed on: the program gets the standard streams and `inherited` only. A folder that cannot be entered or a program that
 // cannot be run fails the start with its error number (in errno, and in `error` when given).
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& folder, const std::vector<Handle>& inherited, uint32_t& pid,

@@ -7,6 +7,7 @@
 #include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
+#include "cinder/cinderui/window/CredentialBlock.h"
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/codec/BinaryReadWrite.h"
@@ -26,6 +27,7 @@
 #include "support/StreamingDepotBuilder.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -479,6 +481,28 @@ void StoreDirectorySeeds()
     save(2, offset, words);
 }
 
+// Blocks of the launcher's writer: without sign-in, with a store and social records, and one
+// whose records were left out for lack of room.
+void CredentialBlockSeeds()
+{
+    const ZEL::CredentialBlock::Key key = {1, 2, 3, 4, 5, 6, 7, 8};
+    ZEL::CredentialBlockContents contents;
+    int number = 0;
+    const auto save = [&](size_t size) {
+        std::string bytes(size, '\0');
+        (void)ZEL::CredentialBlock::Write(reinterpret_cast<uint8_t*>(bytes.data()), size, key, contents.Records());
+        // The tail of zero bytes tells the reader nothing new.
+        Save("credential_block", number++, bytes.substr(0, std::min<size_t>(size, 512)));
+    };
+    save(ZEL::CredentialBlock::SizeFor(0));
+    contents.firstPayload = "token";
+    contents.storeName = "player";
+    contents.storeKey.fill(7);
+    contents.social = {{3, ZEL::CredentialTag("FCBK"), "fb"}, {1, ZEL::CredentialTag("TWTR"), "tw"}};
+    save(ZEL::CredentialBlock::SizeFor(5));
+    save(40);
+}
+
 }  // namespace
 
 // Asset streams of both codecs: the selector byte, the size, the stream.
@@ -534,5 +558,6 @@ int main(int argc, char** argv)
     MinidumpSeeds();
     FrameTableSeeds();
     AssetCodecSeeds();
+    CredentialBlockSeeds();
     return 0;
 }

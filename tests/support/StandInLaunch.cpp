@@ -146,8 +146,9 @@ int RunLaunchedClient(const std::vector<std::string>& arguments)
     for (uint32_t fd : descriptors) {
         char target[512] = {};
         const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t length = readlink(link.c_str(), target, sizeof(target) - 1);
-        record["descriptors"][std::to_string(fd)] = length > 0 ? target : "?";
+        // The listing's own descriptor is closed by now: it has no target.
+        if (readlink(link.c_str(), target, sizeof(target) - 1) > 0)
+            record["descriptors"][std::to_string(fd)] = target;
     }
 
     // The game's own option for the credentials: "-k <block>:<event>".

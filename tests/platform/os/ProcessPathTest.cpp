@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,56 @@ TEST(ProcessPath, ProcessUserIdIsTheRealUser)
     ASSERT_TRUE(GetProcessUserId(GetCurrentProcessId(), uid));
     EXPECT_EQ(uid, static_cast<uint32_t>(::getuid()));
     EXPECT_FALSE(GetProcessUserId(0, uid));
+}
+
+}  // namespace
+}  // namespace ZEL::os
+
+namespace ZEL::os {
+namespace {
+
+// A detached start runs in its folder, in a session of its own, with the chosen descriptors at
+// their own numbers and no other descriptor of ours (not even one we were given open).
+TEST(DetachedStart, RunsInItsFolderAndSessionWithOnlyTheChosenDescriptors)
+{
+    char folder[] = "/tmp/zel-os-detached-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const int chosen = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int ours = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    const int leaked = ::open("/dev/zero", O_RDONLY);  // as a descriptor this process was started with
+    ASSERT_TRUE(chosen >= 0 && ours >= 0 && leaked >= 0);
+    const std::string out = std::string(folder) + "/out";
+    // The shell reports its session, its folder and its descriptors (the listing's own aside).
+    const std::string script = "echo $(cut -d' ' -f6 /proc/$$/stat) $(pwd) > out.tmp; ls /proc/$$/fd >> out.tmp; mv out.tmp out";
+    uint32_t pid = 0;
+    int error = -1;
+    ASSERT_TRUE(StartDetachedProcess("/bin/sh", {"sh", "-c", script}, folder, {chosen}, pid, &error));
+    EXPECT_EQ(0, error);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(out); ++i) {
+        ::usleep(10000);
+    }
+    std::ifstream in(out);
+    std::string session;
+    std::string where;
+    in >> session >> where;
+    EXPECT_EQ(std::to_string(pid), session);
+    EXPECT_EQ(folder, where);
+    std::vector<int> descriptors;
+    for (int fd; in >> fd;) {
+        descriptors.push_back(fd);
+    }
+    EXPECT_NE(descriptors.end(), std::find(descriptors.begin(), descriptors.end(), chosen));
+    EXPECT_EQ(descriptors.end(), std::find(descriptors.begin(), descriptors.end(), ours));
+    EXPECT_EQ(descriptors.end(), std::find(descriptors.begin(), descriptors.end(), leaked));
+    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+
+    // A folder that cannot be entered fails the start with its error.
+    EXPECT_FALSE(StartDetachedProcess("/bin/true", {"true"}, std::string(folder) + "/missing", {}, pid, &error));
+    EXPECT_EQ(ENOENT, error);
+    ::close(chosen);
+    ::close(ours);
+    ::close(leaked);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

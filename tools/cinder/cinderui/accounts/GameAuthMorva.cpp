@@ -117,7 +117,8 @@ int GameAuthMorva::ParseResponse(const std::string& reply, const std::vector<std
         if (expires == std::string::npos)
             continue;
         m_response.patchCookie = cookie;
-        const long long seconds = std::atoi(cookie.c_str() + expires + 8);
+        // Seconds past 2038 do not fit an int: read them whole.
+        const long long seconds = std::strtoll(cookie.c_str() + expires + 8, nullptr, 10);
         m_response.cookieExpiry = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         break;
     }

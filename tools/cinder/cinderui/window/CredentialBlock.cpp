@@ -30,10 +30,10 @@ std::vector<CredentialRecord> CredentialBlockContents::Records() const
     std::string store = storeName + '\0';
     store.append(reinterpret_cast<const char*>(storeKey.data()), storeKey.size());
     records.push_back({kCredentialTagCred, std::move(store)});
-    std::vector<SocialCredential> ordered = social;
+    std::vector<SocialBlockRecord> ordered = social;
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const SocialCredential& a, const SocialCredential& b) { return a.network < b.network; });
-    for (const SocialCredential& entry : ordered)
+                     [](const SocialBlockRecord& a, const SocialBlockRecord& b) { return a.network < b.network; });
+    for (const SocialBlockRecord& entry : ordered)
         records.push_back({entry.tag, entry.text + '\0'});
     return records;
 }

@@ -43,7 +43,7 @@ struct CredentialRecord {
 
 // One stored social sign-in: the network's identifier (Twitter 1, Tumblr 2, Facebook 3,
 // YouTube 4), its record tag (0 for a network without one) and its credential record text.
-struct SocialCredential {
+struct SocialBlockRecord {
     int network = 0;
     uint32_t tag = 0;
     std::string text;
@@ -56,7 +56,7 @@ struct CredentialBlockContents {
     std::string firstPayload;  // the token, or the user and computer name
     std::string storeName;     // UTF-8; empty for a store never opened
     std::array<uint8_t, kStoreKeySize> storeKey{};
-    std::vector<SocialCredential> social;  // any order
+    std::vector<SocialBlockRecord> social;  // any order
 
     std::vector<CredentialRecord> Records() const;
 };

@@ -34,6 +34,7 @@
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/cinderui/worker/PatchResultMetaType.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
@@ -103,6 +104,9 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     RegisterFonts();
     GameAuthResult::RegisterResponseDataMetaType();
     ConnectRunnerSignals();
+    // A run's result, queued from the runner's thread.
+    RegisterPatchResultMetaType();
+    connect(this, &VeskPatchUI::signal_patchFinished, this, &VeskPatchUI::slot_patchFinished, Qt::QueuedConnection);
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
@@ -163,6 +167,9 @@ VeskPatchUI::~VeskPatchUI()
     RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
+    // A client still running keeps its own copies of the block and the event.
+    os::CloseHandle(m_clientProcess);
+    CloseCredentialHandles();
     // Tasks still running are told to stop and waited for before the director they use goes.
     for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (PatchRunnerInterface* runner = AsPatchRunner(task))
@@ -437,7 +444,14 @@ void VeskPatchUI::ShowError(const QString& title, const QString& text)
 void VeskPatchUI::ShowHomeScreen()
 {
     m_ui->socialButton->setEnabled(false);
-    SetScreen(IsDirectSignIn() ? 1 : 0);
+    if (!IsDirectSignIn()) {
+        SetScreen(0);
+        return;
+    }
+    SetScreen(1);
+    // Credentials from outside that were refused: patching stays off.
+    if (m_signIn.result != GameAuthResult::None && m_signIn.result != GameAuthResult::Success)
+        m_progressPage->ShowUpdateDisabled();
 }
 
 void VeskPatchUI::on_backSettingsButton_clicked()

@@ -141,15 +141,16 @@ public:
     // Game launch (VeskPatchUILaunch.cpp).
     // The play request: checks the sign-in's expiry and starts the client.
     void LaunchGame();
+    // A sign-in that ends less than 900 seconds after `serverNow` (or whose end is unknown) has
+    // expired for a launch.
+    static bool IsSignInExpired(const QDateTime& expiry, const QDateTime& serverNow);
     // The step after a successful sign-in.
     void OnSignedIn();
     // Writes the credential block for one launch; the mapping's handle, or kNullHandle (the
     // player was told why).
     os::Handle WriteCredentialBlock(const QByteArray& firstPayload);
     bool IsClientRunning() const { return m_clientProcess != os::kNullHandle; }
-    // Tests: the sign-in as the sign-in flow keeps it, and the last run's result.
-    void SetSignInForTest(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
-    void SetLastResultForTest(const PatchResultInfo& result) { m_lastResult = result; }
+    // Tests: the streaming worker's channel.
     void SetChannelForTest(int pid, uintptr_t mapping)
     {
         m_channelPid = pid;
@@ -158,6 +159,22 @@ public:
     int32_t AutoLaunchRealm() const { return m_realmId; }
     uint64_t AutoLaunchCharacter() const { return m_characterId; }
     bool IsWatchingClient() const { return m_clientWatchTimer != nullptr; }
+    int LastResultCode() const { return m_lastResult.resultCode; }
+
+    // Patch results (VeskPatchUIResults.cpp).
+    // What the window does with a run's result code: a notice, an error with its number, a
+    // report only, the full re-download of 102, or nothing.
+    struct ResultAction {
+        enum Kind { kNothing, kNotice, kError, kReportOnly, kFullRedownload } kind = kNothing;
+        QString title;
+        QString text;    // "%1" in it is the first error of the run
+        int number = 0;  // the code or error number it is reported with
+    };
+    static ResultAction ActionForResult(int code, int errorCode);
+    // Whether an installed version "a-b-c-d..." is newer than the target: both of more than
+    // three "-" fields, fields 1 and 2 as numbers, then field 3 as text.
+    static bool InstalledVersionIsNewer(const QString& installed, const QString& target);
+
     // The launcher log (VeskPatchUILog.cpp): "veskpatch.0.log" in the current folder (the
     // installation's) for this run or task, with the ten before it as 1 to 10. The constructor
     // installs a Logger that sends every line of the process logger here too.
@@ -379,6 +396,7 @@ private slots:
     void slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void slot_configOverrideRetrieved(QNetworkReply* reply);
     void slot_checkClientProcess();
+    void slot_patchFinished(PatchResultInfo result);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -430,15 +448,17 @@ private:
     void CloseWhenClientReady();
     // The client has ended: reaps it, closes its handle and stops the watch.
     void ForgetClient();
+    // Result 102: asks when the region's servers are behind the installation, then patches again
+    // as a full repair.
+    void RepeatAsFullRepair();
     // Throttles or unthrottles a running streaming worker while the game plays.
     void SetRunnerThrottled(bool throttled);
     // Closes this process's copies of the block and the event once the client has them.
     void CloseCredentialHandles();
     // The game's menu entry for the desktop (the result does not matter to the launch).
     void RegisterGameEntry() const;
-    // The stored social sign-ins that go into the block, any order (none until the social
-    // sign-in screen keeps them).
-    std::vector<struct SocialCredential> StoredSocialCredentials() const;
+    // The social page's sign-ins that go into the block, any order.
+    std::vector<struct SocialBlockRecord> StoredSocialCredentials() const;
 
     std::unique_ptr<Ui::veskpatchuiClass> m_ui;
     std::unique_ptr<VeskSettings> m_settings;

@@ -17,9 +17,11 @@
 #include "VeskPatchUI.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/accounts/SocialNetwork.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/ClientCommandLine.h"
 #include "cinder/cinderui/window/CredentialBlock.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "os/Event.h"
 #include "os/FileRename.h"
 #include "os/Process.h"
@@ -54,19 +56,21 @@ void VeskPatchUI::LaunchGame()
         LaunchClient();
         return;
     }
-    const QDateTime expiry = m_signIn.ticketExpiry;
-    if (!expiry.isValid() || expiry < ServerNow().addSecs(kExpiryMarginSeconds)) {
-        GetLogger()->Log(LogLevelError, 0, 0, "The sign-in has expired (#2019)");
-        ShowError(tr("Authentication expired", "Authentication"),
-                  tr("Your login session has expired. Please log-in again to continue. (Error #2019)", "Authentication"));
-        m_loginName.clear();
-        m_signIn.Reset();
-        m_ui->password->clear();
-        m_ui->secondFactor->clear();
+    if (IsSignInExpired(m_signIn.ticketExpiry, ServerNow())) {
+        ReportError(tr("Authentication expired", "Authentication"),
+                    tr("Your login session has expired. Please log-in again to continue. (Error #2019)",
+                       "Authentication"),
+                    PatchResultInfo(), 2019, true);
+        ClearSignIn();
         ShowHomeScreen();
         return;
     }
     LaunchClient(m_signIn);
+}
+
+bool VeskPatchUI::IsSignInExpired(const QDateTime& expiry, const QDateTime& serverNow)
+{
+    return !expiry.isValid() || expiry < serverNow.addSecs(kExpiryMarginSeconds);
 }
 
 void VeskPatchUI::LaunchClient()
@@ -174,9 +178,13 @@ os::Handle VeskPatchUI::WriteCredentialBlock(const QByteArray& firstPayload)
     return mapping;
 }
 
-std::vector<SocialCredential> VeskPatchUI::StoredSocialCredentials() const
+std::vector<SocialBlockRecord> VeskPatchUI::StoredSocialCredentials() const
 {
-    return {};
+    // The networks the player is signed in to on the social page, each record's text as UTF-8.
+    std::vector<SocialBlockRecord> records;
+    for (const auto& [network, record] : m_ui->socialMediaWidget->GetSocialTokens())
+        records.push_back({network, SocialNetworkTag(network), record.toStdString()});
+    return records;
 }
 
 void VeskPatchUI::CloseCredentialHandles()
@@ -314,17 +322,24 @@ void VeskPatchUI::ForgetClient()
 
 void VeskPatchUI::SetRunnerThrottled(bool throttled)
 {
-    // The streaming worker slows its background downloads while the game plays; it runs under
-    // the task runner, which tells it.
-    (void)throttled;
+    // The streaming worker slows its background downloads while the game plays.
+    PatchRunnerInterface* runner = AsPatchRunner(m_task);
+    if (runner == nullptr)
+        return;
+    if (throttled)
+        runner->Throttle();
+    else
+        runner->Unthrottle();
 }
 
 void VeskPatchUI::OnSignedIn()
 {
     SaveLoginSettings();
     m_ui->socialButton->setEnabled(true);
-    // The player's credential store, whose name and key the game's block carries.
-    m_credentialStore->Open(m_ui->username->text().toUtf8(), m_ui->password->text().toUtf8());
+    // The player's credential store (whose name and key the game's block carries) is opened by
+    // the social page, which reloads and checks the kept social sign-ins from it.
+    m_ui->socialMediaWidget->TestStoredTokens(m_ui->username->text().toUtf8(), m_ui->password->text().toUtf8());
+    CheckVersions(m_autoLaunch ? TaskVersionsForPlay : TaskVersions);
     m_ui->password->clear();
     m_ui->secondFactor->clear();
 }

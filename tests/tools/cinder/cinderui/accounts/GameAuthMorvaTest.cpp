@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                   1900000001},
         CookieRow{"first_without_expires", R"(["pc=first", "pc=second; expires=1900000002"])",
                   "pc=second; expires=1900000002", 1900000002},
-        CookieRow{"no_expires_at_all", R"(["pc=first"])", "", -1}),
+        CookieRow{"no_expires_at_all", R"(["pc=first"])", "", -1},
+        CookieRow{"after_2038", R"(["pc=late; expires=4102444800"])", "pc=late; expires=4102444800", 4102444800}),
     [](const ::testing::TestParamInfo<CookieRow>& info) { return info.param.name; });
 
 TEST_F(MorvaTest, SecondFactor)

@@ -395,7 +395,7 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     signIn.patchCookie = "sig=1;expires=1";
     signIn.cookieExpiry = QDateTime::currentDateTimeUtc().addSecs(1800);  // within the hour
     signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addDays(1);
-    m_window->SetSignInForTest(signIn);
+    m_window->SetSignIn(signIn);
     m_window->Update();
     EXPECT_FALSE(m_window->IsTaskRunning());
     ASSERT_EQ(1u, m_boxes.size());
@@ -406,12 +406,13 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     // Without a patch cookie the ticket's expiry counts.
     signIn.patchCookie.clear();
     signIn.cookieExpiry = QDateTime();
-    m_window->SetSignInForTest(signIn);
+    m_window->SetSignIn(signIn);
     m_runners.Add({script::Finished(11)});
     m_window->Update();
     EXPECT_EQ(VeskPatchUI::TaskPatch, m_window->TaskTypeRunning());
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(1u, m_boxes.size());
+    ASSERT_EQ(2u, m_boxes.size());  // only the run's own result
+    EXPECT_EQ("Already up to date.", m_boxes[1].text);
 }
 
 TEST_F(WindowRunTest, LowDiskSpaceIsShownInGigabytes)

@@ -59,7 +59,9 @@ TEST(WindowWorker, AListFromThePatchServerOffersUpdateAndTheWorkerPatches)
         window.Update();
         EXPECT_EQ(VeskPatchUI::TaskPatch, window.TaskTypeRunning());
         ASSERT_TRUE(idle());
-        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("Patch Successful.", boxes[0].text);
+        EXPECT_EQ(10, window.LastResultCode());
         EXPECT_TRUE(server.InstallEquals(server.NewTree()));
         EXPECT_NE(phases.end(), std::find(phases.begin(), phases.end(), PatchingDirectorCallbacks::kDownloading));
         EXPECT_NE(phases.end(), std::find(phases.begin(), phases.end(), PatchingDirectorCallbacks::kApplying));
