@@ -501,7 +501,7 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         else:
             self.send_header("Content-Length", str(end - start))
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", rule.get("content_type", "application/octet-stream"))
         for k, v in extra.items():
             self.send_header(k, v)
         for k, v in rule.get("header_list", []):

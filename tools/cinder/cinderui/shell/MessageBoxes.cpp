@@ -1,10 +1,12 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QStringList>
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace ZEL {
 namespace {
@@ -80,23 +82,45 @@ void SetMessageBoxScript(MessageBoxScript script)
     g_script = std::move(script);
 }
 
+namespace {
+
+// The scripted answer to a box; nothing when no script runs.
+std::optional<QMessageBox::StandardButton> ScriptedAnswer(const MessageBoxRecord& box)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_script)
+        return g_script(box);
+    if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
+        return AnswerFromEnvironment(logPath, box);
+    return std::nullopt;
+}
+
+}  // namespace
+
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
 {
     const MessageBoxRecord box{icon, title, text, buttons, defaultButton};
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (g_script)
-            return g_script(box);
-        if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
-            return AnswerFromEnvironment(logPath, box);
-    }
+    if (const auto answer = ScriptedAnswer(box))
+        return *answer;
     QMessageBox message(icon, title, text, buttons, parent);
     message.setTextFormat(format);
     if (defaultButton != QMessageBox::NoButton)
         message.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(message.exec());
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    const MessageBoxRecord box{QMessageBox::NoIcon, dialog.windowTitle(), dialog.objectName(),
+                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
+    const auto answer = ScriptedAnswer(box);
+    if (!answer)
+        return dialog.exec();
+    const int result = *answer == QMessageBox::Ok ? QDialog::Accepted : QDialog::Rejected;
+    dialog.setResult(result);
+    return result;
 }
 
 }  // namespace ZEL

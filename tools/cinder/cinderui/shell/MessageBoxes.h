@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace ZEL {
@@ -35,5 +36,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                                            Qt::TextFormat format = Qt::AutoText);
+
+// Runs a modal dialog (QDialog::exec). Under test the script answers it as a box with the icon
+// None, the dialog's title, its object name as text and the buttons Ok and Cancel (default Ok),
+// and nothing is shown: Ok leaves the dialog as it is and accepts it, any other answer rejects it.
+int ExecDialog(QDialog& dialog);
 
 }  // namespace ZEL

@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "cinder/cinderui/accounts/GameAuthResult.h"
+#include "cinder/cinderui/shell/SelfVersionChecker.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "PatchControl.h"
 #include "ProgressNotification.h"
+#include "WebRequestSource.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 class QSslError;
 class TiXmlDocument;
 namespace Ui {
@@ -30,6 +33,9 @@ class veskpatchuiClass;
 }
 
 namespace ZEL {
+namespace os {
+struct WindowMessage;
+}
 
 class CredentialStore;
 class PatchingDirector;
@@ -40,15 +46,15 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchControl {
+class VeskPatchUI : public QWidget, public PatchControl, public SelfVersionRecipient, public WebRequestSource {
     Q_OBJECT
 
 public:
     explicit VeskPatchUI(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~VeskPatchUI() override;
 
-    // Sends an auto-launch request to a running game or launcher; true when one took it. Not
-    // before the instance messages exist: always false.
+    // Sends an auto-launch request (realm, then character) to the registered window of a running
+    // game, else of a running launcher; true when one was found. Nothing for a realm or character 0.
     static bool ForwardAutoLaunch(int32_t realmId, uint64_t characterId);
 
     // Reloads the settings and applies language and fonts.
@@ -117,6 +123,35 @@ public:
     // Asks the account server's "/time" for its clock (the offset is kept until a valid answer).
     void QueryServerTime();
 
+    // Settings, region, self-update, web views, instance messages.
+    // At start: the region balloon, or the region dialog when no region is stored yet.
+    void ShowRegionSelection();
+    // Starts the launcher's version check (not with an empty address, a "local" build or
+    // -noupdate); true when started. Its answer arrives in slot_selfVersion.
+    bool StartSelfVersionCheck();
+    void OnSelfVersionResult(const char* text, int result) override;
+    // Starts "SelfUpdateExe" with the version as its one argument, through the elevation helper
+    // when this user may not write the updater or the program's folder; false (after the
+    // "Self Update Failed" box) when it did not start.
+    bool StartSelfUpdater(const char* version);
+    // Whether writing `executable` (when it exists) or into `folder` is refused to this user.
+    static bool NeedsElevation(const std::string& executable, const std::string& folder);
+    // Loads the advertising view from the configured address, the language, region and sign-in
+    // query (nothing without an address).
+    void RefreshAdView();
+    // The auto-launch request goes on: the game starts when the depot needs no sign-in or one is
+    // done, else the play button offers it.
+    void ContinueAutoLaunch();
+    void PlayFromAutoLaunch();
+    int32_t AutoLaunchRealm() const { return m_realmId; }
+    uint64_t AutoLaunchCharacter() const { return m_characterId; }
+    bool AutoLaunch() const { return m_autoLaunch; }
+    // What the web views' requests carry.
+    QString WebLanguage() const override { return GetLanguage(); }
+    int WebPatchAuthentication() const override { return m_depotConfig.PatchAuthentication; }
+    std::string WebPatchCookie() const override { return m_signIn.patchCookie; }
+    std::string WebDepotUrl() const override { return m_depotConfig.RemoteUrl.c_str(); }
+
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
     const PatchDepotConfigs& Depots() const { return m_depots; }
@@ -142,6 +177,7 @@ public:
     static void SetTaskbarFactory(TaskbarFactory factory);
 
 signals:
+    void signal_selfVersion(QString version, int result);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
@@ -160,6 +196,21 @@ private slots:
     void slot_timeRetrieved(QNetworkReply* reply);
     void slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void slot_configOverrideRetrieved(QNetworkReply* reply);
+    // Settings, region, self-update, web views, instance messages.
+    void on_settingsButton_clicked();
+    void slot_selfVersion(QString version, int result);
+    void on_supportButton_clicked();
+    void on_accountButton_clicked();
+    void slot_webView_copy();
+    void webLinkClicked(const QUrl& url);
+    void on_webViewAds_loadFinished(bool ok);
+    void viewWebUrl() {}
+    void viewAdUrl() {}
+    void viewStatusUrl() {}
+    void refreshAdUrl() {}
+    void refreshWebUrl() {}
+    void refreshStatusUrl() {}
+    void on_launchRATButton_clicked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -167,6 +218,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool ApplyPatchConfig(const TiXmlDocument& document);
@@ -185,7 +239,8 @@ private:
     void ApplyFontFamily(const QString& family);
     void SetPlaceholders();
     void ApplyPlayButtonText();
-    int64_t OnWindowMessage(uint32_t message);
+    int64_t OnWindowMessage(const os::WindowMessage& message);
+    void SetupWebViews();
 
     std::unique_ptr<Ui::veskpatchuiClass> m_ui;
     std::unique_ptr<VeskSettings> m_settings;
@@ -193,6 +248,7 @@ private:
     std::unique_ptr<CredentialStore> m_credentialStore;
     std::unique_ptr<WindowMessageReceiver> m_messages;
     std::unique_ptr<TaskbarProgress> m_taskbar;
+    std::unique_ptr<SelfVersionChecker> m_selfVersionCheck;
     ProgressNotification* m_progressPage = nullptr;  // one of the form's pages: not owned
     QNetworkAccessManager* m_timeManager = nullptr;
     QNetworkAccessManager* m_configOverrideManager = nullptr;
@@ -228,6 +284,8 @@ private:
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 };
 
 }  // namespace ZEL

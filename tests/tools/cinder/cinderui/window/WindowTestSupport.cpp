@@ -80,6 +80,8 @@ WindowEnvironment::WindowEnvironment()
 {
     ShellApplication();
     m_environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
+    // A box or dialog no test answers gets its default answer instead of waiting for a player.
+    m_environment.Set("ZEL_MESSAGE_BOX_LOG", (m_folder.Path() / "boxes.log").string());
     SetSettingsDirectoryName(QStringLiteral("VESK"));
     VeskTooltip::Instance()->Reset();
 }
