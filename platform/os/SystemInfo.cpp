@@ -172,4 +172,13 @@ uint32_t GetProcessorCount()
     return online > 0 ? static_cast<uint32_t>(online) : 1;
 }
 
+uint64_t GetPhysicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
 }  // namespace ZEL::os

@@ -51,4 +51,7 @@ int32_t GetStandardTimeZoneBias();
 // least 1.
 uint32_t GetProcessorCount();
 
+// GlobalMemoryStatusEx's total physical memory in bytes; 0 when unknown.
+uint64_t GetPhysicalMemory();
+
 }  // namespace ZEL::os

@@ -4,6 +4,8 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
+#include "cinder/cinderui/streaming/AssetCodec.h"
+#include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
@@ -190,6 +192,25 @@ void WorkerMessageSeeds()
     Save("worker_message", 2,
          std::string(1, '\2') +
              std::string(reinterpret_cast<const char*>(progress.GetData()) + 4, progress.GetSize() - 4));
+}
+
+// One record of every game-client type, whole and cut short.
+void GameClientMessageSeeds()
+{
+    int number = 0;
+    auto save = [&](const ZEL::GameClientRecord& record) {
+        Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size));
+        Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size / 2 + 2));
+    };
+    save(ZEL::GameClientMessages::Write(ZEL::DownloadAssetMessage{0x1122334455667788ull, 200, 0}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetDownloadMessage{0x1122334455667788ull}));
+    save(ZEL::GameClientMessages::Write(ZEL::StreamAssetMessage{42, 4096, 0, 3, 250}));
+    save(ZEL::GameClientMessages::Write(ZEL::AssetDataReadyMessage{42, 0, 8192}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetStreamMessage{42, 3, 0}));
+    save(ZEL::GameClientMessages::Write(ZEL::DownloadAssetGroupMessage{0xABCD, 10, 20}));
+    save(ZEL::GameClientMessages::Write(ZEL::CancelAssetGroupMessage{0xABCD}));
+    save(ZEL::GameClientMessages::WriteStreamingFinished(ZEL::kStreamingCancelled));
+    save(ZEL::GameClientMessages::Write(ZEL::GameClientStatus{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 void DebugSectionSeeds()
@@ -460,6 +481,31 @@ void StoreDirectorySeeds()
 
 }  // namespace
 
+// Asset streams of both codecs: the selector byte, the size, the stream.
+void AssetCodecSeeds()
+{
+    int number = 0;
+    for (uint8_t selector : {uint8_t{1}, uint8_t{0}}) {
+        const uint8_t code = selector == 1 ? ZEL::AssetCodec::kZlib : ZEL::AssetCodec::kLzma2;
+        for (uint32_t size : {0u, 1u, 300u, 70000u}) {
+            const std::string content = ZEL::test::DepotContent(size + 3, size);
+            std::vector<uint8_t> encoded(ZEL::AssetCodec::EncodeCapacity(size));
+            uint32_t encodedSize = 0;
+            uint8_t sha1[20];
+            const uint8_t row[20] = {};
+            if (!ZEL::AssetCodec::CompressAsset(code, reinterpret_cast<const uint8_t*>(content.data()), size,
+                                                encoded.data(), static_cast<uint32_t>(encoded.size()), encodedSize,
+                                                sha1, row))
+                continue;
+            std::string bytes(1, static_cast<char>(selector));
+            for (int i = 0; i < 4; ++i)
+                bytes += static_cast<char>(size >> (8 * i));
+            bytes.append(reinterpret_cast<const char*>(encoded.data()), encodedSize);
+            Save("asset_codec", number++, bytes);
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -471,6 +517,7 @@ int main(int argc, char** argv)
     ChannelSeeds();
     MessageSeeds();
     WorkerMessageSeeds();
+    GameClientMessageSeeds();
     DebugSectionSeeds();
     ManifestSeeds();
     PatchSeeds();
@@ -486,5 +533,6 @@ int main(int argc, char** argv)
     StreamingSeeds();
     MinidumpSeeds();
     FrameTableSeeds();
+    AssetCodecSeeds();
     return 0;
 }

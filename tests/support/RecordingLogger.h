@@ -2,6 +2,8 @@
 // A process logger that keeps every line it is given, installed for one scope, so that a test
 // can check the level, code, system error and text that a component logged.
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,29 @@ public:
         std::string text;
     };
 
+    // Worker threads of the component may log while the test's thread reads: the copies below
+    // take the lock.
     void Write(int32_t level, int32_t code, int32_t systemError, const char* text) override
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         lines.push_back({level, code, systemError, text});
+    }
+    std::vector<Line> Lines() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return lines;
+    }
+    int Count(const std::function<bool(const Line&)>& match) const
+    {
+        int count = 0;
+        for (const Line& line : Lines())
+            count += match(line) ? 1 : 0;
+        return count;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        lines.clear();
     }
 
     // The first line with this code, or null.
@@ -35,13 +57,16 @@ public:
     std::vector<int32_t> Codes() const
     {
         std::vector<int32_t> codes;
-        for (const Line& line : lines)
+        for (const Line& line : Lines())
             if (line.code != 0)
                 codes.push_back(line.code);
         return codes;
     }
 
     std::vector<Line> lines;
+
+private:
+    mutable std::mutex m_lock;
 };
 
 // Installs a RecordingLogger (every level) for its lifetime; a fresh default logger follows.

@@ -9,6 +9,10 @@
 //       and hashes it. An entry that still shows the same fields after the read must hash to its SHA-1; one that
 //       changed meanwhile was released or reused and is skipped. The result file receives "scans=<n> verified=<n>
 //       skipped=<n> mismatches=<n>"; the exit code is 0 when nothing mismatched and something was verified, else 1.
+//   stand_in_store_reader dump <asset folder> <output folder>
+//       One pass over every "assets.NNN" as above; each complete entry whose bytes hash to its SHA-1
+//       is written to "<output folder>/<asset id, 16 hexadecimal digits>-<store compression>". Exit code 0
+//       when nothing mismatched, else 1.
 //   stand_in_store_reader hold <store file> <ready file> <stop file>
 //       Opens the file as its writer (as a second worker would), writes the ready file and keeps
 //       it open until the stop file exists (120 s at the most). Exit code 0, or 2 when the file
@@ -92,7 +96,7 @@ struct Counts {
     uint64_t mismatches = 0;
 };
 
-void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buffer)
+void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buffer, const std::string& dumpFolder = "")
 {
     ZEL::os::Handle file = ZEL::os::OpenSharedFile(path.c_str(), false);
     if (file == ZEL::os::kNullHandle)
@@ -132,6 +136,12 @@ void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buf
             }
             if (read && done == before.size && std::memcmp(digest, before.sha1, 20) == 0) {
                 ++counts.verified;
+                if (!dumpFolder.empty()) {
+                    char name[64];
+                    std::snprintf(name, sizeof name, "/%016llx-%u", static_cast<unsigned long long>(before.id),
+                                  static_cast<unsigned>((Shared32(entry + 20) >> 16) & 0x0F));
+                    WriteText(dumpFolder + name, std::string(reinterpret_cast<const char*>(buffer.data()), done));
+                }
             } else {
                 ++counts.mismatches;
                 std::fprintf(stderr, "mismatch in %s at offset %u (size %u, read %zu)\n", path.c_str(), before.offset,
@@ -167,6 +177,19 @@ int Scan(const std::string& folder, const std::string& ready, const std::string&
     return counts.mismatches == 0 && counts.verified > 0 ? 0 : 1;
 }
 
+int Dump(const std::string& folder, const std::string& output)
+{
+    Counts counts;
+    std::vector<uint8_t> buffer;
+    std::vector<ZEL::os::FolderEntry> entries;
+    if (!ZEL::os::ListFolder(folder.c_str(), entries))
+        return 1;
+    for (const ZEL::os::FolderEntry& entry : entries)
+        if (!entry.isFolder && entry.name.rfind("assets.", 0) == 0)
+            ScanFile(folder + "/" + entry.name, counts, buffer, output);
+    return counts.mismatches == 0 ? 0 : 1;
+}
+
 int Hold(const std::string& path, const std::string& ready, const std::string& stop)
 {
     const Clock::time_point start = Clock::now();
@@ -187,10 +210,12 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv, argv + argc);
     if (args.size() == 6 && args[1] == "scan")
         return Scan(args[2], args[3], args[4], args[5]);
+    if (args.size() == 4 && args[1] == "dump")
+        return Dump(args[2], args[3]);
     if (args.size() == 5 && args[1] == "hold")
         return Hold(args[2], args[3], args[4]);
     std::fprintf(stderr,
-                 "usage: stand_in_store_reader scan <folder> <ready> <stop> <result> | hold <file> <ready> "
-                 "<stop>\n");
+                 "usage: stand_in_store_reader scan <folder> <ready> <stop> <result> | dump <folder> <output> | "
+                 "hold <file> <ready> <stop>\n");
     return 64;
 }

@@ -187,6 +187,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The rows for scripts (a game client's requests): "asset ID PAK STORED PRIORITY FORMS" with
+    // the id in hexadecimal and the forms as the low (PAK) and high (store) nibble, then "group ID
+    // MEMBERS".
+    if (FILE* list = std::fopen((root / "assets.txt").c_str(), "wb")) {
+        for (const ZEL::test::DepotAsset& asset : builder.assets)
+            std::fprintf(list, "asset %llx %u %u %u %u\n", static_cast<unsigned long long>(asset.id), asset.pak,
+                         asset.storedSize, asset.priority, static_cast<unsigned>(asset.pakForm | asset.storeForm << 4));
+        for (const ZEL::test::DepotGroup& group : builder.groups)
+            std::fprintf(list, "group %x %zu\n", group.id, group.members.size());
+        std::fclose(list);
+    }
+
     uint64_t total = 0;
     for (const auto& pak : builder.paks) {
         total += pak.size;

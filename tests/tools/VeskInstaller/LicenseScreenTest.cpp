@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
+#include "os/FileLock.h"
 #include "tools/VeskInstaller/InstallerWindowFixture.h"
 
 namespace ZEL::test {
@@ -37,6 +39,23 @@ protected:
         SetConfig(u"Installer", u"OldUninstallKey", "VESK Old");
     }
 
+    ~LicensePage() override
+    {
+        // The window goes while the lock is still held: closing it removes the event's name.
+        if (m_eventLock.IsLocked()) {
+            m_application.reset();
+        }
+    }
+
+    // The uninstaller's event has one name for the whole machine; a test that makes it waits
+    // for any other test process doing the same (this suite also runs on a virtual X server at
+    // the same time), or the two would replace each other's event.
+    void HoldUninstalledEventName()
+    {
+        const auto path = std::filesystem::temp_directory_path() / "vesk-install-tests-uninstalled-event.lock";
+        ASSERT_EQ(0, m_eventLock.Lock(path.string()));
+    }
+
     QString Path(const std::string& relative) { return QString::fromStdString(m_folder / relative); }
     QString Location() const { return m_ui->locationLineEdit->text(); }
     // Presses a button of the message box by its label.
@@ -50,6 +69,8 @@ protected:
         }
         ADD_FAILURE() << "no button " << label.toStdString();
     }
+
+    os::FileLock m_eventLock;
 };
 
 struct DetectionRow {
@@ -305,6 +326,7 @@ TEST_F(LicensePage, UpgradeOfAnOldInstallationRunsInItsOwnMode)
 
 TEST_F(LicensePage, UninstallOfTheCurrentInstallationWaitsForTheUninstallersEvent)
 {
+    HoldUninstalledEventName();
     const std::string uninstaller = PlaceStandIn("games/current/veskuninstall");
     m_folder.Write("games/current/veskuninstall.wait", "");
     WriteUninstallRecord(RegistryRoot::kCurrentUser, "VESK",
@@ -333,6 +355,7 @@ TEST_F(LicensePage, UninstallOfTheCurrentInstallationWaitsForTheUninstallersEven
 
 TEST_F(LicensePage, UninstallerThatCannotStartLeavesThePageUsable)
 {
+    HoldUninstalledEventName();
     WriteUninstallRecord(
         RegistryRoot::kCurrentUser, "VESK",
         {{"InstallLocation", m_folder / "games/current"}, {"UninstallString", m_folder / "games/current/missing"}});

@@ -1,6 +1,10 @@
 #include "cinder/programs/ConsoleRunnerCallbacks.h"
 
+#include <string>
+#include <vector>
+
 #include "cinder/types/PatchResultInfo.h"
+#include "os/Process.h"
 #include "text/FormatText.h"
 
 namespace ZEL {
@@ -16,6 +20,19 @@ void ConsoleRunnerCallbacks::OnChannelCreated(uint32_t workerPid, uint32_t mappi
     char line[128];
     FormatText(line, sizeof line, "Game-client channel {0}:{1}", workerPid, mappingHandle);
     m_console.OnLog(line);
+    if (m_game.empty())
+        return;
+    std::vector<std::string> arguments = m_game;
+    arguments.push_back("--channel");
+    arguments.push_back(std::to_string(workerPid) + ":" + std::to_string(mappingHandle));
+    uint32_t pid = 0;
+    if (os::StartProcess(m_game[0], arguments, pid)) {
+        FormatText(line, sizeof line, "Started the game {0} (process {1})", m_game[0], pid);
+        m_console.OnLog(line);
+    } else {
+        FormatText(line, sizeof line, "Couldn't start the game {0}", m_game[0]);
+        m_console.OnError(line);
+    }
 }
 
 void ConsoleRunnerCallbacks::OnPakDownloadsComplete()

@@ -3,6 +3,8 @@
 // director's reports go to a console receiver, the worker's own reports become lines too, and
 // the final result code is kept for the exit status.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/programs/ConsoleDirectorCallbacks.h"
@@ -40,12 +42,17 @@ public:
     void OnPakDownloadsUnthrottled() override;
     void OnDisplayPeerToPeerPrompt() override;
 
+    // The game to start on each announced game-client channel: the program and its arguments,
+    // to which "--channel PID:HANDLE" is added; empty for none.
+    void SetGame(std::vector<std::string> game) { m_game = std::move(game); }
+
     // The code of the run's final result; -1 before one arrived.
     int32_t GetResultCode() const { return m_resultCode; }
 
 private:
     ConsoleDirectorCallbacks& m_console;
     int32_t m_resultCode = -1;
+    std::vector<std::string> m_game;
 };
 
 }  // namespace ZEL

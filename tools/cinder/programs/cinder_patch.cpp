@@ -1,20 +1,26 @@
 // cinder-patch: brings the installation of one depot up to date from its patch server with
 // the patching director, printing phases, progress and the result.
 //
-//   cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] CONFIG.xml
+//   cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM]
+//                [--game PROGRAM [--game-arg ARG]...] CONFIG.xml
 //
 // With --worker the run goes the way the launcher runs it: a patch runner starts PROGRAM (the
 // launcher, veskpatch) as "-patch" worker process, hands it the run over the shared-memory
-// channel and prints what the worker reports.
+// channel and prints what the worker reports. For a streaming depot the version and its folder
+// on the server come from the server's version list first, as the launcher reads it. With --game
+// each game-client channel the streaming worker announces starts the game PROGRAM with the
+// --game-arg arguments and "--channel PID:HANDLE" (the "{channel}" of the game's command line).
 //
 // Exit status: 0 when the installation was patched or already current (result 10 or 11),
 // 1 for any other result, 2 for a usage or configuration error.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/FirstVersionListener.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/manifest/Manifest.h"
 #include "cinder/programs/ConsoleDirectorCallbacks.h"
@@ -26,7 +32,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] CONFIG.xml\n");
+    std::fprintf(stderr, "usage: cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] "
+                         "[--game PROGRAM [--game-arg ARG]...] CONFIG.xml\n");
     return 2;
 }
 
@@ -39,6 +46,7 @@ int main(int argc, char** argv)
     std::string workerProgram;
     bool verbose = false;
     bool versionsOnly = false;
+    std::vector<std::string> game;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--depot") == 0 && i + 1 < argc)
             depotName = argv[++i];
@@ -48,6 +56,10 @@ int main(int argc, char** argv)
             versionsOnly = true;
         else if (std::strcmp(argv[i], "--worker") == 0 && i + 1 < argc)
             workerProgram = argv[++i];
+        else if (std::strcmp(argv[i], "--game") == 0 && i + 1 < argc)
+            game.insert(game.begin(), argv[++i]);
+        else if (std::strcmp(argv[i], "--game-arg") == 0 && i + 1 < argc)
+            game.push_back(argv[++i]);
         else if (argv[i][0] == '-' || !configPath.empty())
             return Usage();
         else
@@ -77,6 +89,7 @@ int main(int argc, char** argv)
 
     ZEL::ConsoleDirectorCallbacks console(stdout, stderr, verbose);
     ZEL::ConsoleRunnerCallbacks relay(console);
+    relay.SetGame(game);
     ZEL::PatchingDirector director(workerProgram.empty() ? static_cast<ZEL::PatchingDirectorCallbacks*>(&console)
                                                          : &relay);
     ZEL::ConfigurePatchingDirector(depot, director);
@@ -91,6 +104,15 @@ int main(int argc, char** argv)
                 ZEL::ToNativePath(depot.LocalDir.c_str()).c_str());
     int32_t code = 0;
     if (!workerProgram.empty()) {
+        if (depot.PatchType != kPatchTypeClassic) {
+            ZEL::FirstVersionListener latest;
+            if (!director.DownloadRemoteVersions(&latest) || latest.IsEmpty()) {
+                std::fprintf(stderr, "cinder-patch: the server's version list could not be read\n");
+                return 1;
+            }
+            director.SetVersion(latest.GetFirst());
+            director.SetRemoveVersionFolder(latest.GetSecond());
+        }
         std::printf("Patching through the worker process %s\n", workerProgram.c_str());
         std::fflush(stdout);
         ZEL::PatchRunner runner(&director);

@@ -1,5 +1,8 @@
 #include "cinder/cinderui/streaming/PakFileReader.h"
 
+#include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
+#include "cinder/cinderui/streaming/PakFileReaderZlib.h"
+
 #include "os/File.h"
 #include "text/Logger.h"
 
@@ -7,6 +10,20 @@
 #include <new>
 
 namespace ZEL {
+
+std::unique_ptr<PakFileReader> PakFileReader::OpenForm(uint8_t compression, const std::string& path)
+{
+    if (compression == 1) {
+        auto zlib = std::make_unique<PakFileReaderZlib>(path);
+        return zlib->Open() ? std::move(zlib) : nullptr;
+    }
+    if (compression == 2) {
+        auto lzma2 = std::make_unique<PakFileReaderLzma2>(path);
+        return lzma2->Open() ? std::move(lzma2) : nullptr;
+    }
+    auto plain = std::make_unique<PakFileReader>(path);
+    return plain->Open() ? std::move(plain) : nullptr;
+}
 
 PakFileReader::PakFileReader(std::string path) : m_path(std::move(path))
 {

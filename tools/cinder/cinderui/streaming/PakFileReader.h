@@ -27,6 +27,10 @@ public:
     // Opens the file for sequential reading; 3149 on failure.
     [[nodiscard]] bool Open();
 
+    // The reader of a file stored in form `compression` (0 plain, 1 zlib, 2 LZMA2; any other is
+    // read as plain), opened; null when it did not open.
+    static std::unique_ptr<PakFileReader> OpenForm(uint8_t compression, const std::string& path);
+
     // Places up to count bytes of the stream into the buffer and returns how many; fewer than
     // count means the end of the data or a failure (logged).
     virtual uint32_t Read(void* buffer, uint32_t count);

@@ -283,21 +283,36 @@ void StreamingDownloaderHttp::RemoveRequest(uint32_t requestId, bool deleteFile)
 
 bool StreamingDownloaderHttp::Poll()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    // The callbacks may queue requests, whose failures land in m_completions: work on copies.
+    // Data and outcomes are taken under the lock and delivered without it, so that the transfer
+    // threads go on receiving (into the other arena) while the owner works on what arrived. The
+    // callbacks may queue requests, whose failures land in m_completions for the next poll.
     zel::vector<DataChunk> chunks;
-    chunks.swap(m_data);
-    for (const DataChunk& chunk : chunks) {
-        if (m_requests.contains(chunk.requestId)) {
-            const bool keep = m_callbacks->OnData(chunk.requestId, chunk.offset, chunk.data, chunk.size);
-            auto it = m_requests.find(chunk.requestId);
-            if (it != m_requests.end())
-                it->second.cancel = !keep;
-        }
-    }
-    m_arena.Reset();
     zel::vector<Completion> completions;
-    completions.swap(m_completions);
+    uint32_t delivered = 0;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        chunks.swap(m_data);
+        completions.swap(m_completions);
+        delivered = m_fillArena;
+        m_fillArena ^= 1;
+    }
+    for (const DataChunk& chunk : chunks) {
+        {
+            // Data of a request removed meanwhile (also by an earlier callback) is dropped.
+            std::lock_guard<std::recursive_mutex> hold(m_lock);
+            if (!m_requests.contains(chunk.requestId))
+                continue;
+        }
+        const bool keep = m_callbacks->OnData(chunk.requestId, chunk.offset, chunk.data, chunk.size);
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        auto it = m_requests.find(chunk.requestId);
+        if (it != m_requests.end())
+            it->second.cancel = !keep;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_arenas[delivered].Reset();
+    }
     for (const Completion& completion : completions) {
         if (completion.success)
             m_callbacks->OnRequestComplete(completion.requestId);
@@ -427,7 +442,7 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
         return true;
     DataChunk chunk;
     chunk.requestId = id;
-    chunk.data = m_arena.Take(count);
+    chunk.data = m_arenas[m_fillArena].Take(count);
     std::memcpy(chunk.data, data, count);
     chunk.offset = offset;
     chunk.size = static_cast<uint32_t>(count);

@@ -123,7 +123,9 @@ private:
     std::unique_ptr<Queue> m_normal;
     std::unique_ptr<Queue> m_direct;
     zel::vector<DataChunk> m_data;
-    ChunkArena m_arena;  // the bytes of m_data
+    // The bytes of m_data: the transfer threads fill one arena while Poll delivers from the other.
+    ChunkArena m_arenas[2];
+    uint32_t m_fillArena = 0;
     zel::vector<Completion> m_completions;
     uint32_t m_nextRequestId = 1;
     int32_t m_resultCode = 10;
@@ -134,7 +136,8 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopRequested{false};
     // Guards the request table, both result queues, the pending settings and the id counter.
-    // Recursive: Poll holds it while the callbacks queue, unqueue or remove requests.
+    // Recursive: the operations the callbacks call take it too. Poll does not hold it while the
+    // callbacks run.
     std::recursive_mutex m_lock;
 };
 

@@ -3,8 +3,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <cstdlib>
 #include <vector>
 
+#include "cinder/cinderui/streaming/StreamingManager.h"
 #include "cinder/cinderui/worker/InstallationDepot.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
@@ -36,7 +38,11 @@ WorkerPatchTask::WorkerPatchTask(SharedMemoryChannel* channel, uint32_t launcher
     InitOpenSsl();
 }
 
-WorkerPatchTask::~WorkerPatchTask() = default;
+WorkerPatchTask::~WorkerPatchTask()
+{
+    // The manager (its threads, its logger's link to the channel) ends before the task.
+    m_streamingManager.reset();
+}
 
 void WorkerPatchTask::Fail(const std::string& text)
 {
@@ -55,10 +61,19 @@ bool WorkerPatchTask::Run()
     }
     if (ok && IsStreamingDepot())
         ok = StartStreamingManager();
+    if (ok && IsStreamingDepot()) {
+        ok = ImportOlderData();
+        stop = m_streamingManager->IsCancelled();
+    }
     if (ok && !stop) {
         ok = RunClassicStep();
         stop = IsCancelled();
         nothingDone = !IsWorkDone() || IsStreamingMode();
+    }
+    if (ok && IsStreamingPatch() && !stop) {
+        ok = RunStreaming();
+        stop = m_streamingManager->IsCancelled();
+        nothingDone = nothingDone && !m_streamingManager->HasSelectedPaks();
     }
     if (ok && !stop)
         SendResult(nothingDone ? 11 : 10);
@@ -76,12 +91,48 @@ bool WorkerPatchTask::RunClassicStep()
 
 bool WorkerPatchTask::StartStreamingManager()
 {
-    char line[1024];
-    FormatText(line, sizeof line, "Streaming is not built yet: depot '{0}' is a streaming depot (patch type {1}).",
-               m_options.depot.Name, m_options.depot.PatchType);
-    Fail(line);
-    SendResult(kResultWorkerFailed);
-    return false;
+    m_streamingManager = std::make_unique<StreamingManager>();
+    const bool ok = m_streamingManager->Initialize(m_options.depot, m_options.version.c_str(),
+                                                   m_options.versionFolder.c_str(), m_options.hosts, GetChannel());
+    SendStepResult(ok);
+    return ok;
+}
+
+bool WorkerPatchTask::ImportOlderData()
+{
+    ForwardPendingCommands();
+    const bool ok = m_streamingManager->ImportOlderData();
+    SendStepResult(ok);
+    return ok;
+}
+
+bool WorkerPatchTask::RunStreaming()
+{
+    StreamingManager& manager = *m_streamingManager;
+    manager.SetDownloadLimit(m_options.maxDownloadSpeed == 0 ? -1 : static_cast<int32_t>(m_options.maxDownloadSpeed));
+    manager.SetUploadLimit(m_options.maxUploadSpeed == 0 ? -1 : static_cast<int32_t>(m_options.maxUploadSpeed));
+    manager.SetCookie(m_options.cookie.c_str());
+    ForwardPendingCommands();
+    const bool ok = manager.Run(m_options.recovery, m_options.elevated);
+    SendStepResult(ok);
+    return ok;
+}
+
+void WorkerPatchTask::SendStepResult(bool ok)
+{
+    const int32_t code = m_streamingManager->GetResultCode();
+    if (code != 10)
+        SendResult(code);
+    else if (!ok)
+        SendResult(kResultWorkerFailed);
+}
+
+void WorkerPatchTask::ForwardPendingCommands()
+{
+    // A cancel or a new cookie has been applied to the task already; the manager keeps its own
+    // flags, so it sees every command in the order the launcher sent them.
+    for (const std::vector<uint8_t>& command : TakePendingCommands())
+        m_streamingManager->DispatchUiMessage(command.data(), static_cast<uint32_t>(command.size()));
 }
 
 bool WorkerPatchTask::IsStreamingDepot() const
@@ -245,17 +296,36 @@ void WorkerPatchTask::SendResult(int32_t code)
 {
     if (GetChannel() == nullptr)
         return;
-    // No streaming manager fills the statistics of a classic run: the map holds only the
-    // logger's last system error.
     PatchResultInfo result(code);
     result.errorCode = GetLogger()->GetLastErrorCode();
     result.errorMessage = m_failureText.c_str();
+    if (m_streamingManager) {
+        // A streaming run's statistics, and the figures the result record carries of them.
+        m_streamingManager->GetStatistics(result.values);
+        auto text = [&](const char* key) -> std::string {
+            auto found = result.values.find(zel::string(key));
+            return found != result.values.end() ? std::string(found->second.c_str()) : std::string();
+        };
+        if (!text("errormessage").empty())
+            result.errorMessage = text("errormessage").c_str();
+        result.errorUrl = text("errorurl").c_str();
+        result.progressTime = std::strtoull(text("progresstime").c_str(), nullptr, 10);
+        result.totalTime = static_cast<int32_t>(std::strtol(text("totaltime").c_str(), nullptr, 10));
+        result.downloadedSize = std::strtoull(text("downloadedpaksize").c_str(), nullptr, 10);
+        result.downloadSpeed = std::strtof(text("pakdownloadspeed").c_str(), nullptr);
+        result.averageLatency = std::strtof(text("averagelatency").c_str(), nullptr);
+    }
     char number[32];
     FormatText(number, sizeof number, "{0}", static_cast<uint32_t>(GetLogger()->GetLastSystemError()));
     result.values[zel::string("errorinfo")] = zel::string(number);
     MessageWriter writer(kWorkerMessageCapacity);
     WriteResultMessage(result, writer);
-    SendToParent(writer.GetData(), writer.GetSize());
+    // While a streaming manager exists its threads log through the same channel: its send lock
+    // keeps the records whole.
+    if (m_streamingManager)
+        m_streamingManager->SendToUi(writer.GetData(), writer.GetSize());
+    else
+        SendToParent(writer.GetData(), writer.GetSize());
 }
 
 }  // namespace ZEL

@@ -4,11 +4,14 @@
 // streaming depot's steps (the streaming manager's start-up, the import of older data and the
 // streaming run) slot in around the classic step.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cinder/cinderui/worker/PatchTask.h"
 
 namespace ZEL {
+
+class StreamingManager;
 
 class WorkerPatchTask : public PatchTask {
 public:
@@ -42,15 +45,25 @@ public:
     bool IsElevated() const;
 
     const std::string& GetFailureText() const { return m_failureText; }
+    // The streaming manager of a streaming depot (null before it is made).
+    StreamingManager* GetStreamingManager() const { return m_streamingManager.get(); }
 
 private:
     void LogConfiguration();
     bool UseInstallationDepot();
     bool RunClassicStep();
     bool StartStreamingManager();
+    bool ImportOlderData();
+    bool RunStreaming();
+    // The result of a streaming step that did not end with 10 (207 for a step that failed
+    // without a code of its own).
+    void SendStepResult(bool ok);
+    // Commands the launcher sent while the classic step ran go to the manager first.
+    void ForwardPendingCommands();
     void Fail(const std::string& text);
 
     uint32_t m_launcherPid;
+    std::unique_ptr<StreamingManager> m_streamingManager;
     std::string m_failureText;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "ipc/MessageWriter.h"
 #include "os/Process.h"
+#include "text/Logger.h"
+#include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 #include "tools/cinder/cinderui/worker/WorkerChannelPair.h"
@@ -196,16 +201,75 @@ TEST_F(PatchTaskTest, IncompleteOptionsLogTheDumpThenFail)
     EXPECT_FALSE(messages.back().result.errorMessage.empty());
 }
 
-TEST_F(PatchTaskTest, StreamingDepotFailsClearly)
+// A streaming depot in streaming mode ("Patcher/StreamingMode" 1, the local downloader): the
+// manager starts, imports nothing, the classic step reports 11, the run fetches the PAK from the
+// local folder and reports 10 with its statistics; the game channel is announced on the way.
+TEST_F(PatchTaskTest, StreamingDepotInStreamingModeReportsElevenThenTen)
 {
+    StreamingDepotBuilder builder;
+    builder.AddPak("assets/core_000.pak");
+    DepotAsset asset;
+    asset.content = DepotContent(7, 30000);
+    asset.flags = 1;
+    asset.priority = 5;
+    builder.AddAsset(asset);
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(settings / "game", error)) << error;
+    ASSERT_TRUE(builder.WriteManifest(settings / "game/assets.manifest", error)) << error;
+    settings.Write("veskpatch.cfg", "[Patcher]\nStreamingMode=1\n");
     PatchOptions options = ClassicOptions(settings);
     options.depot.PatchType = kPatchTypeHttpStreaming;
-    bool ok = true;
-    const std::vector<ReceivedMessage> messages = RunWorker(pair, OptionsRecord(options), ok);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(Contains(TextsOf(messages, kMessageError), "Streaming is not built yet"));
-    ASSERT_EQ(messages.back().type, kMessageResult);
-    EXPECT_EQ(messages.back().result.resultCode, kResultWorkerFailed);
+    options.depot.LocalDir = (settings / "game").c_str();
+    options.depot.AssetDir = "store";  // the PAKs lie in "assets/" of the local folder
+    options.depot.AssetManifestName = "assets.manifest";
+    options.depot.AssetLanguage = "all";
+    ASSERT_TRUE(pair.SendCommand(OptionsRecord(options)));
+
+    // The launcher's side reads while the worker runs, so that no message is dropped.
+    std::vector<ReceivedMessage> messages;
+    std::atomic<bool> done{false};
+    std::thread launcher([&] {
+        while (!done.load()) {
+            for (ReceivedMessage& message : pair.TakeMessages())
+                messages.push_back(std::move(message));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (ReceivedMessage& message : pair.TakeMessages())
+            messages.push_back(std::move(message));
+    });
+    bool ok = false;
+    {
+        WorkerPatchTask task(&pair.worker, os::GetCurrentProcessId());
+        ok = task.Run();
+    }
+    SetLogger(nullptr);  // the manager's remote logger must not outlive the channel pair
+    done = true;
+    launcher.join();
+    EXPECT_TRUE(ok);
+    std::vector<int32_t> codes;
+    for (const ReceivedMessage& message : messages)
+        if (message.type == kMessageResult)
+            codes.push_back(message.result.resultCode);
+    EXPECT_EQ(codes, (std::vector<int32_t>{11, 10}));
+    if (HasFailure())
+        for (const ReceivedMessage& message : messages)
+            std::printf("%u %s\n", message.type, message.text.c_str());
+    const std::vector<uint32_t> types = TypesOf(messages);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kMessageChannelCreated), 1);
+    // The manager's last log lines (its end) follow the result.
+    const auto last = std::find_if(messages.rbegin(), messages.rend(),
+                                   [](const ReceivedMessage& message) { return message.type == kMessageResult; });
+    ASSERT_NE(last, messages.rend());
+    const PatchResultInfo& result = last->result;
+    auto value = [&](const char* key) {
+        auto found = result.values.find(zel::string(key));
+        return found != result.values.end() ? std::string(found->second.c_str()) : std::string();
+    };
+    EXPECT_EQ(value("downloader"), "local");
+    EXPECT_EQ(value("downloadedpakcount"), "1");
+    EXPECT_EQ(value("insertedpakassetcount"), "1");
+    EXPECT_FALSE(value("errorinfo").empty());
+    EXPECT_EQ(result.downloadedSize, builder.paks[0].size);
 }
 
 // An elevated worker without an installation configuration beside it refuses the run.

@@ -1,0 +1,206 @@
+// The PAK pipeline's side of run_pak_pipeline_bench.sh, one operation per run:
+//   pak_pipeline_bench make MIX FOLDER MIB    writes a streaming depot of MIB MiB of assets in 8
+//                                              PAKs: plain (plain PAKs, assets kept plain), zlib
+//                                              (".zlib" PAKs, assets kept as zlib) or lzma2
+//                                              (".lzma2" PAKs, assets kept as LZMA2)
+//   pak_pipeline_bench run FOLDER URL          a streaming run into an empty asset folder from the
+//                                              server at URL (its "v1/" folder); prints the time to
+//                                              the last PAK download, the whole time and the peak
+//                                              resident memory (also into FOLDER/figures.txt)
+//   pak_pipeline_bench codec FOLDER            the reference: the codec work of the same run alone
+//                                              on one thread (each PAK read through its reader,
+//                                              every asset decoded and encoded as the store keeps
+//                                              it), no download, hash or store
+#include <QString>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cinder/cinderui/streaming/AssetCodec.h"
+#include "cinder/cinderui/streaming/AssetManifest.h"
+#include "cinder/cinderui/streaming/PakFileReader.h"
+#include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/net/SettingsPaths.h"
+#include "ipc/MessageReader.h"
+#include "ipc/SharedMemoryChannel.h"
+#include "os/Process.h"
+#include "support/StreamingDepotBuilder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Make(const std::string& mix, const std::string& folder, uint32_t mib)
+{
+    ZEL::test::StreamingDepotBuilder builder;
+    uint8_t form = ZEL::test::kFormPlain;
+    if (mix == "zlib")
+        form = ZEL::test::kFormZlib;
+    else if (mix == "lzma2")
+        form = ZEL::test::kFormLzma2;
+    constexpr uint32_t kPaks = 8;
+    constexpr uint32_t kAssetSize = 256 * 1024;
+    for (uint32_t pak = 0; pak < kPaks; ++pak)
+        builder.AddPak("assets/base_" + std::to_string(pak) + ".pak", form);
+    const uint32_t assets = mib * 4;
+    for (uint32_t a = 0; a < assets; ++a) {
+        ZEL::test::DepotAsset asset;
+        asset.generated = true;
+        asset.seed = 1000 + a;
+        asset.generatedSize = kAssetSize;
+        asset.pak = a % kPaks;
+        asset.pakForm = ZEL::test::kFormPlain;
+        asset.storeForm = form;
+        asset.flags = 1;
+        builder.AddAsset(asset);
+    }
+    std::string error;
+    if (!builder.WritePaks(folder + "/server/v1", error) || !builder.WriteManifest(folder + "/game/assets.manifest", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    uint64_t bytes = 0;
+    for (const auto& pak : builder.paks)
+        bytes += form == ZEL::test::kFormPlain ? pak.size : pak.compressedSize;
+    std::printf("%llu bytes in PAK files\n", static_cast<unsigned long long>(bytes));
+    return 0;
+}
+
+int Run(const std::string& folder, const std::string& url)
+{
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    ZEL::SetSettingsDirectoryName(QStringLiteral("VESK"));
+    std::filesystem::remove_all(folder + "/game/assets");
+    std::filesystem::remove_all(folder + "/download");
+
+    // The launcher's end reads the messages and notes when the last PAK download completed.
+    ZEL::SharedMemoryChannel launcher;
+    ZEL::SharedMemoryChannel worker;
+    if (!launcher.CreateChannel(ZEL::kWorkerChannelSize, ZEL::kWorkerChannelSize) ||
+        !worker.OpenChannel(ZEL::os::GetCurrentProcessId(), static_cast<uint32_t>(launcher.GetMappingHandle())) ||
+        !launcher.Accept(5.0f))
+        return 1;
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> downloadsDone{0};
+    const Clock::time_point start = Clock::now();
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(ZEL::kWorkerMessageCapacity);
+        while (!done) {
+            const uint32_t length = launcher.Receive(buffer.data(), ZEL::kWorkerMessageCapacity, 0.01f);
+            if (length >= 4) {
+                ZEL::MessageReader message(buffer.data(), length);
+                uint32_t type = 0;
+                message.ReadU32(type);
+                if (type == ZEL::kMessagePakDownloadsComplete)
+                    downloadsDone = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            }
+        }
+    });
+
+    ZEL::PatchDepotConfig depot;
+    depot.Name = "Bench";
+    depot.PatchType = kPatchTypeHttpStreaming;
+    depot.LocalDir = (folder + "/game").c_str();
+    depot.AssetDir = "assets";
+    depot.DownloadDir = (folder + "/download").c_str();
+    depot.RemoteUrl = url.c_str();
+    depot.HttpsSupport = false;
+    depot.AssetLanguage = "all";
+    bool ok = false;
+    int32_t code = 0;
+    {
+        ZEL::StreamingManager manager;
+        ok = manager.Initialize(depot, "v1", "v1", {}, &worker) && manager.Run(false, false);
+        code = manager.GetResultCode();
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    done = true;
+    reader.join();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("result %d, last PAK downloaded after %.3f s, all in the store after %.3f s, peak memory %ld KiB\n",
+                code, static_cast<double>(downloadsDone.load()) / 1e6, total, usage.ru_maxrss);
+    // The figures of the latest run, for the script's table.
+    if (FILE* figures = std::fopen((folder + "/figures.txt").c_str(), "w")) {
+        std::fprintf(figures, "%ld %.3f %.3f\n", usage.ru_maxrss, static_cast<double>(downloadsDone.load()) / 1e6, total);
+        std::fclose(figures);
+    }
+    return ok && code == 10 ? 0 : 1;
+}
+
+int Codec(const std::string& folder)
+{
+    ZEL::AssetManifest manifest;
+    if (!manifest.Open(folder + "/game/assets.manifest"))
+        return 1;
+    uint64_t produced = 0;
+    for (uint32_t index = 0; index < manifest.GetPakEntries().size(); ++index) {
+        const ZEL::AssetManifest::PakEntry& entry = *manifest.GetPakEntries()[index];
+        std::string path = folder + "/server/v1/" + manifest.GetPakName(entry);
+        const char* suffixes[] = {"", ".zlib", ".lzma2"};
+        std::unique_ptr<ZEL::PakFileReader> reader =
+            ZEL::PakFileReader::OpenForm(entry.GetCompression(), path + suffixes[entry.GetCompression() % 3]);
+        if (!reader)
+            return 1;
+        // Header and directory, then each asset in directory order (the builder writes them in
+        // the order of its rows).
+        uint8_t header[16];
+        if (reader->Read(header, 16) != 16)
+            return 1;
+        const uint32_t directorySize = header[12] | header[13] << 8 | header[14] << 16 | header[15] << 24;
+        std::vector<uint8_t> directory(directorySize);
+        if (reader->Read(directory.data(), directorySize) != directorySize)
+            return 1;
+        for (uint32_t at = 0; at + 60 <= directorySize; at += 60) {
+            const uint8_t* e = directory.data() + at;
+            if ((e[8] & 1) == 0)
+                continue;
+            const uint32_t hash = e[12] | e[13] << 8 | e[14] << 16 | static_cast<uint32_t>(e[15]) << 24;
+            const uint32_t size = e[20] | e[21] << 8 | e[22] << 16 | static_cast<uint32_t>(e[23]) << 24;
+            const ZEL::AssetManifest::AssetEntry* row = manifest.FindAsset(index, hash);
+            if (row == nullptr)
+                return 1;
+            std::vector<uint8_t> bytes(size);
+            if (reader->Read(bytes.data(), size) != size)
+                return 1;
+            const uint8_t target = row->GetStoreCompression();
+            if (entry.GetCompression() == 0 || target == 0) {
+                produced += size;
+                continue;
+            }
+            std::vector<uint8_t> encoded(ZEL::AssetCodec::EncodeCapacity(size));
+            uint32_t encodedSize = 0;
+            uint8_t sha1[20];
+            if (!ZEL::AssetCodec::CompressAsset(target, bytes.data(), size, encoded.data(),
+                                                static_cast<uint32_t>(encoded.size()), encodedSize, sha1, row->GetSha1()))
+                return 1;
+            produced += encodedSize;
+        }
+    }
+    std::printf("%llu bytes produced\n", static_cast<unsigned long long>(produced));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv, argv + argc);
+    if (args.size() == 5 && args[1] == "make")
+        return Make(args[2], args[3], static_cast<uint32_t>(std::stoul(args[4])));
+    if (args.size() == 4 && args[1] == "run")
+        return Run(args[2], args[3]);
+    if (args.size() == 3 && args[1] == "codec")
+        return Codec(args[2]);
+    std::fprintf(stderr, "usage: pak_pipeline_bench make MIX FOLDER MIB | run FOLDER URL | codec FOLDER\n");
+    return 2;
+}

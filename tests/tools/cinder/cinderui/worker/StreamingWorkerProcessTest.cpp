@@ -1,0 +1,240 @@
+// A streaming depot end to end: the launcher's runner starts "veskpatch -patch", whose classic
+// step brings the game's asset manifest (1.0 -> 2.0) and whose streaming run fetches the PAK
+// files over HTTP, or through the stand-in peer client, while the stand-in game client (a
+// process of its own) streams, downloads and asks for a group on the channel the worker
+// announced; the first client is killed, a second one connects through the next announcement,
+// sees the run end and verifies every byte of the store.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cinder/cinderui/worker/PatchRunner.h"
+#include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
+#include "cinder/director/PatchingDirector.h"
+#include "cinder/prepare/PatchServerBuilder.h"
+#include "support/ChildProcess.h"
+#include "support/StreamingDepotBuilder.h"
+#include "support/TempFolder.h"
+#include "support/TestServer.h"
+#include "tools/cinder/cinderui/streaming/GameClientTestSupport.h"
+#include "tools/cinder/director/RecordingCallbacks.h"
+
+namespace ZEL::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace game_client_test;
+
+class StreamingRunnerCallbacks : public RecordingCallbacksOf<PatchRunnerCallbacks> {
+public:
+    void OnPatchFinished(PatchResultInfo& result) override
+    {
+        RecordingCallbacksOf<PatchRunnerCallbacks>::OnPatchFinished(result);
+        results.push_back(result);
+    }
+    void OnChannelCreated(uint32_t pid, uint32_t handle) override
+    {
+        if (onChannel)
+            onChannel(pid, handle);
+    }
+    void OnPakDownloadsComplete() override { ++pakDownloadsComplete; }
+    void OnPakDownloadsThrottled(bool) override {}
+    void OnPakDownloadsUnthrottled() override {}
+    void OnDisplayPeerToPeerPrompt() override
+    {
+        ++prompts;
+        if (runner != nullptr)
+            runner->AcceptPeerToPeerTerms();
+    }
+
+    std::function<void(uint32_t, uint32_t)> onChannel;
+    PatchRunner* runner = nullptr;
+    std::vector<PatchResultInfo> results;
+    int pakDownloadsComplete = 0;
+    int prompts = 0;
+};
+
+struct DepotCase {
+    const char* name;
+    int32_t patchType;
+};
+
+class StreamingWorkerProcessTest : public ::testing::TestWithParam<DepotCase> {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        AddGameClientDepot(builder, 900);
+        std::string error;
+        ASSERT_TRUE(builder.WritePaks(folder / "server/2.0", error)) << error;
+
+        // The game in 1.0 and 2.0; 2.0 brings the asset manifest.
+        folder.Write("old/readme.txt", "version 1.0\n");
+        folder.Write("new/readme.txt", "version 2.0\n");
+        ASSERT_TRUE(builder.WriteManifest(folder / "new/assets.manifest", error)) << error;
+        fs::copy(folder.Path() / "old", folder.Path() / "install", fs::copy_options::recursive);
+        PatchServerBuilder::Options options;
+        options.oldFolder = folder / "old";
+        options.oldVersion = "1.0";
+        options.newFolder = folder / "new";
+        options.newVersion = "2.0";
+        options.serverFolder = folder / "server";
+        options.oldManifestFile = folder / "install/manifest.txt";
+        PatchServerBuilder server(options);
+        ASSERT_TRUE(server.Build()) << server.Error();
+        http = std::make_unique<TestServer>(folder / "server");
+
+        depot.Name = "Streaming";
+        depot.PatchType = GetParam().patchType;
+        depot.RemoteUrl = http->HttpUrl().c_str();
+        depot.LocalDir = (folder / "install").c_str();
+        depot.AssetDir = "assets";
+        depot.DownloadDir = (folder / "download").c_str();
+        depot.ApplyDir = (folder / "apply").c_str();
+        depot.OldDir = (folder / "oldfiles").c_str();
+        depot.AssetManifestName = "assets.manifest";
+        depot.AssetLanguage = "all";
+        depot.HttpsSupport = false;  // the loopback server's plain listener
+    }
+
+    std::string Id(Row row) const { return Hex(builder.assets[row].id); }
+
+    uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& name, const std::string& script)
+    {
+        return game_client_test::StartClient(pid, handle, folder / "install/assets", folder / (name + ".script"),
+                                             script, folder / (name + ".log"));
+    }
+
+    TempFolder folder;
+    StreamingDepotBuilder builder;
+    std::unique_ptr<TestServer> http;
+    PatchDepotConfig depot;
+};
+
+TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAfterAKill)
+{
+    // The core PAK waits until the game clients have what they asked for.
+    const std::string corePath = "/2.0/assets/core_000.pak.zlib";
+    http->SetRule(corePath, R"({"hold": 120})");
+    // Spread out over more than one status interval: the game is then told the run's status
+    // while its own transfers arrive (with the PAK run held, nothing else would tell it).
+    http->SetRule("/2.0/assets/ondemand_001.pak", R"({"delay": 0.4})");
+    const std::string first =
+        "stream " + Id(kBig) + " 0 65536 1 250\n"
+        "download " + Id(kSmall) + " 100\n"
+        "download " + Id(kConverted) + " 90\n"
+        "group 77 10 20\n"
+        "raw 01000000\n"
+        "raw 2a000000ffff\n"
+        "wait-ready " + Id(kBig) + " 300000\n"
+        "wait-complete " + Id(kSmall) + "\n"
+        "wait-complete " + Id(kConverted) + "\n"
+        "wait-complete " + Id(kMemberA) + "\n"
+        "wait-complete " + Id(kMemberB) + "\n"
+        "wait-status\n"
+        "verify-all\n"
+        "hang\n";
+    const std::string second =
+        "download " + Id(kLater) + " 1\n"
+        "wait-complete " + Id(kLater) + "\n"
+        "wait-finished\n"
+        "verify-all\n";
+
+    StreamingRunnerCallbacks callbacks;
+    std::mutex lock;
+    std::vector<std::pair<uint32_t, uint32_t>> channels;
+    uint32_t firstClient = 0;
+    uint32_t secondClient = 0;
+    std::thread helper;
+    callbacks.onChannel = [&](uint32_t pid, uint32_t handle) {
+        std::lock_guard<std::mutex> hold(lock);
+        channels.emplace_back(pid, handle);
+        if (channels.size() == 1) {
+            firstClient = StartClient(pid, handle, "first", first);
+            helper = std::thread([&, client = firstClient] {
+                // The first game is killed once it has checked what it read.
+                WaitForLine(folder / "first.log", "verified", 120);
+                ::kill(static_cast<pid_t>(client), SIGKILL);
+            });
+        } else if (channels.size() == 2) {
+            secondClient = StartClient(pid, handle, "second", second);
+            if (helper.joinable())
+                helper.join();
+            helper = std::thread([&] {
+                WaitForLine(folder / "second.log", "complete", 120);
+                http->Release(corePath);
+            });
+        }
+    };
+
+    PatchingDirector director(&callbacks);
+    ConfigurePatchingDirector(depot, director);
+    director.SetVersion("2.0");
+    director.SetRemoveVersionFolder("2.0");
+    PatchRunner runner(&director);
+    callbacks.runner = &runner;
+    runner.SetDepotConfig(depot);
+    runner.SetUpdateNeeded(true);
+    runner.SetWorkerProgram(ZEL_VESKPATCH);
+    runner.start();
+    ASSERT_TRUE(runner.wait(240000));
+    if (helper.joinable())
+        helper.join();
+    // On failure: what the clients and the worker said.
+    struct Report {
+        ~Report()
+        {
+            if (!::testing::Test::HasFailure())
+                return;
+            for (const char* name : {"first.log", "second.log"})
+                std::printf("--- %s\n%s\n", name, TempFolder::Read(folder + "/" + name).c_str());
+            for (const std::string& line : callbacks.logs)
+                std::printf("%s\n", line.c_str());
+            for (const std::string& line : callbacks.errors)
+                std::printf("ERROR %s\n", line.c_str());
+        }
+        std::string folder;
+        StreamingRunnerCallbacks& callbacks;
+    } report{folder.Path().string(), callbacks};
+
+    ASSERT_EQ(callbacks.results.size(), 1u);
+    EXPECT_EQ(callbacks.results[0].resultCode, 10) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
+    ASSERT_EQ(channels.size(), 2u) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
+    EXPECT_EQ(channels[0].first, runner.GetWorkerProcessId());
+    EXPECT_EQ(WaitForExit(firstClient, 60), 128 + SIGKILL);
+    EXPECT_EQ(WaitForExit(secondClient, 120), 0);
+    EXPECT_EQ(LogLines(folder / "first.log", "ready " + Id(kBig)).back(), "ready " + Id(kBig) + " 0 300000");
+    for (const std::string& line : LogLines(folder / "first.log", "complete"))
+        EXPECT_NE(line.find(" ok"), std::string::npos) << line;
+    EXPECT_EQ(LogLines(folder / "second.log", "finished"), std::vector<std::string>{"finished 0"});
+    EXPECT_EQ(LogLines(folder / "second.log", "verified"),
+              std::vector<std::string>{"verified " + std::to_string(builder.assets.size()) + " bad 0"});
+    EXPECT_EQ(callbacks.pakDownloadsComplete, 1);
+    // The classic step brought the manifest; the statistics of the run reach the launcher.
+    EXPECT_TRUE(fs::exists(folder.Path() / "install/assets.manifest"));
+    const PatchResultInfo& result = callbacks.results[0];
+    auto value = [&](const char* key) {
+        auto found = result.values.find(zel::string(key));
+        return found != result.values.end() ? std::string(found->second.c_str()) : std::string();
+    };
+    EXPECT_EQ(value("clientconnectioncount"), "2");
+    EXPECT_EQ(value("clientdisconnectioncount"), "1");
+    EXPECT_EQ(value("streamedassetcount"), "1");
+    EXPECT_EQ(value("downloadedpakcount"), "1");
+    EXPECT_EQ(value("downloader"), GetParam().patchType == kPatchTypeHttpStreaming ? "http" : "p2p");
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloaders, StreamingWorkerProcessTest,
+                         ::testing::Values(DepotCase{"Http", kPatchTypeHttpStreaming},
+                                           DepotCase{"NetSession", kPatchTypeNetSessionStreaming}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ZEL::test
