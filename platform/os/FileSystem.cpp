@@ -195,4 +195,9 @@ int CheckFolderWriteAccess(const char* path)
     return ::faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+int CheckFileWriteAccess(const char* path)
+{
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 }  // namespace ZEL::os

@@ -75,5 +75,9 @@ int SetPathMode(const char* path, uint32_t mode);
 // AT_EACCESS, W_OK | X_OK). 0, or the error number: EACCES or EPERM refused, EROFS a read-only
 // file system, ENOENT or ENOTDIR no such folder.
 int CheckFolderWriteAccess(const char* path);
+// CreateFile of a file for writing (and deleting): whether this process, with its effective
+// ids, may write the file (faccessat with AT_EACCESS, W_OK); no mode is changed. 0, or the error
+// number as above (ENOENT: no such file).
+int CheckFileWriteAccess(const char* path);
 
 }  // namespace ZEL::os

@@ -96,8 +96,17 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     return StartProcessInFolder(program, arguments, std::string(), pid, error);
 }
 
-bool StartProcessInFolder(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& folder, uint32_t& pid, int* error)
+namespace {
+
+struct SpawnOptions {
+    std::string folder;              // empty: ours
+    std::vector<Handle> inherited;   // kept at their own numbers
+    bool defaultSignals = false;     // no signal blocked, every signal at its default
+    bool newSession = false;         // setsid
+};
+
+bool Spawn(const std::string& program, const std::vector<std::string>& arguments, const SpawnOptions& options,
+           uint32_t& pid, int* error)
 {
     pid = 0;
     if (error != nullptr) {
@@ -112,49 +121,16 @@ bool StartProcessInFolder(const std::string& program, const std::vector<std::str
         argv.push_back(const_cast<char*>(program.c_str()));
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    // The child changes folder before it runs the program: a folder it cannot enter fails the
-    // start with that error, as the program's own would.
-    if (!folder.empty()) {
-        ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    }
-    pid_t child = 0;
-    const int result = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        errno = result;
-        if (error != nullptr) {
-            *error = result;
-        }
-        return false;
-    }
-    pid = static_cast<uint32_t>(child);
-    return true;
-}
 
-bool StartProcessInheriting(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::vector<Handle>& inherited, uint32_t& pid)
-{
-    pid = 0;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    if (argv.empty()) {
-        argv.push_back(const_cast<char*>(program.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    // A descriptor duplicated onto its own number keeps its close-on-exec flag, so each one is
-    // copied first and the copy is put back onto the number in the child, without the flag.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawnattr_init(&attributes);
+    // A descriptor duplicated onto its own number keeps its close-on-exec flag, so each one is
+    // copied first and the copy is put back onto the number in the child, without the flag.
     std::vector<int> copies;
     int result = 0;
-    for (Handle handle : inherited) {
+    for (Handle handle : options.inherited) {
         const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
         if (copy < 0) {
             result = errno;
@@ -163,13 +139,25 @@ bool StartProcessInheriting(const std::string& program, const std::vector<std::s
         copies.push_back(copy);
         ::posix_spawn_file_actions_adddup2(&actions, copy, handle);
     }
+    // The child changes folder before it runs the program: a folder it cannot enter fails the
+    // start with that error, as the program's own would.
+    if (!options.folder.empty()) {
+        ::posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    }
+    short flags = 0;
     sigset_t none;
     sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (options.defaultSignals) {
+        sigemptyset(&none);
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        flags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    }
+    if (options.newSession) {
+        flags |= POSIX_SPAWN_SETSID;
+    }
+    ::posix_spawnattr_setflags(&attributes, flags);
     pid_t child = 0;
     if (result == 0) {
         result = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
@@ -181,10 +169,43 @@ bool StartProcessInheriting(const std::string& program, const std::vector<std::s
     ::posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         errno = result;
+        if (error != nullptr) {
+            *error = result;
+        }
         return false;
     }
     pid = static_cast<uint32_t>(child);
     return true;
+}
+
+}  // namespace
+
+bool StartProcessInFolder(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, uint32_t& pid, int* error)
+{
+    SpawnOptions options;
+    options.folder = folder;
+    return Spawn(program, arguments, options, pid, error);
+}
+
+bool StartProcessInheriting(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<Handle>& inherited, uint32_t& pid)
+{
+    SpawnOptions options;
+    options.inherited = inherited;
+    options.defaultSignals = true;
+    return Spawn(program, arguments, options, pid, nullptr);
+}
+
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, const std::vector<Handle>& inherited, uint32_t& pid, int* error)
+{
+    SpawnOptions options;
+    options.folder = folder;
+    options.inherited = inherited;
+    options.defaultSignals = true;
+    options.newSession = true;
+    return Spawn(program, arguments, options, pid, error);
 }
 
 bool ListProcessIds(std::vector<uint32_t>& ids, size_t limit)

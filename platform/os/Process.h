@@ -43,6 +43,14 @@ bool StartProcessInFolder(const std::string& program, const std::vector<std::str
 // default action, whatever this process blocks.
 bool StartProcessInheriting(const std::string& program, const std::vector<std::string>& arguments,
                             const std::vector<Handle>& inherited, uint32_t& pid);
+// CreateProcess of a detached program with chosen inherited handles and a current folder (the
+// launcher's start of the game): as StartProcessInheriting, with `folder` as the program's
+// current folder (empty: ours) and in a session of its own (setsid), so that it outlives us
+// and no signal of our terminal reaches it. A folder that cannot be entered or a program that
+// cannot be run fails the start with its error number (in errno, and in `error` when given).
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, const std::vector<Handle>& inherited, uint32_t& pid,
+                          int* error = nullptr);
 // The ids of the processes running on the machine (the numeric entries of /proc), at most
 // `limit` of them. False when the list cannot be read.
 bool ListProcessIds(std::vector<uint32_t>& ids, size_t limit);

@@ -6,6 +6,7 @@
 #include <cpuid.h>
 #endif
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -49,6 +50,24 @@ constexpr uint16_t kChinese = 0x04;
 bool IsUserAnAdmin()
 {
     return ::geteuid() == 0;
+}
+
+std::string GetUserAccountId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::FILE* file = std::fopen(path, "re");
+        if (file == nullptr)
+            continue;
+        char line[128] = {};
+        const bool read = std::fgets(line, sizeof line, file) != nullptr;
+        std::fclose(file);
+        std::string id = read ? line : "";
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' '))
+            id.pop_back();
+        if (!id.empty())
+            return id + "-" + std::to_string(::getuid());
+    }
+    return std::string();
 }
 
 bool GetSystemVersion(uint32_t& major, uint32_t& minor)

@@ -8,6 +8,10 @@ namespace ZEL::os {
 
 // True when the process runs with administrator rights (effective user id 0).
 bool IsUserAnAdmin();
+// The text that names the process's user on this machine, as a security identifier does:
+// the machine id ("/etc/machine-id", else "/var/lib/dbus/machine-id"), "-", and the real user
+// id in decimal. Empty when no machine id can be read.
+std::string GetUserAccountId();
 // The major and minor number of the running kernel's release ("6.1.0-18-amd64" gives 6 and
 // 1). False, both 0, when the release cannot be read.
 bool GetSystemVersion(uint32_t& major, uint32_t& minor);

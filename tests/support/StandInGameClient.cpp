@@ -37,6 +37,16 @@
 //              lines), takes over the hand-over of "--token <block>:<event>" (hexadecimal
 //              descriptor numbers) by signalling the event ("event set" line), ends with 0;
 //              no section, no reporter
+//   launched   what the game does when the launcher starts it (StandInLaunch.cpp): no section,
+//              no reporter; takes "-k <block>:<event>" (the "{credentials}" value: descriptor
+//              numbers it inherited, 8 hexadecimal digits each), maps and decrypts the block
+//              with a reader of its own, registers itself as "vesk" with a window that takes
+//              the realm (WM_USER + 6) and character (WM_USER + 7) messages, signals the event
+//              (not with --no-signal; --no-window: no window, no registration) and runs until
+//              a WM_CLOSE (0x10) message or --run-ms (60 s at most), then ends with
+//              --exit-code (default 0). Everything goes as JSON into --record-file
+//              (arguments, folder, descriptors, the block's size, key and records, "event",
+//              "realm", "character", "messages"), replaced whole at each change
 //
 // --restarted-mode <mode> is the mode used instead of --mode when "--token" is among the
 // arguments (a game the reporter started again). --annotate KEY=VALUE adds a value to the
@@ -82,6 +92,7 @@
 #include "os/ProcFolder.h"
 #include "os/ProcessStatus.h"
 #include "os/SharedMemory.h"
+#include "support/StandInLaunch.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
 
@@ -311,6 +322,9 @@ int main(int argc, char** argv)
     }
     if (mode == "record") {
         RecordStart(arguments);
+    }
+    if (mode == "launched") {
+        End(ZEL::test::RunLaunchedClient(arguments));
     }
     const uint32_t pid = ZEL::os::GetCurrentProcessId();
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskInstaller/engine/CommandLineArguments.h"
-#include "VeskInstaller/engine/DesktopEntry.h"
+#include "text/DesktopEntry.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "VeskInstaller/engine/DesktopEntry.h"
+#include "text/DesktopEntry.h"
 #include "VeskInstaller/engine/InstallerPaths.h"
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"

@@ -1,41 +1,17 @@
 #include "cinder/cinderui/accounts/SeedCipher.h"
 
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "cinder/cinderui/accounts/LegacyCiphers.h"
+
 namespace ZEL {
-namespace {
-
-// The legacy provider's SEED, fetched once into a library context that only this class uses.
-// Kept for the life of the process.
-struct LegacySeed {
-    OSSL_LIB_CTX* library = nullptr;
-    OSSL_PROVIDER* provider = nullptr;
-    EVP_CIPHER* cipher = nullptr;
-};
-
-EVP_CIPHER* SeedEcb()
-{
-    static const LegacySeed seed = [] {
-        LegacySeed loaded;
-        loaded.library = OSSL_LIB_CTX_new();
-        if (loaded.library != nullptr)
-            loaded.provider = OSSL_PROVIDER_load(loaded.library, "legacy");
-        if (loaded.provider != nullptr)
-            loaded.cipher = EVP_CIPHER_fetch(loaded.library, "SEED-ECB", nullptr);
-        return loaded;
-    }();
-    return seed.cipher;
-}
-
-}  // namespace
 
 SeedCipher::SeedCipher(std::string_view key)
 {
-    EVP_CIPHER* cipher = SeedEcb();
+    const EVP_CIPHER* cipher = LegacySeedEcb();
     if (cipher == nullptr)
         return;
     uint8_t keyBytes[kBlockSize] = {};

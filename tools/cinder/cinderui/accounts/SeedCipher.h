@@ -1,8 +1,6 @@
 #pragma once
 // SEED (128-bit blocks and keys), one block at a time without chaining, as the publisher
-// portal encrypts its sign-in data. The cipher lives in OpenSSL's legacy provider, which this
-// class loads explicitly into a library context of its own (the process's default context is
-// left as it is).
+// portal encrypts its sign-in data, with the legacy provider's cipher (LegacyCiphers.h).
 #include <cstdint>
 #include <string_view>
 

@@ -24,8 +24,10 @@ LauncherServices::LauncherServices()
           {kGraphicsLibraries, "libGL.so.1"},
           {kCRuntimeDownloadUrl, "https://support.vesk.example/runtime"},
           {kAuthServerUrl, "https://account.vesk.example"},
+          {kSupportEmail, "support@vesk.example"},
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
+          {kLogArchiveTagConstant, "Lq4vX9rT"},
       }
 {
 }

@@ -25,12 +25,19 @@ public:
     // The maker's account server (https, without a trailing "/"); its "/time" gives the server
     // clock the launcher checks sign-in expiry against.
     static constexpr const char* kAuthServerUrl = "AuthServerUrl";
+    // Where a banned or suspended player is told to write (sign-in error 2003).
+    static constexpr const char* kSupportEmail = "SupportEmail";
 
     // The signing constants agreed with the KPX (25 characters) and Tolva (9 characters)
     // account services, used only inside request signatures and never logged. Empty by
     // default: a build for such an edition names them in its configuration.
     static constexpr const char* kKpxSigningConstant = "KpxSigningConstant";
     static constexpr const char* kTolvaSigningConstant = "TolvaSigningConstant";
+
+    // The 8 characters mixed into the check tag of an uploaded log archive's name, shared with
+    // the log server. No secret (every launcher carries it): it only lets the log server drop
+    // names no launcher made.
+    static constexpr const char* kLogArchiveTagConstant = "LogArchiveTagConstant";
 
     LauncherServices();
 

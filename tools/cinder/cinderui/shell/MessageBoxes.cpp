@@ -1,7 +1,10 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFile>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include <cstdlib>
@@ -99,22 +102,41 @@ std::optional<QMessageBox::StandardButton> ScriptedAnswer(const MessageBoxRecord
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format,
+                                           int minimumWidth)
 {
-    const MessageBoxRecord box{icon, title, text, buttons, defaultButton};
+    return ShowMessageBox(parent, MessageBoxRecord{icon, title, text, buttons, defaultButton, {}}, format,
+                          minimumWidth);
+}
+
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                             int minimumWidth)
+{
+    auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
+    message->setTextFormat(format);
+    if (box.defaultButton != QMessageBox::NoButton)
+        message->setDefaultButton(box.defaultButton);
+    for (auto it = box.buttonTexts.cbegin(); it != box.buttonTexts.cend(); ++it)
+        if (QAbstractButton* button = message->button(it.key()))
+            button->setText(it.value());
+    if (auto* grid = qobject_cast<QGridLayout*>(message->layout()); grid != nullptr && minimumWidth > 0)
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    return message;
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
+                                           int minimumWidth)
+{
     if (const auto answer = ScriptedAnswer(box))
         return *answer;
-    QMessageBox message(icon, title, text, buttons, parent);
-    message.setTextFormat(format);
-    if (defaultButton != QMessageBox::NoButton)
-        message.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(message.exec());
+    return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format, minimumWidth)->exec());
 }
 
 int ExecDialog(QDialog& dialog)
 {
     const MessageBoxRecord box{QMessageBox::NoIcon, dialog.windowTitle(), dialog.objectName(),
-                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
+                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, {}};
     const auto answer = ScriptedAnswer(box);
     if (!answer)
         return dialog.exec();

@@ -8,10 +8,12 @@
 //   written as "\n"), and ZEL_MESSAGE_BOX_ANSWERS may list answers ("Ok", "Yes", "No",
 //   "Cancel", comma-separated), taken in order; without one left a box gets its default button,
 //   else its first one.
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -24,6 +26,8 @@ struct MessageBoxRecord {
     QString text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Texts of buttons that say more than their standard name ("Yes, use P2P").
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
 };
 
 using MessageBoxScript = std::function<QMessageBox::StandardButton(const MessageBoxRecord&)>;
@@ -31,11 +35,18 @@ using MessageBoxScript = std::function<QMessageBox::StandardButton(const Message
 // Installs the in-process script (an empty function removes it).
 void SetMessageBoxScript(MessageBoxScript script);
 
-// Shows a modal box over `parent` (may be null) and returns the button pressed.
+// Shows a modal box over `parent` (may be null) and returns the button pressed. A minimum width
+// above 0 widens the box by a spacer of that many pixels in a last row of its own.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                           Qt::TextFormat format = Qt::AutoText);
+                                           Qt::TextFormat format = Qt::AutoText, int minimumWidth = 0);
+// The same for a box whose buttons carry texts of their own.
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box,
+                                           Qt::TextFormat format = Qt::AutoText, int minimumWidth = 0);
+// The box as ShowMessageBox shows it, not yet shown (for pictures of it).
+std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box,
+                                             Qt::TextFormat format = Qt::AutoText, int minimumWidth = 0);
 
 // Runs a modal dialog (QDialog::exec). Under test the script answers it as a box with the icon
 // None, the dialog's title, its object name as text and the buttons Ok and Cancel (default Ok),

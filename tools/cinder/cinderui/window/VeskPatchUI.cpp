@@ -33,6 +33,7 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
@@ -88,9 +89,11 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
-      m_director(std::make_unique<PatchingDirector>(nullptr))
+      m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
+    InstallLog();
+    SetupReports();
     m_timeManager = new QNetworkAccessManager(this);
     m_configOverrideManager = new QNetworkAccessManager(this);
 
@@ -99,10 +102,12 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_credentialStore = std::make_unique<CredentialStore>();
     RegisterFonts();
     GameAuthResult::RegisterResponseDataMetaType();
+    ConnectRunnerSignals();
 
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
     m_ui->downloadProgress->SetPatchControl(this);
+    m_ui->streamingProgress->SetPatchControl(this);
     m_progressPage = m_ui->downloadProgress;  // until the first version-list run chooses
     m_ui->downloadProgress->hide();
     m_ui->streamingProgress->hide();
@@ -153,8 +158,16 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
 VeskPatchUI::~VeskPatchUI()
 {
+    RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
+    // Tasks still running are told to stop and waited for before the director they use goes.
+    for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (PatchRunnerInterface* runner = AsPatchRunner(task))
+            runner->Cancel(true);
+        task->wait();
+        delete task;
+    }
 }
 
 void VeskPatchUI::InstallRootCertificates()
@@ -248,6 +261,7 @@ void VeskPatchUI::ApplyFontFamily(const QString& family)
 
 bool VeskPatchUI::Start()
 {
+    OpenLogFile();
     m_taskbar = TaskbarFactoryInstance()();
     QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
 
@@ -284,8 +298,8 @@ bool VeskPatchUI::Start()
     ShowHomeScreen();
     // The advertising view shows from the start, not only after a language change or sign-in.
     RefreshAdView();
-    // Without a check the task runner starts a direct sign-in here.
-    (void)StartSelfVersionCheck();
+    if (!StartSelfVersionCheck() && IsDirectSignIn())
+        StartAuthentication(TaskSignIn);
     return true;
 }
 

@@ -8,25 +8,39 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/cinderui/shell/SelfVersionChecker.h"
+#include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/types/PatchResultInfo.h"
+#include "os/Handle.h"
+#include "ErrorReport.h"
 #include "PatchControl.h"
+#include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
 #include "WebRequestSource.h"
 
+class QLineEdit;
+class QFile;
 class QNetworkAccessManager;
+class QProcess;
 class QNetworkReply;
 class QUrl;
 class QSslError;
+class QTimer;
 class TiXmlDocument;
 namespace Ui {
 class veskpatchuiClass;
@@ -38,7 +52,10 @@ struct WindowMessage;
 }
 
 class CredentialStore;
+class PatcherTask;
+class Logger;
 class PatchingDirector;
+class PatchRunnerInterface;
 class TaskbarProgress;
 class VeskSettings;
 class WindowMessageReceiver;
@@ -46,7 +63,12 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchControl, public SelfVersionRecipient, public WebRequestSource {
+class VeskPatchUI : public QWidget,
+                    public PatchRunnerCallbacks,
+                    public AuthTokenRecipient,
+                    public PatchControl,
+                    public SelfVersionRecipient,
+                    public WebRequestSource {
     Q_OBJECT
 
 public:
@@ -134,8 +156,6 @@ public:
     // when this user may not write the updater or the program's folder; false (after the
     // "Self Update Failed" box) when it did not start.
     bool StartSelfUpdater(const char* version);
-    // Whether writing `executable` (when it exists) or into `folder` is refused to this user.
-    static bool NeedsElevation(const std::string& executable, const std::string& folder);
     // Loads the advertising view from the configured address, the language, region and sign-in
     // query (nothing without an address).
     void RefreshAdView();
@@ -143,14 +163,74 @@ public:
     // done, else the play button offers it.
     void ContinueAutoLaunch();
     void PlayFromAutoLaunch();
-    int32_t AutoLaunchRealm() const { return m_realmId; }
-    uint64_t AutoLaunchCharacter() const { return m_characterId; }
     bool AutoLaunch() const { return m_autoLaunch; }
     // What the web views' requests carry.
     QString WebLanguage() const override { return GetLanguage(); }
     int WebPatchAuthentication() const override { return m_depotConfig.PatchAuthentication; }
     std::string WebPatchCookie() const override { return m_signIn.patchCookie; }
     std::string WebDepotUrl() const override { return m_depotConfig.RemoteUrl.c_str(); }
+    // Game launch (VeskPatchUILaunch.cpp).
+    // The play request: checks the sign-in's expiry and starts the client.
+    void LaunchGame();
+    // The step after a successful sign-in.
+    void OnSignedIn();
+    // Writes the credential block for one launch; the mapping's handle, or kNullHandle (the
+    // player was told why).
+    os::Handle WriteCredentialBlock(const QByteArray& firstPayload);
+    bool IsClientRunning() const { return m_clientProcess != os::kNullHandle; }
+    // Tests: the sign-in as the sign-in flow keeps it, and the last run's result.
+    void SetSignInForTest(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
+    void SetLastResultForTest(const PatchResultInfo& result) { m_lastResult = result; }
+    void SetChannelForTest(int pid, uintptr_t mapping)
+    {
+        m_channelPid = pid;
+        m_channelMapping = mapping;
+    }
+    int32_t AutoLaunchRealm() const { return m_realmId; }
+    uint64_t AutoLaunchCharacter() const { return m_characterId; }
+    bool IsWatchingClient() const { return m_clientWatchTimer != nullptr; }
+    // The launcher log (VeskPatchUILog.cpp): "veskpatch.0.log" in the current folder (the
+    // installation's) for this run or task, with the ten before it as 1 to 10. The constructor
+    // installs a Logger that sends every line of the process logger here too.
+    class Logger;
+    static QString LogFileName(int number);
+    // Closes the log, shifts the older ones up by one (dropping number 10) and opens a new one;
+    // without one (a folder that cannot be written) lines are dropped.
+    void OpenLogFile();
+    bool HasLogFile() const;
+    // Any thread: emits signal_addLog, which writes the line on the window's thread.
+    void AddLog(int priority, const char* text);
+    // The first line of priority 5 or more since ClearFirstError (a task's start).
+    QString FirstError() const;
+    void ClearFirstError();
+
+    // Outcome reports (VeskPatchUIReport.cpp): every outcome shown to the player is logged,
+    // reported to each "ReportingUrl" and, for failures, followed by the log archive.
+    void ReportError(ErrorReport report);
+    void ReportNotice(ErrorReport report);
+    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int code, bool showBox)
+    {
+        ReportError(ErrorReport{title, text, result, code, showBox});
+    }
+    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code)
+    {
+        ReportNotice(ErrorReport{title, text, result, code, false});
+    }
+    void SendPatchReport(const PatchResultInfo& result, int code);
+    // Codes from 1000 on but 2001 (a wrong password) send the logs too.
+    static bool ShouldUploadLogs(int code);
+    // The report's address: the reporting address with the outcome's query items.
+    QUrl ReportUrl(const QString& address, const PatchResultInfo& result, int code) const;
+    // "<user>_<code>_<target version>_<seconds>_<tag>.zip", the tag naming the rest with the log
+    // server's constant ("LogArchiveTagConstant" of the services table).
+    static QString LogArchiveName(const QString& user, int code, const QString& targetVersion, qint64 seconds,
+                                  const std::string& constant);
+    // The run's versions and progress, reported with each outcome (the task runner sets them).
+    void SetTargetVersion(const zel::string& version) { m_targetVersion = version; }
+    void SetLocalVersion(const zel::string& version) { m_localVersion = version; }
+    void SetLastProgressPercent(int hundredths) { m_lastProgressPercent = hundredths; }
+    void SetLoginName(const QByteArray& name) { m_loginName = name; }
+    void SetSignIn(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
 
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
@@ -176,16 +256,149 @@ public:
     using TaskbarFactory = std::function<std::unique_ptr<TaskbarProgress>()>;
     static void SetTaskbarFactory(TaskbarFactory factory);
 
+    // ---- Tasks, patch runs and their callbacks (VeskPatchUITasks.cpp) ----
+    // The kinds of background task; at most one runs at a time (6 is not used).
+    enum TaskType : int {
+        TaskNone = 0,
+        TaskVersions = 1,
+        TaskVersionsForPlay = 2,
+        TaskPatch = 3,
+        TaskSignIn = 4,
+        TaskSelfVersion = 5,
+        TaskPatchForPlay = 7
+    };
+    // Makes every patch runner of the window over its director (tests install scripted ones);
+    // the object must implement PatchRunnerInterface. By default the real PatchRunner.
+    using PatchRunnerFactory = std::function<PatcherTask*(PatchingDirector*)>;
+    static void SetPatchRunnerFactory(PatchRunnerFactory factory);
+    // Installs (or, with type 0 and no task, clears) the running task and starts its thread.
+    void SetRunningTask(int type, PatcherTask* task);
+    int TaskTypeRunning() const { return m_taskType; }
+    PatcherTask* RunningTask() const { return m_task; }
+    // The four depot and version boxes together.
+    void SetSelectorsEnabled(bool enabled);
+    // A version-list run (type 1 or 2) for the depot of the current combo_patches entry.
+    void CheckVersions(int taskType);
+    void StartVersionList(int taskType, const PatchDepotConfig& config);
+    void StartPatch(int taskType, bool fullRepair, bool recovery);
+    // Deletes the local manifest and patches with full repair and recovery.
+    void BeginRecovery();
+    // The list handed to each runner, from the sign-in result.
+    std::vector<std::string> RunnerStringList() const;
+
+    // One line of the versions file: the label shown, the version, the folder of the version
+    // to remove, and the release notes' address.
+    struct VersionRow {
+        std::string label;
+        std::string version;
+        std::string oldVersionFolder;
+        std::string releaseNotes;
+    };
+    const std::vector<VersionRow>& VersionRows() const { return m_versionRows; }
+    const std::string& TargetVersion() const { return m_selectedVersion.version; }
+    std::string LocalVersion() const { return m_localVersion.c_str(); }
+    bool UpdateNeeded() const { return m_updateNeeded; }
+    bool ElevationNeeded() const { return m_elevationNeeded; }
+    int Phase() const { return m_phase; }
+    QProcess* DeviceScout() const { return m_deviceScout; }
+    // Makes the version list's results current: rows, combo_versions, play or update state.
+    void ApplyVersionList();
+    // Whether the local manifest's version differs from the target (or cannot be read).
+    bool NeedsUpdate();
+    bool NeedsStreamingUpdate();
+    // Whether patching needs rights this process lacks: the executable (when it exists) or the
+    // folder refuses writing.
+    static bool NeedsElevation(const char* executable, const char* folder);
+
+    // The runner's callbacks (on its thread): each becomes a queued signal.
+    void OnLog(const char* text) override;
+    void OnError(const char* text) override;
+    void OnProgress(ProgressInfo& info) override;
+    bool OnData(const DownloadListEntry& entry, uint64_t offset, const void* data, size_t count) override;
+    void OnRequestSucceeded(const DownloadListEntry& entry) override;
+    void OnRequestFailed(const DownloadListEntry& entry) override;
+    void OnLowDiskSpace(uint64_t required, uint64_t available) override;
+    void OnPhase(int32_t phase) override;
+    void OnPatchFinished(PatchResultInfo& result) override;
+    void OnVersionsBegin() override;
+    void OnVersion(const char* first, const char* second, const char* third, const char* fourth) override;
+    void OnVersionsEnd(int32_t result) override;
+    void OnChannelCreated(uint32_t workerPid, uint32_t mappingHandle) override;
+    void OnPakDownloadsComplete() override;
+    void OnPakDownloadsThrottled(bool forced) override;
+    void OnPakDownloadsUnthrottled() override;
+    void OnDisplayPeerToPeerPrompt() override;
+
+    // The phase from which the game may start while a streaming run goes on.
+    static constexpr int kPhaseGameMayStart = 11;
+    // Forgets the sign-in: login name, result, password and code fields.
+    void ClearSignIn();
+
+    // ---- Sign-in (VeskPatchUISignIn.cpp) ----
+    // Runs the depot's back end as a sign-in task (every caller passes TaskSignIn).
+    void StartAuthentication(int taskType);
+    // On the sign-in task's thread: hands the result to the GUI thread.
+    void ReceiveAuthToken(GameAuthResult::ResponseData token, int result) override;
+    // The guest sign-in's depot, with its commerce address.
+    bool IsCurrentAuthModeDelayed(std::string* commerceUrl) const;
+    // Who this player is on this machine, for the guest account.
+    static std::string GetAnonymousAccountId();
+
+    // The clock of the progress throttle, in milliseconds (tests set their own).
+    using MillisecondClock = std::function<qint64()>;
+    static void SetProgressClock(MillisecondClock clock);
+
 signals:
     void signal_selfVersion(QString version, int result);
+    // The runner's callbacks, queued to the GUI thread (signal_newVersions blocks the runner
+    // until its slot has run).
+    void signal_setProgress(ProgressInfo progress);
+    void signal_patchFinished(PatchResultInfo result);
+    void signal_channelCreated(int pid, void* mapping);
+    void signal_pakDownloadsComplete();
+    void signal_pakDownloadsThrottled(bool forced);
+    void signal_pakDownloadsUnthrottled();
+    void signal_displayPeerToPeerPrompt();
+    void signal_newVersions(int result);
+    void signal_setPhase(int p);
+    void signal_lowDiskSpace(qint64 required, qint64 available);
+    void signal_authToken(GameAuthResult::ResponseData token, int result);
+    void signal_addLog(int priority, QString msg);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
 
 public slots:
     void SetupCurrentPatchUI();
+    // Writes "[server time] message" to the log file (any thread, serialised).
+    void slot_addLog(int priority, QString msg);
+    void slot_patchResultReported(QNetworkReply* reply);
+    // PUTs the archive to each address.
+    void logArchiveReadyForUpload(const QStringList uploadUrls, QByteArray contents);
 
 private slots:
+    void taskThreadFinished();
+    void slot_setProgress(ProgressInfo progress);
+    void slot_setPhase(int p);
+    void slot_channelCreated(int pid, void* mapping);
+    void slot_pakDownloadsComplete();
+    void slot_pakDownloadsThrottled(bool forced);
+    void slot_pakDownloadsUnthrottled();
+    void slot_displayPeerToPeerPrompt();
+    void slot_newVersions(int result);
+    void slot_lowDiskSpace(qint64 required, qint64 available);
+    void slot_deviceScoutFinished();
+    void on_recoverButton_clicked();
+    void on_combo_versions_currentIndexChanged(int);
+    void slot_authToken(GameAuthResult::ResponseData token, int result);
+    void on_loginButton_clicked();
+    void on_password_returnPressed();
+    void on_secondFactor_returnPressed();
+    void on_password_textEdited(const QString&);
+    void on_secondFactor_textEdited(const QString&);
+    void on_checkBoxEnableP2P_stateChanged(int);
+    void on_anonPage1_clicked();
+    void on_anonPage2_clicked();
     void on_closeButton_clicked();
     void on_minimizeButton_clicked();
     void on_backSettingsButton_clicked();
@@ -211,6 +424,7 @@ private slots:
     void refreshWebUrl() {}
     void refreshStatusUrl() {}
     void on_launchRATButton_clicked();
+    void slot_checkClientProcess();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -227,9 +441,14 @@ private:
     int SelectInitialDepot(const QString& region);
     // Whether the depot's back end sends this player to the depot's delayed-auth depot.
     static bool UseAlternateDepot(const PatchDepotConfig& depot);
-    bool IsClientRunning() const { return false; }
     // Tells a running patch run to cancel; true when one was told.
-    bool CancelPatchRun() { return false; }
+    bool CancelPatchRun();
+    void ConnectRunnerSignals();
+    void StartDeviceScout();
+    void OnSignInSucceeded();
+    void OnSignInRefused(const QString& title, const QString& message);
+    // Shows the error balloon at the field (replacing the one of tipId), clears the code.
+    void ShowSignInBalloon(QLineEdit* field, int& tipId, const QString& text);
     void LogShadowedDepots() const;
     void ApplyConfigOverrideDepot(const class TiXmlElement* element);
     void RequestConfigOverride(const QString& url);
@@ -242,13 +461,37 @@ private:
     int64_t OnWindowMessage(const os::WindowMessage& message);
     void SetupWebViews();
 
+    // Game launch (VeskPatchUILaunch.cpp).
+    void LaunchClient();
+    void LaunchClient(const GameAuthResult::ResponseData& signIn);
+    // Starts "Executable" detached in its folder with the block and the event inherited; true
+    // when it runs, then watched.
+    bool StartClient(const QStringList& arguments);
+    void BuildClientCommandLine(QStringList& arguments, os::Handle block, const std::string& selectionServers);
+    QString AuthDllPath() const;
+    QString AuthAreaId() const;
+    int ExpansionLevel() const;
+    void WatchClientProcess(uint32_t pid);
+    void CheckStreamingClient();
+    void CloseWhenClientReady();
+    // The client has ended: reaps it, closes its handle and stops the watch.
+    void ForgetClient();
+    // Throttles or unthrottles a running streaming worker while the game plays.
+    void SetRunnerThrottled(bool throttled);
+    // Closes this process's copies of the block and the event once the client has them.
+    void CloseCredentialHandles();
+    // The game's menu entry for the desktop (the result does not matter to the launch).
+    void RegisterGameEntry() const;
+    // The stored social sign-ins that go into the block, any order (none until the social
+    // sign-in screen keeps them).
+    std::vector<struct SocialCredential> StoredSocialCredentials() const;
+
     std::unique_ptr<Ui::veskpatchuiClass> m_ui;
     std::unique_ptr<VeskSettings> m_settings;
     std::unique_ptr<PatchingDirector> m_director;
     std::unique_ptr<CredentialStore> m_credentialStore;
     std::unique_ptr<WindowMessageReceiver> m_messages;
     std::unique_ptr<TaskbarProgress> m_taskbar;
-    std::unique_ptr<SelfVersionChecker> m_selfVersionCheck;
     ProgressNotification* m_progressPage = nullptr;  // one of the form's pages: not owned
     QNetworkAccessManager* m_timeManager = nullptr;
     QNetworkAccessManager* m_configOverrideManager = nullptr;
@@ -272,20 +515,57 @@ private:
     PatchDepotConfigs m_depots;
     std::vector<std::string> m_hosts;
 
-    int m_taskType = 0;  // no background task yet
-    bool m_cancelRequested = false;
+    int m_taskType = TaskNone;
+    PatcherTask* m_task = nullptr;  // the window's child; released once its thread has finished
+    uint32_t m_taskSerial = 0;
+    int m_phase = 0;
+    // The progress throttle's clocks (with m_lastProgressPercent), written on the runner's
+    // thread while a run goes on; -1: never.
+    qint64 m_lastProgressSignal = -1;
+    qint64 m_lastProgressLog = -1;
+    std::vector<VersionRow> m_incomingVersionRows;  // filled on the runner's thread
+    std::vector<VersionRow> m_versionRows;
+    VersionRow m_selectedVersion;
+    int m_selectedVersionIndex = 0;
+    bool m_updateNeeded = false;
+    bool m_elevationNeeded = false;
+    QProcess* m_deviceScout = nullptr;
+    int m_passwordTipId = 0;  // the error balloons of the sign-in, 0 when none
+    int m_codeTipId = 0;
+    std::atomic<bool> m_cancelRequested{false};  // read by progress callbacks on the runner's thread
     bool m_closeWhenIdle = false;
     bool m_simpleMode = false;
     bool m_noUpdate = false;
     bool m_autoLaunch = false;
     int32_t m_realmId = 0;
     uint64_t m_characterId = 0;
-    qint64 m_serverTimeOffset = 0;
+    std::atomic<qint64> m_serverTimeOffset{0};  // read by lines logged on any thread
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
     bool m_dragging = false;
     QPoint m_dragOffset;
+
+    // Game launch.
+    os::Handle m_clientProcess = os::kNullHandle;
+    QTimer* m_clientWatchTimer = nullptr;
+    os::Handle m_credentialBlock = os::kNullHandle;
+    os::Handle m_credentialEvent = os::kNullHandle;
+    PatchResultInfo m_lastResult;
+    void InstallLog();
+    void RemoveLog();
+    void SetupReports();
+
+    // The launcher log: one lock for the file, its rotation and the first error, since any
+    // thread may log while the window's thread opens the next file.
+    mutable std::mutex m_logLock;
+    std::unique_ptr<QFile> m_logFile;
+    QString m_firstError;
+    ZEL::Logger* m_logger = nullptr;  // the adapter installed as the process logger (owned there)
+    // What the reports carry of the run.
+    zel::string m_targetVersion;
+    zel::string m_localVersion;
+    int m_lastProgressPercent = -1;  // hundredths of a percent; -1 before any result
 };
 
 }  // namespace ZEL

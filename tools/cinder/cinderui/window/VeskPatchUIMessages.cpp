@@ -79,7 +79,7 @@ void VeskPatchUI::PlayFromAutoLaunch()
         Play();
         return;
     }
-    // The version list for the play (the task runner's) follows here.
+    CheckVersions(TaskVersionsForPlay);
 }
 
 void VeskPatchUI::on_launchRATButton_clicked()

@@ -4,14 +4,11 @@
 #include <QFileInfo>
 #include <QRegExp>
 
-#include <cerrno>
-
 #include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "os/Elevation.h"
-#include "os/FileSystem.h"
 #include "os/Process.h"
 #include "text/Logger.h"
 
@@ -27,12 +24,10 @@ bool VeskPatchUI::StartSelfVersionCheck()
 {
     if (m_patcherVersionUrl.empty() || GetBuildChangelist() == QLatin1String("local") || m_noUpdate)
         return false;
-    if (m_selfVersionCheck && m_selfVersionCheck->isRunning())
-        return false;
-    m_selfVersionCheck = std::make_unique<SelfVersionChecker>();
-    m_selfVersionCheck->SetUrl(m_patcherVersionUrl.c_str());
-    m_selfVersionCheck->SetRecipient(this);
-    m_selfVersionCheck->start();
+    auto* checker = new SelfVersionChecker();
+    checker->SetUrl(m_patcherVersionUrl.c_str());
+    checker->SetRecipient(this);
+    SetRunningTask(TaskSelfVersion, checker);
     return true;
 }
 
@@ -59,22 +54,18 @@ void VeskPatchUI::slot_selfVersion(QString version, int)
                    ? kUpdate
                    : kQuit;
     }
-    if (next == kGoOn) {
-        // The task runner's sign-in (for a direct sign-in) or version list follows here.
-        return;
-    }
     if (next == kUpdate)
         (void)StartSelfUpdater(remote.toLatin1().constData());
-    close();
-}
-
-bool VeskPatchUI::NeedsElevation(const std::string& executable, const std::string& folder)
-{
-    const QFileInfo file(QString::fromStdString(executable));
-    if (file.exists() && !file.isWritable())
-        return true;
-    const int error = os::CheckFolderWriteAccess(folder.c_str());
-    return error == EACCES || error == EPERM || error == EROFS;
+    SetRunningTask(TaskNone, nullptr);
+    if (next != kGoOn) {
+        close();
+        return;
+    }
+    // An unreachable or malformed version server never stops the launcher.
+    if (IsDirectSignIn())
+        StartAuthentication(TaskSignIn);
+    else
+        CheckVersions(TaskVersions);
 }
 
 bool VeskPatchUI::StartSelfUpdater(const char* version)
@@ -83,7 +74,7 @@ bool VeskPatchUI::StartSelfUpdater(const char* version)
     // Relative to the installation, the current folder.
     const std::string program = QFileInfo(QString::fromStdString(m_selfUpdateExe)).absoluteFilePath().toStdString();
     const bool elevate =
-        NeedsElevation(m_selfUpdateExe, QCoreApplication::applicationDirPath().toStdString());
+        NeedsElevation(m_selfUpdateExe.c_str(), QCoreApplication::applicationDirPath().toUtf8().constData());
     bool started = false;
     if (elevate) {
         os::ElevatedProcess process;

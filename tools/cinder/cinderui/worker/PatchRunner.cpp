@@ -377,7 +377,7 @@ bool PatchRunner::SendCommandLocked(uint32_t command, const char* payload)
     return m_channel->Send(writer.GetData(), writer.GetSize());
 }
 
-void PatchRunner::Cancel()
+void PatchRunner::Cancel(bool)
 {
     // Under the send lock, so that the runner's thread, which sends a cancel after the options
     // record when the flag is set, sees either the flag or a cancel already sent.
@@ -407,12 +407,12 @@ void PatchRunner::Unthrottle()
     SendCommand(kCommandUnthrottle, nullptr, false);
 }
 
-void PatchRunner::AcceptPeerToPeerTerms()
+void PatchRunner::AcceptPeerToPeer()
 {
     SendCommand(kCommandAcceptPeerToPeer, nullptr, true);
 }
 
-void PatchRunner::DeclinePeerToPeerTerms()
+void PatchRunner::DeclinePeerToPeer()
 {
     SendCommand(kCommandDeclinePeerToPeer, nullptr, true);
 }

@@ -14,7 +14,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/cinderui/worker/PatcherTask.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
@@ -29,12 +31,10 @@ class PatchRunnerCallbacks;
 class SharedMemoryChannel;
 struct PatchOptions;
 
-class PatchRunner : public PatcherTask {
+class PatchRunner : public PatcherTask, public PatchRunnerInterface {
     Q_OBJECT
 
 public:
-    enum Mode : int32_t { kModeVersions = 1, kModePatch = 2 };
-
     // How long the runner waits for a worker to connect, by default; through the elevation
     // helper the player may first have to answer its prompt.
     static constexpr double kConnectTimeLimit = 60.0;
@@ -48,12 +48,15 @@ public:
     explicit PatchRunner(PatchingDirector* director);
     ~PatchRunner() override;
 
-    void SetMode(int32_t mode) { m_mode = mode; }
-    void SetUpdateNeeded(bool needed) { m_updateNeeded = needed; }
-    void SetElevationNeeded(bool needed) { m_elevationNeeded = needed; }
-    void SetDepotConfig(const PatchDepotConfig& depot) { m_depot = depot; }
-    void SetRecovery(bool recovery) { m_recovery = recovery; }
-    PatchingDirector* GetDirector() const { return m_director; }
+    void SetMode(int32_t mode) override { m_mode = mode; }
+    void SetUpdateNeeded(bool needed) override { m_updateNeeded = needed; }
+    void SetElevate(bool elevate) override { m_elevationNeeded = elevate; }
+    void SetDepotConfig(const PatchDepotConfig& depot) override { m_depot = depot; }
+    void SetRecovery(bool recovery) override { m_recovery = recovery; }
+    // Kept for the run; the options record has no field for it, so the worker does not get it.
+    void SetStringList(const std::vector<std::string>& list) override { m_stringList = list; }
+    const std::vector<std::string>& GetStringList() const { return m_stringList; }
+    PatchingDirector* GetDirector() const override { return m_director; }
 
     // The program started as the worker; empty (the default) is the running program itself.
     void SetWorkerProgram(const std::string& path) { m_workerProgram = path; }
@@ -70,13 +73,13 @@ public:
     // Commands to the worker, from the window's thread. Cancel always marks the run cancelled;
     // it and the next five are sent only while not cancelled and a worker is connected; the
     // peer-to-peer answers whenever a worker is connected.
-    void Cancel();
-    void Pause();
-    void Resume();
-    void Throttle();
-    void Unthrottle();
-    void AcceptPeerToPeerTerms();
-    void DeclinePeerToPeerTerms();
+    void Cancel(bool wait = false) override;
+    void Pause() override;
+    void Resume() override;
+    void Throttle() override;
+    void Unthrottle() override;
+    void AcceptPeerToPeer() override;
+    void DeclinePeerToPeer() override;
     bool IsCancelled() const { return m_cancelled; }
 
     // The options record the runner sends: the depot, the director's values and its own flags.
@@ -84,7 +87,7 @@ public:
 
 public slots:
     // A new sign-in: sends the cookie (ASCII) as command 2; the token is not needed.
-    void UpdateAuthToken(QString token, QString cookie);
+    void UpdateAuthToken(QString token, QString cookie) override;
 
 protected:
     void run() override;
@@ -115,6 +118,7 @@ private:
     PatchingDirector* m_director;
     PatchDepotConfig m_depot;
     bool m_recovery = false;
+    std::vector<std::string> m_stringList;
     bool m_updateNeeded = false;
     bool m_elevationNeeded = false;
     std::atomic<bool> m_cancelled{false};

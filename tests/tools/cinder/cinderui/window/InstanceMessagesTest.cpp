@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/window/RatTicket.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/worker/PatcherTask.h"
 #include "ipc/InstanceRegistry.h"
 #include "os/Process.h"
 #include "os/WindowMessage.h"
@@ -89,6 +91,36 @@ TEST_F(InstanceMessagesTest, AnAutoLaunchReachesTheRunningLauncher)
     EXPECT_EQ(5, window->AutoLaunchRealm());
     EXPECT_EQ((uint64_t{1} << 32) + 7, window->AutoLaunchCharacter());
     EXPECT_TRUE(window->AutoLaunch());
+}
+
+// A run that waits until the test lets it end, so that the running task can be looked at.
+class HeldRun : public PatcherTask {
+public:
+    std::atomic<bool> release{false};
+
+protected:
+    void run() override
+    {
+        while (!release)
+            QThread::msleep(5);
+    }
+};
+
+// With no sign-in needed, the request goes on to the version list for the play.
+TEST_F(InstanceMessagesTest, WithoutASignInTheVersionListForThePlayStarts)
+{
+    HeldRun* run = nullptr;
+    VeskPatchUI::SetPatchRunnerFactory([&run](PatchingDirector*) { return run = new HeldRun(); });
+    auto window = StartLauncher("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
+                                "</Live></Depots></Config>");
+    ASSERT_EQ(0, RunWhileServing({ZEL_VESKPATCH, "-autolaunch", "5", "7"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run != nullptr; }, kSeconds * 1000));
+    EXPECT_EQ(VeskPatchUI::TaskVersionsForPlay, window->TaskTypeRunning());
+    EXPECT_TRUE(window->AutoLaunch());
+    if (run)
+        run->release = true;
+    VeskPatchUI::SetPatchRunnerFactory(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->TaskTypeRunning() == 0; }, kSeconds * 1000));
 }
 
 TEST_F(InstanceMessagesTest, ARunningGameIsAskedFirst)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,16 +14,28 @@
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/worker/PatcherTask.h"
+#include "cinder/net/SettingsPaths.h"
 #include "support/ChildProcess.h"
 #include "support/TestServer.h"
 
 namespace ZEL {
 namespace {
 
+// A version-list run that ends at once: the flow after the check got that far.
+class EmptyRun : public PatcherTask {
+protected:
+    void run() override {}
+};
+
 class SelfUpdateTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        VeskPatchUI::SetPatchRunnerFactory([this](PatchingDirector*) {
+            ++m_versionRuns;
+            return new EmptyRun();
+        });
         m_root.Write("index.html", "");
         SetMessageBoxScript([this](const MessageBoxRecord& box) {
             m_boxes.push_back(box.title.toStdString() + "|" + box.text.toStdString());
@@ -34,17 +47,24 @@ protected:
         m_helper = m_folder.Write("helper", "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.args\"\nexec \"$@\"\n");
         for (const std::string& script : {m_updater, m_helper})
             std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        m_environment.Folder().Write("config/VESK/veskpatch.cfg",
-                                     "[Patcher]\nRegion=us\nElevationHelper=" + m_helper + "\n");
+        QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Region", "us");
     }
-    void TearDown() override { SetMessageBoxScript(nullptr); }
+    void TearDown() override
+    {
+        SetMessageBoxScript(nullptr);
+        VeskPatchUI::SetPatchRunnerFactory(nullptr);
+    }
 
     std::unique_ptr<VeskPatchUI> MakeWindow()
     {
+        SetSettingsDirectoryName(QStringLiteral("VESK"));  // where every launcher starts
         auto window = std::make_unique<VeskPatchUI>();
         window->ApplySettings();
         window->ParsePatchConfig(test::kDepotsDocument);
         window->SetSelfUpdateExe(m_updater);
+        EXPECT_TRUE(window->Start());  // no version address yet: no check at start
+        // In the settings of the depot's folder, where the launcher now reads them.
+        QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/ElevationHelper", QString::fromStdString(m_helper));
         return window;
     }
     // Runs the check of `url` to its end: the text and outcome the window received.
@@ -72,6 +92,7 @@ protected:
     std::string m_helper;
     std::vector<std::string> m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    int m_versionRuns = 0;
 };
 
 TEST_F(SelfUpdateTest, TheServersVersionDecides)
@@ -105,6 +126,7 @@ TEST_F(SelfUpdateTest, TheServersVersionDecides)
         SCOPED_TRACE(row.name);
         std::filesystem::remove(m_updater + ".args");
         m_boxes.clear();
+        m_versionRuns = 0;
         m_answer = row.answer;
         m_server.Clear();
         std::string url = "http://127.0.0.1:" + std::to_string(test::TestServer::ClosedPort()) + "/version.txt";
@@ -119,6 +141,8 @@ TEST_F(SelfUpdateTest, TheServersVersionDecides)
         EXPECT_EQ(row.text, text);
         EXPECT_EQ(row.boxes, m_boxes);
         EXPECT_EQ(row.closed, !window->isVisible());
+        // Unless the launcher closes, the version list follows (the depot needs no direct sign-in).
+        EXPECT_EQ(row.closed ? 0 : 1, m_versionRuns);
         // The updater is started detached: its note comes when it has run.
         if (row.updaterArguments != "(none)")
             EXPECT_TRUE(QTest::qWaitFor([&] { return Read(m_updater + ".args") == row.updaterArguments; }, 30000));
@@ -147,9 +171,9 @@ TEST_F(SelfUpdateTest, AnUnwritableUpdaterStartsThroughTheElevationHelper)
 {
     std::filesystem::permissions(m_updater, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     bool immutable = false;
-    if (VeskPatchUI::NeedsElevation(m_updater, m_folder.Path().string()) == false) {
+    if (VeskPatchUI::NeedsElevation(m_updater.c_str(), m_folder.Path().c_str()) == false) {
         immutable = test::RunProgram({"/usr/bin/chattr", "+i", m_updater}, 30).exitCode == 0;
-        if (!immutable || !VeskPatchUI::NeedsElevation(m_updater, m_folder.Path().string()))
+        if (!immutable || !VeskPatchUI::NeedsElevation(m_updater.c_str(), m_folder.Path().c_str()))
             GTEST_SKIP() << "no way to make a file unwritable for this user here";
     }
     auto window = MakeWindow();

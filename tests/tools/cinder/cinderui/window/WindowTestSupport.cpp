@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <QDir>
+
 #include <filesystem>
 
 #include "cinder/cinderui/window/VeskTooltip.h"
@@ -84,12 +86,17 @@ WindowEnvironment::WindowEnvironment()
     m_environment.Set("ZEL_MESSAGE_BOX_LOG", (m_folder.Path() / "boxes.log").string());
     SetSettingsDirectoryName(QStringLiteral("VESK"));
     VeskTooltip::Instance()->Reset();
+    // The launcher writes its logs into the current folder, its installation's.
+    m_previousFolder = QDir::currentPath();
+    std::filesystem::create_directories(m_folder.Path() / "install");
+    QDir::setCurrent(QString::fromStdString((m_folder.Path() / "install").string()));
 }
 
 WindowEnvironment::~WindowEnvironment()
 {
     VeskTooltip::Instance()->Reset();
     SetSettingsDirectoryName(QStringLiteral("VESK"));
+    QDir::setCurrent(m_previousFolder);
 }
 
 std::string WindowEnvironment::PatcherConfig() const

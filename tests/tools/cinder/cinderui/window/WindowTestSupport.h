@@ -32,7 +32,8 @@ public:
     std::vector<bool> urgent;
 };
 
-// A settings folder of the test's own (XDG_CONFIG_HOME) and the application.
+// A settings folder of the test's own (XDG_CONFIG_HOME), an installation folder as the current
+// folder (where the launcher writes its logs), and the application.
 class WindowEnvironment {
 public:
     WindowEnvironment();
@@ -44,6 +45,7 @@ public:
 private:
     TempFolder m_folder;
     ScopedEnvironment m_environment;
+    QString m_previousFolder;
 };
 
 }  // namespace ZEL::test

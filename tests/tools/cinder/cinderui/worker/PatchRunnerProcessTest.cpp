@@ -200,7 +200,7 @@ TEST_F(PatchRunnerProcessTest, ElevatedWorkerUsesTheInstallationsConfiguration)
     std::swap(depot, launcherDepot);
     Run([&](PatchRunner& runner) {
         runner.SetWorkerProgram(program);
-        runner.SetElevationNeeded(true);
+        runner.SetElevate(true);
     });
     std::swap(depot, launcherDepot);
     ASSERT_EQ(callbacks.results.size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(PatchRunnerProcessTest, ElevatedWorkerUsesTheInstallationsConfiguration)
     callbacks = RecordingRunnerCallbacks();
     Run([&](PatchRunner& runner) {
         runner.SetWorkerProgram(program);
-        runner.SetElevationNeeded(true);
+        runner.SetElevate(true);
     });
     ASSERT_EQ(callbacks.results.size(), 1u);
     EXPECT_EQ(callbacks.results[0].resultCode, 10) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
@@ -282,7 +282,7 @@ const FailureRow kFailureRows[] = {
      202, "start error 259"},
     {"ElevationDeclined", false,
      [](auto&, PatchRunner& r) {
-         r.SetElevationNeeded(true);
+         r.SetElevate(true);
          r.SetElevationHelper(std::string(ZEL_HELPER_REFUSES));
      },
      205, nullptr},
@@ -375,7 +375,7 @@ TEST_F(PatchRunnerProcessTest, CommandsNeverGoBeforeTheOptions)
 TEST_F(PatchRunnerProcessTest, ElevatedRunWithoutUpdateNeedsNoWorker)
 {
     Run([](PatchRunner& runner) {
-        runner.SetElevationNeeded(true);
+        runner.SetElevate(true);
         runner.SetUpdateNeeded(false);
     });
     EXPECT_EQ(workerPid, 0u);

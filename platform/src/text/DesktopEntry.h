@@ -1,5 +1,5 @@
 #pragma once
-// The shortcuts of the installer as freedesktop desktop entries (".desktop" files, UTF-8): a
+// Shortcuts and menu entries as freedesktop desktop entries (".desktop" files, UTF-8): a
 // program entry that starts one file, and a link entry that opens a web address. Pure text:
 // the caller writes the file.
 #include <string>

@@ -1,4 +1,4 @@
-#include "VeskInstaller/engine/DesktopEntry.h"
+#include "text/DesktopEntry.h"
 
 namespace ZEL {
 
