@@ -95,6 +95,7 @@ TEST_F(RegionSelectionTest, AKnownRegionOnlyGetsItsBalloonOnce)
 {
     QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Language", "English");
     QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Region", "ko");
+    QSettings(PatcherConfigPath(), QSettings::IniFormat).remove("Tooltips");
     // One settings folder throughout: the balloon's key is kept where the launcher starts.
     const char document[] = "<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory></Live>"
                             "</Depots></Config>";

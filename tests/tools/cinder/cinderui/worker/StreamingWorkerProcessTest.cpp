@@ -51,7 +51,7 @@ public:
     {
         ++prompts;
         if (runner != nullptr)
-            runner->AcceptPeerToPeerTerms();
+            runner->AcceptPeerToPeer();
     }
 
     std::function<void(uint32_t, uint32_t)> onChannel;
