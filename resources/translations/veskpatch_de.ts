@@ -130,4 +130,140 @@
         <translation>Fehler!</translation>
     </message>
 </context>
+<context>
+    <name>SettingsUI</name>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <comment>Change Language</comment>
+        <translation>Möchten Sie die Sprache wirklich ändern?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <translation>Möchten Sie die Sprache wirklich ändern?</translation>
+    </message>
+    <message>
+        <source>Change Language?</source>
+        <translation>Sprache ändern?</translation>
+    </message>
+    <message>
+        <source>Reset Settings?</source>
+        <translation>Einstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>Are you sure you would like to reset all of your settings?</source>
+        <translation>Möchten Sie wirklich alle Einstellungen zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>Apply Changes?</source>
+        <translation>Änderungen übernehmen?</translation>
+    </message>
+    <message>
+        <source>You've made changes to the settings without saving. Would you like to apply these settings?</source>
+        <translation>Sie haben Einstellungen geändert, ohne sie zu speichern. Möchten Sie diese Einstellungen übernehmen?</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Französisch</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Fullscreen</source>
+        <comment>Window Select ComboItem</comment>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>Windowed</source>
+        <comment>Window Select ComboItem</comment>
+        <translation>Fenster</translation>
+    </message>
+</context>
+<context>
+    <name>settingsuiClass</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>SETTINGS</source>
+        <translation>EINSTELLUNGEN</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>Region:</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Audio Language:</source>
+        <translation>Audiosprache:</translation>
+    </message>
+    <message>
+        <source>Window Mode:</source>
+        <translation>Fenstermodus:</translation>
+    </message>
+    <message>
+        <source>Peer-to-peer:</source>
+        <translation>Peer-to-Peer:</translation>
+    </message>
+    <message>
+        <source>Use peer-to-peer downloads</source>
+        <translation>P2P-Downloads nutzen</translation>
+    </message>
+    <message>
+        <source>Use direct downloads only</source>
+        <translation>Nur direkte Downloads</translation>
+    </message>
+    <message>
+        <source>Streaming Mode:</source>
+        <translation>Streaming-Modus:</translation>
+    </message>
+    <message>
+        <source>Download Speed:</source>
+        <translation>Download-Geschwindigkeit:</translation>
+    </message>
+    <message>
+        <source>Expansion Pack:</source>
+        <translation>Erweiterung:</translation>
+    </message>
+    <message>
+        <source>Vesk Settings:</source>
+        <translation>Vesk-Optionen:</translation>
+    </message>
+    <message>
+        <source>RESET ALL</source>
+        <translation>ALLES ZURÜCKSETZEN</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>ZURÜCK</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>SPEICHERN</translation>
+    </message>
+</context>
+<context>
+    <name>RegionSelectDialog</name>
+    <message>
+        <source>Select Region</source>
+        <translation>Region wählen</translation>
+    </message>
+    <message>
+        <source>Please select the region you wish to play in. Note this can be changed in the settings dialog.</source>
+        <translation>Bitte wählen Sie die Region, in der Sie spielen möchten. Sie können sie später in den Einstellungen ändern.</translation>
+    </message>
+</context>
 </TS>

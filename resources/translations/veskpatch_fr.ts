@@ -130,4 +130,140 @@
         <translation>Erreur !</translation>
     </message>
 </context>
+<context>
+    <name>SettingsUI</name>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <comment>Change Language</comment>
+        <translation>Voulez-vous vraiment changer de langue ?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <translation>Voulez-vous vraiment changer de langue ?</translation>
+    </message>
+    <message>
+        <source>Change Language?</source>
+        <translation>Changer de langue ?</translation>
+    </message>
+    <message>
+        <source>Reset Settings?</source>
+        <translation>Réinitialiser les paramètres ?</translation>
+    </message>
+    <message>
+        <source>Are you sure you would like to reset all of your settings?</source>
+        <translation>Voulez-vous vraiment réinitialiser tous vos paramètres ?</translation>
+    </message>
+    <message>
+        <source>Apply Changes?</source>
+        <translation>Appliquer les modifications ?</translation>
+    </message>
+    <message>
+        <source>You've made changes to the settings without saving. Would you like to apply these settings?</source>
+        <translation>Vous avez modifié les paramètres sans les enregistrer. Voulez-vous appliquer ces paramètres ?</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Anglais</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Allemand</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Par défaut</translation>
+    </message>
+    <message>
+        <source>Fullscreen</source>
+        <comment>Window Select ComboItem</comment>
+        <translation>Plein écran</translation>
+    </message>
+    <message>
+        <source>Windowed</source>
+        <comment>Window Select ComboItem</comment>
+        <translation>Fenêtré</translation>
+    </message>
+</context>
+<context>
+    <name>settingsuiClass</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>SETTINGS</source>
+        <translation>PARAMÈTRES</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>Région :</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Langue :</translation>
+    </message>
+    <message>
+        <source>Audio Language:</source>
+        <translation>Langue audio :</translation>
+    </message>
+    <message>
+        <source>Window Mode:</source>
+        <translation>Mode d'affichage :</translation>
+    </message>
+    <message>
+        <source>Peer-to-peer:</source>
+        <translation>Pair à pair :</translation>
+    </message>
+    <message>
+        <source>Use peer-to-peer downloads</source>
+        <translation>Téléchargements pair à pair</translation>
+    </message>
+    <message>
+        <source>Use direct downloads only</source>
+        <translation>Téléchargement direct</translation>
+    </message>
+    <message>
+        <source>Streaming Mode:</source>
+        <translation>Mode streaming :</translation>
+    </message>
+    <message>
+        <source>Download Speed:</source>
+        <translation>Vitesse de téléchargement :</translation>
+    </message>
+    <message>
+        <source>Expansion Pack:</source>
+        <translation>Extension :</translation>
+    </message>
+    <message>
+        <source>Vesk Settings:</source>
+        <translation>Options Vesk :</translation>
+    </message>
+    <message>
+        <source>RESET ALL</source>
+        <translation>TOUT RÉINITIALISER</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>RETOUR</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>ENREGISTRER</translation>
+    </message>
+</context>
+<context>
+    <name>RegionSelectDialog</name>
+    <message>
+        <source>Select Region</source>
+        <translation>Choisir la région</translation>
+    </message>
+    <message>
+        <source>Please select the region you wish to play in. Note this can be changed in the settings dialog.</source>
+        <translation>Veuillez choisir la région dans laquelle vous voulez jouer. Vous pourrez la changer dans les paramètres.</translation>
+    </message>
+</context>
 </TS>

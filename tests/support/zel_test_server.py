@@ -509,7 +509,7 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(end - start))
         given = {k.lower() for k in extra} | {k.lower() for k, _ in rule.get("header_list", [])}
         if "content-type" not in given:  # a rule or stand-in may name its own type
-            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Type", rule.get("content_type", "application/octet-stream"))
         for k, v in extra.items():
             self.send_header(k, v)
         for k, v in rule.get("header_list", []):

@@ -1,6 +1,7 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace ZEL {
 namespace {
@@ -83,6 +85,21 @@ void SetMessageBoxScript(MessageBoxScript script)
     g_script = std::move(script);
 }
 
+namespace {
+
+// The scripted answer to a box; nothing when no script runs.
+std::optional<QMessageBox::StandardButton> ScriptedAnswer(const MessageBoxRecord& box)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_script)
+        return g_script(box);
+    if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
+        return AnswerFromEnvironment(logPath, box);
+    return std::nullopt;
+}
+
+}  // namespace
+
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton, Qt::TextFormat format,
@@ -111,14 +128,21 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRe
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
                                            int minimumWidth)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (g_script)
-            return g_script(box);
-        if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')
-            return AnswerFromEnvironment(logPath, box);
-    }
+    if (const auto answer = ScriptedAnswer(box))
+        return *answer;
     return static_cast<QMessageBox::StandardButton>(BuildMessageBox(parent, box, format, minimumWidth)->exec());
+}
+
+int ExecDialog(QDialog& dialog)
+{
+    const MessageBoxRecord box{QMessageBox::NoIcon, dialog.windowTitle(), dialog.objectName(),
+                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, {}};
+    const auto answer = ScriptedAnswer(box);
+    if (!answer)
+        return dialog.exec();
+    const int result = *answer == QMessageBox::Ok ? QDialog::Accepted : QDialog::Rejected;
+    dialog.setResult(result);
+    return result;
 }
 
 }  // namespace ZEL

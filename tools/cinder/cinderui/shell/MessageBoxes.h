@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace ZEL {
@@ -46,5 +47,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxReco
 // The box as ShowMessageBox shows it, not yet shown (for pictures of it).
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box,
                                              Qt::TextFormat format = Qt::AutoText, int minimumWidth = 0);
+
+// Runs a modal dialog (QDialog::exec). Under test the script answers it as a box with the icon
+// None, the dialog's title, its object name as text and the buttons Ok and Cancel (default Ok),
+// and nothing is shown: Ok leaves the dialog as it is and accepts it, any other answer rejects it.
+int ExecDialog(QDialog& dialog);
 
 }  // namespace ZEL

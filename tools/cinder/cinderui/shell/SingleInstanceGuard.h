@@ -8,6 +8,10 @@ namespace ZEL {
 
 // The window message that asks a running launcher to restore its window and bring it forward.
 constexpr uint32_t kWindowMessageActivate = 0x8001;
+// The realm (wParam) and then the character (wParam its high, lParam its low 32 bits) the
+// game is to enter: from a later launcher started with -autolaunch, or from the crash reporter.
+constexpr uint32_t kWindowMessageSetRealm = 0x0400 + 6;
+constexpr uint32_t kWindowMessageSetCharacter = 0x0400 + 7;
 
 class SingleInstanceGuard {
 public:

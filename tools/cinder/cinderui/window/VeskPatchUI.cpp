@@ -150,9 +150,9 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     connect(m_configOverrideManager, &QNetworkAccessManager::finished, this,
             &VeskPatchUI::slot_configOverrideRetrieved, Qt::QueuedConnection);
 
-    // Links open outside the launcher's views.
-    for (QWebView* view : {m_ui->webView, m_ui->webViewAnnouncements, m_ui->webViewAds, m_ui->koreanWebView})
-        view->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    // Links open outside the launcher's views; the views' requests carry language and cookie.
+    SetupWebViews();
+    connect(this, &VeskPatchUI::signal_selfVersion, this, &VeskPatchUI::slot_selfVersion, Qt::QueuedConnection);
 
     m_settings = std::make_unique<VeskSettings>();
     m_ui->settingsWidget->SetSettings(m_settings.get());
@@ -177,13 +177,6 @@ VeskPatchUI::~VeskPatchUI()
         task->wait();
         delete task;
     }
-}
-
-bool VeskPatchUI::ForwardAutoLaunch(int32_t realmId, uint64_t characterId)
-{
-    (void)realmId;
-    (void)characterId;
-    return false;
 }
 
 void VeskPatchUI::InstallRootCertificates()
@@ -249,6 +242,7 @@ void VeskPatchUI::ApplySettings()
         return;
     m_settings->Load();
     ApplyLanguageFont();
+    RefreshAdView();
 }
 
 void VeskPatchUI::ApplyLanguageFont()
@@ -280,6 +274,7 @@ bool VeskPatchUI::Start()
     m_taskbar = TaskbarFactoryInstance()();
     QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
 
+    ShowRegionSelection();
     // Filling the boxes already sets up their first depot, settings folder included. The region
     // chosen before (at the first start, in the folder the launcher starts with) still counts.
     QString region = m_settings->Region();
@@ -310,6 +305,10 @@ bool VeskPatchUI::Start()
         }
     }
     ShowHomeScreen();
+    // The advertising view shows from the start, not only after a language change or sign-in.
+    RefreshAdView();
+    if (!StartSelfVersionCheck() && IsDirectSignIn())
+        StartAuthentication(TaskSignIn);
     return true;
 }
 
@@ -342,6 +341,7 @@ void VeskPatchUI::changeEvent(QEvent* event)
         box->blockSignals(false);
     ApplyPlayButtonText();
     SetPlaceholders();
+    RefreshAdView();
 }
 
 void VeskPatchUI::ApplyPlayButtonText()
@@ -363,7 +363,7 @@ void VeskPatchUI::showEvent(QShowEvent* event)
     VeskTooltip::Instance()->ShowNextIfLoaded();
     if (!m_messages) {
         m_messages = std::make_unique<WindowMessageReceiver>(
-            [this](const os::WindowMessage& message) { return OnWindowMessage(message.message); });
+            [this](const os::WindowMessage& message) { return OnWindowMessage(message); });
         if (m_messages->Open() != 0) {
             m_messages.reset();
             os::WriteDebugOutput("veskpatch: the window takes no messages from other programs");
@@ -371,18 +371,6 @@ void VeskPatchUI::showEvent(QShowEvent* event)
     }
     if (m_messages)
         InstanceRegistry::Instance().SetMainWindow(static_cast<int64_t>(m_messages->Window()));
-}
-
-int64_t VeskPatchUI::OnWindowMessage(uint32_t message)
-{
-    if (message != kWindowMessageActivate)
-        return 0;
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
-    return 1;
 }
 
 void VeskPatchUI::QueryServerTime()

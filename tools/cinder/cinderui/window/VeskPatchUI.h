@@ -22,6 +22,7 @@
 
 #include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/GameAuthResult.h"
+#include "cinder/cinderui/shell/SelfVersionChecker.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
@@ -31,12 +32,14 @@
 #include "ProgressInfoMetaType.h"
 #include "ProgressNotification.h"
 #include "SocialControl.h"
+#include "WebRequestSource.h"
 
 class QLineEdit;
 class QFile;
 class QNetworkAccessManager;
 class QProcess;
 class QNetworkReply;
+class QUrl;
 class QSslError;
 class QTimer;
 class TiXmlDocument;
@@ -45,6 +48,9 @@ class veskpatchuiClass;
 }
 
 namespace ZEL {
+namespace os {
+struct WindowMessage;
+}
 
 class CredentialStore;
 class PatcherTask;
@@ -58,15 +64,21 @@ class WindowMessageReceiver;
 // Registers the window's pictures and fonts under ":/veskpatchui/Resources/" (idempotent).
 void InitWindowResources();
 
-class VeskPatchUI : public QWidget, public PatchRunnerCallbacks, public AuthTokenRecipient, public PatchControl, public SocialControl {
+class VeskPatchUI : public QWidget,
+                    public PatchRunnerCallbacks,
+                    public AuthTokenRecipient,
+                    public PatchControl,
+                    public SocialControl,
+                    public SelfVersionRecipient,
+                    public WebRequestSource {
     Q_OBJECT
 
 public:
     explicit VeskPatchUI(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~VeskPatchUI() override;
 
-    // Sends an auto-launch request to a running game or launcher; true when one took it. Not
-    // before the instance messages exist: always false.
+    // Sends an auto-launch request (realm, then character) to the registered window of a running
+    // game, else of a running launcher; true when one was found. Nothing for a realm or character 0.
     static bool ForwardAutoLaunch(int32_t realmId, uint64_t characterId);
 
     // Reloads the settings and applies language and fonts.
@@ -138,6 +150,30 @@ public:
     // Asks the account server's "/time" for its clock (the offset is kept until a valid answer).
     void QueryServerTime();
 
+    // Settings, region, self-update, web views, instance messages.
+    // At start: the region balloon, or the region dialog when no region is stored yet.
+    void ShowRegionSelection();
+    // Starts the launcher's version check (not with an empty address, a "local" build or
+    // -noupdate); true when started. Its answer arrives in slot_selfVersion.
+    bool StartSelfVersionCheck();
+    void OnSelfVersionResult(const char* text, int result) override;
+    // Starts "SelfUpdateExe" with the version as its one argument, through the elevation helper
+    // when this user may not write the updater or the program's folder; false (after the
+    // "Self Update Failed" box) when it did not start.
+    bool StartSelfUpdater(const char* version);
+    // Loads the advertising view from the configured address, the language, region and sign-in
+    // query (nothing without an address).
+    void RefreshAdView();
+    // The auto-launch request goes on: the game starts when the depot needs no sign-in or one is
+    // done, else the play button offers it.
+    void ContinueAutoLaunch();
+    void PlayFromAutoLaunch();
+    bool AutoLaunch() const { return m_autoLaunch; }
+    // What the web views' requests carry.
+    QString WebLanguage() const override { return GetLanguage(); }
+    int WebPatchAuthentication() const override { return m_depotConfig.PatchAuthentication; }
+    std::string WebPatchCookie() const override { return m_signIn.patchCookie; }
+    std::string WebDepotUrl() const override { return m_depotConfig.RemoteUrl.c_str(); }
     // Game launch (VeskPatchUILaunch.cpp).
     // The play request: checks the sign-in's expiry and starts the client.
     void LaunchGame();
@@ -335,6 +371,7 @@ public:
     static void SetProgressClock(MillisecondClock clock);
 
 signals:
+    void signal_selfVersion(QString version, int result);
     // The runner's callbacks, queued to the GUI thread (signal_newVersions blocks the runner
     // until its slot has run).
     void signal_setProgress(ProgressInfo progress);
@@ -395,6 +432,21 @@ private slots:
     void slot_timeRetrieved(QNetworkReply* reply);
     void slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
     void slot_configOverrideRetrieved(QNetworkReply* reply);
+    // Settings, region, self-update, web views, instance messages.
+    void on_settingsButton_clicked();
+    void slot_selfVersion(QString version, int result);
+    void on_supportButton_clicked();
+    void on_accountButton_clicked();
+    void slot_webView_copy();
+    void webLinkClicked(const QUrl& url);
+    void on_webViewAds_loadFinished(bool ok);
+    void viewWebUrl() {}
+    void viewAdUrl() {}
+    void viewStatusUrl() {}
+    void refreshAdUrl() {}
+    void refreshWebUrl() {}
+    void refreshStatusUrl() {}
+    void on_launchRATButton_clicked();
     void slot_checkClientProcess();
     void slot_patchFinished(PatchResultInfo result);
 
@@ -404,6 +456,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool ApplyPatchConfig(const TiXmlDocument& document);
@@ -431,7 +486,8 @@ private:
     void ApplyFontFamily(const QString& family);
     void SetPlaceholders();
     void ApplyPlayButtonText();
-    int64_t OnWindowMessage(uint32_t message);
+    int64_t OnWindowMessage(const os::WindowMessage& message);
+    void SetupWebViews();
 
     // Game launch (VeskPatchUILaunch.cpp).
     void LaunchClient();
@@ -517,6 +573,8 @@ private:
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
 
     // Game launch.
     os::Handle m_clientProcess = os::kNullHandle;

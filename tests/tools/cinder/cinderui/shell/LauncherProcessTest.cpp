@@ -30,6 +30,8 @@ protected:
         m_environment.Set("XDG_CONFIG_HOME", m_folder / "config");
         m_environment.Set("ZEL_MESSAGE_BOX_LOG", BoxLog());
         m_environment.Set("QT_QPA_PLATFORM", "offscreen");
+        // A returning player: the region is known, so no launcher asks for one.
+        m_folder.Write("config/VESK/veskpatch.cfg", "[Patcher]\nRegion=us\n");
     }
     void TearDown() override
     {

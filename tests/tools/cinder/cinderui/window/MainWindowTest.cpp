@@ -133,9 +133,9 @@ TEST_F(MainWindowTest, TheFirstDepotComesFromOptionRegionLastDepotDefaultOrFirst
         {"Secret", "", "", "", nullptr},         // hidden even by name
         {"", "europe", "LiveNA", "Beta", "LiveEU"},
         {"", "ru", "LiveNA", "Beta", "LiveNA"},  // region's depot missing: last depot
-        {"", "", "Secret", "Beta", "Beta"},      // last depot hidden: default
-        {"", "", "", "Nowhere", "LiveEU"},       // nothing: the first depot
-        {"", "", "", "0", "LiveEU"},
+        {"", "ru", "Secret", "Beta", "Beta"},      // last depot hidden: default
+        {"", "ru", "", "Nowhere", "LiveEU"},       // nothing: the first depot
+        {"", "ru", "", "0", "LiveEU"},
         {"Twin", "", "", "", "LiveEU"},  // found, but the boxes can only show the first
     };
     for (const auto& row : rows) {
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, TheDelayedAuthSwitchOfTheShippedConfiguration)
         {"", "us", "", "LiveNAAnonymous"},
         {"LiveNAAnonymous", "", "ada@example.com", "LiveNA"},
         {"LiveNAAnonymous", "", "", "LiveNAAnonymous"},
-        {"", "", "", "LiveEUAnonymous"},  // its default names no depot: the first one, then the switch
+        {"", "ru", "", "LiveEUAnonymous"},  // its default names no depot: the first one, then the switch
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.requested) + "|" + row.region + "|" + row.login);
@@ -191,6 +191,9 @@ TEST_F(MainWindowTest, TheDelayedAuthSwitchOfTheShippedConfiguration)
         SetSettingsDirectoryName(QStringLiteral("VESK"));
         auto window = MakeWindow(shipped.c_str());
         window->SetRequestedDepot(row.requested);
+        // The shipped version and advertising servers are not asked under test.
+        window->SetNoUpdate(true);
+        window->SetAdUrl("");
         ASSERT_TRUE(window->Start());
         EXPECT_EQ(row.expected, std::string(window->CurrentDepot().Name.c_str()));
         EXPECT_TRUE(window->SimpleMode());

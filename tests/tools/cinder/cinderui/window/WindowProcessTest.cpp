@@ -61,7 +61,7 @@ TEST(WindowProcess, OpensOnTheDepotChosenAtStart)
                                "<Config><Settings><Services><AuthServerUrl>" + server.HttpsUrl() +
                                    "</AuthServerUrl></Services></Settings><Depots>" + depots + "</Depots></Config>");
     environment.Folder().Write("config/VESK/veskpatch.cfg",
-                               "[Patcher]\nTrustedCaFile=" + test::TestServer::CaFile() + "\n");
+                               "[Patcher]\nRegion=us\nTrustedCaFile=" + test::TestServer::CaFile() + "\n");
 
     test::ScopedEnvironment variables;
     std::filesystem::create_directory(environment.Folder().Path() / "run");

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <filesystem>
 
@@ -82,8 +83,18 @@ WindowEnvironment::WindowEnvironment()
 {
     ShellApplication();
     m_environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
+    // A box or dialog no test answers gets its default answer instead of waiting for a player.
+    m_environment.Set("ZEL_MESSAGE_BOX_LOG", (m_folder.Path() / "boxes.log").string());
     SetSettingsDirectoryName(QStringLiteral("VESK"));
     VeskTooltip::Instance()->Reset();
+    // A returning player who has seen the region balloon: no region dialog or balloon stands in
+    // a test's way. "ru" has no depot in the test documents, so the start depot is chosen as
+    // without a region.
+    {
+        QSettings settings(PatcherConfigPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Patcher/Region"), QStringLiteral("ru"));
+        settings.setValue(QStringLiteral("Tooltips/RegionSelectionTip"), true);
+    }
     // The launcher writes its logs into the current folder, its installation's.
     m_previousFolder = QDir::currentPath();
     std::filesystem::create_directories(m_folder.Path() / "install");

@@ -297,6 +297,44 @@ int main(int argc, char** argv)
         p.drawPath(shield);
     });
 
+    // The settings page: the header's underline, the rows' separator, its wider drop-down, the
+    // reset button, the base under BACK and SAVE, and the scroll bar's handle and arrows.
+    Picture("Header_Underscore.png", 280, 28, [](QPainter& p, const QRectF& r) {
+        QLinearGradient line(r.topLeft(), r.topRight());
+        line.setColorAt(0, kGold);
+        line.setColorAt(1, QColor(216, 201, 151, 0));
+        p.fillRect(QRectF(0, 24, r.width(), 2), line);
+    });
+    Picture("Settings_separator_bar.png", 450, 29, [](QPainter& p, const QRectF& r) {
+        QLinearGradient line(r.topLeft(), r.topRight());
+        line.setColorAt(0, QColor(150, 116, 52, 0));
+        line.setColorAt(0.5, QColor(150, 116, 52, 200));
+        line.setColorAt(1, QColor(150, 116, 52, 0));
+        p.fillRect(QRectF(0, r.height() - 1, r.width(), 1), line);
+    });
+    DropDown(QStringLiteral("Dropdown_Settings.png"), 247);
+    StateButtons(QStringLiteral("Button_ResetAll_"), 243, 24, 2, 1, 5);
+    Picture("Button_Big_base2w.png", 453, 57, [](QPainter& p, const QRectF& r) {
+        Plate(p, r.adjusted(2, 2, -2, -2), 10, QColor(20, 16, 12), QColor(6, 6, 8), kBronze);
+    });
+    for (const Press& press : presses) {
+        const QString state = QLatin1String(press.name);
+        Picture(QStringLiteral("scrollvert_bar_(%1).png").arg(state), 20, 64, [&](QPainter& p, const QRectF& r) {
+            Plate(p, r.adjusted(4, 1, -4, -1), 5, press.fill.lighter(120), press.fill.darker(160), kGold);
+        });
+        for (const bool down : {true, false}) {
+            const QString name = QStringLiteral("scrollvert_arrow_%1_(%2).png").arg(QLatin1String(down ? "down" : "up"), state);
+            Picture(name, 20, 20, [&](QPainter& p, const QRectF& r) {
+                Plate(p, r.adjusted(1, 1, -1, -1), 3, press.fill.darker(160), QColor(12, 12, 16), kBronze);
+                QPainterPath arrow;
+                arrow.moveTo(5, down ? 7 : 13);
+                arrow.lineTo(15, down ? 7 : 13);
+                arrow.lineTo(10, down ? 13 : 7);
+                arrow.closeSubpath();
+                p.fillPath(arrow, kGold);
+            });
+        }
+    }
     // The streaming page's bar: the plain and the sectioned background under the bar, the
     // fills of the startup (orange), playable (green) and throttled (grey) phases, the green
     // marker where the playable section starts, and the balloon's two download icons.
