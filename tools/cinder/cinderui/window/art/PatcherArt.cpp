@@ -297,14 +297,9 @@ int main(int argc, char** argv)
         p.drawPath(shield);
     });
 
-    // The settings page: the header's underline, the rows' separator, its wider drop-down, the
+    // The settings page (its header's underline is the social screen's, drawn below): the rows'
+    // separator, its wider drop-down, the
     // reset button, the base under BACK and SAVE, and the scroll bar's handle and arrows.
-    Picture("Header_Underscore.png", 280, 28, [](QPainter& p, const QRectF& r) {
-        QLinearGradient line(r.topLeft(), r.topRight());
-        line.setColorAt(0, kGold);
-        line.setColorAt(1, QColor(216, 201, 151, 0));
-        p.fillRect(QRectF(0, 24, r.width(), 2), line);
-    });
     Picture("Settings_separator_bar.png", 450, 29, [](QPainter& p, const QRectF& r) {
         QLinearGradient line(r.topLeft(), r.topRight());
         line.setColorAt(0, QColor(150, 116, 52, 0));
