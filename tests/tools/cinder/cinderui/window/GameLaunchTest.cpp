@@ -49,6 +49,10 @@ protected:
         m_variables.Set("XDG_RUNTIME_DIR", runtime.string());
         m_variables.Set("XDG_DATA_HOME", (m_environment.Folder().Path() / "data").string());
         SetMessageBoxScript([this](const MessageBoxRecord& box) {
+            // The first start's region question (a window of this fixture has no region yet) is
+            // answered and not counted: these tests look at the launch's boxes.
+            if (box.text == QStringLiteral("RegionSelectDialog"))
+                return QMessageBox::Ok;
             m_boxes.push_back(box.title + "|" + box.text);
             return m_answer;
         });

@@ -90,7 +90,10 @@ protected:
         QSettings(PatcherConfigPath(), QSettings::IniFormat)
             .setValue("Patcher/TrustedCaFile", QString::fromStdString(test::TestServer::CaFile()));
         SetMessageBoxScript([this](const MessageBoxRecord& box) {
-            m_boxes.push_back(box);
+            // The first start's region question (a window of this fixture has no region yet) is
+            // answered and not counted: these tests look at the reports' boxes.
+            if (box.text != QStringLiteral("RegionSelectDialog"))
+                m_boxes.push_back(box);
             return QMessageBox::Ok;
         });
     }
