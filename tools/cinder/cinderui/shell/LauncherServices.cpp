@@ -26,6 +26,7 @@ LauncherServices::LauncherServices()
           {kAuthServerUrl, "https://account.vesk.example"},
           {kKpxSigningConstant, ""},
           {kTolvaSigningConstant, ""},
+          {kLogArchiveTagConstant, "Lq4vX9rT"},
       }
 {
 }

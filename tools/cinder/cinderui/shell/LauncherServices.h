@@ -32,6 +32,11 @@ public:
     static constexpr const char* kKpxSigningConstant = "KpxSigningConstant";
     static constexpr const char* kTolvaSigningConstant = "TolvaSigningConstant";
 
+    // The 8 characters mixed into the check tag of an uploaded log archive's name, shared with
+    // the log server. No secret (every launcher carries it): it only lets the log server drop
+    // names no launcher made.
+    static constexpr const char* kLogArchiveTagConstant = "LogArchiveTagConstant";
+
     LauncherServices();
 
     // Takes the values of the document's table; false (and the defaults kept) when the text

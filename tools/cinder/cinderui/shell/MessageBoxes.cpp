@@ -1,6 +1,8 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 
 #include <QFile>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include <cstdlib>
@@ -82,7 +84,8 @@ void SetMessageBoxScript(MessageBoxScript script)
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+                                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format,
+                                           int minimumWidth)
 {
     const MessageBoxRecord box{icon, title, text, buttons, defaultButton};
     {
@@ -96,6 +99,9 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
     message.setTextFormat(format);
     if (defaultButton != QMessageBox::NoButton)
         message.setDefaultButton(defaultButton);
+    if (auto* grid = qobject_cast<QGridLayout*>(message.layout()); grid != nullptr && minimumWidth > 0)
+        grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
+                      0, 1, grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(message.exec());
 }
 

@@ -30,10 +30,11 @@ using MessageBoxScript = std::function<QMessageBox::StandardButton(const Message
 // Installs the in-process script (an empty function removes it).
 void SetMessageBoxScript(MessageBoxScript script);
 
-// Shows a modal box over `parent` (may be null) and returns the button pressed.
+// Shows a modal box over `parent` (may be null) and returns the button pressed. A minimum width
+// above 0 widens the box by a spacer of that many pixels in a last row of its own.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
-                                           Qt::TextFormat format = Qt::AutoText);
+                                           Qt::TextFormat format = Qt::AutoText, int minimumWidth = 0);
 
 }  // namespace ZEL

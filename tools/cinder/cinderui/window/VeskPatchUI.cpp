@@ -91,6 +91,8 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
       m_director(std::make_unique<PatchingDirector>(nullptr))
 {
     m_reportManager = new QNetworkAccessManager(this);
+    InstallLog();
+    SetupReports();
     m_timeManager = new QNetworkAccessManager(this);
     m_configOverrideManager = new QNetworkAccessManager(this);
 
@@ -103,6 +105,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     m_ui->setupUi(this);
     m_ui->versionLabel->setText(GetBuildVersionString());
     m_ui->downloadProgress->SetPatchControl(this);
+    m_ui->streamingProgress->SetPatchControl(this);
     m_progressPage = m_ui->downloadProgress;  // until the first version-list run chooses
     m_ui->downloadProgress->hide();
     m_ui->streamingProgress->hide();
@@ -153,6 +156,7 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
 VeskPatchUI::~VeskPatchUI()
 {
+    RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
 }
@@ -254,6 +258,7 @@ void VeskPatchUI::ApplyFontFamily(const QString& family)
 
 bool VeskPatchUI::Start()
 {
+    OpenLogFile();
     m_taskbar = TaskbarFactoryInstance()();
     QGuiApplication::setDesktopFileName(QStringLiteral("morva-vesk"));
 

@@ -8,19 +8,26 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/types/PatchResultInfo.h"
+#include "ErrorReport.h"
 #include "PatchControl.h"
 #include "ProgressNotification.h"
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSslError;
@@ -32,6 +39,7 @@ class veskpatchuiClass;
 namespace ZEL {
 
 class CredentialStore;
+class Logger;
 class PatchingDirector;
 class TaskbarProgress;
 class VeskSettings;
@@ -117,6 +125,49 @@ public:
     // Asks the account server's "/time" for its clock (the offset is kept until a valid answer).
     void QueryServerTime();
 
+    // The launcher log (VeskPatchUILog.cpp): "veskpatch.0.log" in the current folder (the
+    // installation's) for this run or task, with the ten before it as 1 to 10. The constructor
+    // installs a Logger that sends every line of the process logger here too.
+    class Logger;
+    static QString LogFileName(int number);
+    // Closes the log, shifts the older ones up by one (dropping number 10) and opens a new one;
+    // without one (a folder that cannot be written) lines are dropped.
+    void OpenLogFile();
+    bool HasLogFile() const;
+    // Any thread: emits signal_addLog, which writes the line on the window's thread.
+    void AddLog(int priority, const char* text);
+    // The first line of priority 5 or more since ClearFirstError (a task's start).
+    QString FirstError() const;
+    void ClearFirstError();
+
+    // Outcome reports (VeskPatchUIReport.cpp): every outcome shown to the player is logged,
+    // reported to each "ReportingUrl" and, for failures, followed by the log archive.
+    void ReportError(ErrorReport report);
+    void ReportNotice(ErrorReport report);
+    void ReportError(const QString& title, const QString& text, const PatchResultInfo& result, int code, bool showBox)
+    {
+        ReportError(ErrorReport{title, text, result, code, showBox});
+    }
+    void ReportNotice(const QString& title, const QString& text, const PatchResultInfo& result, int code)
+    {
+        ReportNotice(ErrorReport{title, text, result, code, false});
+    }
+    void SendPatchReport(const PatchResultInfo& result, int code);
+    // Codes from 1000 on but 2001 (a wrong password) send the logs too.
+    static bool ShouldUploadLogs(int code);
+    // The report's address: the reporting address with the outcome's query items.
+    QUrl ReportUrl(const QString& address, const PatchResultInfo& result, int code) const;
+    // "<user>_<code>_<target version>_<seconds>_<tag>.zip", the tag naming the rest with the log
+    // server's constant ("LogArchiveTagConstant" of the services table).
+    static QString LogArchiveName(const QString& user, int code, const QString& targetVersion, qint64 seconds,
+                                  const std::string& constant);
+    // The run's versions and progress, reported with each outcome (the task runner sets them).
+    void SetTargetVersion(const zel::string& version) { m_targetVersion = version; }
+    void SetLocalVersion(const zel::string& version) { m_localVersion = version; }
+    void SetLastProgressPercent(int hundredths) { m_lastProgressPercent = hundredths; }
+    void SetLoginName(const QByteArray& name) { m_loginName = name; }
+    void SetSignIn(const GameAuthResult::ResponseData& signIn) { m_signIn = signIn; }
+
     // Read access for the launcher's tests.
     Ui::veskpatchuiClass* Form() const { return m_ui.get(); }
     const PatchDepotConfigs& Depots() const { return m_depots; }
@@ -142,12 +193,18 @@ public:
     static void SetTaskbarFactory(TaskbarFactory factory);
 
 signals:
+    void signal_addLog(int priority, QString msg);
     // The configuration override was applied (or refused) and the current depot copied again.
     void signal_configOverrideDone(bool applied);
     void signal_serverTimeDone(bool taken);
 
 public slots:
     void SetupCurrentPatchUI();
+    // Writes "[server time] message" to the log file (any thread, serialised).
+    void slot_addLog(int priority, QString msg);
+    void slot_patchResultReported(QNetworkReply* reply);
+    // PUTs the archive to each address.
+    void logArchiveReadyForUpload(const QStringList uploadUrls, QByteArray contents);
 
 private slots:
     void on_closeButton_clicked();
@@ -224,10 +281,25 @@ private:
     bool m_autoLaunch = false;
     int32_t m_realmId = 0;
     uint64_t m_characterId = 0;
-    qint64 m_serverTimeOffset = 0;
+    std::atomic<qint64> m_serverTimeOffset{0};  // read by lines logged on any thread
     int m_overrideRedirects = 0;
     int m_channelPid = 0;
     uintptr_t m_channelMapping = 0;
+
+    void InstallLog();
+    void RemoveLog();
+    void SetupReports();
+
+    // The launcher log: one lock for the file, its rotation and the first error, since any
+    // thread may log while the window's thread opens the next file.
+    mutable std::mutex m_logLock;
+    std::unique_ptr<QFile> m_logFile;
+    QString m_firstError;
+    ZEL::Logger* m_logger = nullptr;  // the adapter installed as the process logger (owned there)
+    // What the reports carry of the run.
+    zel::string m_targetVersion;
+    zel::string m_localVersion;
+    int m_lastProgressPercent = -1;  // hundredths of a percent; -1 before any result
 };
 
 }  // namespace ZEL

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStreamingDepot.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/StreamingManager.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
@@ -217,15 +218,7 @@ int Run(const std::string& folder, const std::string& url, const std::string& lo
         channel.Close();
     });
 
-    ZEL::PatchDepotConfig depot;
-    depot.Name = "Bench";
-    depot.PatchType = kPatchTypeHttpStreaming;
-    depot.LocalDir = (folder + "/game").c_str();
-    depot.AssetDir = "assets";
-    depot.DownloadDir = (folder + "/download").c_str();
-    depot.RemoteUrl = url.c_str();
-    depot.HttpsSupport = false;
-    depot.AssetLanguage = "all";
+    const ZEL::PatchDepotConfig depot = BenchStreamingDepot(folder, url);
     {
         ZEL::StreamingManager manager;
         if (manager.Initialize(depot, "v1", "v1", {}, &worker))

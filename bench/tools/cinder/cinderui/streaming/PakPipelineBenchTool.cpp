@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStreamingDepot.h"
 #include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/PakFileReader.h"
@@ -106,15 +107,7 @@ int Run(const std::string& folder, const std::string& url)
         }
     });
 
-    ZEL::PatchDepotConfig depot;
-    depot.Name = "Bench";
-    depot.PatchType = kPatchTypeHttpStreaming;
-    depot.LocalDir = (folder + "/game").c_str();
-    depot.AssetDir = "assets";
-    depot.DownloadDir = (folder + "/download").c_str();
-    depot.RemoteUrl = url.c_str();
-    depot.HttpsSupport = false;
-    depot.AssetLanguage = "all";
+    const ZEL::PatchDepotConfig depot = BenchStreamingDepot(folder, url);
     bool ok = false;
     int32_t code = 0;
     {

@@ -55,6 +55,41 @@ inline std::string Hex(uint64_t id)
     return out.str();
 }
 
+// The script of a game that streams, downloads and asks for a group (malformed and foreign
+// records among them: dropped without an answer), checks the store once all of it and a status
+// message have come, and then hangs until it is killed.
+inline std::string FirstGameScript(const ZEL::test::StreamingDepotBuilder& builder)
+{
+    auto id = [&](Row row) { return Hex(builder.assets[row].id); };
+    return "stream " + id(kBig) + " 0 65536 1 250\n"
+           "download " + id(kSmall) + " 100\n"
+           "download " + id(kConverted) + " 90\n"
+           "group 77 10 20\n"
+           "raw 01000000\n"
+           "raw 0300000001\n"
+           "raw 2a000000ffff\n"
+           "raw 06000000efbeadde\n"
+           "wait-ready " + id(kBig) + " 300000\n"
+           "wait-complete " + id(kSmall) + "\n"
+           "wait-complete " + id(kConverted) + "\n"
+           "wait-complete " + id(kMemberA) + "\n"
+           "wait-complete " + id(kMemberB) + "\n"
+           "wait-status\n"
+           "verify-all\n"
+           "hang\n";
+}
+
+// The script of the game started after the first was killed: one download, then it waits for
+// the end of the run and checks the whole store.
+inline std::string SecondGameScript(const ZEL::test::StreamingDepotBuilder& builder)
+{
+    const std::string later = Hex(builder.assets[kLater].id);
+    return "download " + later + " 1\n"
+           "wait-complete " + later + "\n"
+           "wait-finished\n"
+           "verify-all\n";
+}
+
 // Starts the stand-in client on an announced channel with this script; its log is `log`.
 inline uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& assets, const std::string& scriptPath,
                             const std::string& script, const std::string& log)

@@ -52,29 +52,8 @@ TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhile
     // they would otherwise all be done within one interval, and with the PAK run held nothing
     // else would make a status message.
     server->SetRule("/v1/assets/ondemand_001.pak", R"({"delay": 0.4})");
-    const std::string first =
-        "stream " + Id(kBig) + " 0 65536 1 250\n"
-        "download " + Id(kSmall) + " 100\n"
-        "download " + Id(kConverted) + " 90\n"
-        "group 77 10 20\n"
-        // Malformed and foreign records: dropped without an answer.
-        "raw 01000000\n"
-        "raw 0300000001\n"
-        "raw 2a000000ffff\n"
-        "raw 06000000efbeadde\n"
-        "wait-ready " + Id(kBig) + " 300000\n"
-        "wait-complete " + Id(kSmall) + "\n"
-        "wait-complete " + Id(kConverted) + "\n"
-        "wait-complete " + Id(kMemberA) + "\n"
-        "wait-complete " + Id(kMemberB) + "\n"
-        "wait-status\n"
-        "verify-all\n"
-        "hang\n";
-    const std::string second =
-        "download " + Id(kLater) + " 1\n"
-        "wait-complete " + Id(kLater) + "\n"
-        "wait-finished\n"
-        "verify-all\n";
+    const std::string first = FirstGameScript(builder);
+    const std::string second = SecondGameScript(builder);
     std::mutex lock;
     std::vector<std::pair<uint32_t, uint32_t>> channels;
     uint32_t firstClient = 0;

@@ -23,21 +23,6 @@
 namespace ZEL {
 namespace {
 
-// A window that writes down what the page asks of it.
-class RecordingControl : public PatchControl {
-public:
-    void Play() override { calls.push_back("Play"); }
-    void PatchAndPlay() override { calls.push_back("PatchAndPlay"); }
-    void Update() override { calls.push_back("Update"); }
-    void Cancel() override { calls.push_back("Cancel"); }
-    void Throttle() override { calls.push_back("Throttle"); }
-    void SetPaused(bool paused) override { calls.push_back(paused ? "Pause" : "Resume"); }
-    void Back() override { calls.push_back("Back"); }
-    void SetTaskbarProgress(quint64 done, quint64 total) override { taskbar.emplace_back(done, total); }
-    std::vector<std::string> calls;
-    std::vector<std::pair<quint64, quint64>> taskbar;
-};
-
 ProgressInfo Record(double percent, double rate, int seconds = 90, uint64_t done = 1 << 20, uint64_t total = 8 << 20)
 {
     ProgressInfo info{};
@@ -97,7 +82,7 @@ protected:
     test::WindowEnvironment environment;
     QWidget backdrop;
     DownloadProgressUI* page = nullptr;
-    RecordingControl control;
+    test::RecordingControl control;
 };
 
 TEST_F(DownloadPage, StartsWithTheTurtleHiddenAndTheFormsValueOnATenThousandBar)

@@ -92,11 +92,13 @@ TEST_F(MainWindowTest, TheFormIsBuiltWithItsNamesTextsAndPictures)
 
 TEST_F(MainWindowTest, TheCascadeListsVisibleDepotsFirstOneWinning)
 {
-    std::unique_ptr<VeskPatchUI> window;
+    // The window installs its own process logger: the recording one comes after it.
+    auto window = std::make_unique<VeskPatchUI>();
     bool shadowed = false;
     {
         test::ScopedRecordingLogger log;
-        window = MakeWindow();
+        window->ApplySettings();
+        window->ParsePatchConfig(kDepotsDocument);
         for (const auto& line : log->lines)
             shadowed = shadowed || (line.text.find("Twin is shadowed by depot LiveEU") != std::string::npos);
     }

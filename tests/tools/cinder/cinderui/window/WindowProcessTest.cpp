@@ -85,6 +85,9 @@ TEST(WindowProcess, OpensOnTheDepotChosenAtStart)
         },
         60));
     EXPECT_FALSE(std::filesystem::exists(environment.Folder().Path() / "boxes.log"));
+    // The run's log in the installation folder, with the lines of the process logger.
+    const std::string log = test::TempFolder::Read((install / "veskpatch.0.log").string());
+    EXPECT_NE(std::string::npos, log.find("] Log opened\r\n")) << log;
     if (onX) {
         // The window's first frames: wait until the screen shows more than the empty root.
         QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include <QDir>
+
 #include <filesystem>
 
 #include "cinder/cinderui/window/VeskTooltip.h"
@@ -82,12 +84,17 @@ WindowEnvironment::WindowEnvironment()
     m_environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
     SetSettingsDirectoryName(QStringLiteral("VESK"));
     VeskTooltip::Instance()->Reset();
+    // The launcher writes its logs into the current folder, its installation's.
+    m_previousFolder = QDir::currentPath();
+    std::filesystem::create_directories(m_folder.Path() / "install");
+    QDir::setCurrent(QString::fromStdString((m_folder.Path() / "install").string()));
 }
 
 WindowEnvironment::~WindowEnvironment()
 {
     VeskTooltip::Instance()->Reset();
     SetSettingsDirectoryName(QStringLiteral("VESK"));
+    QDir::setCurrent(m_previousFolder);
 }
 
 std::string WindowEnvironment::PatcherConfig() const

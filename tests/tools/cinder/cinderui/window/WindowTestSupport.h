@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShellTestApplication.h"
+#include "cinder/cinderui/window/PatchControl.h"
 #include "cinder/cinderui/window/TaskbarProgress.h"
 #include "support/TempFolder.h"
 
@@ -32,7 +34,23 @@ public:
     std::vector<bool> urgent;
 };
 
-// A settings folder of the test's own (XDG_CONFIG_HOME) and the application.
+// A window that writes down what the page asks of it.
+class RecordingControl : public PatchControl {
+public:
+    void Play() override { calls.push_back("Play"); }
+    void PatchAndPlay() override { calls.push_back("PatchAndPlay"); }
+    void Update() override { calls.push_back("Update"); }
+    void Cancel() override { calls.push_back("Cancel"); }
+    void Throttle() override { calls.push_back("Throttle"); }
+    void SetPaused(bool paused) override { calls.push_back(paused ? "Pause" : "Resume"); }
+    void Back() override { calls.push_back("Back"); }
+    void SetTaskbarProgress(quint64 done, quint64 total) override { taskbar.emplace_back(done, total); }
+    std::vector<std::string> calls;
+    std::vector<std::pair<quint64, quint64>> taskbar;
+};
+
+// A settings folder of the test's own (XDG_CONFIG_HOME), an installation folder as the current
+// folder (where the launcher writes its logs), and the application.
 class WindowEnvironment {
 public:
     WindowEnvironment();
@@ -44,6 +62,7 @@ public:
 private:
     TempFolder m_folder;
     ScopedEnvironment m_environment;
+    QString m_previousFolder;
 };
 
 }  // namespace ZEL::test

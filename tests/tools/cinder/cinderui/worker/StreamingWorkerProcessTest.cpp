@@ -126,26 +126,8 @@ TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAft
     // Spread out over more than one status interval: the game is then told the run's status
     // while its own transfers arrive (with the PAK run held, nothing else would tell it).
     http->SetRule("/2.0/assets/ondemand_001.pak", R"({"delay": 0.4})");
-    const std::string first =
-        "stream " + Id(kBig) + " 0 65536 1 250\n"
-        "download " + Id(kSmall) + " 100\n"
-        "download " + Id(kConverted) + " 90\n"
-        "group 77 10 20\n"
-        "raw 01000000\n"
-        "raw 2a000000ffff\n"
-        "wait-ready " + Id(kBig) + " 300000\n"
-        "wait-complete " + Id(kSmall) + "\n"
-        "wait-complete " + Id(kConverted) + "\n"
-        "wait-complete " + Id(kMemberA) + "\n"
-        "wait-complete " + Id(kMemberB) + "\n"
-        "wait-status\n"
-        "verify-all\n"
-        "hang\n";
-    const std::string second =
-        "download " + Id(kLater) + " 1\n"
-        "wait-complete " + Id(kLater) + "\n"
-        "wait-finished\n"
-        "verify-all\n";
+    const std::string first = FirstGameScript(builder);
+    const std::string second = SecondGameScript(builder);
 
     StreamingRunnerCallbacks callbacks;
     std::mutex lock;

@@ -266,13 +266,16 @@ int main(int argc, char** argv)
 
     // The download page's bar: its fill (stretched over the chunk), its frame, and the shield
     // the big button carries when patching needs administrator rights.
-    Picture("progressbar_fill.png", 32, 26, [](QPainter& p, const QRectF& r) {
-        QLinearGradient fill(r.topLeft(), r.bottomLeft());
-        fill.setColorAt(0, QColor(236, 214, 140));
-        fill.setColorAt(0.5, QColor(196, 150, 62));
-        fill.setColorAt(1, QColor(120, 84, 30));
-        p.fillRect(r, fill);
-    });
+    const auto barFill = [](QColor light, QColor middle, QColor dark) {
+        return [=](QPainter& p, const QRectF& r) {
+            QLinearGradient fill(r.topLeft(), r.bottomLeft());
+            fill.setColorAt(0, light);
+            fill.setColorAt(0.5, middle);
+            fill.setColorAt(1, dark);
+            p.fillRect(r, fill);
+        };
+    };
+    Picture("progressbar_fill.png", 32, 26, barFill(QColor(236, 214, 140), QColor(196, 150, 62), QColor(120, 84, 30)));
     Picture("progressbar_frame.png", 501, 32, [](QPainter& p, const QRectF& r) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kBronze, 3));
@@ -293,6 +296,52 @@ int main(int argc, char** argv)
         p.setPen(QPen(QColor(20, 30, 60), 1.2));
         p.drawPath(shield);
     });
+
+    // The streaming page's bar: the plain and the sectioned background under the bar, the
+    // fills of the startup (orange), playable (green) and throttled (grey) phases, the green
+    // marker where the playable section starts, and the balloon's two download icons.
+    const auto barBackground = [](bool sections) {
+        return [sections](QPainter& p, const QRectF& r) {
+            const QRectF inner = r.adjusted(15, 5, -16, -5);
+            p.fillRect(inner, QColor(0, 0, 0, 150));
+            if (!sections)
+                return;
+            // The startup section is the first 26 % of the bar.
+            const QRectF startup(inner.left(), inner.top(), inner.width() * 0.26, inner.height());
+            p.fillRect(startup, QColor(120, 90, 10, 90));
+            p.fillRect(QRectF(startup.right(), inner.top(), inner.right() - startup.right(), inner.height()),
+                       QColor(40, 100, 10, 90));
+        };
+    };
+    Picture("progressbar_frame_bg.png", 504, 32, barBackground(false));
+    Picture("streaming_frame_bg.png", 504, 32, barBackground(true));
+    Picture("progressbar_fill_orange.png", 476, 22,
+            barFill(QColor(255, 200, 110), QColor(226, 132, 30), QColor(140, 70, 10)));
+    Picture("progressbar_fill_green.png", 476, 22,
+            barFill(QColor(190, 240, 140), QColor(96, 170, 40), QColor(40, 96, 16)));
+    Picture("progressbar_fill_grey.png", 476, 22,
+            barFill(QColor(200, 200, 200), QColor(130, 130, 130), QColor(70, 70, 70)));
+    Picture("marker_green.png", 27, 21, [](QPainter& p, const QRectF&) {
+        QPainterPath marker;
+        marker.moveTo(4, 3);
+        marker.lineTo(20, 3);
+        marker.lineTo(12, 18);
+        marker.closeSubpath();
+        p.fillPath(marker, QColor(96, 190, 40));
+        p.setPen(QPen(QColor(30, 70, 10), 1.2));
+        p.drawPath(marker);
+    });
+    const auto cycle = [](QColor colour) {
+        return [colour](QPainter& p, const QRectF& r) {
+            p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(r.adjusted(2.5, 2.5, -2.5, -2.5), 30 * 16, 290 * 16);
+            p.setBrush(colour);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(12.5, 4.5), 2.2, 2.2);
+        };
+    };
+    Picture("cycle_yellow.png", 16, 16, cycle(QColor(236, 200, 40)));
+    Picture("cycle_green.png", 16, 16, cycle(QColor(110, 210, 60)));
 
     s_folder = root;
     Picture("cinderui.ico", 32, 32, [](QPainter& p, const QRectF& r) {

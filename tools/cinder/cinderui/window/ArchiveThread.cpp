@@ -1,0 +1,123 @@
+#include "ArchiveThread.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <string>
+
+#include "VeskPatchUI.h"
+#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "os/File.h"
+#include "os/FileAccess.h"
+#include "os/UserFolders.h"
+#include "text/Logger.h"
+
+namespace ZEL {
+namespace {
+
+// The launcher's logs packed: the current one and the nine before it.
+constexpr int kPackedLogs = 10;
+
+std::u16string Wide(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+// Adds a launcher log from its open file; a missing or unreadable one is skipped.
+void AddLauncherLog(HZIP zip, const QString& name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    os::Handle file = os::OpenFileForReading(path.constData(), true);
+    if (file == os::kNullHandle)
+        return;
+    uint64_t size = 0;
+    (void)os::GetFileSize(file, size);
+    const uint32_t result = ZipAddHandle(zip, Wide(name).c_str(), file, static_cast<uint32_t>(size));
+    if (result != kZipOk)
+        GetLogger()->Log(LogLevelWarning, 0, 0, "{0} not packed: {1}", name.toStdString(), GetZipResultMessage(result));
+    os::CloseHandle(file);
+}
+
+}  // namespace
+
+ArchiveThread::ArchiveThread(const QStringList uploadUrls, const PatchDepotConfig depot)
+    : m_uploadUrls(uploadUrls), m_depot(depot)
+{
+}
+
+ArchiveThread::~ArchiveThread()
+{
+    os::CloseHandle(m_file);
+}
+
+QString ArchiveThread::NetSessionLogFolder()
+{
+    return QString::fromStdString(os::GetDataFolder(os::GetInvokingUser())) + QStringLiteral("/Akamai/Logs");
+}
+
+QString ArchiveThread::BuildArchive()
+{
+    std::string path;
+    int error = 0;
+    m_file = os::CreateOpenTempFile(QFile::encodeName(QDir::tempPath()).constData(), "veskpatchlogs.", path, &error);
+    if (m_file == os::kNullHandle) {
+        GetLogger()->Log(LogLevelWarning, 0, error, "No log archive: no temporary file in {0}",
+                         QDir::tempPath().toStdString());
+        return QString();
+    }
+    // The archive is written whatever a single entry meets; CloseZip tells whether it is whole.
+    HZIP zip = CreateZip(m_file, nullptr);
+    if (zip == nullptr) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "No log archive: {0}", GetZipResultMessage(GetLastZipResult()));
+        os::CloseHandle(m_file);
+        (void)os::DeleteFile(path.c_str());
+        return QString();
+    }
+    for (int number = 0; number < kPackedLogs; ++number)
+        AddLauncherLog(zip, VeskPatchUI::LogFileName(number));
+
+    if (m_depot.PatchType == kPatchTypeNetSessionStreaming) {
+        const QDir folder(NetSessionLogFolder());
+        const QFileInfoList logs =
+            folder.entryInfoList({QStringLiteral("*log*")}, QDir::Files | QDir::Hidden, QDir::Name);
+        if (!logs.isEmpty()) {
+            ZipAddFolder(zip, u"akamai");
+            const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(-kNetSessionLogAgeSeconds);
+            for (const QFileInfo& log : logs) {
+                if (log.lastModified().toUTC() < cutOff)
+                    continue;
+                ZipAdd(zip, Wide(QStringLiteral("akamai\\") + log.fileName()).c_str(), Wide(log.filePath()).c_str());
+            }
+        }
+    }
+    const uint32_t closed = CloseZip(zip);
+    if (closed != kZipOk)
+        GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive is incomplete: {0}", GetZipResultMessage(closed));
+    return QString::fromStdString(path);
+}
+
+void ArchiveThread::run()
+{
+    const QString name = BuildArchive();
+    if (name.isEmpty())
+        return;
+    uint64_t size = 0;
+    if (!os::GetFileSize(m_file, size)) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive cannot be measured");
+    } else if (size >= static_cast<uint64_t>(kMaxUploadSize)) {
+        GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive is not sent: {0} bytes", size);
+    } else {
+        QByteArray contents(static_cast<int>(size), Qt::Uninitialized);
+        size_t done = 0;
+        int error = 0;
+        if (os::ReadFileAt(m_file, 0, contents.data(), contents.size(), done, &error) && done == size)
+            emit ArchiveReady(m_uploadUrls, contents);
+        else
+            GetLogger()->Log(LogLevelWarning, 0, error, "The log archive cannot be read back");
+    }
+    os::CloseHandle(m_file);
+    (void)os::DeleteFile(QFile::encodeName(name).constData());
+}
+
+}  // namespace ZEL
