@@ -74,6 +74,9 @@ measure() {
 bench_serve() {
   local folder=$1
   mkdir -p "$bench_work/nginx"
+  # A work folder used again still holds the last run's file: the wait below must not read it
+  # before the new server's redirection has emptied it.
+  rm -f "$bench_work/nginx.json"
   bash "$bench_root/tests/support/zel_nginx.sh" --root "$folder" --work "$bench_work/nginx" --workers 2 --forever \
     >"$bench_work/nginx.json" 2>"$bench_work/nginx.err" &
   bench_server_script=$!
