@@ -294,8 +294,11 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
     ApplySpeedCap(r, static_cast<uint64_t>(std::max(0, m_maxDownloadSpeed)) * 1024);
     if (m_resolve)
         curl_easy_setopt(h, CURLOPT_RESOLVE, m_resolve);
-    if (!m_postData.empty())
+    if (m_post) {
+        // The size goes first: with it an empty body is still posted as one.
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_postData.size()));
         curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, m_postData.c_str());
+    }
     // Sent as a request header rather than through the cookie option: libcurl drops a custom
     // Cookie header when a redirect leads to another host, so it never reaches a third party.
     if (!m_cookie.empty()) {

@@ -43,7 +43,12 @@ public:
     // Whether an entry that fails for good ends a list download (aborting the transfers beside
     // it); on unless switched off. Off, the list goes on and Download returns false at its end.
     void SetFailureEndsList(bool ends) { m_failureEndsList = ends; }
-    void SetPostData(const char* data) { m_postData = data; }
+    // A request body makes the request a POST, also when the body is empty; null takes it away.
+    void SetPostData(const char* data)
+    {
+        m_post = data != nullptr;
+        m_postData = data != nullptr ? data : "";
+    }
     // Peer and host verification of TLS servers; on unless switched off here.
     void SetVerifySsl(bool verify) { m_verifySsl = verify; }
     void SetProxy(const char* proxy) { m_proxy = proxy; }
@@ -124,6 +129,7 @@ private:
     zel::string m_proxy;
     zel::string m_noProxy;
     zel::heap_string m_postData;
+    bool m_post = false;
     zel::heap_string m_cookie;
     curl_slist* m_resolve = nullptr;
     int32_t m_lastHttpStatus = 0;

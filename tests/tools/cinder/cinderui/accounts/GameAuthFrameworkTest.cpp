@@ -7,6 +7,9 @@
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
 #include "cinder/cinderui/accounts/GameAuthMorva.h"
 #include "cinder/cinderui/accounts/GameAuthNoAuth.h"
+#include "cinder/cinderui/accounts/GameAuthQD.h"
+#include "cinder/cinderui/accounts/GameAuthTolva.h"
+#include "cinder/cinderui/accounts/GameAuthVantel.h"
 #include "support/RecordingLogger.h"
 
 #include <QThread>
@@ -23,7 +26,7 @@ using namespace GameAuthResult;
 struct SchemeRow {
     std::string name;
     int32_t scheme;
-    const char* type;  // typeid name of the back end Create makes, null for none
+    const char* type;  // typeid name of the back end Create makes
 };
 
 class SchemeTableTest : public ::testing::TestWithParam<SchemeRow> {};
@@ -34,10 +37,8 @@ TEST_P(SchemeTableTest, NameSelectsSchemeAndBackEnd)
     AuthSchemeFromName(row.name);
     EXPECT_EQ(row.scheme, CurrentAuthScheme());
     std::unique_ptr<GameAuth> auth(GameAuth::Create());
-    if (row.type != nullptr) {
-        ASSERT_NE(nullptr, auth);
-        EXPECT_STREQ(row.type, typeid(*auth).name());
-    }
+    ASSERT_NE(nullptr, auth);
+    EXPECT_STREQ(row.type, typeid(*auth).name());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,8 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SchemeRow{"morva", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
                       SchemeRow{"kpx", kAuthSchemeKPX, typeid(GameAuthKPX).name()},
                       SchemeRow{"noauth", kAuthSchemeNoAuth, typeid(GameAuthNoAuth).name()},
-                      SchemeRow{"qd", kAuthSchemeQD, nullptr}, SchemeRow{"tolva", kAuthSchemeTolva, nullptr},
-                      SchemeRow{"vantel", kAuthSchemeVantel, nullptr},
+                      SchemeRow{"qd", kAuthSchemeQD, typeid(GameAuthQD).name()},
+                      SchemeRow{"tolva", kAuthSchemeTolva, typeid(GameAuthTolva).name()},
+                      SchemeRow{"vantel", kAuthSchemeVantel, typeid(GameAuthVantel).name()},
                       // Unknown and differently cased names are the maker's own server.
                       SchemeRow{"KPX", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
                       SchemeRow{"", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
@@ -185,6 +187,38 @@ TEST_F(FrameworkServerTest, AddressWithItsOwnPathIsPostedToAsItStands)
     EXPECT_EQ(1u, Server().RequestsFor("/accounts").size());
     EXPECT_TRUE(Server().RequestsFor("/auth").empty());
     EXPECT_TRUE(Server().RequestsFor("/accounts/auth").empty());
+}
+
+// HttpPost sends a body, also an empty one, as a POST; without a body the request is a GET.
+TEST_F(FrameworkServerTest, ABodyMakesThePostEvenWhenEmpty)
+{
+    Server().SetRule("/form", R"({"body": "OK"})");
+    const std::string empty;
+    const std::string form = "a=1&b=2";
+    const struct {
+        const std::string* body;
+        const char* method;
+    } rows[] = {{nullptr, "GET"}, {&empty, "POST"}, {&form, "POST"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.method + std::string(" ") + (row.body ? *row.body : "<none>"));
+        GameAuth auth;
+        std::string reply;
+        std::vector<std::string> headers;
+        EXPECT_EQ(Success, auth.HttpPost("", "", Server().HttpUrl("/form"), row.body, reply, headers));
+        EXPECT_EQ("OK", reply);
+        const auto requests = Server().RequestsFor("/form");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(row.method, requests.back().method);
+        EXPECT_EQ(row.body ? *row.body : "", requests.back().body);
+    }
+    // The base pipeline builds an empty body and still posts it.
+    GameAuth auth;
+    auth.SetHost(Server().HttpUrl("/form").c_str());
+    EXPECT_EQ(Success, auth.Authenticate());
+    EXPECT_EQ("POST", Server().RequestsFor("/form").back().method);
+    EXPECT_EQ(Success, auth.Touch(""));
+    EXPECT_EQ("POST", Server().RequestsFor("/form").back().method);
+    EXPECT_EQ(5u, Server().RequestsFor("/form").size());
 }
 
 TEST_F(FrameworkServerTest, TrustedServerOverTls)
