@@ -88,6 +88,7 @@ TEST_F(TolvaSignIn, ServiceResultsBecomeResultCodes)
         std::string code;
         int result;
         int logCode;  // 0: nothing logged with a code
+        const char* logText = "";
     };
     const Row rows[] = {
         {"success", R"(, "user_id": "10001", "expiration_date": "2031-02-03T04:05:06Z")", "secret", "123456",
@@ -101,8 +102,9 @@ TEST_F(TolvaSignIn, ServiceResultsBecomeResultCodes)
         {"-10", R"(, "result": -10)", "secret", "123456", GameAuthResult::AccessDenied, 0},
         {"-1", R"(, "result": -1)", "secret", "123456", GameAuthResult::FrameworkError, 0},
         {"-8 is not in the table", R"(, "result": -8, "result_str": "odd")", "secret", "123456", GameAuthResult::None,
-         2027},
-        {"result not a number", R"(, "result": "abc")", "secret", "123456", GameAuthResult::FrameworkError, 2027},
+         2027, "Tolva Auth: mysterious result code -8: odd"},
+        {"result not a number", R"(, "result": "abc")", "secret", "123456", GameAuthResult::FrameworkError, 2027,
+         "Tolva Auth: result not number."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -111,9 +113,10 @@ TEST_F(TolvaSignIn, ServiceResultsBecomeResultCodes)
         auto auth = Backend("player", row.password, row.code);
         EXPECT_EQ(row.result, auth->Authenticate());
         EXPECT_EQ(row.result, auth->GetResponse().result);
-        if (row.logCode != 0)
-            EXPECT_NE(nullptr, log->Find(row.logCode));
-        else
+        if (row.logCode != 0) {
+            ASSERT_NE(nullptr, log->Find(row.logCode));
+            EXPECT_EQ(row.logText, log->Find(row.logCode)->text);
+        } else
             EXPECT_TRUE(log->Codes().empty());
     }
 }

@@ -53,6 +53,58 @@ TEST(OAuthSigningTest, SignsThePhotosExample)
     EXPECT_EQ("tR3+Ty81lMeYAr/Fid0kMTYa/WM=", OAuthSign("kd94hf93k423kf44", "pfkkdhi9sl3r4s00", kPhotosBase));
 }
 
+// The three signed requests of RFC 5849's introduction (temporary credentials, token, photo):
+// their base strings as the RFC spells them out, and the signatures the RFC gives.
+struct SignatureVector {
+    const char* name;
+    const char* consumerSecret;
+    const char* tokenSecret;
+    const char* base;
+    const char* signature;
+};
+
+class Rfc5849SignatureTest : public ::testing::TestWithParam<SignatureVector> {};
+
+TEST_P(Rfc5849SignatureTest, SignsTheBaseString)
+{
+    EXPECT_EQ(GetParam().signature, OAuthSign(GetParam().consumerSecret, GetParam().tokenSecret, GetParam().base));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rfc5849, Rfc5849SignatureTest,
+    ::testing::Values(
+        SignatureVector{"initiate", "kd94hf93k423kf44", "",
+                        "POST&https%3A%2F%2Fphotos.example.net%2Finitiate&oauth_callback%3Dhttp%253A%252F%252Fprinter."
+                        "example.com%252Fready%26oauth_consumer_key%3Ddpf43f3p2l4k3l03%26oauth_nonce%3DwIjqoS%26oauth_"
+                        "signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131200",
+                        "74KNZJeDHnMBp0EMJ9ZHt/XKycU="},
+        SignatureVector{"token", "kd94hf93k423kf44", "hdhd0244k9j7ao03",
+                        "POST&https%3A%2F%2Fphotos.example.net%2Ftoken&oauth_consumer_key%3Ddpf43f3p2l4k3l03%26oauth_"
+                        "nonce%3Dwalatlh%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D137131201%26oauth_"
+                        "token%3Dhh5s93j4hdidpola%26oauth_verifier%3Dhfdp7dh39dks9884",
+                        "gKgrFCywp7rO0OXSjdot/IHF7IU="},
+        SignatureVector{"photo", "kd94hf93k423kf44", "pfkkdhi9sl3r4s00",
+                        "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%3D"
+                        "dpf43f3p2l4k3l03%26oauth_nonce%3DchapoH%26oauth_signature_method%3DHMAC-SHA1%26oauth_"
+                        "timestamp%3D137131202%26oauth_token%3Dnnch734d00sl2jdk%26size%3Doriginal",
+                        "MdpQcU8iPSUjWoN/UDMsK2sui9I="}),
+    [](const ::testing::TestParamInfo<SignatureVector>& info) { return std::string(info.param.name); });
+
+// RFC 5849's base-string example: repeated keys sorted by value, empty values, "=" and "%" in a
+// value, "@" in a key. The RFC's request carries no oauth_version, which this signer always adds
+// last; everything before it is the RFC's text.
+TEST(OAuthSigningTest, BaseStringOfTheRfc5849Example)
+{
+    const std::string base = OAuthSignatureBaseString(
+        "9djdj82h48djs9d2", "POST", "http://example.com/request", "7d8f3e4a", "137131201", "kkk9d7dh3k39sjv7", "", "",
+        {{"b5", "=%3D"}, {"a3", "a"}, {"c@", ""}, {"a2", "r b"}, {"c2", ""}, {"a3", "2 q"}});
+    EXPECT_EQ("POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%"
+              "3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%"
+              "3DHMAC-SHA1%26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7"
+              "%26oauth_version%3D1.0",
+              base);
+}
+
 TEST(OAuthSigningTest, EmptyTokenSecretKeepsTheAmpersandOfTheKey)
 {
     // HMAC-SHA1 under "cs&" and under "cs" differ; the first is the right one.
