@@ -11,11 +11,16 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace ZEL {
 namespace {
 
 constexpr size_t kSigningConstantSize = 25;
+
+// The name the local address is looked up by, when not the machine's own.
+std::mutex g_localHostNameLock;
+std::string g_localHostName;
 
 // The decimal value of an element's text, -1 without text (as atoi reads it).
 int CodeOf(const TiXmlElement* element)
@@ -34,9 +39,25 @@ GameAuthKPX::GameAuthKPX()
 
 std::string GameAuthKPX::LocalAddress()
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(g_localHostNameLock);
+        name = g_localHostName;
+    }
+    return FirstAddressOf(name.empty() ? QHostInfo::localHostName().toStdString() : name);
+}
+
+std::string GameAuthKPX::FirstAddressOf(const std::string& hostName)
+{
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(hostName));
     const QList<QHostAddress> addresses = info.addresses();
     return addresses.isEmpty() ? std::string() : addresses.first().toString().toStdString();
+}
+
+void GameAuthKPX::SetLocalHostName(const std::string& hostName)
+{
+    std::lock_guard<std::mutex> lock(g_localHostNameLock);
+    g_localHostName = hostName;
 }
 
 std::string GameAuthKPX::BuildBody(const std::string& user, const std::string& password, const std::string& address,

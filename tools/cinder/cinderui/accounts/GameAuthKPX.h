@@ -28,6 +28,11 @@ public:
                                  const std::string& date, const std::string& constant);
     // The first address of a lookup of this machine's own host name; empty when none.
     static std::string LocalAddress();
+    // The first address a lookup of the name gives; empty when none.
+    static std::string FirstAddressOf(const std::string& hostName);
+    // Makes LocalAddress look this name up instead of the machine's own (empty: the machine's
+    // own again), for tests that must not depend on how the machine's name resolves.
+    static void SetLocalHostName(const std::string& hostName);
 };
 
 }  // namespace ZEL

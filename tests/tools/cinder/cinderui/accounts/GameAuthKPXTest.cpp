@@ -7,7 +7,10 @@
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "support/RecordingLogger.h"
 
+#include <QHostInfo>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace ZEL::test {
 namespace {
@@ -23,9 +26,13 @@ protected:
         AccountsTest::SetUp();
         m_savedServices = LauncherServices::Current();
         SetConstant(kConstant);
+        // The sign-ins look "localhost" up in place of the machine's own name, which may not
+        // resolve (or only through a slow name server) on a build machine.
+        GameAuthKPX::SetLocalHostName("localhost");
     }
     void TearDown() override
     {
+        GameAuthKPX::SetLocalHostName("");
         LauncherServices::SetCurrent(m_savedServices);
         AccountsTest::TearDown();
     }
@@ -81,7 +88,10 @@ TEST_F(KPXTest, SignedFormWithThePasswordDigest)
     };
     EXPECT_EQ(Sha256Hex("a&b=c d" + Md5Hex("pässword") + field("user_ip") + kConstant + field("date")),
               field("signature"));
-    EXPECT_EQ(GameAuthKPX::LocalAddress(), field("user_ip"));
+    // The local address is the first result of the lookup: a loopback address for "localhost".
+    const std::string address = field("user_ip");
+    EXPECT_TRUE(address == "127.0.0.1" || address == "::1") << address;
+    EXPECT_EQ(GameAuthKPX::FirstAddressOf("localhost"), address);
     const QDateTime date = QDateTime::fromString(QString::fromStdString(field("date")), Qt::ISODate);
     EXPECT_TRUE(date.isValid());
     EXPECT_GE(date.toSecsSinceEpoch(), before.toSecsSinceEpoch() - 1);
@@ -92,6 +102,29 @@ TEST_F(KPXTest, SignedFormWithThePasswordDigest)
     EXPECT_GE(m_response.ticketExpiry.toSecsSinceEpoch(), before.addSecs(28800).toSecsSinceEpoch());
     EXPECT_LE(m_response.ticketExpiry.toSecsSinceEpoch(), after.addSecs(28800).toSecsSinceEpoch());
     EXPECT_GT(m_response.cookieExpiry, after.addYears(60));
+}
+
+TEST_F(KPXTest, TheLocalAddressIsTheFirstResultOfTheLookup)
+{
+    const struct {
+        std::string name;
+        std::vector<std::string> expected;  // any of these
+    } rows[] = {
+        {"localhost", {"127.0.0.1", "::1"}},
+        {"127.0.0.1", {"127.0.0.1"}},
+        // A label longer than 63 characters: the resolver refuses the name without asking.
+        {std::string(70, 'x') + ".invalid", {""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string first = GameAuthKPX::FirstAddressOf(row.name);
+        EXPECT_NE(row.expected.end(), std::find(row.expected.begin(), row.expected.end(), first)) << first;
+        GameAuthKPX::SetLocalHostName(row.name);
+        EXPECT_EQ(first, GameAuthKPX::LocalAddress());
+    }
+    // Without a name set, the machine's own host name is looked up (whatever it resolves to).
+    GameAuthKPX::SetLocalHostName("");
+    EXPECT_EQ(GameAuthKPX::FirstAddressOf(QHostInfo::localHostName().toStdString()), GameAuthKPX::LocalAddress());
 }
 
 TEST_F(KPXTest, BodyOfGivenValues)
