@@ -144,6 +144,9 @@ void VeskPatchUI::SetSimpleMode(bool simple)
         box->setEnabled(!simple);
         box->setVisible(!simple);
     }
+    // The page offers one "patch and play" button in the simple interface, before any run too.
+    if (m_progressPage != nullptr)
+        m_progressPage->SetSimpleMode(simple);
 }
 
 void VeskPatchUI::FillPatchServers()

@@ -387,6 +387,97 @@ TEST_F(MainWindowTest, StartPicksTheTaskbarAndTheHomeScreen)
     EXPECT_EQ("morva-vesk", QGuiApplication::desktopFileName());
 }
 
+// The small operations many flows use: the depot's kind, the error box, the page shown, and
+// the home screen of each depot (a refused sign-in from outside leaves patching off).
+TEST_F(MainWindowTest, TheSmallWindowOperations)
+{
+    const std::string document =
+        "<Config><Depots>"
+        "<D0 Name=\"D0\"><PatchName>Classic</PatchName><PatchType>classic</PatchType></D0>"
+        "<D1 Name=\"D1\"><PatchName>Http</PatchName><PatchType>httpstreaming</PatchType></D1>"
+        "<D2 Name=\"D2\"><PatchName>NetSession</PatchName><PatchType>akamaistreaming</PatchType></D2>"
+        "<D3 Name=\"D3\"><PatchName>Grid</PatchName><PatchType>gridloadstreaming</PatchType></D3>"
+        "</Depots></Config>";
+    {
+        auto kinds = MakeWindow(document.c_str());
+        kinds->FillPatchServers();
+        const struct {
+            const char* patch;
+            bool classic;
+        } rows[] = {{"Classic", true}, {"Http", false}, {"NetSession", false}, {"Grid", false}, {"Classic", true}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.patch);
+            kinds->Form()->combo_patches->setCurrentText(QString::fromLatin1(row.patch));
+            ASSERT_EQ(row.patch, std::string(kinds->CurrentDepot().PatchName.c_str()));
+            EXPECT_EQ(row.classic, kinds->IsClassicDepot());
+            EXPECT_EQ(!row.classic, kinds->IsStreamingDepot());
+        }
+    }
+
+    auto window = MakeWindow();
+    Ui::veskpatchuiClass* ui = window->Form();
+    std::vector<MessageBoxRecord> boxes;
+    SetMessageBoxScript([&boxes](const MessageBoxRecord& box) {
+        boxes.push_back(box);
+        return QMessageBox::Ok;
+    });
+    window->ShowError(QStringLiteral("Launch Failed"), QStringLiteral("VESK has failed to launch. (Error #1019)"));
+    SetMessageBoxScript(nullptr);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(QMessageBox::Critical, boxes[0].icon);
+    EXPECT_EQ("Launch Failed", boxes[0].title);
+    EXPECT_EQ("VESK has failed to launch. (Error #1019)", boxes[0].text);
+    EXPECT_EQ(QMessageBox::StandardButtons(QMessageBox::Ok), boxes[0].buttons);
+
+    for (int page = 4; page >= 0; --page) {
+        window->SetScreen(page);
+        EXPECT_EQ(page, ui->screens->currentIndex());
+    }
+
+    // The simple interface's page offers "patch and play" before any run.
+    auto* patchAndPlay = ui->downloadProgress->findChild<QPushButton*>(QStringLiteral("patchAndPlayButton"));
+    auto* update = ui->downloadProgress->findChild<QPushButton*>(QStringLiteral("updateButton"));
+    ASSERT_NE(nullptr, patchAndPlay);
+    ASSERT_NE(nullptr, update);
+    window->SetSimpleMode(true);
+    EXPECT_FALSE(patchAndPlay->isHidden());
+    window->SetSimpleMode(false);
+    EXPECT_TRUE(patchAndPlay->isHidden());
+
+    window->FillPatchServers();
+    const struct {
+        const char* server;  // External: LiveEU first; Internal: Outside
+        bool simple;
+        int signInResult;
+        int page;
+        bool updateDisabled;
+    } homes[] = {
+        {"External", true, GameAuthResult::None, 0, false},
+        {"Internal", false, GameAuthResult::None, 0, false},  // only the simple interface skips the login page
+        {"Internal", true, GameAuthResult::None, 1, false},
+        {"Internal", true, GameAuthResult::Success, 1, false},
+        {"Internal", true, GameAuthResult::LoginFailed, 1, true},
+    };
+    for (const auto& row : homes) {
+        SCOPED_TRACE(std::string(row.server) + (row.simple ? " simple " : " ") + std::to_string(row.signInResult));
+        window->SetSimpleMode(row.simple);
+        ui->combo_patch_servers->setCurrentText(QString::fromLatin1(row.server));
+        update->setEnabled(true);
+        ui->socialButton->setEnabled(true);
+        GameAuthResult::ResponseData signIn;
+        signIn.result = row.signInResult;
+        window->SetSignIn(signIn);
+        window->SetScreen(3);
+        window->ShowHomeScreen();
+        EXPECT_EQ(row.page, ui->screens->currentIndex());
+        EXPECT_FALSE(ui->socialButton->isEnabled());
+        // The simple interface hides the update button unless patching is shown as off.
+        if (row.simple) {
+            EXPECT_EQ(row.updateDisabled, !update->isHidden() && !update->isEnabled());
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ClosingAsksOnlyWhileATaskRuns)
 {
     auto window = MakeWindow();
