@@ -10,6 +10,7 @@
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/net/SettingsPaths.h"
+#include "support/RecordingLogger.h"
 #include "support/TestServer.h"
 
 namespace ZEL {
@@ -119,24 +120,26 @@ TEST_F(ServerRequestsTest, PlainHttpAndUntrustedCertificatesAreRefused)
 
 TEST_F(ServerRequestsTest, TheServerClockTakesOnlyAPositiveNumber)
 {
-    const struct {
-        const char* body;
-        bool taken;
-    } rows[] = {{"abc", false}, {"-5", false}, {"", false}, {"12x", false}, {"0", false}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.body);
-        m_server.SetRule("/time", std::string(R"({"body": ")") + row.body + "\"}");
-        SetSettingsDirectoryName(QStringLiteral("VESK"));
-        VeskPatchUI window;
-        EXPECT_FALSE(AskTime(window));
-        EXPECT_EQ(0, window.ServerTimeOffset());
-    }
     const qint64 ahead = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
     m_server.SetRule("/time", R"({"body": ")" + std::to_string(ahead) + "\"}");
     VeskPatchUI window;
     EXPECT_TRUE(AskTime(window));
     EXPECT_NEAR(3600, window.ServerTimeOffset(), 120);
     EXPECT_NEAR(3600, QDateTime::currentDateTimeUtc().secsTo(window.ServerNow()), 120);
+
+    // Any other reply keeps the offset taken before, and says so in the log.
+    test::ScopedRecordingLogger log;  // after the window, which installs its own logger
+    const char* const bodies[] = {"abc", "-5", "", "12x", "0", "1.5e12"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        log->Clear();
+        m_server.SetRule("/time", std::string(R"({"body": ")") + body + "\"}");
+        EXPECT_FALSE(AskTime(window));
+        EXPECT_NEAR(3600, window.ServerTimeOffset(), 120);
+        EXPECT_EQ(1, log->Count([](const test::RecordingLogger::Line& line) {
+            return line.level == LogLevelWarning && line.text.find("Server time not understood") == 0;
+        }));
+    }
 }
 
 TEST_F(ServerRequestsTest, TheServerClockNeedsAVerifiedCertificate)

@@ -1,6 +1,7 @@
 // The placeholder edit's hint, the pulsing glow's animation and its place on a button.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPropertyAnimation>
@@ -38,6 +39,22 @@ TEST(PlaceholderEdit, TheHintShowsOnlyWhileEmpty)
     edit.SetPlaceholderText(QStringLiteral("name@example.com"));
     edit.clear();
     EXPECT_EQ(hinted, Picture(edit));  // deleting the text brings the hint back
+}
+
+TEST(PlaceholderEdit, AFocusedEditShowsNoHint)
+{
+    test::ShellApplication();
+    PlaceholderEdit edit;
+    edit.resize(200, 30);
+    edit.show();
+    QApplication::setActiveWindow(&edit);
+    edit.setFocus();
+    ASSERT_TRUE(edit.hasFocus());
+    const QImage plain = Picture(edit);
+    edit.SetPlaceholderText(QStringLiteral("name@example.com"));
+    EXPECT_EQ(plain, Picture(edit));  // focused and empty: no hint
+    edit.clearFocus();
+    EXPECT_NE(plain, Picture(edit));  // focus left: the hint is back
 }
 
 TEST(PlaceholderEdit, ALongHintIsCutAtTheRight)
