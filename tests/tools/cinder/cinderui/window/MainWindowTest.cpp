@@ -383,8 +383,19 @@ TEST_F(MainWindowTest, StartPicksTheTaskbarAndTheHomeScreen)
     EXPECT_EQ(recorded, window->Taskbar());
     EXPECT_TRUE(window->IsDirectSignIn());
     EXPECT_EQ(1, window->Form()->screens->currentIndex());  // credentials from outside: the patch page
+    // Without a self-version check the sign-in starts at once, without the login page.
+    EXPECT_EQ(VeskPatchUI::TaskSignIn, window->TaskTypeRunning());
     EXPECT_FALSE(window->Form()->socialButton->isEnabled());
     EXPECT_EQ("morva-vesk", QGuiApplication::desktopFileName());
+
+    // A depot whose player signs in on the login page starts nothing.
+    auto login = MakeWindow();
+    login->SetSimpleMode(true);
+    login->SetRequestedDepot("LiveNA");
+    ASSERT_TRUE(login->Start());
+    EXPECT_FALSE(login->IsDirectSignIn());
+    EXPECT_EQ(VeskPatchUI::TaskNone, login->TaskTypeRunning());
+    EXPECT_EQ(0, login->Form()->screens->currentIndex());
 }
 
 // The small operations many flows use: the depot's kind, the error box, the page shown, and
