@@ -19,6 +19,7 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "ipc/InstanceRegistry.h"
 #include "support/RecordingLogger.h"
 #include "ui_veskpatchui.h"
 
@@ -487,6 +488,26 @@ TEST_F(MainWindowTest, TheSmallWindowOperations)
             EXPECT_EQ(row.updateDisabled, !update->isHidden() && !update->isEnabled());
         }
     }
+}
+
+// Other programs find the launcher's window through its instance record: every show writes it
+// again, also after something else overwrote it.
+TEST_F(MainWindowTest, EveryShowStoresTheWindowInTheInstanceRecord)
+{
+    ASSERT_TRUE(InstanceRegistry::Instance().Register(u"veskpatch"));
+    auto window = MakeWindow();
+    window->show();
+    InstanceInfo info;
+    ASSERT_TRUE(InstanceRegistry::Instance().FindRunning(u"veskpatch", info));
+    const uint64_t stored = info.mainWindow;
+    EXPECT_NE(0u, stored);
+    ASSERT_TRUE(InstanceRegistry::Instance().SetMainWindow(0));
+    window->hide();
+    window->show();
+    ASSERT_TRUE(InstanceRegistry::Instance().FindRunning(u"veskpatch", info));
+    EXPECT_EQ(stored, info.mainWindow);
+    window.reset();
+    InstanceRegistry::Instance().Unregister();
 }
 
 TEST_F(MainWindowTest, ClosingAsksOnlyWhileATaskRuns)
