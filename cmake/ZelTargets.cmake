@@ -45,15 +45,21 @@ function(zel_embed_resource target id file)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
 endfunction()
 
+# The folder a program target is built into.
+function(_zel_program_folder out host)
+  get_target_property(folder ${host} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    get_target_property(folder ${host} BINARY_DIR)
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
 # zel_place_error_handler(<host target> <file name>)
 # Puts a copy of the crash reporter beside a host program under the name the host starts it by
 # ("veskpatcherrorhandler.exe", "veskinstallerrorhandler.exe", "veskerrorhandler"), with the
 # diagnostics program veskdiag beside it, renewed whenever either is rebuilt.
 function(zel_place_error_handler host name)
-  get_target_property(folder ${host} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT folder)
-    get_target_property(folder ${host} BINARY_DIR)
-  endif()
+  _zel_program_folder(folder ${host})
   set(copy ${folder}/${name})
   # The reporter starts the diagnostics program veskdiag from its own folder.
   add_custom_command(OUTPUT ${copy} ${folder}/veskdiag
@@ -63,6 +69,21 @@ function(zel_place_error_handler host name)
     VERBATIM)
   add_custom_target(${host}_error_handler DEPENDS ${copy} ${folder}/veskdiag)
   add_dependencies(${host} ${host}_error_handler)
+endfunction()
+
+# zel_place_benchmark(<host target> <file name>)
+# Puts a copy of the hardware benchmark devicescout beside a host program under the name the
+# host starts it by from its folder ("devicescout.exe" for the launcher), renewed whenever the
+# benchmark is rebuilt.
+function(zel_place_benchmark host name)
+  _zel_program_folder(folder ${host})
+  set(copy ${folder}/${name})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:devicescout> ${copy}
+    DEPENDS devicescout
+    VERBATIM)
+  add_custom_target(${host}_benchmark DEPENDS ${copy})
+  add_dependencies(${host} ${host}_benchmark)
 endfunction()
 
 # zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> CATALOGUES <base> LANGUAGES <lang...>

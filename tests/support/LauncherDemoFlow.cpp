@@ -208,6 +208,11 @@ int main(int argc, char** argv)
         (void)ZEL::os::SendWindowMessage(parsed["window"].asUInt64(), 0x10, 0, 0, 10.0, answer);
     }
     WaitFor([&] { return !window.IsClientRunning(); }, 30);
+    // The benchmark that the download started ends by itself (closing the launcher would end it).
+    std::printf("== The benchmark devicescout.exe, started with the download\n");
+    if (!WaitFor([&] { return window.DeviceScout() == nullptr; }, 120))
+        return Fail("the benchmark's end");
+    std::printf("  ended\n");
     ZEL::VeskPatchUI::SetPatchRunnerFactory(nullptr);
     ZEL::SetMessageBoxScript(nullptr);
     return 0;

@@ -59,6 +59,20 @@ const TiXmlElement* Child(const TiXmlElement* parent, const char* name)
     return parent ? parent->FirstChildElement(name) : nullptr;
 }
 
+// The ticket of a reply (one first line, then the authInfo document), parsed into `document`;
+// null when the reply has no line end, the document does not parse or holds no ticket.
+const TiXmlElement* ReadTicket(TiXmlDocument& document, const std::string& reply)
+{
+    const size_t lineEnd = reply.find('\n');
+    if (lineEnd == std::string::npos)
+        return nullptr;
+    document.Parse(reply.c_str() + lineEnd + 1, nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.RootElement();
+    if (document.Error() || root == nullptr || root->ValueStr() != "authInfo")
+        return nullptr;
+    return root->FirstChildElement("ticket");
+}
+
 }  // namespace
 
 GameAuthMorva::GameAuthMorva()
@@ -82,16 +96,8 @@ void GameAuthMorva::BuildRequestBody(std::string& body, const std::string& user,
 
 int GameAuthMorva::ParseResponse(const std::string& reply, const std::vector<std::string>& headers)
 {
-    // One first line, then the authInfo document.
-    const size_t lineEnd = reply.find('\n');
-    if (lineEnd == std::string::npos)
-        return GameAuthResult::InvalidResponse;
     TiXmlDocument document;
-    document.Parse(reply.c_str() + lineEnd + 1, nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.RootElement();
-    if (document.Error() || root == nullptr || root->ValueStr() != "authInfo")
-        return GameAuthResult::InvalidResponse;
-    const TiXmlElement* ticket = root->FirstChildElement("ticket");
+    const TiXmlElement* ticket = ReadTicket(document, reply);
     const char* expiration = ticket ? ticket->Attribute("expirationDate") : nullptr;
     if (expiration == nullptr)
         return GameAuthResult::InvalidResponse;
@@ -123,6 +129,17 @@ int GameAuthMorva::ParseResponse(const std::string& reply, const std::vector<std
         break;
     }
     return GameAuthResult::Success;
+}
+
+bool GameAuthMorva::ReadTicketFlags(const std::string& authToken, TicketFlags& flags)
+{
+    TiXmlDocument document;
+    const TiXmlElement* ticket = ReadTicket(document, authToken);
+    if (ticket == nullptr)
+        return false;
+    flags.mobileKeyAvailable = IsTrue(ticket->Attribute("mobileKeyAvailable"));
+    flags.authenticatedWithMobileKey = IsTrue(ticket->Attribute("authenticatedWithMobileKey"));
+    return true;
 }
 
 int GameAuthMorva::HandleHttpError(const std::vector<std::string>& headers, int httpStatus, int transferErrorKind)

@@ -24,6 +24,13 @@ public:
     static std::string BuildAccountCreateRequest(const std::string& email, const std::string& password,
                                                  const std::string& countryCode, const std::string& languageTag,
                                                  const std::string& affiliateId);
+    // The second-factor flags of a successful sign-in's ticket (its auth token is the reply).
+    struct TicketFlags {
+        bool mobileKeyAvailable = false;
+        bool authenticatedWithMobileKey = false;
+    };
+    // False (flags untouched) when the token holds no readable ticket.
+    static bool ReadTicketFlags(const std::string& authToken, TicketFlags& flags);
     // The guest's e-mail address for an anonymous id.
     static std::string GuestEmail(const std::string& anonymousId);
     // Makes the guest account at the commerce server; true when it exists afterwards.

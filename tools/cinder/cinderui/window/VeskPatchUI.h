@@ -365,6 +365,9 @@ public:
     bool IsCurrentAuthModeDelayed(std::string* commerceUrl) const;
     // Who this player is on this machine, for the guest account.
     static std::string GetAnonymousAccountId();
+    // Takes the web views' query items from a sign-in result; a changed query is kept (the
+    // login settings save it) and the advertising view reloaded with it.
+    void UpdateWebQuery(const GameAuthResult::ResponseData& signIn);
 
     // The clock of the progress throttle, in milliseconds (tests set their own).
     using MillisecondClock = std::function<qint64()>;

@@ -7,6 +7,7 @@
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "os/SystemInfo.h"
@@ -288,6 +289,7 @@ void VeskPatchUI::OnSignInSucceeded()
                 m_signIn.patchCookie.empty()
                     ? QStringLiteral("Cookie: none")
                     : QStringLiteral("Cookie: present, expires %1").arg(m_signIn.cookieExpiry.toString(Qt::ISODate)));
+    UpdateWebQuery(m_signIn);
     if (m_signIn.authToken.empty()) {
         // A success without a token cannot patch or play: the player must not be left waiting.
         ReportError(tr("Authentication failed", "Authentication"),
@@ -299,6 +301,15 @@ void VeskPatchUI::OnSignInSucceeded()
         SetRunningTask(TaskNone, nullptr);
         OnSignedIn();
     }
+}
+
+void VeskPatchUI::UpdateWebQuery(const GameAuthResult::ResponseData& signIn)
+{
+    const QString query = SignInQueryText(SignInQueryItems(CurrentAuthScheme(), signIn.authToken));
+    if (query == m_webQuery)
+        return;
+    m_webQuery = query;
+    RefreshAdView();
 }
 
 void VeskPatchUI::OnSignInRefused(const QString& title, const QString& message)

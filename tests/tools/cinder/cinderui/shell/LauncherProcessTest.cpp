@@ -112,6 +112,22 @@ TEST_F(LauncherProcessTest, ASecondStartBringsTheFirstForward)
     EXPECT_EQ(0u, test::WaitForExit(first, 0) == 0 ? 1u : 0u);  // the first still ran
 }
 
+// Started from another folder, the launcher works in its installation folder: the configuration
+// beside it is found (its depot is shown, no "Failed to find area") and its log lies there too.
+TEST_F(LauncherProcessTest, TheLauncherWorksInItsInstallationFolder)
+{
+    const std::string program = Install("app");
+    const std::string elsewhere = m_folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    uint32_t pid = 0;
+    ASSERT_TRUE(os::StartProcessInFolder(program, {program}, elsewhere, pid));
+    m_started.push_back(pid);
+    ASSERT_EQ(pid, WaitForWindow(pid));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "app/veskpatch.0.log"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 TEST_F(LauncherProcessTest, ALauncherWithoutARecordForThisUserIsReported)
 {
     const std::string program = Install("app");

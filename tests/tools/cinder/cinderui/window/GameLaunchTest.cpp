@@ -19,6 +19,7 @@
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
@@ -344,6 +345,48 @@ TEST_F(GameLaunchTest, AStreamingDepotMinimisesTheWindowWhileTheClientRunsAndRes
               m_runners.Last()->Commands());
     AsPatchRunner(window->RunningTask())->Resume();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
+}
+
+// From phase 11 on a streaming run lets the game start while it goes on: with "-autolaunch" the
+// window's own Play starts it then; without, the phase starts nothing.
+TEST_F(GameLaunchTest, PhaseElevenStartsTheGameOfAnAutoLaunchWhileTheRunGoesOn)
+{
+    // The software check before a game start passes on any machine.
+    const LauncherServices saved = LauncherServices::Current();
+    LauncherServices services = saved;
+    services.SetValue(LauncherServices::kGraphicsLibraries, "libc.so.6");
+    LauncherServices::SetCurrent(services);
+    for (bool autoLaunch : {false, true}) {
+        std::filesystem::remove(RecordPath());
+        m_boxes.clear();
+        DepotOptions options;
+        options.patchType = "httpstreaming";
+        options.arguments = ClientArguments("-k {credentials}");
+        auto window = MakeWindow(options);
+        window->SetAutoLaunch(autoLaunch);
+        m_runners.Add({test::script::Phase(10), test::script::Phase(11),
+                       test::script::WaitFor(test::RunnerCommand::Resume)});
+        window->StartPatch(VeskPatchUI::TaskPatch, false, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Phase() == VeskPatchUI::kPhaseGameMayStart; }, kWaitMs));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_boxes.empty()) << autoLaunch;
+        EXPECT_EQ(autoLaunch, window->IsClientRunning());
+        if (autoLaunch) {
+            const Json::Value record = WaitForRecord(EventSet);
+            // The run serves the game: it goes on, throttled while the game plays.
+            EXPECT_TRUE(window->IsTaskRunning());
+            EXPECT_EQ(std::vector<test::RunnerCommand>{test::RunnerCommand::Throttle}, m_runners.Last()->Commands());
+            int64_t answer = 0;
+            ASSERT_EQ(0, os::SendWindowMessage(record["window"].asUInt64(), 0x10, 0, 0, 10.0, answer));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsClientRunning(); }, kWaitMs));
+        } else {
+            EXPECT_TRUE(m_runners.Last()->Commands().empty());
+            EXPECT_FALSE(std::filesystem::exists(RecordPath()));
+        }
+        AsPatchRunner(window->RunningTask())->Resume();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
+    }
+    LauncherServices::SetCurrent(saved);
 }
 
 TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -488,6 +490,29 @@ TEST_F(WindowBenchmarkTest, EachDownloadPhaseStartsTheBenchmarkEndingTheOneBefor
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->DeviceScout() == nullptr; }, 30000));
     const QString started = QString::fromStdString(test::TempFolder::Read(m_folder / "bin/started"));
     EXPECT_EQ(2, started.split('\n', Qt::SkipEmptyParts).size());
+}
+
+// The benchmark the build puts beside veskpatch, in a launcher folder as an installation carries
+// it: a download phase starts it from the current folder, it writes its times into the
+// settings folder's "vesk.cfg", and its end releases it.
+TEST_F(WindowRunTest, ADownloadPhaseRunsTheInstallationsBenchmark)
+{
+    const std::string folder = m_folder / "launcher";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZEL_PLACED_BENCHMARK, folder + "/devicescout.exe");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder));
+    Open();
+    RunVersions({script::Phase(1), script::Phase(2)});
+    QDir::setCurrent(previous);
+    QPointer<QProcess> benchmark = m_window->DeviceScout();
+    ASSERT_FALSE(benchmark.isNull());
+    EXPECT_EQ(QString::fromStdString(folder + "/devicescout.exe"), benchmark->program());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return benchmark.isNull(); }, 120000));
+    EXPECT_EQ(nullptr, m_window->DeviceScout());
+    const std::string settings = test::TempFolder::Read(std::string(std::getenv("XDG_CONFIG_HOME")) + "/VESK/vesk.cfg");
+    for (const char* line : {"[Client]\r\n", "\r\nCPUBenchmarkTime = ", "\r\nGPUBenchmarkTime = "})
+        EXPECT_NE(std::string::npos, settings.find(line)) << line << settings;
 }
 
 // The peer-to-peer question: the player's answer, then the terms dialog's.

@@ -3,11 +3,18 @@
 // without its dashes, a cookie kept across sign-ins, and the guest sign-in without a country.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QTest>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
 
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/net/SettingsPaths.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/cinderui/window/VeskTooltipLabel.h"
@@ -22,13 +29,14 @@ namespace {
 
 using namespace GameAuthResult;
 
-std::string SignInDocument(const std::string& authUrl)
+std::string SignInDocument(const std::string& authUrl, const std::string& settings)
 {
     const std::string common =
         "<PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
         "<AuthAPI>morva</AuthAPI><AuthUrl>" +
         authUrl + "</AuthUrl>";
-    return "<Config><Depots>"
+    return "<Config><Settings>" + settings +
+           "</Settings><Depots>"
            "<Account Name=\"Account\">" +
            common +
            "<PatchName>Account</PatchName>"
@@ -54,7 +62,7 @@ protected:
         VeskPatchUI::SetPatchRunnerFactory([this](PatchingDirector* director) { return m_runners.Create(director); });
         m_window = std::make_unique<VeskPatchUI>();
         m_window->ApplySettings();
-        m_window->ParsePatchConfig(SignInDocument(m_server.HttpUrl("")).c_str());
+        m_window->ParsePatchConfig(SignInDocument(m_server.HttpUrl(""), m_settingsElements).c_str());
         m_window->SetRequestedDepot("Account");
         ASSERT_TRUE(m_window->Start());
     }
@@ -101,6 +109,7 @@ protected:
     }
     int Balloons() const { return VeskTooltip::Instance()->Queue().size(); }
 
+    std::string m_settingsElements;  // of the configuration's "Settings"
     test::WindowEnvironment m_environment;
     test::TempFolder m_root;
     test::TestServer m_server{m_root.Path().string()};
@@ -249,6 +258,82 @@ TEST_F(WindowSignInTest, ARefusedGuestGoesOnWithTheAccountDepot)
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(0, Balloons());
     AsPatchRunner(task)->Resume();
+}
+
+// The web query a sign-in at the maker's account server gives: its ticket's mobile-key flags,
+// on the advertising view's address when the configuration says so, and in the settings file.
+struct QueryRow {
+    const char* name;
+    const char* accounts;
+    const char* code;
+    const char* carries;  // the configuration's "AdUrlSignInQuery"
+    const char* webQuery;
+    const char* items;    // the query after "lang" and "region"
+    QMap<QString, QString> saved;
+};
+
+class WindowSignInQuery : public WindowSignInTest, public testing::WithParamInterface<QueryRow> {
+protected:
+    void SetUp() override
+    {
+        m_server.SetRule("/en/ads.html", R"({"content_type": "text/html"})");
+        m_root.Write("en/ads.html", "<html><body>Ad</body></html>");
+        m_settingsElements = "<AdUrl>" + m_server.HttpUrl("/en/ads.html") + "</AdUrl><AdUrlSignInQuery>" +
+                             GetParam().carries + "</AdUrlSignInQuery>";
+        WindowSignInTest::SetUp();
+    }
+};
+
+TEST_P(WindowSignInQuery, TheTicketsFlagsReachTheAdViewAndTheSettings)
+{
+    const QueryRow& row = GetParam();
+    Accounts(row.accounts);
+    SignIn("bob", "pw", row.code);
+    ASSERT_EQ(Success, m_window->SignIn().result);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(row.webQuery, m_window->WebQuery().toStdString());
+    const std::string query = "lang=" + m_window->Settings()->LanguageCode().toStdString() +
+                              "&region=" + m_window->Settings()->Region().toStdString() + row.items;
+    const QUrl requested = m_window->Form()->webViewAds->page()->mainFrame()->requestedUrl();
+    EXPECT_EQ(query, requested.query().toStdString());
+    // The page is fetched with them.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& request : m_server.RequestsFor("/en/ads.html"))
+                if (request.query == query)
+                    return true;
+            return false;
+        },
+        60000));
+
+    // The sign-in saved the login settings: the items are the group's keys.
+    QSettings settings(PatcherConfigPath(), QSettings::IniFormat);
+    settings.beginGroup("SignInQuery");
+    QMap<QString, QString> saved;
+    for (const QString& key : settings.childKeys())
+        saved[key] = settings.value(key).toString();
+    EXPECT_EQ(row.saved, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WindowSignInQuery,
+    testing::Values(QueryRow{"WithTheMobileKey", R"({"bob": {"password": "pw", "token": "123456"}})", "123-456", "1",
+                             "1=1&2=1", "&1=1&2=1", {{"1", "1"}, {"2", "1"}}},
+                    QueryRow{"WithoutAMobileKey", R"({"bob": {"password": "pw"}})", "", "1", "1=0&2=0", "&1=0&2=0",
+                             {{"1", "0"}, {"2", "0"}}},
+                    QueryRow{"NotCarriedByTheAdAddress", R"({"bob": {"password": "pw", "token": "123456"}})",
+                             "123456", "0", "1=1&2=1", "", {{"1", "1"}, {"2", "1"}}}),
+    [](const testing::TestParamInfo<QueryRow>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowSignInTest, ASuccessWithoutATicketEmptiesTheWebQuery)
+{
+    AuthSchemeFromName("morva");
+    Receive(Success, "OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" "
+                     "authenticatedWithMobileKey=\"true\"/></authInfo>");
+    EXPECT_EQ("1=1&2=1", m_window->WebQuery());
+    // A success with an empty token updates the query too (and is reported as 2004).
+    Receive(Success, "");
+    EXPECT_EQ("", m_window->WebQuery());
 }
 
 }  // namespace
