@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,6 +146,9 @@ private:
     // The end of a sign-in whose last reply was read (`read`): the record is kept, or the
     // failure shown.
     void FinishSignIn(int network, bool read, const QString& failure, const QString& record);
+    // Runs the step for the sign-in now running, later from the event loop, unless that sign-in
+    // has ended by then; nothing without a sign-in.
+    void InSignInLater(std::function<void(int network)> step);
     void HandleNavigation(int network, const QUrl& url);
     void HandleFacebookRedirect(const QUrl& url);
     void HandleTwitterRedirect(const QUrl& url);

@@ -10,6 +10,7 @@
 #include <QWebView>
 
 #include <string_view>
+#include <utility>
 
 #include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/SocialReplies.h"
@@ -196,59 +197,55 @@ void SocialMedia::FinishSignIn(int network, bool read, const QString& failure, c
     CompleteSignIn(network, record, KeepBox(network)->isChecked());
 }
 
-void SocialMedia::InspectNavigation(const QUrl& url)
+void SocialMedia::InSignInLater(std::function<void(int network)> step)
 {
     if (m_currentNetwork == kSocialNone)
         return;
     // Handled once the view's request has gone out: a message box must not open inside the
-    // view's request machinery, and a sign-in ended meanwhile makes the navigation moot.
+    // view's request machinery, and a sign-in ended meanwhile makes the step moot.
     const int network = m_currentNetwork;
     const quint64 serial = m_liveSerial;
     QMetaObject::invokeMethod(
         this,
-        [this, network, serial, url] {
+        [this, network, serial, step = std::move(step)] {
             if (m_currentNetwork == network && m_liveSerial == serial)
-                HandleNavigation(network, url);
+                step(network);
         },
         Qt::QueuedConnection);
 }
 
+void SocialMedia::InspectNavigation(const QUrl& url)
+{
+    InSignInLater([this, url](int network) { HandleNavigation(network, url); });
+}
+
 void SocialMedia::InspectFormPost(const std::map<std::string, std::string>& form)
 {
-    if (m_currentNetwork == kSocialNone)
-        return;
-    const int network = m_currentNetwork;
-    const quint64 serial = m_liveSerial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, network, serial, form] {
-            if (m_currentNetwork != network || m_liveSerial != serial)
-                return;
-            const auto has = [&form](const char* key) { return form.find(key) != form.end(); };
-            switch (network) {
-            case kSocialTwitter: {
-                const auto remember = form.find("remember_me");
-                if (remember != form.end() && remember->second == "1")
-                    KeepBox(kSocialTwitter)->setChecked(true);
-                if (has("cancel"))
-                    AbortSignIn(kSocialTwitter);
-                break;
-            }
-            case kSocialTumblr:
-                if (has("deny"))
-                    AbortSignIn(kSocialTumblr);
-                break;
-            case kSocialYouTube:
-                if (has("PersistentCookie"))
-                    KeepBox(kSocialYouTube)->setChecked(true);
-                if (has("deny"))
-                    AbortSignIn(kSocialYouTube);
-                break;
-            default:
-                break;
-            }
-        },
-        Qt::QueuedConnection);
+    InSignInLater([this, form](int network) {
+        const auto has = [&form](const char* key) { return form.find(key) != form.end(); };
+        switch (network) {
+        case kSocialTwitter: {
+            const auto remember = form.find("remember_me");
+            if (remember != form.end() && remember->second == "1")
+                KeepBox(kSocialTwitter)->setChecked(true);
+            if (has("cancel"))
+                AbortSignIn(kSocialTwitter);
+            break;
+        }
+        case kSocialTumblr:
+            if (has("deny"))
+                AbortSignIn(kSocialTumblr);
+            break;
+        case kSocialYouTube:
+            if (has("PersistentCookie"))
+                KeepBox(kSocialYouTube)->setChecked(true);
+            if (has("deny"))
+                AbortSignIn(kSocialYouTube);
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void SocialMedia::HandleNavigation(int network, const QUrl& url)
