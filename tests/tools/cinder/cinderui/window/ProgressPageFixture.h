@@ -45,7 +45,7 @@ protected:
     template <typename T>
     T* Child(const char* name)
     {
-        T* child = page->findChild<T*>(QString::fromLatin1(name));
+        T* child = page->template findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(nullptr, child) << name;
         return child;
     }
