@@ -143,8 +143,8 @@ private:
     static QNetworkRequest OAuth1Request(const char* method, const QUrl& url, const OAuthConsumer& consumer,
                                          const std::string& token, const std::string& tokenSecret,
                                          const std::string& callback = "", const std::string& verifier = "");
-    // The end of a sign-in whose last reply was read (`read`): the record is kept, or the
-    // failure shown.
+    // The end of a sign-in: when its last reply could be read (`read`) the record is signed in
+    // (and kept if the player ticked the box); otherwise the failure is shown.
     void FinishSignIn(int network, bool read, const QString& failure, const QString& record);
     // Runs the step for the sign-in now running, later from the event loop, unless that sign-in
     // has ended by then; nothing without a sign-in.
