@@ -23,6 +23,17 @@ process_tree_cpu() {
     END { printf "%.3f", sum / tick }' || true
 }
 
+# bench_workspace NAME [FOLDER]: the script's work folder, FOLDER or a new one under $TMPDIR
+# named after NAME, in bench_work and work; it is removed at exit, after the server bench_serve
+# started. The rows go to rows.tsv in it unless ZEL_BENCH_ROWS names a file.
+bench_workspace() {
+  bench_work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")}
+  work=$bench_work
+  mkdir -p "$work"
+  trap 'bench_stop_server; rm -rf "$bench_work"' EXIT
+  : "${ZEL_BENCH_ROWS:=$work/rows.tsv}"
+}
+
 # measure CASE ROLE WHAT [--before COMMAND] [--note TEXT] -- COMMAND...
 # Runs COMMAND ZEL_BENCH_REPEAT times (the --before command, untimed, before each run), keeps the
 # fastest run's wall time and its CPU time (user + system of COMMAND and every process it waited

@@ -12,16 +12,26 @@
 
 namespace {
 
-// One folder per fuzzing process for the bundle file the set opens by name.
+std::string s_folder;
+
+void RemoveDataFolder()
+{
+    unlink((s_folder + "fuzz.bundle").c_str());
+    rmdir(s_folder.c_str());
+}
+
+// One folder per fuzzing process for the bundle file the set opens by name, removed when the
+// process ends through exit (a crash leaves it behind).
 const std::string& DataFolder()
 {
-    static const std::string folder = [] {
+    if (s_folder.empty()) {
         std::string pattern = "/tmp/bundle_fuzz.XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
-        return pattern + "/";
-    }();
-    return folder;
+        s_folder = pattern + "/";
+        std::atexit(RemoveDataFolder);
+    }
+    return s_folder;
 }
 
 }  // namespace

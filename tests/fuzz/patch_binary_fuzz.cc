@@ -1,9 +1,10 @@
-// Reads a patch description in its binary form: the zigzag magic, then the body.
+// Reads a patch description in its binary form (the zigzag magic, then the body), then asks the
+// questions a patch run asks of it.
 #include "cinder/codec/BinaryReadWrite.h"
-#include "cinder/manifest/Manifest.h"
 #include "cinder/patch/PatchSet.h"
 
 #include "FuzzInput.h"
+#include "PatchQuestions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,14 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!stream.ReadZigzag32(magic) || magic != ZEL::PatchSet::kBinaryMagic)
         return 0;
     ZEL::PatchSet patch;
-    if (patch.ReadBinaryBody(stream)) {
-        ZEL::Manifest manifest;
-        patch.OldFilesManifest(manifest);
-        patch.NewFilesManifest(manifest);
-        patch.TotalNewSize();
-        patch.TotalOldSize();
-        for (const ZEL::PatchInstruction& instruction : patch.Instructions())
-            instruction.IsSound();
-    }
+    if (patch.ReadBinaryBody(stream))
+        fuzz::AskPatchQuestions(patch);
     return 0;
 }

@@ -16,11 +16,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinder_core_bench
-bench_work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/cinder-bench-XXXXXX")}
-mkdir -p "$bench_work"
-trap 'rm -rf "$bench_work"' EXIT
-: "${ZEL_BENCH_ROWS:=$bench_work/rows.tsv}"
-work=$bench_work
+bench_workspace cinder-bench "${2:-}"
 quick=${ZEL_BENCH_QUICK:-0}
 if [ "$quick" = 1 ]; then
   mixed_mib=64 tree_files=1000 part_files=8

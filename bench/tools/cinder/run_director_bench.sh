@@ -21,14 +21,7 @@ mib=${3:-64}
 for t in cinder-patch cinder-mkserver; do
   [ -x "$build/tools/cinder/programs/$t" ] || cmake --build "$build" --target "$t" >/dev/null
 done
-bench_work=$(mktemp -d "${TMPDIR:-/tmp}/director-bench.XXXXXX")
-work=$bench_work
-cleanup() {
-  bench_stop_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-: "${ZEL_BENCH_ROWS:=$work/rows.tsv}"
+bench_workspace director-bench
 
 echo "Making 2 x $files files of $mib MiB in $work"
 python3 "$here/make_update_trees.py" "$work" "$files" "$mib"

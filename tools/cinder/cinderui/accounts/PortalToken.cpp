@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "cinder/cinderui/accounts/HexDigit.h"
 #include "cinder/cinderui/accounts/SeedCipher.h"
 
 namespace ZEL {
@@ -9,24 +10,13 @@ namespace {
 
 constexpr size_t kHexBlock = 2 * SeedCipher::kBlockSize;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Two characters as one byte, read up to the first that is not a hexadecimal digit.
 uint8_t HexPair(char high, char low)
 {
-    const int first = HexDigit(high);
+    const int first = HexDigitValue(high);
     if (first < 0)
         return 0;
-    const int second = HexDigit(low);
+    const int second = HexDigitValue(low);
     if (second < 0)
         return static_cast<uint8_t>(first);
     return static_cast<uint8_t>(first * 16 + second);

@@ -5,21 +5,11 @@
 
 #include <memory>
 
+#include "cinder/cinderui/accounts/HexDigit.h"
 #include "cinder/cinderui/accounts/SocialNetwork.h"
 
 namespace ZEL {
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Percent-decoding of a form part; "+" is left alone and a "%" without two hex digits stays.
 std::string PercentDecode(const std::string& text)
@@ -28,8 +18,8 @@ std::string PercentDecode(const std::string& text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]);
+            const int low = HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

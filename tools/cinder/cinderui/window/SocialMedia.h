@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +130,25 @@ private:
                                               const QUrl& url);
     // The request with a reply context of the network and the running sign-in.
     QNetworkRequest ApiRequest(int network, const QNetworkRequest& request) const;
+    // The consumer key and secret of an OAuth 1.0a network (Twitter, Tumblr) from the services
+    // table.
+    struct OAuthConsumer {
+        std::string key;
+        std::string secret;
+    };
+    static OAuthConsumer OAuth1Consumer(int network);
+    // A request to `url` with its OAuth 1.0a Authorization header for `method` ("GET", or "POST"
+    // with a form body), signed by the consumer with the token (none before one is issued) and
+    // the callback or verifier of a sign-in's step.
+    static QNetworkRequest OAuth1Request(const char* method, const QUrl& url, const OAuthConsumer& consumer,
+                                         const std::string& token, const std::string& tokenSecret,
+                                         const std::string& callback = "", const std::string& verifier = "");
+    // The end of a sign-in: when its last reply could be read (`read`) the record is signed in
+    // (and kept if the player ticked the box); otherwise the failure is shown.
+    void FinishSignIn(int network, bool read, const QString& failure, const QString& record);
+    // Runs the step for the sign-in now running, later from the event loop, unless that sign-in
+    // has ended by then; nothing without a sign-in.
+    void InSignInLater(std::function<void(int network)> step);
     void HandleNavigation(int network, const QUrl& url);
     void HandleFacebookRedirect(const QUrl& url);
     void HandleTwitterRedirect(const QUrl& url);

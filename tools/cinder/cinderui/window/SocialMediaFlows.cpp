@@ -9,6 +9,9 @@
 #include <QUrlQuery>
 #include <QWebView>
 
+#include <string_view>
+#include <utility>
+
 #include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/SocialReplies.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
@@ -58,6 +61,20 @@ std::string Utf8(const QString& text)
     return text.toUtf8().toStdString();
 }
 
+// A field of a form-encoded reply body (empty when absent).
+QString FormValue(const std::map<std::string, std::string>& form, const char* key)
+{
+    const auto found = form.find(key);
+    return found == form.end() ? QString() : QString::fromStdString(found->second);
+}
+
+// Where Twitter and Tumblr sign a player in with OAuth 1.0a: the service whose address the
+// token requests and the authorisation page share.
+const char* OAuth1SignInService(int network)
+{
+    return network == kSocialTwitter ? LauncherServices::kTwitterApiUrl : LauncherServices::kTumblrWebUrl;
+}
+
 }  // namespace
 
 std::string SocialMedia::Service(const char* key)
@@ -102,20 +119,13 @@ void SocialMedia::StartSignIn(int network)
         StartWebSignIn(kSocialYouTube, url);
         break;
     }
-    case kSocialTwitter: {
-        QNetworkRequest request = BuildRequestTokenRequest(
-            kSocialTwitter, Service(LauncherServices::kTwitterConsumerKey),
-            Service(LauncherServices::kTwitterConsumerSecret),
-            ServiceUrl(LauncherServices::kTwitterApiUrl, QStringLiteral("/oauth/request_token")));
-        StartApiSignIn(kSocialTwitter, QNetworkAccessManager::PostOperation, request, QByteArray());
-        break;
-    }
+    case kSocialTwitter:
     case kSocialTumblr: {
-        QNetworkRequest request = BuildRequestTokenRequest(
-            kSocialTumblr, Service(LauncherServices::kTumblrConsumerKey),
-            Service(LauncherServices::kTumblrConsumerSecret),
-            ServiceUrl(LauncherServices::kTumblrWebUrl, QStringLiteral("/oauth/request_token")));
-        StartApiSignIn(kSocialTumblr, QNetworkAccessManager::PostOperation, request, QByteArray());
+        const OAuthConsumer consumer = OAuth1Consumer(network);
+        QNetworkRequest request =
+            BuildRequestTokenRequest(network, consumer.key, consumer.secret,
+                                     ServiceUrl(OAuth1SignInService(network), QStringLiteral("/oauth/request_token")));
+        StartApiSignIn(network, QNetworkAccessManager::PostOperation, request, QByteArray());
         break;
     }
     default:
@@ -144,83 +154,98 @@ QNetworkRequest SocialMedia::ApiRequest(int network, const QNetworkRequest& requ
     return copy;
 }
 
+SocialMedia::OAuthConsumer SocialMedia::OAuth1Consumer(int network)
+{
+    if (network == kSocialTwitter)
+        return {Service(LauncherServices::kTwitterConsumerKey), Service(LauncherServices::kTwitterConsumerSecret)};
+    return {Service(LauncherServices::kTumblrConsumerKey), Service(LauncherServices::kTumblrConsumerSecret)};
+}
+
+QNetworkRequest SocialMedia::OAuth1Request(const char* method, const QUrl& url, const OAuthConsumer& consumer,
+                                           const std::string& token, const std::string& tokenSecret,
+                                           const std::string& callback, const std::string& verifier)
+{
+    QNetworkRequest request(url);
+    if (std::string_view(method) == "POST")
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
+    request.setRawHeader("Authorization", QByteArray::fromStdString(OAuthAuthorizationHeader(
+                                              consumer.key, consumer.secret, method, Utf8(url.toString()), token,
+                                              tokenSecret, callback, verifier, {})));
+    return request;
+}
+
 QNetworkRequest SocialMedia::BuildRequestTokenRequest(int, const std::string& consumerKey,
                                                       const std::string& consumerSecret, const QUrl& url)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
-    request.setRawHeader("Authorization", QByteArray::fromStdString(OAuthAuthorizationHeader(
-                                              consumerKey, consumerSecret, "POST", Utf8(url.toString()), "", "",
-                                              Utf8(RedirectText()), "", {})));
-    return request;
+    return OAuth1Request("POST", url, {consumerKey, consumerSecret}, "", "", Utf8(RedirectText()), "");
 }
 
 QNetworkRequest SocialMedia::BuildTokenExchangeRequest(int, const std::string& consumerKey,
                                                        const std::string& consumerSecret, const QString& verifier,
                                                        const QUrl& url)
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
-    request.setRawHeader("Authorization",
-                         QByteArray::fromStdString(OAuthAuthorizationHeader(
-                             consumerKey, consumerSecret, "POST", Utf8(url.toString()), Utf8(m_requestToken),
-                             Utf8(m_requestTokenSecret), "", Utf8(verifier), {})));
-    return request;
+    return OAuth1Request("POST", url, {consumerKey, consumerSecret}, Utf8(m_requestToken), Utf8(m_requestTokenSecret),
+                         "", Utf8(verifier));
 }
 
-void SocialMedia::InspectNavigation(const QUrl& url)
+void SocialMedia::FinishSignIn(int network, bool read, const QString& failure, const QString& record)
+{
+    if (!read) {
+        FailSignIn(network, failure);
+        return;
+    }
+    CompleteSignIn(network, record, KeepBox(network)->isChecked());
+}
+
+void SocialMedia::InSignInLater(std::function<void(int network)> step)
 {
     if (m_currentNetwork == kSocialNone)
         return;
     // Handled once the view's request has gone out: a message box must not open inside the
-    // view's request machinery, and a sign-in ended meanwhile makes the navigation moot.
+    // view's request machinery, and a sign-in ended meanwhile makes the step moot.
     const int network = m_currentNetwork;
     const quint64 serial = m_liveSerial;
     QMetaObject::invokeMethod(
         this,
-        [this, network, serial, url] {
+        [this, network, serial, step = std::move(step)] {
             if (m_currentNetwork == network && m_liveSerial == serial)
-                HandleNavigation(network, url);
+                step(network);
         },
         Qt::QueuedConnection);
 }
 
+void SocialMedia::InspectNavigation(const QUrl& url)
+{
+    InSignInLater([this, url](int network) { HandleNavigation(network, url); });
+}
+
 void SocialMedia::InspectFormPost(const std::map<std::string, std::string>& form)
 {
-    if (m_currentNetwork == kSocialNone)
-        return;
-    const int network = m_currentNetwork;
-    const quint64 serial = m_liveSerial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, network, serial, form] {
-            if (m_currentNetwork != network || m_liveSerial != serial)
-                return;
-            const auto has = [&form](const char* key) { return form.find(key) != form.end(); };
-            switch (network) {
-            case kSocialTwitter: {
-                const auto remember = form.find("remember_me");
-                if (remember != form.end() && remember->second == "1")
-                    KeepBox(kSocialTwitter)->setChecked(true);
-                if (has("cancel"))
-                    AbortSignIn(kSocialTwitter);
-                break;
-            }
-            case kSocialTumblr:
-                if (has("deny"))
-                    AbortSignIn(kSocialTumblr);
-                break;
-            case kSocialYouTube:
-                if (has("PersistentCookie"))
-                    KeepBox(kSocialYouTube)->setChecked(true);
-                if (has("deny"))
-                    AbortSignIn(kSocialYouTube);
-                break;
-            default:
-                break;
-            }
-        },
-        Qt::QueuedConnection);
+    InSignInLater([this, form](int network) {
+        const auto has = [&form](const char* key) { return form.find(key) != form.end(); };
+        switch (network) {
+        case kSocialTwitter: {
+            const auto remember = form.find("remember_me");
+            if (remember != form.end() && remember->second == "1")
+                KeepBox(kSocialTwitter)->setChecked(true);
+            if (has("cancel"))
+                AbortSignIn(kSocialTwitter);
+            break;
+        }
+        case kSocialTumblr:
+            if (has("deny"))
+                AbortSignIn(kSocialTumblr);
+            break;
+        case kSocialYouTube:
+            if (has("PersistentCookie"))
+                KeepBox(kSocialYouTube)->setChecked(true);
+            if (has("deny"))
+                AbortSignIn(kSocialYouTube);
+            break;
+        default:
+            break;
+        }
+    });
 }
 
 void SocialMedia::HandleNavigation(int network, const QUrl& url)
@@ -317,12 +342,9 @@ void SocialMedia::HandleFacebookRedirect(const QUrl& url)
 void SocialMedia::HandleFacebookReply(const std::string& body)
 {
     std::string name;
-    if (!ReadFacebookName(body, name)) {
-        FailSignIn(kSocialFacebook, Tr("There was an error logging in to Facebook. (Error #2032)"));
-        return;
-    }
-    CompleteSignIn(kSocialFacebook, QStringLiteral("%1&%2").arg(m_accessToken, QString::fromStdString(name)),
-                   KeepBox(kSocialFacebook)->isChecked());
+    const bool read = ReadFacebookName(body, name);
+    FinishSignIn(kSocialFacebook, read, Tr("There was an error logging in to Facebook. (Error #2032)"),
+                 QStringLiteral("%1&%2").arg(m_accessToken, QString::fromStdString(name)));
 }
 
 // Twitter and Tumblr: OAuth 1.0a.
@@ -330,12 +352,8 @@ void SocialMedia::HandleFacebookReply(const std::string& body)
 bool SocialMedia::ReadTemporaryCredentials(const std::string& body)
 {
     const std::map<std::string, std::string> form = ParseFormBody(body);
-    const auto value = [&form](const char* key) {
-        const auto found = form.find(key);
-        return found == form.end() ? QString() : QString::fromStdString(found->second);
-    };
-    m_requestToken = value("oauth_token");
-    m_requestTokenSecret = value("oauth_token_secret");
+    m_requestToken = FormValue(form, "oauth_token");
+    m_requestTokenSecret = FormValue(form, "oauth_token_secret");
     return !m_requestToken.isEmpty() && !m_requestTokenSecret.isEmpty();
 }
 
@@ -350,15 +368,10 @@ void SocialMedia::HandleOAuth1Callback(int network, const QUrl& url)
                                     : Tr("There was an error logging in to Tumblr. (Error #2040)"));
         return;
     }
+    const OAuthConsumer consumer = OAuth1Consumer(network);
     const QNetworkRequest request =
-        twitter ? BuildTokenExchangeRequest(
-                      network, Service(LauncherServices::kTwitterConsumerKey),
-                      Service(LauncherServices::kTwitterConsumerSecret), verifier,
-                      ServiceUrl(LauncherServices::kTwitterApiUrl, QStringLiteral("/oauth/access_token")))
-                : BuildTokenExchangeRequest(
-                      network, Service(LauncherServices::kTumblrConsumerKey),
-                      Service(LauncherServices::kTumblrConsumerSecret), verifier,
-                      ServiceUrl(LauncherServices::kTumblrWebUrl, QStringLiteral("/oauth/access_token")));
+        BuildTokenExchangeRequest(network, consumer.key, consumer.secret, verifier,
+                                  ServiceUrl(OAuth1SignInService(network), QStringLiteral("/oauth/access_token")));
     m_oauthManager->post(ApiRequest(network, request), QByteArray());
     CloseWebPage();
 }
@@ -382,19 +395,12 @@ void SocialMedia::HandleTwitterReply(const std::string& body)
         return;
     }
     const std::map<std::string, std::string> form = ParseFormBody(body);
-    const auto value = [&form](const char* key) {
-        const auto found = form.find(key);
-        return found == form.end() ? QString() : QString::fromUtf8(found->second.c_str());
-    };
-    const QString token = value("oauth_token");
-    const QString secret = value("oauth_token_secret");
-    const QString name = value("screen_name");
-    if (token.isEmpty() || secret.isEmpty() || name.isEmpty()) {
-        FailSignIn(kSocialTwitter, Tr("There was an error logging in to Twitter. (Error #2035)"));
-        return;
-    }
-    CompleteSignIn(kSocialTwitter, QStringLiteral("%1&%2&%3").arg(token, secret, name),
-                   KeepBox(kSocialTwitter)->isChecked());
+    const QString token = FormValue(form, "oauth_token");
+    const QString secret = FormValue(form, "oauth_token_secret");
+    const QString name = FormValue(form, "screen_name");
+    FinishSignIn(kSocialTwitter, !token.isEmpty() && !secret.isEmpty() && !name.isEmpty(),
+                 Tr("There was an error logging in to Twitter. (Error #2035)"),
+                 QStringLiteral("%1&%2&%3").arg(token, secret, name));
 }
 
 void SocialMedia::HandleTumblrRedirect(const QUrl& url)
@@ -423,35 +429,22 @@ void SocialMedia::HandleTumblrReply(const std::string& body)
     }
     if (m_accessToken.isEmpty()) {
         const std::map<std::string, std::string> form = ParseFormBody(body);
-        const auto value = [&form](const char* key) {
-            const auto found = form.find(key);
-            return found == form.end() ? QString() : QString::fromUtf8(found->second.c_str());
-        };
-        m_accessToken = value("oauth_token");
-        m_accessTokenSecret = value("oauth_token_secret");
+        m_accessToken = FormValue(form, "oauth_token");
+        m_accessTokenSecret = FormValue(form, "oauth_token_secret");
         if (m_accessToken.isEmpty() || m_accessTokenSecret.isEmpty()) {
             FailSignIn(kSocialTumblr, Tr("There was an error logging in to Tumblr. (Error #2042)"));
             return;
         }
-        const QUrl url = ServiceUrl(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info"));
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(kFormType));
-        request.setRawHeader("Authorization",
-                             QByteArray::fromStdString(OAuthAuthorizationHeader(
-                                 Service(LauncherServices::kTumblrConsumerKey),
-                                 Service(LauncherServices::kTumblrConsumerSecret), "POST", Utf8(url.toString()),
-                                 Utf8(m_accessToken), Utf8(m_accessTokenSecret), "", "", {})));
+        const QNetworkRequest request =
+            OAuth1Request("POST", ServiceUrl(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info")),
+                          OAuth1Consumer(kSocialTumblr), Utf8(m_accessToken), Utf8(m_accessTokenSecret));
         m_oauthManager->post(ApiRequest(kSocialTumblr, request), QByteArray());
         return;
     }
     std::string blog;
-    if (!ReadTumblrPrimaryBlog(body, blog)) {
-        FailSignIn(kSocialTumblr, Tr("There was an error logging in to Tumblr. (Error #2043)"));
-        return;
-    }
-    CompleteSignIn(kSocialTumblr,
-                   QStringLiteral("%1&%2&%3").arg(m_accessToken, m_accessTokenSecret, QString::fromStdString(blog)),
-                   KeepBox(kSocialTumblr)->isChecked());
+    const bool read = ReadTumblrPrimaryBlog(body, blog);
+    FinishSignIn(kSocialTumblr, read, Tr("There was an error logging in to Tumblr. (Error #2043)"),
+                 QStringLiteral("%1&%2&%3").arg(m_accessToken, m_accessTokenSecret, QString::fromStdString(blog)));
 }
 
 // YouTube: Google's authorisation-code grant, then the user name from the GData feed.
@@ -511,13 +504,9 @@ void SocialMedia::HandleYouTubeReply(const std::string& body)
         return;
     }
     std::string name;
-    if (!ReadYouTubeUserName(body, name)) {
-        FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2039)"));
-        return;
-    }
-    CompleteSignIn(kSocialYouTube,
-                   QStringLiteral("OAuth&%1&%2&%3").arg(m_accessToken, m_refreshToken, QString::fromStdString(name)),
-                   KeepBox(kSocialYouTube)->isChecked());
+    const bool read = ReadYouTubeUserName(body, name);
+    FinishSignIn(kSocialYouTube, read, Tr("There was an error logging in to YouTube. (Error #2039)"),
+                 QStringLiteral("OAuth&%1&%2&%3").arg(m_accessToken, m_refreshToken, QString::fromStdString(name)));
 }
 
 }  // namespace ZEL

@@ -5,7 +5,6 @@
 #include <QNetworkRequest>
 
 #include "cinder/cinderui/accounts/CredentialStore.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/SocialReplies.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/window/SocialControl.h"
@@ -64,30 +63,20 @@ void SocialMedia::SendTokenTest(int network, const SocialCredential& record)
     case kSocialFacebook:
         request.setUrl(url(LauncherServices::kFacebookGraphUrl, QStringLiteral("/me?access_token=") + encoded(part(0))));
         break;
-    case kSocialTwitter: {
-        const QUrl address = url(LauncherServices::kTwitterApiUrl, QStringLiteral("/1/account/verify_credentials.json"));
-        request.setUrl(address);
-        request.setRawHeader("Authorization", QByteArray::fromStdString(OAuthAuthorizationHeader(
-                                                  Service(LauncherServices::kTwitterConsumerKey),
-                                                  Service(LauncherServices::kTwitterConsumerSecret), "GET",
-                                                  address.toString().toStdString(), part(0), part(1), "", "", {})));
+    case kSocialTwitter:
+        request = OAuth1Request(
+            "GET", url(LauncherServices::kTwitterApiUrl, QStringLiteral("/1/account/verify_credentials.json")),
+            OAuth1Consumer(kSocialTwitter), part(0), part(1));
         break;
-    }
     case kSocialYouTube:
         request.setUrl(
             url(LauncherServices::kGoogleApiUrl, QStringLiteral("/oauth2/v1/tokeninfo?access_token=") + encoded(part(1))));
         break;
-    case kSocialTumblr: {
-        const QUrl address = url(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info"));
-        request.setUrl(address);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        request.setRawHeader("Authorization", QByteArray::fromStdString(OAuthAuthorizationHeader(
-                                                  Service(LauncherServices::kTumblrConsumerKey),
-                                                  Service(LauncherServices::kTumblrConsumerSecret), "POST",
-                                                  address.toString().toStdString(), part(0), part(1), "", "", {})));
+    case kSocialTumblr:
+        request = OAuth1Request("POST", url(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info")),
+                                OAuth1Consumer(kSocialTumblr), part(0), part(1));
         post = true;
         break;
-    }
     default:
         return;
     }

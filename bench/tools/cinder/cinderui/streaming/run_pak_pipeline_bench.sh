@@ -16,11 +16,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinderui/streaming/pak_pipeline_bench
-bench_work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/pak-pipeline-bench-XXXXXX")}
-work=$bench_work
-mkdir -p "$work"
-trap 'bench_stop_server; rm -rf "$work"' EXIT
-: "${ZEL_BENCH_ROWS:=$work/rows.tsv}"
+bench_workspace pak-pipeline-bench "${2:-}"
 mib=256
 if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then mib=32; fi
 

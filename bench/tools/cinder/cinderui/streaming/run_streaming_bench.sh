@@ -14,11 +14,7 @@ source "$here/../../../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinderui/streaming/streaming_bench
 mkstream=$build/tests/support/cinder-mkstream
-bench_work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/streaming-bench-XXXXXX")}
-work=$bench_work
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-: "${ZEL_BENCH_ROWS:=$work/rows.tsv}"
+bench_workspace streaming-bench "${2:-}"
 if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then
   assets=100000 paks=200 pak_rows=272
 else

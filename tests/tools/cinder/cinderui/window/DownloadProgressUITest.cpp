@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgressPageFixture.h"
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/window/DownloadProgressUI.h"
 #include "cinder/cinderui/window/PatchControl.h"
@@ -35,54 +36,10 @@ ProgressInfo Record(double percent, double rate, int seconds = 90, uint64_t done
     return info;
 }
 
-class DownloadPage : public ::testing::Test {
+class DownloadPage : public test::ProgressPageFixture<DownloadProgressUI> {
 protected:
-    DownloadPage()
-    {
-        backdrop.resize(520, 100);
-        QPalette dark = backdrop.palette();
-        dark.setColor(QPalette::Window, QColor(24, 22, 28));
-        backdrop.setPalette(dark);
-        backdrop.setAutoFillBackground(true);
-        // What the window's patch screen lays over its pages: small labels, bottom-row buttons.
-        backdrop.setStyleSheet(QStringLiteral(
-            "QLabel { font-size: 8pt; }\n"
-            "QPushButton { background: transparent; border: none; color: white; font-size: 9pt;"
-            " background-image: url(:/veskpatchui/Resources/Button_BottomRow_(up).png); }\n"
-            "QPushButton:disabled { color: #888888; background-image:"
-            " url(:/veskpatchui/Resources/Button_BottomRow_(disabled).png); }"));
-        page = new DownloadProgressUI(&backdrop);
-        page->setGeometry(10, 4, 500, 92);
-        page->SetPatchControl(&control);
-        backdrop.show();
-    }
-    template <typename T>
-    T* Child(const char* name)
-    {
-        T* child = page->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(nullptr, child) << name;
-        return child;
-    }
-    // Lays the labels out again as the event loop would, then saves the picture.
-    void Screenshot(const char* name)
-    {
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(test::SaveScreenshot(backdrop, name));
-    }
-    QPushButton* Button(const char* name) { return Child<QPushButton>(name); }
-    QLabel* Label(const char* name) { return Child<QLabel>(name); }
-    QProgressBar* Bar() { return Child<QProgressBar>("progressBar"); }
-    // "shown" or "hidden", then "+on" or "+off" for enabled, for one readable comparison.
-    std::string State(const char* name)
-    {
-        QWidget* widget = Child<QWidget>(name);
-        return std::string(widget->isHidden() ? "hidden" : "shown") + (widget->isEnabled() ? "+on" : "+off");
-    }
-
-    test::WindowEnvironment environment;
-    QWidget backdrop;
-    DownloadProgressUI* page = nullptr;
-    test::RecordingControl control;
+    // What the window's patch screen lays over its pages: small labels, bottom-row buttons.
+    DownloadPage() { ShowPage(QSize(520, 100), QRect(10, 4, 500, 92), QStringLiteral("QLabel { font-size: 8pt; }\n")); }
 };
 
 TEST_F(DownloadPage, StartsWithTheTurtleHiddenAndTheFormsValueOnATenThousandBar)

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgressPageFixture.h"
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/window/PatchControl.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
@@ -48,51 +49,17 @@ PatchDepotConfig Depot(int launchMode = 1, int downloadType = 1, int patchType =
     return depot;
 }
 
-class StreamingPage : public ::testing::Test {
+class StreamingPage : public test::ProgressPageFixture<StreamingProgressUI> {
 protected:
     StreamingPage()
     {
         InitWindowResources();
-        backdrop.resize(520, 120);
-        QPalette dark = backdrop.palette();
-        dark.setColor(QPalette::Window, QColor(24, 22, 28));
-        backdrop.setPalette(dark);
-        backdrop.setAutoFillBackground(true);
         // What the window's patch screen lays over its pages: bottom-row buttons.
-        backdrop.setStyleSheet(
-            QStringLiteral("QPushButton { background: transparent; border: none; color: white; font-size: 9pt;"
-                           " background-image: url(:/veskpatchui/Resources/Button_BottomRow_(up).png); }\n"
-                           "QPushButton:disabled { color: #888888; background-image:"
-                           " url(:/veskpatchui/Resources/Button_BottomRow_(disabled).png); }"));
-        page = new StreamingProgressUI(&backdrop);
-        page->setGeometry(8, 6, 504, 107);
-        page->SetPatchControl(&control);
-        backdrop.show();
+        ShowPage(QSize(520, 120), QRect(8, 6, 504, 107));
     }
-    template <typename T>
-    T* Child(const char* name)
-    {
-        T* child = page->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(nullptr, child) << name;
-        return child;
-    }
-    QPushButton* Button(const char* name) { return Child<QPushButton>(name); }
-    QLabel* Label(const char* name) { return Child<QLabel>(name); }
-    QProgressBar* Bar() { return Child<QProgressBar>("progressBar"); }
     // The glow laid over a big button.
     PulsingLabel* Glow(const char* button) { return Button(button)->findChild<PulsingLabel*>(); }
-    // "shown" or "hidden", then "+on" or "+off" for enabled.
-    std::string State(QWidget* widget)
-    {
-        return std::string(widget->isHidden() ? "hidden" : "shown") + (widget->isEnabled() ? "+on" : "+off");
-    }
-    std::string State(const char* name) { return State(Child<QWidget>(name)); }
     bool Shown(const char* name) { return !Child<QWidget>(name)->isHidden(); }
-    void Screenshot(const char* name)
-    {
-        QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(test::SaveScreenshot(backdrop, name));
-    }
     // A streaming run in a phase with data flowing.
     void Run(int phase, double percent = 40, const PatchDepotConfig& depot = Depot())
     {
@@ -102,11 +69,6 @@ protected:
         page->SetPhase(phase);
         page->SetProgress(Record(percent, 2.5 * 1024 * 1024, 120ull << 20, 900ull << 20));
     }
-
-    test::WindowEnvironment environment;
-    QWidget backdrop;
-    StreamingProgressUI* page = nullptr;
-    test::RecordingControl control;
 };
 
 TEST_F(StreamingPage, StartsIdleWithTheGlowingUpdateButton)

@@ -2,89 +2,38 @@
 // window icon "cinderui.ico" into <folder>, in the sizes the window's forms expect. The build
 // runs it; the product's artwork, where it exists, replaces these files under the same names.
 #include <QColor>
-#include <QDir>
-#include <QFont>
-#include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include <cstdio>
-#include <functional>
+#include "art/ArtShapes.h"
+#include "art/PictureFolder.h"
 
+namespace ZEL {
 namespace {
 
-const QColor kGold(216, 201, 151);
 const QColor kBronze(150, 116, 52);
 const QColor kNight(18, 20, 27);
 const QColor kSlate(38, 41, 52);
 
-QString s_folder;
-bool s_ok = true;
-
-using Draw = std::function<void(QPainter&, const QRectF&)>;
-
-void Picture(const QString& name, int width, int height, const Draw& draw)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        draw(painter, QRectF(0, 0, width, height));
-    }
-    const QString path = s_folder + QLatin1Char('/') + name;
-    if (!image.save(path)) {
-        std::fprintf(stderr, "veskpatch_art: cannot write %s\n", qPrintable(path));
-        s_ok = false;
-    }
-}
-
-QFont Serif(int pixels, bool bold)
-{
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-void Plate(QPainter& p, const QRectF& r, qreal radius, const QColor& top, const QColor& bottom, const QColor& edge)
-{
-    QPainterPath shape;
-    shape.addRoundedRect(r, radius, radius);
-    QLinearGradient fill(r.topLeft(), r.bottomLeft());
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
-    p.fillPath(shape, fill);
-    p.setPen(QPen(edge, 1.2));
-    p.drawPath(shape);
-}
-
-struct ButtonState {
-    const char* name;
-    QColor top, bottom, edge;
-};
-
 const ButtonState kButtonStates[] = {
-    {"up", QColor(118, 82, 32), QColor(66, 42, 16), kGold},
+    {"up", QColor(118, 82, 32), QColor(66, 42, 16), kArtGold},
     {"over", QColor(158, 114, 48), QColor(94, 60, 22), QColor(255, 238, 186)},
-    {"down", QColor(58, 36, 14), QColor(108, 74, 28), kGold},
+    {"down", QColor(58, 36, 14), QColor(108, 74, 28), kArtGold},
     {"disabled", QColor(66, 66, 70), QColor(44, 44, 48), QColor(104, 104, 108)},
 };
 
 // Buttons with the states of a style sheet's plain, hover, pressed and disabled images; the
 // text is the button's own, so the pictures carry none.
 // insetX leaves the sides transparent where neighbouring buttons overlap.
-void StateButtons(const QString& prefix, int width, int height, qreal insetX, qreal insetY, qreal radius)
+void PlateButtons(PictureFolder& pictures, const QString& prefix, int width, int height, qreal insetX, qreal insetY,
+                  qreal radius)
 {
-    for (const ButtonState& state : kButtonStates)
-        Picture(QStringLiteral("%1(%2).png").arg(prefix, QLatin1String(state.name)), width, height,
-                [&](QPainter& p, const QRectF& r) {
-                    Plate(p, r.adjusted(insetX, insetY, -insetX, -insetY), radius, state.top, state.bottom, state.edge);
-                });
+    StateButtons(
+        pictures, prefix, width, height, kButtonStates, [&](QPainter& p, const QRectF& r, const ButtonState& state) {
+            Plate(p, r.adjusted(insetX, insetY, -insetX, -insetY), radius, state.top, state.bottom, state.edge);
+        });
 }
 
 // The window: a dark panel under the crest, its header band, the content area and the bottom row.
@@ -108,83 +57,56 @@ void Background(QPainter& p, const QRectF& r)
     p.drawLine(QPointF(18, 152), QPointF(r.width() - 18, 152));
     p.drawLine(QPointF(18, 556), QPointF(r.width() - 18, 556));
     // The crest rises above the panel.
-    QPainterPath crest;
-    crest.moveTo(405, 6);
-    crest.lineTo(500, 40);
-    crest.lineTo(484, 118);
-    crest.lineTo(405, 146);
-    crest.lineTo(326, 118);
-    crest.lineTo(310, 40);
-    crest.closeSubpath();
-    QLinearGradient crestFill(QPointF(0, 6), QPointF(0, 146));
-    crestFill.setColorAt(0, QColor(110, 34, 28));
-    crestFill.setColorAt(1, QColor(44, 10, 10));
-    p.fillPath(crest, crestFill);
-    p.setPen(QPen(kGold, 3));
-    p.drawPath(crest);
+    const QPainterPath crest = ClosedPath({{405, 6}, {500, 40}, {484, 118}, {405, 146}, {326, 118}, {310, 40}});
+    ShadeShape(p, crest, QRectF(QPointF(0, 6), QPointF(0, 146)), QColor(110, 34, 28), QColor(44, 10, 10), kArtGold, 3);
     p.setFont(Serif(44, true));
-    p.setPen(QColor(0, 0, 0, 150));
-    p.drawText(QRectF(312, 34, 190, 70).translated(2, 2), Qt::AlignCenter, QStringLiteral("VESK"));
-    p.setPen(kGold);
-    p.drawText(QRectF(312, 34, 190, 70), Qt::AlignCenter, QStringLiteral("VESK"));
+    ShadowedText(p, QRectF(312, 34, 190, 70), QStringLiteral("VESK"), 150);
 }
 
-void DropDown(const QString& name, int width)
+void DropDown(PictureFolder& pictures, const QString& name, int width)
 {
-    Picture(name, width, 29, [](QPainter& p, const QRectF& r) {
+    pictures.Save(name, width, 29, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 4, QColor(30, 30, 38, 235), QColor(14, 14, 18, 235), kBronze);
     });
 }
 
-void Check(const QString& name, bool ticked, const QColor& edge)
+void Check(PictureFolder& pictures, const QString& name, bool ticked, const QColor& edge)
 {
-    Picture(name, 15, 15, [&](QPainter& p, const QRectF& r) {
+    pictures.Save(name, 15, 15, [&](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(1, 1, -1, -1), 2, QColor(30, 30, 36), QColor(12, 12, 16), edge);
         if (ticked) {
-            p.setPen(QPen(kGold, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(kArtGold, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(QPolygonF({QPointF(4, 7.5), QPointF(6.5, 10.5), QPointF(11, 4)}));
         }
     });
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void DrawPictures(PictureFolder& pictures, const QString& root)
 {
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-    QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: veskpatch_art <folder>\n");
-        return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    s_folder = root + QStringLiteral("/Resources");
-    QDir().mkpath(s_folder);
-
-    Picture("Patcher_BG.png", 810, 620, Background);
-    Picture("Patcher_BG_VESK_bottom.png", 246, 26, [](QPainter& p, const QRectF& r) {
-        Plate(p, r.adjusted(20, 3, -20, -3), 9, QColor(96, 30, 24), QColor(44, 10, 10), kGold);
+    pictures.Save("Patcher_BG.png", 810, 620, Background);
+    pictures.Save("Patcher_BG_VESK_bottom.png", 246, 26, [](QPainter& p, const QRectF& r) {
+        Plate(p, r.adjusted(20, 3, -20, -3), 9, QColor(96, 30, 24), QColor(44, 10, 10), kArtGold);
         p.setFont(Serif(13, true));
-        p.setPen(kGold);
+        p.setPen(kArtGold);
         p.drawText(r, Qt::AlignCenter, QStringLiteral("V E S K"));
     });
     // The advertising view shows through the frame's open middle.
-    Picture("Patcher_AdFrame.png", 229, 404, [](QPainter& p, const QRectF& r) {
+    pictures.Save("Patcher_AdFrame.png", 229, 404, [](QPainter& p, const QRectF& r) {
         QPainterPath frame;
         frame.addRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
         QPainterPath opening;
         opening.addRect(QRectF(4, 5, 222, 397));
         p.fillPath(frame.subtracted(opening), kBronze);
-        p.setPen(QPen(kGold, 1));
+        p.setPen(QPen(kArtGold, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     });
-    StateButtons(QStringLiteral("Button_BottomRow_"), 163, 24, 4, 1, 5);
-    StateButtons(QStringLiteral("Button_Big_"), 245, 57, 6, 6, 8);
-    Picture("Button_Big_base.png", 245, 57, [](QPainter& p, const QRectF& r) {
+    PlateButtons(pictures, QStringLiteral("Button_BottomRow_"), 163, 24, 4, 1, 5);
+    PlateButtons(pictures, QStringLiteral("Button_Big_"), 245, 57, 6, 6, 8);
+    pictures.Save("Button_Big_base.png", 245, 57, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(2, 2, -2, -2), 10, QColor(20, 16, 12), QColor(6, 6, 8), kBronze);
     });
-    Picture("Button_Big_(glow).png", 245, 57, [](QPainter& p, const QRectF& r) {
+    pictures.Save("Button_Big_(glow).png", 245, 57, [](QPainter& p, const QRectF& r) {
         for (int ring = 0; ring < 6; ++ring) {
             p.setPen(QPen(QColor(255, 220, 140, 110 - ring * 18), 2));
             p.drawRoundedRect(r.adjusted(6 - ring, 6 - ring, ring - 6, ring - 6), 8 + ring, 8 + ring);
@@ -194,73 +116,52 @@ int main(int argc, char** argv)
         const char* name;
         QColor fill;
     };
-    const Press presses[] = {{"normal", QColor(150, 30, 24)}, {"over", QColor(204, 52, 40)}, {"click", QColor(98, 16, 12)}};
+    const Press presses[] = {
+        {"normal", QColor(150, 30, 24)}, {"over", QColor(204, 52, 40)}, {"click", QColor(98, 16, 12)}};
     for (const Press& press : presses) {
         const QString state = QLatin1String(press.name);
-        Picture(QStringLiteral("btn_redX_(%1).png").arg(state), 32, 32, [&](QPainter& p, const QRectF& r) {
-            p.setBrush(press.fill);
-            p.setPen(QPen(kGold, 1.5));
-            p.drawEllipse(r.adjusted(3, 3, -3, -3));
-            p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(11.5, 11.5), QPointF(20.5, 20.5));
-            p.drawLine(QPointF(20.5, 11.5), QPointF(11.5, 20.5));
+        pictures.Save(QStringLiteral("btn_redX_(%1).png").arg(state), 32, 32, [&](QPainter& p, const QRectF& r) {
+            CloseButton(p, r.adjusted(3, 3, -3, -3), press.fill, QRectF(11.5, 11.5, 9, 9));
         });
-        Picture(QStringLiteral("button_minimize_(%1).png").arg(state), 24, 22, [&](QPainter& p, const QRectF& r) {
-            p.setBrush(QColor(50, 52, 62).lighter(press.fill.red()));
-            p.setPen(QPen(kGold, 1.2));
-            p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 4, 4);
-            p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(7, 15), QPointF(17, 15));
+        pictures.Save(QStringLiteral("button_minimize_(%1).png").arg(state), 24, 22, [&](QPainter& p, const QRectF& r) {
+            MinimizeButton(p, r.adjusted(2, 2, -2, -2), QColor(50, 52, 62).lighter(press.fill.red()), 1.2,
+                           QLineF(7, 15, 17, 15));
         });
-        Picture(QStringLiteral("Dropdown_Arrow_(%1).png").arg(state), 23, 21, [&](QPainter& p, const QRectF& r) {
+        pictures.Save(QStringLiteral("Dropdown_Arrow_(%1).png").arg(state), 23, 21, [&](QPainter& p, const QRectF& r) {
             Plate(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 3, press.fill.darker(160), QColor(12, 12, 16), kBronze);
-            QPainterPath arrow;
-            arrow.moveTo(6.5, 8);
-            arrow.lineTo(16.5, 8);
-            arrow.lineTo(11.5, 14);
-            arrow.closeSubpath();
-            p.fillPath(arrow, kGold);
+            p.fillPath(ClosedPath({{6.5, 8}, {16.5, 8}, {11.5, 14}}), kArtGold);
         });
-        Check(QStringLiteral("checkbox_(%1).png").arg(state), false, press.fill.lighter(140));
-        Check(QStringLiteral("check_(%1).png").arg(state), true, press.fill.lighter(140));
+        Check(pictures, QStringLiteral("checkbox_(%1).png").arg(state), false, press.fill.lighter(140));
+        Check(pictures, QStringLiteral("check_(%1).png").arg(state), true, press.fill.lighter(140));
     }
-    DropDown(QStringLiteral("Dropdown_150.png"), 150);
-    DropDown(QStringLiteral("Dropdown_DevBuild.png"), 317);
-    Picture("LoginField.png", 304, 43, [](QPainter& p, const QRectF& r) {
+    DropDown(pictures, QStringLiteral("Dropdown_150.png"), 150);
+    DropDown(pictures, QStringLiteral("Dropdown_DevBuild.png"), 317);
+    pictures.Save("LoginField.png", 304, 43, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(4, 5, -4, -5), 5, QColor(8, 8, 10, 225), QColor(26, 26, 32, 225), kBronze);
     });
-    Picture("LoginField_AuthCode.png", 230, 33, [](QPainter& p, const QRectF& r) {
+    pictures.Save("LoginField_AuthCode.png", 230, 33, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(4, 3, -4, -3), 5, QColor(8, 8, 10, 225), QColor(26, 26, 32, 225), kBronze);
     });
-    Picture("RAT.png", 40, 29, [](QPainter& p, const QRectF& r) {
-        Plate(p, r.adjusted(2, 2, -2, -2), 5, QColor(60, 70, 90), QColor(24, 28, 40), kGold);
+    pictures.Save("RAT.png", 40, 29, [](QPainter& p, const QRectF& r) {
+        Plate(p, r.adjusted(2, 2, -2, -2), 5, QColor(60, 70, 90), QColor(24, 28, 40), kArtGold);
         p.setFont(Serif(11, true));
-        p.setPen(kGold);
+        p.setPen(kArtGold);
         p.drawText(r, Qt::AlignCenter, QStringLiteral("RAT"));
     });
     // Balloons: a frame cut into a 30-pixel border, and the pointers that sit on it.
-    Picture("tooltip_bg.png", 112, 112, [](QPainter& p, const QRectF& r) {
-        Plate(p, r.adjusted(1.5, 1.5, -1.5, -1.5), 12, QColor(40, 38, 46, 245), QColor(16, 16, 20, 245), kGold);
+    pictures.Save("tooltip_bg.png", 112, 112, [](QPainter& p, const QRectF& r) {
+        Plate(p, r.adjusted(1.5, 1.5, -1.5, -1.5), 12, QColor(40, 38, 46, 245), QColor(16, 16, 20, 245), kArtGold);
     });
-    Picture("tooltip_pointer.png", 35, 35, [](QPainter& p, const QRectF&) {
-        QPainterPath arrow;
-        arrow.moveTo(4, 8);
-        arrow.lineTo(31, 8);
-        arrow.lineTo(17.5, 30);
-        arrow.closeSubpath();
-        p.fillPath(arrow, kSlate);
-        p.setPen(QPen(kGold, 1.5));
+    pictures.Save("tooltip_pointer.png", 35, 35, [](QPainter& p, const QRectF&) {
+        p.fillPath(ClosedPath({{4, 8}, {31, 8}, {17.5, 30}}), kSlate);
+        p.setPen(QPen(kArtGold, 1.5));
         p.drawLine(QPointF(4, 8), QPointF(17.5, 30));
         p.drawLine(QPointF(31, 8), QPointF(17.5, 30));
     });
-    Picture("tooltip_pointer_corner.png", 32, 32, [](QPainter& p, const QRectF&) {
-        QPainterPath arrow;
-        arrow.moveTo(6, 6);
-        arrow.lineTo(28, 28);
-        arrow.lineTo(6, 20);
-        arrow.closeSubpath();
+    pictures.Save("tooltip_pointer_corner.png", 32, 32, [](QPainter& p, const QRectF&) {
+        const QPainterPath arrow = ClosedPath({{6, 6}, {28, 28}, {6, 20}});
         p.fillPath(arrow, kSlate);
-        p.setPen(QPen(kGold, 1.5));
+        p.setPen(QPen(kArtGold, 1.5));
         p.drawPath(arrow);
     });
 
@@ -275,15 +176,16 @@ int main(int argc, char** argv)
             p.fillRect(r, fill);
         };
     };
-    Picture("progressbar_fill.png", 32, 26, barFill(QColor(236, 214, 140), QColor(196, 150, 62), QColor(120, 84, 30)));
-    Picture("progressbar_frame.png", 501, 32, [](QPainter& p, const QRectF& r) {
+    pictures.Save("progressbar_fill.png", 32, 26,
+                  barFill(QColor(236, 214, 140), QColor(196, 150, 62), QColor(120, 84, 30)));
+    pictures.Save("progressbar_frame.png", 501, 32, [](QPainter& p, const QRectF& r) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kBronze, 3));
         p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
-        p.setPen(QPen(kGold, 1));
+        p.setPen(QPen(kArtGold, 1));
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     });
-    Picture("shield.png", 24, 24, [](QPainter& p, const QRectF&) {
+    pictures.Save("shield.png", 24, 24, [](QPainter& p, const QRectF&) {
         QPainterPath shield;
         shield.moveTo(12, 1.5);
         shield.lineTo(21.5, 5);
@@ -300,33 +202,30 @@ int main(int argc, char** argv)
     // The settings page (its header's underline is the social screen's, drawn below): the rows'
     // separator, its wider drop-down, the
     // reset button, the base under BACK and SAVE, and the scroll bar's handle and arrows.
-    Picture("Settings_separator_bar.png", 450, 29, [](QPainter& p, const QRectF& r) {
+    pictures.Save("Settings_separator_bar.png", 450, 29, [](QPainter& p, const QRectF& r) {
         QLinearGradient line(r.topLeft(), r.topRight());
         line.setColorAt(0, QColor(150, 116, 52, 0));
         line.setColorAt(0.5, QColor(150, 116, 52, 200));
         line.setColorAt(1, QColor(150, 116, 52, 0));
         p.fillRect(QRectF(0, r.height() - 1, r.width(), 1), line);
     });
-    DropDown(QStringLiteral("Dropdown_Settings.png"), 247);
-    StateButtons(QStringLiteral("Button_ResetAll_"), 243, 24, 2, 1, 5);
-    Picture("Button_Big_base2w.png", 453, 57, [](QPainter& p, const QRectF& r) {
+    DropDown(pictures, QStringLiteral("Dropdown_Settings.png"), 247);
+    PlateButtons(pictures, QStringLiteral("Button_ResetAll_"), 243, 24, 2, 1, 5);
+    pictures.Save("Button_Big_base2w.png", 453, 57, [](QPainter& p, const QRectF& r) {
         Plate(p, r.adjusted(2, 2, -2, -2), 10, QColor(20, 16, 12), QColor(6, 6, 8), kBronze);
     });
     for (const Press& press : presses) {
         const QString state = QLatin1String(press.name);
-        Picture(QStringLiteral("scrollvert_bar_(%1).png").arg(state), 20, 64, [&](QPainter& p, const QRectF& r) {
-            Plate(p, r.adjusted(4, 1, -4, -1), 5, press.fill.lighter(120), press.fill.darker(160), kGold);
+        pictures.Save(QStringLiteral("scrollvert_bar_(%1).png").arg(state), 20, 64, [&](QPainter& p, const QRectF& r) {
+            Plate(p, r.adjusted(4, 1, -4, -1), 5, press.fill.lighter(120), press.fill.darker(160), kArtGold);
         });
         for (const bool down : {true, false}) {
-            const QString name = QStringLiteral("scrollvert_arrow_%1_(%2).png").arg(QLatin1String(down ? "down" : "up"), state);
-            Picture(name, 20, 20, [&](QPainter& p, const QRectF& r) {
+            const QString name =
+                QStringLiteral("scrollvert_arrow_%1_(%2).png").arg(QLatin1String(down ? "down" : "up"), state);
+            pictures.Save(name, 20, 20, [&](QPainter& p, const QRectF& r) {
                 Plate(p, r.adjusted(1, 1, -1, -1), 3, press.fill.darker(160), QColor(12, 12, 16), kBronze);
-                QPainterPath arrow;
-                arrow.moveTo(5, down ? 7 : 13);
-                arrow.lineTo(15, down ? 7 : 13);
-                arrow.lineTo(10, down ? 13 : 7);
-                arrow.closeSubpath();
-                p.fillPath(arrow, kGold);
+                const qreal base = down ? 7 : 13;
+                p.fillPath(ClosedPath({{5, base}, {15, base}, {10, down ? 13.0 : 7.0}}), kArtGold);
             });
         }
     }
@@ -346,20 +245,16 @@ int main(int argc, char** argv)
                        QColor(40, 100, 10, 90));
         };
     };
-    Picture("progressbar_frame_bg.png", 504, 32, barBackground(false));
-    Picture("streaming_frame_bg.png", 504, 32, barBackground(true));
-    Picture("progressbar_fill_orange.png", 476, 22,
-            barFill(QColor(255, 200, 110), QColor(226, 132, 30), QColor(140, 70, 10)));
-    Picture("progressbar_fill_green.png", 476, 22,
-            barFill(QColor(190, 240, 140), QColor(96, 170, 40), QColor(40, 96, 16)));
-    Picture("progressbar_fill_grey.png", 476, 22,
-            barFill(QColor(200, 200, 200), QColor(130, 130, 130), QColor(70, 70, 70)));
-    Picture("marker_green.png", 27, 21, [](QPainter& p, const QRectF&) {
-        QPainterPath marker;
-        marker.moveTo(4, 3);
-        marker.lineTo(20, 3);
-        marker.lineTo(12, 18);
-        marker.closeSubpath();
+    pictures.Save("progressbar_frame_bg.png", 504, 32, barBackground(false));
+    pictures.Save("streaming_frame_bg.png", 504, 32, barBackground(true));
+    pictures.Save("progressbar_fill_orange.png", 476, 22,
+                  barFill(QColor(255, 200, 110), QColor(226, 132, 30), QColor(140, 70, 10)));
+    pictures.Save("progressbar_fill_green.png", 476, 22,
+                  barFill(QColor(190, 240, 140), QColor(96, 170, 40), QColor(40, 96, 16)));
+    pictures.Save("progressbar_fill_grey.png", 476, 22,
+                  barFill(QColor(200, 200, 200), QColor(130, 130, 130), QColor(70, 70, 70)));
+    pictures.Save("marker_green.png", 27, 21, [](QPainter& p, const QRectF&) {
+        const QPainterPath marker = ClosedPath({{4, 3}, {20, 3}, {12, 18}});
         p.fillPath(marker, QColor(96, 190, 40));
         p.setPen(QPen(QColor(30, 70, 10), 1.2));
         p.drawPath(marker);
@@ -373,8 +268,8 @@ int main(int argc, char** argv)
             p.drawEllipse(QPointF(12.5, 4.5), 2.2, 2.2);
         };
     };
-    Picture("cycle_yellow.png", 16, 16, cycle(QColor(236, 200, 40)));
-    Picture("cycle_green.png", 16, 16, cycle(QColor(110, 210, 60)));
+    pictures.Save("cycle_yellow.png", 16, 16, cycle(QColor(236, 200, 40)));
+    pictures.Save("cycle_green.png", 16, 16, cycle(QColor(110, 210, 60)));
     // The social screen: the networks' marks (a letter on the network's colour), the title's
     // underline and the frame laid over the sign-in view (open in the middle).
     const struct {
@@ -388,19 +283,19 @@ int main(int argc, char** argv)
         {"social_tumblr_48.png", QColor(44, 71, 98), "t"},
     };
     for (const auto& mark : kSocialMarks)
-        Picture(mark.name, 48, 48, [&mark](QPainter& p, const QRectF& r) {
-            Plate(p, r.adjusted(2, 2, -2, -2), 8, mark.colour.lighter(115), mark.colour.darker(125), kGold);
+        pictures.Save(mark.name, 48, 48, [&mark](QPainter& p, const QRectF& r) {
+            Plate(p, r.adjusted(2, 2, -2, -2), 8, mark.colour.lighter(115), mark.colour.darker(125), kArtGold);
             p.setFont(Serif(30, true));
             p.setPen(Qt::white);
             p.drawText(r, Qt::AlignCenter, QString::fromLatin1(mark.letter));
         });
-    Picture("Header_Underscore.png", 321, 16, [](QPainter& p, const QRectF& r) {
+    pictures.Save("Header_Underscore.png", 321, 16, [](QPainter& p, const QRectF& r) {
         QLinearGradient line(r.topLeft(), r.topRight());
-        line.setColorAt(0, kGold);
+        line.setColorAt(0, kArtGold);
         line.setColorAt(1, QColor(216, 201, 151, 0));
         p.fillRect(QRectF(0, 7, r.width(), 2), line);
     });
-    Picture("inner_border.png", 512, 302, [](QPainter& p, const QRectF& r) {
+    pictures.Save("inner_border.png", 512, 302, [](QPainter& p, const QRectF& r) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(kNight, 10));
         p.drawRoundedRect(r.adjusted(5, 5, -5, -5), 8, 8);
@@ -408,14 +303,14 @@ int main(int argc, char** argv)
         p.drawRoundedRect(r.adjusted(9, 8, -9, -8), 6, 6);
     });
 
-    s_folder = root;
-    Picture("cinderui.ico", 32, 32, [](QPainter& p, const QRectF& r) {
-        p.setBrush(QColor(100, 30, 24));
-        p.setPen(QPen(kGold, 2));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
-        p.setFont(Serif(22, true));
-        p.setPen(kGold);
-        p.drawText(r, Qt::AlignCenter, QStringLiteral("V"));
-    });
-    return s_ok ? 0 : 1;
+    pictures.SetFolder(root);
+    pictures.Save("cinderui.ico", 32, 32, [](QPainter& p, const QRectF& r) { WindowIcon(p, r, QColor(100, 30, 24)); });
+}
+
+}  // namespace
+}  // namespace ZEL
+
+int main(int argc, char** argv)
+{
+    return ZEL::PictureFolder::Run(argc, argv, "veskpatch_art", ZEL::DrawPictures);
 }
