@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
