@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -329,6 +330,11 @@ void VeskPatchUI::changeEvent(QEvent* event)
         box->blockSignals(true);
     ApplyLanguageFont();
     const int versionIndex = m_ui->combo_versions->currentIndex();
+    // Retranslation gives the sign-in fields the form's empty texts: what the player typed stays.
+    QLineEdit* const fields[] = {m_ui->username, m_ui->password, m_ui->secondFactor};
+    QString typed[std::size(fields)];
+    for (size_t i = 0; i < std::size(fields); ++i)
+        typed[i] = fields[i]->text();
     m_ui->retranslateUi(this);
     // The form's text of the version label is a placeholder: the program's version stays.
     m_ui->versionLabel->setText(GetBuildVersionString());
@@ -341,6 +347,9 @@ void VeskPatchUI::changeEvent(QEvent* event)
         box->blockSignals(false);
     ApplyPlayButtonText();
     SetPlaceholders();
+    for (size_t i = 0; i < std::size(fields); ++i)
+        if (!typed[i].isEmpty())
+            fields[i]->setText(typed[i]);
     RefreshAdView();
 }
 

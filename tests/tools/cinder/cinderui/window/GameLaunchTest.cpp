@@ -21,9 +21,11 @@
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/window/SocialMedia.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
 #include "support/ScriptedPatchRunner.h"
+#include "support/TestServer.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -236,6 +238,75 @@ TEST_F(GameLaunchTest, ASignedInLaunchCarriesTheTokenTheStoreAndTheSchemeAndRegi
     text << entry.rdbuf();
     EXPECT_NE(std::string::npos, text.str().find("Categories=Game;")) << text.str();
     EXPECT_NE(std::string::npos, text.str().find("Path=" + (m_environment.Folder().Path() / "game").string())) << text.str();
+}
+
+TEST_F(GameLaunchTest, TheBlockCarriesTheKeptSocialSignInsInNetworkOrder)
+{
+    // The networks cannot be reached, so the check of the kept sign-ins leaves them all signed in.
+    struct RestoredServices {
+        ~RestoredServices() { LauncherServices::SetCurrent(saved); }
+        const LauncherServices saved = LauncherServices::Current();
+    } restored;
+    LauncherServices services = restored.saved;
+    const std::string nowhere = "https://localhost:" + std::to_string(test::TestServer::ClosedPort());
+    for (const char* key : {LauncherServices::kFacebookGraphUrl, LauncherServices::kTwitterApiUrl,
+                            LauncherServices::kGoogleApiUrl, LauncherServices::kTumblrApiUrl})
+        services.SetValue(key, nowhere);
+    LauncherServices::SetCurrent(services);
+
+    DepotOptions options;
+    options.gameAuthentication = 2;
+    options.arguments = ClientArguments("-k {credentials}");
+    auto window = MakeWindow(options);
+    AuthSchemeFromName("morva");
+    // Kept on earlier runs, in another order than the networks'.
+    CredentialStore* store = window->Credentials();
+    ASSERT_TRUE(store->Open("player", "secret"));
+    store->Set("YouTube", "OAuth&yatoken&rttoken&vesktuber");
+    store->Set("Facebook", QString::fromUtf8("fbtoken&Ren\xC3\xA9" "e Player"));
+    store->Set("Tumblr", "tbtoken&tbsecret&vesk-blog");
+    store->Set("Twitter", "twtoken&twsecret&vesk_player");
+
+    window->Form()->username->setText("player");
+    window->Form()->password->setText("secret");
+    window->OnSignedIn();
+    EXPECT_EQ(4u, window->Form()->socialMediaWidget->GetSocialTokens().size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->Form()->socialMediaWidget->PendingTokenTests() == 0 && !window->IsTaskRunning(); },
+        kWaitMs));
+    GameAuthResult::ResponseData signIn;
+    signIn.authToken = "token-123";
+    signIn.ticketExpiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    window->SetSignIn(signIn);
+    window->Play();
+    const Json::Value record = WaitForRecord(EventSet);
+    EXPECT_TRUE(m_boxes.empty());
+
+    // Each record's payload is the network's record text in UTF-8 and a zero byte.
+    struct Expected {
+        const char* tag;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {"VESK", "token-123"},
+        {"CRED", "player"},
+        {"TWTR", "twtoken&twsecret&vesk_player"},
+        {"TMBL", "tbtoken&tbsecret&vesk-blog"},
+        {"FCBK", "fbtoken&Ren\xC3\xA9" "e Player"},
+        {"YTUB", "OAuth&yatoken&rttoken&vesktuber"},
+    };
+    const Json::Value& records = record["block"]["records"];
+    EXPECT_EQ("", record["block"]["error"].asString());
+    ASSERT_EQ(std::size(expected), records.size());
+    for (Json::ArrayIndex i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(expected[i].tag, records[i]["tag"].asString()) << i;
+        EXPECT_EQ(expected[i].text, records[i]["text"].asString()) << i;
+        if (i >= 2) {
+            EXPECT_EQ(QByteArray::fromStdString(expected[i].text + '\0').toHex().toStdString(),
+                      records[i]["hex"].asString())
+                << i;
+        }
+    }
 }
 
 TEST(SignInExpiry, ASignInMustLastNineHundredSecondsAfterTheServersNow)

@@ -296,9 +296,9 @@ TEST_F(SocialFixture, AnUntrustedCertificateFailsTheRequestAndThePage)
     // The network's page: it does not load, so the web page never shows.
     services.SetValue(LauncherServices::kGoogleAccountsUrl, m_server.HttpsBadUrl("/google"));
     LauncherServices::SetCurrent(services);
-    const int loads = m_loads;
+    const int loads = Loads();
     PressLogin(kSocialYouTube);
-    ASSERT_TRUE(WaitFor([&] { return m_loads > loads; }));
+    ASSERT_TRUE(WaitFor([&] { return Loads() > loads; }));
     EXPECT_EQ(m_screen->Form()->screens->currentIndex(), 0);
     EXPECT_TRUE(RequestsUnder("/google").empty());
     PressLogin(kSocialYouTube);  // CANCEL
@@ -320,24 +320,24 @@ TEST_F(SocialFixture, RepliesOfAnEndedSignInAreDropped)
     Override("/tumblr/oauth/request_token", R"("hold": 30)");
     PressLogin(kSocialTumblr);
     ASSERT_TRUE(WaitFor([&] { return m_server.HeldCount() == 2; }));
-    const int loads = m_loads;
+    const int loads = Loads();
     ASSERT_EQ(m_server.Release("/twitter/oauth/request_token"), 1);
     ASSERT_TRUE(WaitFor([&] {
         const std::vector<test::ServerRequest> answered = RequestsUnder("/twitter/oauth/request_token");
         return answered.size() == 1 && answered[0].status == 200;
     }));
     QTest::qWait(300);
-    EXPECT_EQ(m_loads, loads);  // no authorisation page loaded for Twitter's token
+    EXPECT_EQ(Loads(), loads);  // no authorisation page loaded for Twitter's token
     EXPECT_TRUE(RequestsUnder("/twitter/oauth/authorize").empty());
     EXPECT_TRUE(IsSigningIn(kSocialTumblr));
     EXPECT_EQ(BoxTexts(), QStringList());
 
     // Tumblr's own reply goes on to its pages and the sign-in completes.
     ASSERT_EQ(m_server.Release("/tumblr/oauth/request_token"), 1);
-    int handled = m_loads;
+    int handled = Loads();
     ASSERT_TRUE(WaitFor([&] {
-        if (m_loads != handled && HasElement("allow")) {
-            handled = m_loads;
+        if (Loads() != handled && HasElement("allow")) {
+            handled = Loads();
             Click("allow");
         }
         return !IsSigningIn(kSocialTumblr);

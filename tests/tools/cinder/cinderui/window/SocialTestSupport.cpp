@@ -19,19 +19,10 @@ const char kTumblrKeys[] = R"("consumer_key": "tb-key", "consumer_secret": "tb-s
 
 }  // namespace
 
-SocialFixture::SocialFixture()
-    : m_server(m_environment.Folder() / "www"),
-      m_store(QString::fromStdString(m_environment.Folder() / "veskconnect.cfg")),
-      m_savedServices(LauncherServices::Current()), m_savedTls(QSslConfiguration::defaultConfiguration())
+LauncherServices SocialServicesAt(const TestServer& server, LauncherServices services)
 {
-    QSslConfiguration tls = m_savedTls;
-    tls.setCaCertificates(tls.caCertificates() +
-                          QSslCertificate::fromPath(QString::fromStdString(TestServer::CaFile()), QSsl::Pem));
-    QSslConfiguration::setDefaultConfiguration(tls);
-
-    LauncherServices services;
-    const auto at = [this](const char* path) { return m_server.HttpsUrl(path); };
-    services.SetValue(LauncherServices::kSocialRedirectUrl, m_server.HttpsUrl("", "127.0.0.1"));
+    const auto at = [&server](const char* path) { return server.HttpsUrl(path); };
+    services.SetValue(LauncherServices::kSocialRedirectUrl, server.HttpsUrl("", "127.0.0.1"));
     services.SetValue(LauncherServices::kFacebookWebUrl, at("/facebook"));
     services.SetValue(LauncherServices::kFacebookGraphUrl, at("/graph"));
     services.SetValue(LauncherServices::kTwitterApiUrl, at("/twitter"));
@@ -47,9 +38,12 @@ SocialFixture::SocialFixture()
     services.SetValue(LauncherServices::kGoogleClientSecret, "g-secret");
     services.SetValue(LauncherServices::kTumblrConsumerKey, "tb-key");
     services.SetValue(LauncherServices::kTumblrConsumerSecret, "tb-secret");
-    LauncherServices::SetCurrent(services);
+    return services;
+}
 
-    m_rules = {
+const std::map<std::string, std::string>& SocialStandInRules()
+{
+    static const std::map<std::string, std::string> rules = {
         {"/facebook/dialog/oauth", R"("handler": "facebook_dialog", "client_id": "fb-app")"},
         {"/graph/me", R"("handler": "facebook_me", "name": "Fay Player")"},
         {"/twitter/oauth/request_token", std::string(R"("handler": "oauth1_request_token", )") + kTwitterKeys},
@@ -68,8 +62,93 @@ SocialFixture::SocialFixture()
         {"/tumblr/oauth/access_token", std::string(R"("handler": "oauth1_access_token", )") + kTumblrKeys},
         {"/tumblrapi/v2/user/info", std::string(R"("handler": "tumblr_user_info", )") + kTumblrKeys},
     };
-    for (const auto& [path, members] : m_rules)
-        m_server.SetRule(path, "{" + members + "}");
+    return rules;
+}
+
+void SetSocialStandIns(TestServer& server)
+{
+    for (const auto& [path, members] : SocialStandInRules())
+        server.SetRule(path, "{" + members + "}");
+}
+
+SocialPageDriver::SocialPageDriver(SocialMedia& screen, const TestServer& server) : m_screen(screen), m_server(server)
+{
+    m_counting = QObject::connect(m_screen.WebView(), &QWebView::loadFinished, [this](bool) { ++m_loads; });
+}
+
+SocialPageDriver::~SocialPageDriver()
+{
+    QObject::disconnect(m_counting);
+}
+
+bool SocialPageDriver::HasElement(const char* id) const
+{
+    return m_screen.WebView()->page()->mainFrame()
+        ->evaluateJavaScript(QStringLiteral("document.getElementById('%1') != null").arg(QLatin1String(id)))
+        .toBool();
+}
+
+void SocialPageDriver::Click(const char* id)
+{
+    m_screen.WebView()->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
+}
+
+void SocialPageDriver::Tick(const char* id)
+{
+    m_screen.WebView()->page()->mainFrame()->evaluateJavaScript(
+        QStringLiteral("document.getElementById('%1').checked = true").arg(QLatin1String(id)));
+}
+
+void SocialPageDriver::PressLogin(int network)
+{
+    m_screen.LoginButton(network)->click();
+}
+
+bool SocialPageDriver::IsSigningIn(int network) const
+{
+    return m_screen.LoginButton(network)->text() == QLatin1String("CANCEL");
+}
+
+bool SocialPageDriver::Drive(int network, const std::function<void()>& onPage)
+{
+    PressLogin(network);
+    int handled = m_loads;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            // Only this sign-in's pages: the web page shows once the first of them has loaded.
+            if (m_loads != handled && m_screen.CurrentNetwork() == network &&
+                m_screen.Form()->screens->currentIndex() == 1 && HasElement("allow")) {
+                handled = m_loads;
+                if (onPage)
+                    onPage();
+                Click("allow");
+            }
+            return !IsSigningIn(network);
+        },
+        60000);
+    if (!ended) {
+        std::string seen;
+        for (const ServerRequest& request : m_server.Requests())
+            seen += "\n  " + request.method + " " + request.path + "?" + request.query + " -> " +
+                    std::to_string(request.status);
+        ADD_FAILURE() << "the sign-in did not end; the view shows " << m_screen.WebView()->url().toString().toStdString()
+                      << "; requests:" << seen;
+    }
+    return ended;
+}
+
+SocialFixture::SocialFixture()
+    : m_server(m_environment.Folder() / "www"),
+      m_store(QString::fromStdString(m_environment.Folder() / "veskconnect.cfg")),
+      m_savedServices(LauncherServices::Current()), m_savedTls(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration tls = m_savedTls;
+    tls.setCaCertificates(tls.caCertificates() +
+                          QSslCertificate::fromPath(QString::fromStdString(TestServer::CaFile()), QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    LauncherServices::SetCurrent(SocialServicesAt(m_server, LauncherServices()));
+    SetSocialStandIns(m_server);
 
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_links, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_links, "Open");
@@ -82,11 +161,12 @@ SocialFixture::SocialFixture()
     m_screen->SetSocialControl(&m_control);
     m_screen->SetCredentialStore(&m_store);
     m_screen->resize(510, 408);
-    QObject::connect(m_screen->WebView(), &QWebView::loadFinished, [this](bool) { ++m_loads; });
+    m_driver = std::make_unique<SocialPageDriver>(*m_screen, m_server);
 }
 
 SocialFixture::~SocialFixture()
 {
+    m_driver.reset();
     m_screen.reset();
     SetMessageBoxScript(nullptr);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
@@ -97,67 +177,12 @@ SocialFixture::~SocialFixture()
 
 void SocialFixture::Override(const std::string& path, const std::string& members)
 {
-    m_server.SetRule(path, "{" + m_rules.at(path) + ", " + members + "}");
+    m_server.SetRule(path, "{" + SocialStandInRules().at(path) + ", " + members + "}");
 }
 
 bool SocialFixture::WaitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 60000);
-}
-
-bool SocialFixture::HasElement(const char* id) const
-{
-    return m_screen->WebView()->page()->mainFrame()
-        ->evaluateJavaScript(QStringLiteral("document.getElementById('%1') != null").arg(QLatin1String(id)))
-        .toBool();
-}
-
-void SocialFixture::Click(const char* id)
-{
-    m_screen->WebView()->page()->mainFrame()->evaluateJavaScript(
-        QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
-}
-
-void SocialFixture::Tick(const char* id)
-{
-    m_screen->WebView()->page()->mainFrame()->evaluateJavaScript(
-        QStringLiteral("document.getElementById('%1').checked = true").arg(QLatin1String(id)));
-}
-
-void SocialFixture::PressLogin(int network)
-{
-    m_screen->LoginButton(network)->click();
-}
-
-bool SocialFixture::IsSigningIn(int network) const
-{
-    return m_screen->LoginButton(network)->text() == QLatin1String("CANCEL");
-}
-
-bool SocialFixture::Drive(int network, const std::function<void()>& onPage)
-{
-    PressLogin(network);
-    int handled = m_loads;
-    const bool ended = WaitFor([&] {
-        // Only this sign-in's pages: the web page shows once the first of them has loaded.
-        if (m_loads != handled && m_screen->CurrentNetwork() == network &&
-            m_screen->Form()->screens->currentIndex() == 1 && HasElement("allow")) {
-            handled = m_loads;
-            if (onPage)
-                onPage();
-            Click("allow");
-        }
-        return !IsSigningIn(network);
-    });
-    if (!ended) {
-        std::string seen;
-        for (const ServerRequest& request : m_server.Requests())
-            seen += "\n  " + request.method + " " + request.path + "?" + request.query + " -> " +
-                    std::to_string(request.status);
-        ADD_FAILURE() << "the sign-in did not end; the view shows " << m_screen->WebView()->url().toString().toStdString()
-                      << "; requests:" << seen;
-    }
-    return ended;
 }
 
 QString SocialFixture::Status(int network) const

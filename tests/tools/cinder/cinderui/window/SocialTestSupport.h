@@ -2,7 +2,8 @@
 // What the social screen's tests share: the screen on its own over a settings folder of the
 // test, every network pointed at the stand-ins of the loopback server ("localhost", each under
 // a path of its own) with the redirect on "127.0.0.1", the test CA trusted, message boxes and
-// balloons recorded, and drivers that click through the networks' pages by script.
+// balloons recorded, and a driver that clicks through the networks' pages by script (also on
+// the screen inside a launcher window).
 #include <QList>
 #include <QObject>
 #include <QSslConfiguration>
@@ -57,6 +58,43 @@ public:
     QList<QUrl> urls;
 };
 
+// The networks' addresses of `services` pointed at the stand-ins of `server`, with the
+// application credentials the stand-ins check.
+LauncherServices SocialServicesAt(const TestServer& server, LauncherServices services);
+// The stand-ins' rules: path -> the members of its JSON rule.
+const std::map<std::string, std::string>& SocialStandInRules();
+void SetSocialStandIns(TestServer& server);
+
+// Drives a social screen's sign-ins through the stand-in pages in its web view.
+class SocialPageDriver {
+public:
+    // `server` only names the requests it saw when a sign-in does not end.
+    SocialPageDriver(SocialMedia& screen, const TestServer& server);
+    ~SocialPageDriver();
+    SocialPageDriver(const SocialPageDriver&) = delete;
+    SocialPageDriver& operator=(const SocialPageDriver&) = delete;
+
+    // Whether the web view's page holds an element with this id.
+    bool HasElement(const char* id) const;
+    // Clicks an element of the view's page by script.
+    void Click(const char* id);
+    void Tick(const char* id);
+    // Presses the network's login button ("SIGN IN", "SIGN OUT" or "CANCEL").
+    void PressLogin(int network);
+    bool IsSigningIn(int network) const;
+    // Presses the network's button and clicks "allow" on every page the view finishes loading
+    // (after `onPage` ran on it), until the sign-in ends; false when it never ended.
+    bool Drive(int network, const std::function<void()>& onPage = nullptr);
+    // Pages the view finished loading so far.
+    int Loads() const { return m_loads; }
+
+private:
+    SocialMedia& m_screen;
+    const TestServer& m_server;
+    int m_loads = 0;
+    QMetaObject::Connection m_counting;
+};
+
 class SocialFixture : public testing::Test {
 protected:
     SocialFixture();
@@ -66,17 +104,14 @@ protected:
     void Override(const std::string& path, const std::string& members);
     // Runs the event loop until the condition holds (at most 60 s).
     static bool WaitFor(const std::function<bool()>& condition);
-    // Whether the web view's page holds an element with this id.
-    bool HasElement(const char* id) const;
-    // Clicks an element of the view's page by script.
-    void Click(const char* id);
-    void Tick(const char* id);
-    // Presses the network's login button ("SIGN IN", "SIGN OUT" or "CANCEL").
-    void PressLogin(int network);
-    // Presses the network's button and clicks "allow" on every page the view finishes loading
-    // (after `onPage` ran on it), until the sign-in ends; false when it never ended.
-    bool Drive(int network, const std::function<void()>& onPage = nullptr);
-    bool IsSigningIn(int network) const;
+    // The driver's steps on the fixture's screen.
+    bool HasElement(const char* id) const { return m_driver->HasElement(id); }
+    void Click(const char* id) { m_driver->Click(id); }
+    void Tick(const char* id) { m_driver->Tick(id); }
+    void PressLogin(int network) { m_driver->PressLogin(network); }
+    bool Drive(int network, const std::function<void()>& onPage = nullptr) { return m_driver->Drive(network, onPage); }
+    bool IsSigningIn(int network) const { return m_driver->IsSigningIn(network); }
+    int Loads() const { return m_driver->Loads(); }
     QString Status(int network) const;
     std::string Record(int network) const;
     // Requests the server saw at paths beginning with prefix.
@@ -90,13 +125,12 @@ protected:
     std::vector<MessageBoxRecord> m_boxes;
     UrlRecorder m_links;
     std::unique_ptr<SocialMedia> m_screen;
-    int m_loads = 0;
+    std::unique_ptr<SocialPageDriver> m_driver;
 
     // The test's own store, opened for the account "player" with the password "secret".
     CredentialStore m_store;
 
 private:
-    std::map<std::string, std::string> m_rules;
     LauncherServices m_savedServices;
     QSslConfiguration m_savedTls;
 };

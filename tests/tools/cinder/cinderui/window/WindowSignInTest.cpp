@@ -10,6 +10,7 @@
 #include <QWebView>
 
 #include "WindowTestSupport.h"
+#include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
@@ -135,6 +136,28 @@ TEST_F(WindowSignInTest, ASuccessfulSignInKeepsTheResultAndMovesOn)
     SignIn("bob@example.com", "pw");
     EXPECT_EQ("sig=abc;expires=1900000000", m_window->SignIn().patchCookie);
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(1900000000, Qt::UTC), m_window->SignIn().cookieExpiry);
+}
+
+TEST_F(WindowSignInTest, ALanguageChangeKeepsWhatThePlayerTypedAndTheStoreOpensForIt)
+{
+    Accounts(R"({"carol@example.com": {"password": "pw"}})");
+    Ui::veskpatchuiClass* ui = m_window->Form();
+    ui->username->setText("carol@example.com");
+    ui->password->setText("pw");
+    ui->secondFactor->setText("12-34");
+    // The form's retranslation (a language chosen, or the start's translators arriving late).
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_window.get(), &change);
+    EXPECT_EQ("carol@example.com", ui->username->text());
+    EXPECT_EQ("pw", ui->password->text());
+    EXPECT_EQ("12-34", ui->secondFactor->text());
+
+    ui->secondFactor->clear();
+    ui->loginButton->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Success, m_window->SignIn().result);
+    // The player's credential store (whose name goes to the game) is the account's.
+    EXPECT_EQ("carol@example.com", m_window->Credentials()->Name());
 }
 
 TEST_F(WindowSignInTest, TheCodeIsSentWithoutItsDashes)

@@ -89,8 +89,7 @@ TEST_F(WindowSocialTest, TheScreensBalloonPointsAtTheButtonAndGoesWithThePage)
     EXPECT_TRUE(balloon->isVisible());
     EXPECT_TRUE(test::SaveScreenshot(*m_window, "social_balloon"));
     PressSocialButton();
-    QTest::qWait(50);
-    EXPECT_TRUE(VeskTooltip::Instance()->Queue().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([] { return VeskTooltip::Instance()->Queue().isEmpty(); }, 10000));
 }
 
 TEST_F(WindowSocialTest, ThePageAsThePlayerSeesIt)

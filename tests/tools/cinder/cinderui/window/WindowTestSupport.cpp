@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 
 #include <filesystem>
 
@@ -76,7 +79,18 @@ bool SaveScreenshot(QWidget& widget, const std::string& name)
 {
     const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
     std::filesystem::create_directories(folder);
-    return widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    // On an X server: a shown window as the server holds it (the pixels the player would see),
+    // saved beside the offscreen run's picture of the same name.
+    const QString path = QString::fromStdString((folder / (name + "_x11.png")).string());
+    if (!widget.isWindow() || !widget.isVisible() || !QTest::qWaitForWindowExposed(&widget))
+        return widget.grab().save(path);
+    // A synchronous paint sends the window's pixels before the grab's request on the same
+    // connection, so the server answers with the painted frame.
+    widget.repaint();
+    QCoreApplication::processEvents();
+    return widget.screen()->grabWindow(widget.winId()).save(path);
 }
 
 WindowEnvironment::WindowEnvironment()
