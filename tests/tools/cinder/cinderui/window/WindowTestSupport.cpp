@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <filesystem>
@@ -76,7 +77,9 @@ bool SaveScreenshot(QWidget& widget, const std::string& name)
 {
     const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
     std::filesystem::create_directories(folder);
-    return widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
+    // The same tests run offscreen and on an X server: both pictures are kept.
+    const std::string suffix = QGuiApplication::platformName() == QLatin1String("xcb") ? "_x11" : "";
+    return widget.grab().save(QString::fromStdString((folder / (name + suffix + ".png")).string()));
 }
 
 WindowEnvironment::WindowEnvironment()

@@ -22,7 +22,8 @@ namespace ZEL::test {
 // (switching to LiveEU); Outside gets its credentials from outside. Regions "europe" and "us".
 extern const char kDepotsDocument[];
 
-// Saves the widget's picture as <build>/screenshots/veskpatch/<name>.png; true when written.
+// Saves the widget's picture as <build>/screenshots/veskpatch/<name>.png (<name>_x11.png on an
+// X server); true when written.
 bool SaveScreenshot(QWidget& widget, const std::string& name);
 
 // A taskbar button that remembers what it was told.
