@@ -62,6 +62,10 @@ bool WaitFor(const std::function<bool()>& done, int seconds)
 void Save(QWidget& widget, const char* name)
 {
     QCoreApplication::processEvents();
+    // A text set just now is laid out over a few rounds of layout requests (each layout asks its
+    // parent's); the picture shows the window as the player sees it once they have run.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QString::fromStdString(g_screenshots) + QLatin1Char('/') + QLatin1String(name);
     if (widget.grab().save(path))
         std::printf("  picture: %s\n", path.toLocal8Bit().constData());

@@ -77,6 +77,10 @@ bool SaveScreenshot(QWidget& widget, const std::string& name)
 {
     const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
     std::filesystem::create_directories(folder);
+    // Texts set just now are laid out over a few rounds of layout requests (each layout asks its
+    // parent's): the picture shows the widget as the player sees it once they have run.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The same tests run offscreen and on an X server: both pictures are kept.
     const std::string suffix = QGuiApplication::platformName() == QLatin1String("xcb") ? "_x11" : "";
     return widget.grab().save(QString::fromStdString((folder / (name + suffix + ".png")).string()));
