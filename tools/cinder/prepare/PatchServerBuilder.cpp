@@ -88,8 +88,7 @@ bool PatchServerBuilder::Build()
         return Fail("cannot list " + o.newFolder);
 
     // Version, its folder, the label the launcher lists, the release notes it shows.
-    std::string versions =
-        o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|" + ReleaseNotes() + "\n";
+    std::string versions = o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|" + ReleaseNotes() + "\n";
     if (!WriteText(o.serverFolder + "/versions.txt", versions))
         return Fail("cannot write versions.txt");
     if (!SaveManifest(newManifest, VersionFolder() + "/" + o.newVersion + ".manifest"))

@@ -222,8 +222,8 @@ TEST_F(WebViewsTest, TheChosenVersionsReleaseNotesLoadInTheNewsView)
         const char* text;
         const char* screenshot;
     } rows[] = {
-        {QLocale::English, "/notes/2.0_en.html", "What is new in Vesk 2.0", "The bridge of Vesk is open again. Maps load faster.",
-         "news_view"},
+        {QLocale::English, "/notes/2.0_en.html", "What is new in Vesk 2.0",
+         "The bridge of Vesk is open again. Maps load faster.", "news_view"},
         {QLocale::German, "/notes/2.0_de.html", "Neu in Vesk 2.0",
          "Die Br\xc3\xbc"
          "cke von Vesk ist wieder offen. Karten laden schneller.",
