@@ -1,7 +1,8 @@
 // The demo's player, for a machine without a display: runs the launcher's window offscreen in
 // a launcher folder and goes through what a player does there — signs in, presses UPDATE (the
 // real patch runner and a "veskpatch -patch" worker of that folder), reads the result, presses
-// PLAY — saving a picture of each step and the started game's record.
+// PLAY — saving a picture of each step (the signed-in one once the release notes have loaded) and
+// the started game's record.
 //
 //   veskpatch-demo-flow --launcher <folder> --user <name> --password <password>
 //                       --screenshots <folder> --record <client record file>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QWebView>
 
 #include <cstdio>
 #include <functional>
@@ -60,6 +62,10 @@ bool WaitFor(const std::function<bool()>& done, int seconds)
 void Save(QWidget& widget, const char* name)
 {
     QCoreApplication::processEvents();
+    // A text set just now is laid out over a few rounds of layout requests (each layout asks its
+    // parent's); the picture shows the window as the player sees it once they have run.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QString::fromStdString(g_screenshots) + QLatin1Char('/') + QLatin1String(name);
     if (widget.grab().save(path))
         std::printf("  picture: %s\n", path.toLocal8Bit().constData());
@@ -156,6 +162,10 @@ int main(int argc, char** argv)
     WaitFor([] { return false; }, 1);  // the first paint and the server clock
     Save(window, "1-login.png");
 
+    // The release notes of the offered version load into the patch page's view.
+    int notesLoaded = -1;  // -1 not yet, 0 failed, 1 loaded
+    QObject::connect(form->webView, &QWebView::loadFinished, [&notesLoaded](bool ok) { notesLoaded = ok ? 1 : 0; });
+
     std::printf("== Signing in as %s\n", user.c_str());
     form->username->setText(QString::fromStdString(user));
     form->password->setText(QString::fromStdString(password));
@@ -163,6 +173,9 @@ int main(int argc, char** argv)
     if (!WaitFor([&] { return !window.IsTaskRunning() && !window.TargetVersion().empty(); }, 120))
         return Fail("the sign-in and the version list");
     std::printf("  signed in; installed %s, offered %s\n", window.LocalVersion().c_str(), window.TargetVersion().c_str());
+    WaitFor([&] { return notesLoaded >= 0; }, 30);
+    std::printf("  release notes %s: %s\n", notesLoaded == 1 ? "shown" : "not shown",
+                form->webView->url().toString().toLocal8Bit().constData());
     Save(window, "2-signed-in.png");
 
     std::printf("== UPDATE\n");

@@ -31,6 +31,17 @@ bool WriteText(const std::string& path, const std::string& text)
     return std::fclose(file) == 0 && ok;
 }
 
+// One field of the versions line: no separator, no line break or other control character.
+bool IsFieldText(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F || c == '|')
+            return false;
+    return true;
+}
+
 bool MakeManifest(Manifest& manifest, const std::string& folder, const std::string& version)
 {
     manifest.SetBaseFolder(folder);
@@ -51,6 +62,11 @@ std::string PatchServerBuilder::VersionFolder() const
     return m_options.serverFolder + "/" + m_options.newVersion;
 }
 
+std::string PatchServerBuilder::ReleaseNotes() const
+{
+    return m_options.releaseNotes.empty() ? "notes/" + m_options.newVersion + "_en.html" : m_options.releaseNotes;
+}
+
 bool PatchServerBuilder::Build()
 {
     const Options& o = m_options;
@@ -58,6 +74,9 @@ bool PatchServerBuilder::Build()
         return Fail("version names must be plain names, and the old version cannot be \"0\"");
     if (o.oldVersion == o.newVersion)
         return Fail("the old and the new version need different names");
+    // A "|" or a line break would split the versions line and shift its fields.
+    if (!IsFieldText(ReleaseNotes()))
+        return Fail("the release-notes address cannot hold \"|\", line breaks or other control characters");
     if (!CreateDirectories(VersionFolder()))
         return Fail("cannot create " + VersionFolder());
 
@@ -68,8 +87,8 @@ bool PatchServerBuilder::Build()
     if (!MakeManifest(newManifest, o.newFolder, o.newVersion))
         return Fail("cannot list " + o.newFolder);
 
-    std::string versions =
-        o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|from " + o.oldVersion + "\n";
+    // Version, its folder, the label the launcher lists, the release notes it shows.
+    std::string versions = o.newVersion + "|" + o.newVersion + "|Version " + o.newVersion + "|" + ReleaseNotes() + "\n";
     if (!WriteText(o.serverFolder + "/versions.txt", versions))
         return Fail("cannot write versions.txt");
     if (!SaveManifest(newManifest, VersionFolder() + "/" + o.newVersion + ".manifest"))

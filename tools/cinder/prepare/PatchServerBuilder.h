@@ -1,6 +1,6 @@
 #pragma once
 // Builds the files of a patch server for one update, from an old and a new tree:
-//   versions.txt
+//   versions.txt                         "<new>|<new>|Version <new>|<release-notes address>"
 //   <new>/<new>.manifest                 the complete new version
 //   <new>/download.<old>-<new>.txt       the files of the patch: description and bundles
 //   <new>/<old>-<new>.patch, .0, .1 ...  the patch description and its bundles
@@ -24,6 +24,11 @@ public:
         bool compress = true;         // bundles as LZMA2 files
         bool fromZero = true;         // also a patch from version "0"
         std::string oldManifestFile;  // when set, the old version's manifest is also saved there
+        // The release notes of the new version as the launcher loads them: an absolute address,
+        // or one relative to the server's address. Empty: "notes/<new>_en.html" (a launcher in
+        // another language asks for "_<its code>" in place of "_en"). The pages themselves are
+        // the release engineer's; the builder writes none.
+        std::string releaseNotes;
     };
 
     explicit PatchServerBuilder(Options options) : m_options(std::move(options)) {}
@@ -37,6 +42,7 @@ private:
     bool BuildPatch(const Manifest& from, const std::string& fromFolder, const Manifest& to);
     bool BuildRecovery(const Manifest& from, const Manifest& to);
     std::string VersionFolder() const;
+    std::string ReleaseNotes() const;
 
     Options m_options;
     std::string m_error;

@@ -444,7 +444,7 @@ TEST_F(DirectorTest, VersionListsAndUnusableVersionNames)
         server.Configure(director);
         EXPECT_TRUE(director.DownloadRemoteVersions(nullptr));
         EXPECT_EQ(1, callbacks.versionsBegin);
-        EXPECT_EQ((std::vector<std::vector<std::string>>{{"2.0", "2.0", "Version 2.0", "from 1.0"}}),
+        EXPECT_EQ((std::vector<std::vector<std::string>>{{"2.0", "2.0", "Version 2.0", "notes/2.0_en.html"}}),
                   callbacks.versions);
         EXPECT_EQ((std::vector<int32_t>{10}), callbacks.versionsEnd);
     }

@@ -157,16 +157,29 @@ TEST_F(CinderPatchTest, PatchesAndRepairsFilesSeveralFoldersDeep)
 }
 
 // The launcher's way: the patch runner starts veskpatch as its worker process, which patches
-// and reports back over the channel.
+// and reports back over the channel. The server names where the release notes are.
 TEST_F(CinderPatchTest, PatchesThroughTheWorkerProcess)
 {
-    BuildServer();
+    BuildServer({"--release-notes", "https://notes.vesk.example/2.0_en.html"});
+    EXPECT_EQ("2.0|2.0|Version 2.0|https://notes.vesk.example/2.0_en.html\n",
+              TempFolder::Read(Server() + "/versions.txt"));
     const ProgramRun run = Patch(false, {"--worker", ZEL_VESKPATCH});
     EXPECT_EQ(0, run.exitCode) << run.out << run.err;
     EXPECT_NE(std::string::npos, run.out.find("Patching through the worker process")) << run.out;
     EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
     EXPECT_TRUE(InstallEquals("new"));
     EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
+}
+
+// A release-notes address that would split the versions line is refused before anything is written.
+TEST_F(CinderPatchTest, AReleaseNotesAddressThatBreaksTheVersionsLineIsRefused)
+{
+    const ProgramRun run = RunProgram(
+        {ZEL_CINDER_MKSERVER, "--release-notes", "notes/a|b.html", dir / "old", "1.0", dir / "new", "2.0", Server()},
+        kProgramSeconds);
+    EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("cinder-mkserver: the release-notes address cannot hold")) << run.err;
+    EXPECT_FALSE(fs::exists(Server()));
 }
 
 // The same update served by nginx, the kind of server depots are served by: the engine's requests,

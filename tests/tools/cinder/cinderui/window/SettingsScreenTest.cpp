@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QSettings>
+#include <QTest>
 
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
@@ -244,6 +246,18 @@ TEST_F(SettingsScreenTest, ThePeerToPeerChoiceSurvivesALanguageChange)
     EXPECT_FALSE(m_page.HasChanges());
 }
 
+// The visible labels of a page narrower than their text, as "text (width < needed)" lines.
+std::string CutLabels(QWidget& page)
+{
+    std::string cut;
+    for (QLabel* label : page.findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap() &&
+            label->width() < label->sizeHint().width())
+            cut += label->text().toStdString() + " (" + std::to_string(label->width()) + " < " +
+                   std::to_string(label->sizeHint().width()) + ")\n";
+    return cut;
+}
+
 // The window's settings button opens the page with the peer-to-peer row only for depots that
 // stream through the peer-to-peer client; SAVE still writes the hidden combo's value.
 TEST_F(SettingsScreenTest, TheWindowsSettingsButtonOpensThePage)
@@ -271,10 +285,14 @@ TEST_F(SettingsScreenTest, TheWindowsSettingsButtonOpensThePage)
         EXPECT_EQ(0, Stored("Patcher/AllowP2P").toInt());
         if (!row.rowHidden) {
             window.show();
+            EXPECT_EQ("", CutLabels(*page));
             test::SaveScreenshot(window, "settings_en");
             window.Settings()->SetLanguage(QLocale(QLocale::German));
             QCoreApplication::processEvents();
             EXPECT_EQ("SPEICHERN", page->Form()->applyButton->text().toStdString());
+            // The new texts are laid out a few event rounds later; a label too narrow for good stays cut.
+            QTest::qWaitFor([page] { return CutLabels(*page).empty(); }, 5000);
+            EXPECT_EQ("", CutLabels(*page));
             test::SaveScreenshot(window, "settings_de");
             window.Settings()->SetLanguage(QLocale(QLocale::English));
         }

@@ -14,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslCertificate>
 #include <QTest>
+#include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
 
@@ -26,6 +27,7 @@
 #include "cinder/cinderui/window/WebRequestSource.h"
 #include "cinder/cinderui/window/ZelNetworkAccessManager.h"
 #include "cinder/net/SettingsPaths.h"
+#include "support/ScriptedPatchRunner.h"
 #include "support/TestServer.h"
 #include "ui_veskpatchui.h"
 
@@ -206,6 +208,69 @@ TEST_F(WebViewsTest, TheWindowsViewsLoadAndHandOnlyWebLinksToTheBrowser)
               handler.opened);
     // Links never navigate inside the launcher.
     EXPECT_EQ(QWebPage::DelegateAllLinks, ui->webViewAds->page()->linkDelegationPolicy());
+}
+
+// The release notes of the version chosen in a version list: the server builder's relative
+// address, below the depot's server and in the player's language, is served as a web page and
+// shown on the patch page.
+TEST_F(WebViewsTest, TheChosenVersionsReleaseNotesLoadInTheNewsView)
+{
+    const struct {
+        QLocale::Language language;
+        const char* path;  // what the view asks the server for
+        const char* heading;
+        const char* text;
+        const char* screenshot;
+    } rows[] = {
+        {QLocale::English, "/notes/2.0_en.html", "What is new in Vesk 2.0",
+         "The bridge of Vesk is open again. Maps load faster.", "news_view"},
+        {QLocale::German, "/notes/2.0_de.html", "Neu in Vesk 2.0",
+         "Die Br\xc3\xbc"
+         "cke von Vesk ist wieder offen. Karten laden schneller.",
+         "news_view_de"},
+    };
+    for (const auto& row : rows)
+        m_root.Write(std::string(row.path).substr(1),
+                     std::string("<html><head><meta charset='utf-8'><title>Vesk 2.0</title></head>"
+                                 "<body style='color:white;font-family:sans-serif'><h2>") +
+                         row.heading + "</h2><p>" + row.text + "</p></body></html>");
+    m_server.SetRule("/notes/*", R"({"content_type": "text/html; charset=utf-8"})");
+    test::ScriptedRunnerFactory runners;
+    VeskPatchUI::SetPatchRunnerFactory([&runners](PatchingDirector* director) { return runners.Create(director); });
+    struct FactoryReset {
+        ~FactoryReset() { VeskPatchUI::SetPatchRunnerFactory(nullptr); }
+    } factoryReset;
+    test::TempFolder install;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        VeskPatchUI window;
+        window.ApplySettings();
+        window.ParsePatchConfig(("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
+                                 "<LocalDir>" +
+                                 install.Path().string() + "</LocalDir><RemoteUrl>" + m_server.HttpUrl() +
+                                 "</RemoteUrl></Live></Depots></Config>")
+                                    .c_str());
+        ASSERT_TRUE(window.Start());
+        window.Settings()->SetLanguage(QLocale(row.language));
+        QCoreApplication::processEvents();
+        window.show();
+        QWebView* view = window.Form()->webView;
+        QSignalSpy loaded(view, &QWebView::loadFinished);
+        // The line the server builder writes by default.
+        runners.Add({test::script::Versions({{"2.0", "2.0", "Version 2.0", "notes/2.0_en.html"}})});
+        window.CheckVersions(VeskPatchUI::TaskVersions);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsTaskRunning(); }, 60000));
+        EXPECT_EQ(1, window.Form()->screens->currentIndex());
+        EXPECT_EQ(m_server.HttpUrl(row.path), view->url().toString().toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && loaded.back()[0].toBool(); }, 60000));
+        const QString shown = view->page()->mainFrame()->toPlainText();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(row.heading))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(row.text))) << shown.toStdString();
+        ASSERT_EQ(1u, m_server.RequestsFor(row.path).size());
+        EXPECT_EQ(200, m_server.RequestsFor(row.path).front().status);
+        test::SaveScreenshot(window, row.screenshot);
+        window.Settings()->SetLanguage(QLocale(QLocale::English));
+    }
 }
 
 TEST_F(WebViewsTest, RepeatedLanguageChangesGiveTheSameAdAddress)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "WindowTestSupport.h"
@@ -84,7 +85,11 @@ TEST(WindowProcess, OpensOnTheDepotChosenAtStart)
             return override && time;
         },
         60));
-    EXPECT_FALSE(std::filesystem::exists(environment.Folder().Path() / "boxes.log"));
+    // No box, but the warning that another veskpatch runs: tests running beside this one start
+    // veskpatch processes of their own, and the launcher rightly says so.
+    std::istringstream boxes(test::TempFolder::Read((environment.Folder().Path() / "boxes.log").string()));
+    for (std::string line; std::getline(boxes, line);)
+        EXPECT_EQ(0u, line.rfind("Warning|Vesk Patcher Still Running|", 0)) << line;
     // The run's log in the installation folder, with the lines of the process logger.
     const std::string log = test::TempFolder::Read((install / "veskpatch.0.log").string());
     EXPECT_NE(std::string::npos, log.find("] Log opened\r\n")) << log;

@@ -79,6 +79,10 @@ bool SaveScreenshot(QWidget& widget, const std::string& name)
 {
     const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
     std::filesystem::create_directories(folder);
+    // Texts set just now are laid out over a few rounds of layout requests (each layout asks its
+    // parent's): the picture shows the widget as the player sees it once they have run.
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()));
     // On an X server: a shown window as the server holds it (the pixels the player would see),
