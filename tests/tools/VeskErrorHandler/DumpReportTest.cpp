@@ -223,9 +223,14 @@ TEST_F(DumpReportTest, LldbShowsTheFaultingFrame)
     }
     pipeline.Wait();
     EXPECT_NE(std::string::npos, output.find("stop reason = signal SIGSEGV")) << output;
-    EXPECT_NE(std::string::npos, output.find("frame #0: ")) << output;
-    EXPECT_NE(std::string::npos, output.find("stand_in_game_client`(anonymous namespace)::WriteToUnmappedAddress()"))
-        << output;
+    // The innermost frame names the client's faulting function and its source line; how the
+    // function's namespace is spelt depends on how much debug information the build keeps.
+    const size_t frame = output.find("frame #0: ");
+    ASSERT_NE(std::string::npos, frame) << output;
+    const std::string line = output.substr(frame, output.find('\n', frame) - frame);
+    EXPECT_NE(std::string::npos, line.find("stand_in_game_client`")) << output;
+    EXPECT_NE(std::string::npos, line.find("::WriteToUnmappedAddress()")) << output;
+    EXPECT_NE(std::string::npos, line.find("StandInGameClient.cpp:")) << output;
 }
 
 }  // namespace
