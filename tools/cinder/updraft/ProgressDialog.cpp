@@ -130,12 +130,9 @@ bool ProgressDialog::VerifyUpdateSignature()
     const uint32_t error = CheckUpdateSignature(m_job->LocalPath(), m_config.trustedRootsPem, &reason);
     if (error == 0)
         return true;
-    // Downloaded code never runs unchecked: the player is told, and nothing is started. What
-    // the check named (a weak digest, bytes no signature covers) follows the number.
-    QString text = LoadResString(kSignatureText).arg(static_cast<int>(error));
-    if (!reason.empty())
-        text += QStringLiteral("\n\n") + QString::fromStdString(reason);
-    Boxes().Notify(QMessageBox::Warning, LoadResString(kUpdateFailedText), text);
+    // Downloaded code never runs unchecked: the player is told, and nothing is started.
+    Boxes().Notify(QMessageBox::Warning, LoadResString(kUpdateFailedText),
+                   SignatureNoticeText(static_cast<int>(error), QString::fromStdString(reason)));
     return false;
 }
 
