@@ -4,7 +4,9 @@
 #include <sys/acl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace ZEL::os {
 namespace {
@@ -36,17 +38,79 @@ AclResult Failed(const char* call)
     return AclResult{errno != 0 ? errno : EIO, call};
 }
 
-AclResult CopyOut(acl_t acl, std::vector<uint8_t>& bytes)
+bool TagOf(acl_tag_t tag, AclEntry::Tag& out)
 {
-    const ssize_t size = ::acl_size(acl);
-    if (size < 0) {
-        return Failed("acl_size");
+    switch (tag) {
+    case ACL_USER_OBJ: out = AclEntry::Tag::kOwner; return true;
+    case ACL_USER: out = AclEntry::Tag::kUser; return true;
+    case ACL_GROUP_OBJ: out = AclEntry::Tag::kOwningGroup; return true;
+    case ACL_GROUP: out = AclEntry::Tag::kGroup; return true;
+    case ACL_MASK: out = AclEntry::Tag::kMask; return true;
+    case ACL_OTHER: out = AclEntry::Tag::kOther; return true;
+    default: return false;
     }
-    bytes.resize(static_cast<size_t>(size));
-    if (::acl_copy_ext(bytes.data(), acl, size) < 0) {
-        bytes.clear();
-        return Failed("acl_copy_ext");
+}
+
+acl_tag_t LibaclTag(AclEntry::Tag tag)
+{
+    switch (tag) {
+    case AclEntry::Tag::kOwner: return ACL_USER_OBJ;
+    case AclEntry::Tag::kUser: return ACL_USER;
+    case AclEntry::Tag::kOwningGroup: return ACL_GROUP_OBJ;
+    case AclEntry::Tag::kGroup: return ACL_GROUP;
+    case AclEntry::Tag::kMask: return ACL_MASK;
+    case AclEntry::Tag::kOther: break;
     }
+    return ACL_OTHER;
+}
+
+bool IsNamed(AclEntry::Tag tag)
+{
+    return tag == AclEntry::Tag::kUser || tag == AclEntry::Tag::kGroup;
+}
+
+// The entries of an ACL by their values: tag, qualifier of a named user or group, rights.
+AclResult CopyOut(acl_t acl, std::vector<AclEntry>& entries)
+{
+    entries.clear();
+    acl_entry_t entry;
+    for (int more = ::acl_get_entry(acl, ACL_FIRST_ENTRY, &entry); more == 1;
+         more = ::acl_get_entry(acl, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag;
+        acl_permset_t permissions;
+        if (::acl_get_tag_type(entry, &tag) != 0) {
+            return Failed("acl_get_tag_type");
+        }
+        AclEntry value;
+        if (!TagOf(tag, value.tag)) {
+            errno = EINVAL;
+            return Failed("acl_get_tag_type");
+        }
+        if (IsNamed(value.tag)) {
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (qualifier == nullptr) {
+                return Failed("acl_get_qualifier");
+            }
+            value.id = *static_cast<const uint32_t*>(qualifier);  // uid_t and gid_t alike
+            ::acl_free(qualifier);
+        }
+        if (::acl_get_permset(entry, &permissions) != 0) {
+            return Failed("acl_get_permset");
+        }
+        for (const auto& [perm, right] : {std::pair<acl_perm_t, uint32_t>{ACL_READ, AclEntry::kRead},
+                                          {ACL_WRITE, AclEntry::kWrite},
+                                          {ACL_EXECUTE, AclEntry::kExecute}}) {
+            const int has = ::acl_get_perm(permissions, perm);
+            if (has < 0) {
+                return Failed("acl_get_perm");
+            }
+            value.rights |= has == 1 ? right : 0;
+        }
+        entries.push_back(value);
+    }
+    std::sort(entries.begin(), entries.end(), [](const AclEntry& a, const AclEntry& b) {
+        return std::make_pair(a.tag, a.id) < std::make_pair(b.tag, b.id);
+    });
     return AclResult{};
 }
 
@@ -97,11 +161,27 @@ AclResult SetUserEntry(acl_t* acl, uid_t uid)
     return AclResult{};
 }
 
-AclResult SetFromBytes(const std::string& path, acl_type_t type, const std::vector<uint8_t>& bytes)
+AclResult SetFromEntries(const std::string& path, acl_type_t type, const std::vector<AclEntry>& entries)
 {
-    AclHolder acl(::acl_copy_int(bytes.data()));
+    AclHolder acl(::acl_init(static_cast<int>(entries.size())));
     if (acl.Get() == nullptr) {
-        return Failed("acl_copy_int");
+        return Failed("acl_init");
+    }
+    for (const AclEntry& value : entries) {
+        acl_entry_t entry;
+        acl_permset_t permissions;
+        if (::acl_create_entry(acl.Address(), &entry) != 0 || ::acl_set_tag_type(entry, LibaclTag(value.tag)) != 0) {
+            return Failed("acl_create_entry");
+        }
+        if (IsNamed(value.tag) && ::acl_set_qualifier(entry, &value.id) != 0) {
+            return Failed("acl_set_qualifier");
+        }
+        if (::acl_get_permset(entry, &permissions) != 0 || ::acl_clear_perms(permissions) != 0 ||
+            ((value.rights & AclEntry::kRead) != 0 && ::acl_add_perm(permissions, ACL_READ) != 0) ||
+            ((value.rights & AclEntry::kWrite) != 0 && ::acl_add_perm(permissions, ACL_WRITE) != 0) ||
+            ((value.rights & AclEntry::kExecute) != 0 && ::acl_add_perm(permissions, ACL_EXECUTE) != 0)) {
+            return Failed("acl_add_perm");
+        }
     }
     if (::acl_set_file(path.c_str(), type, acl.Get()) != 0) {
         return Failed("acl_set_file");
@@ -110,6 +190,32 @@ AclResult SetFromBytes(const std::string& path, acl_type_t type, const std::vect
 }
 
 }  // namespace
+
+std::string FormatAclEntries(const std::vector<AclEntry>& entries)
+{
+    std::string text;
+    for (const AclEntry& entry : entries) {
+        if (!text.empty()) {
+            text += ',';
+        }
+        switch (entry.tag) {
+        case AclEntry::Tag::kOwner:
+        case AclEntry::Tag::kUser: text += "u:"; break;
+        case AclEntry::Tag::kOwningGroup:
+        case AclEntry::Tag::kGroup: text += "g:"; break;
+        case AclEntry::Tag::kMask: text += "m:"; break;
+        case AclEntry::Tag::kOther: text += "o:"; break;
+        }
+        if (IsNamed(entry.tag)) {
+            text += std::to_string(entry.id);
+        }
+        text += ':';
+        text += (entry.rights & AclEntry::kRead) != 0 ? 'r' : '-';
+        text += (entry.rights & AclEntry::kWrite) != 0 ? 'w' : '-';
+        text += (entry.rights & AclEntry::kExecute) != 0 ? 'x' : '-';
+    }
+    return text;
+}
 
 bool IsAclUnsupported(int error)
 {
@@ -185,7 +291,7 @@ AclResult GrantUserFolderAccess(const std::string& path, uint32_t uid)
 
 AclResult WriteFolderAcl(const std::string& path, const FolderAcl& acl)
 {
-    if (AclResult result = SetFromBytes(path, ACL_TYPE_ACCESS, acl.access); !result) {
+    if (AclResult result = SetFromEntries(path, ACL_TYPE_ACCESS, acl.access); !result) {
         return result;
     }
     if (acl.defaults.empty()) {
@@ -194,7 +300,7 @@ AclResult WriteFolderAcl(const std::string& path, const FolderAcl& acl)
         }
         return AclResult{};
     }
-    return SetFromBytes(path, ACL_TYPE_DEFAULT, acl.defaults);
+    return SetFromEntries(path, ACL_TYPE_DEFAULT, acl.defaults);
 }
 
 }  // namespace ZEL::os

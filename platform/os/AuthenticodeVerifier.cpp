@@ -113,6 +113,57 @@ std::string DisplayName(X509* certificate)
     return std::string();
 }
 
+// Digests that still vouch for what they cover: SHA-256 and stronger. MD5 and SHA-1 have known
+// collisions, so a signature over one of them can be carried over to other content.
+bool IsStrongDigest(const EVP_MD* algorithm)
+{
+    switch (EVP_MD_type(algorithm)) {
+    case NID_sha256:
+    case NID_sha384:
+    case NID_sha512:
+    case NID_sha512_256:
+    case NID_sha3_256:
+    case NID_sha3_384:
+    case NID_sha3_512: return true;
+    default: return false;
+    }
+}
+
+std::string DigestName(const EVP_MD* algorithm)
+{
+    const char* name = OBJ_nid2sn(EVP_MD_type(algorithm));
+    return name != nullptr ? name : "an unknown digest";
+}
+
+void SetReason(std::string* reason, std::string text)
+{
+    if (reason != nullptr)
+        *reason = std::move(text);
+}
+
+// What follows the signature in the certificate table, which ends the file: fewer than 8 zero
+// bytes that align the table, nothing else. Any other byte there is covered by neither the file's
+// digest nor the signature, the known place to smuggle data into a signed file; a second entry
+// would not be checked either.
+uint32_t CheckTableRest(const ByteSource& file, uint64_t tableOffset, uint64_t tableSize, uint64_t signatureEnd,
+                        std::string* reason)
+{
+    const uint64_t rest = tableSize - signatureEnd;
+    bool zeros = rest < 8;
+    if (zeros) {
+        char padding[8] = {};
+        if (!file.ReadAt(tableOffset + signatureEnd, padding, static_cast<size_t>(rest)))
+            return TrustStatus::kSubjectFormUnknown;
+        for (uint64_t i = 0; i < rest; ++i)
+            zeros = zeros && padding[i] == 0;
+    }
+    if (zeros)
+        return TrustStatus::kOk;
+    SetReason(reason, "The certificate table holds " + std::to_string(rest) +
+                          " bytes after the signature that no signature covers.");
+    return TrustStatus::kSubjectFormUnknown;
+}
+
 // The digest the signature vouches for, from the SpcIndirectDataContent: SEQUENCE { data,
 // DigestInfo SEQUENCE { AlgorithmIdentifier, OCTET STRING } }.
 uint32_t ReadIndirectData(const ASN1_STRING* content, const EVP_MD*& algorithm, std::string& digest)
@@ -192,9 +243,10 @@ bool ComputeAuthenticodeDigest(const ByteSource& file, const PeImage& image, con
     return true;
 }
 
-uint32_t AuthenticodeVerifier::Verify(const ByteSource& file, std::string& signerName) const
+uint32_t AuthenticodeVerifier::Verify(const ByteSource& file, std::string& signerName, std::string* reason) const
 {
     signerName.clear();
+    SetReason(reason, std::string());
     PeImage image;
     if (image.Read(file) != PeError::kNone)
         return TrustStatus::kSubjectFormUnknown;
@@ -222,6 +274,12 @@ uint32_t AuthenticodeVerifier::Verify(const ByteSource& file, std::string& signe
     Pkcs7Ptr pkcs7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
     if (!pkcs7)
         return TrustStatus::kBadEncoding;
+    // The entry's length may count its padding: the signature ends where its encoding does.
+    const uint64_t signatureEnd =
+        kWinCertificateHeader + static_cast<uint64_t>(p - reinterpret_cast<const unsigned char*>(der.data()));
+    if (uint32_t status = CheckTableRest(file, tableOffset, tableSize, signatureEnd, reason);
+        status != TrustStatus::kOk)
+        return status;
     if (!PKCS7_type_is_signed(pkcs7.get()) || pkcs7->d.sign == nullptr || pkcs7->d.sign->contents == nullptr ||
         sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(pkcs7.get())) != 1)
         return TrustStatus::kNoSignature;
@@ -238,6 +296,22 @@ uint32_t AuthenticodeVerifier::Verify(const ByteSource& file, std::string& signe
     std::string signedDigest;
     if (uint32_t status = ReadIndirectData(indirect, algorithm, signedDigest); status != TrustStatus::kOk)
         return status;
+    if (!IsStrongDigest(algorithm)) {
+        SetReason(reason, "The signature's file digest is " + DigestName(algorithm) +
+                              "; only SHA-256 and stronger are accepted.");
+        return TrustStatus::kWeakAlgorithm;
+    }
+    // The signer signs a digest of its attributes, which hold the content's digest: that one
+    // must be as strong.
+    const PKCS7_SIGNER_INFO* signerInfo = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(pkcs7.get()), 0);
+    const EVP_MD* signerDigest = EVP_get_digestbyobj(signerInfo->digest_alg->algorithm);
+    if (signerDigest == nullptr)
+        return TrustStatus::kUnknownAlgorithm;
+    if (!IsStrongDigest(signerDigest)) {
+        SetReason(reason,
+                  "The signer's digest is " + DigestName(signerDigest) + "; only SHA-256 and stronger are accepted.");
+        return TrustStatus::kWeakAlgorithm;
+    }
     std::string fileDigest;
     if (!ComputeAuthenticodeDigest(file, image, algorithm, fileDigest))
         return TrustStatus::kSubjectFormUnknown;

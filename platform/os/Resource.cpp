@@ -18,19 +18,24 @@ ResourceError Locate(const FileByteSource& file, uint32_t id, ResourceLocation& 
     case ElfError::kTruncated:
     case ElfError::kMalformed: return ResourceError::kMalformed;
     }
+    return LocateResource(table, file.Size(), id, location);
+}
+
+}  // namespace
+
+ResourceError LocateResource(const ElfSectionTable& table, uint64_t fileSize, uint32_t id, ResourceLocation& location)
+{
     const ElfSection* section = table.Find(ResourceSectionName(id));
     if (section == nullptr)
         return ResourceError::kNotFound;
     if (section->type == ElfSectionTable::kNoBits)
         return ResourceError::kMalformed;  // a section without file bytes holds no resource
-    if (section->offset > file.Size() || section->size > file.Size() - section->offset)
+    if (section->offset > fileSize || section->size > fileSize - section->offset)
         return ResourceError::kMalformed;
     location.offset = section->offset;
     location.size = section->size;
     return ResourceError::kNone;
 }
-
-}  // namespace
 
 std::string ResourceSectionName(uint32_t id)
 {

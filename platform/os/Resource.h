@@ -9,6 +9,8 @@
 
 namespace ZEL::os {
 
+class ElfSectionTable;
+
 enum class ResourceError {
     kNone,
     kCannotOpen,  // the file cannot be opened or read
@@ -26,6 +28,9 @@ struct ResourceLocation {
 std::string ResourceSectionName(uint32_t id);
 
 [[nodiscard]] ResourceError FindResource(const std::string& file, uint32_t id, ResourceLocation& location);
+// The same in a file whose section table was read already (fileSize: the file's size).
+[[nodiscard]] ResourceError LocateResource(const ElfSectionTable& table, uint64_t fileSize, uint32_t id,
+                                           ResourceLocation& location);
 [[nodiscard]] ResourceError LoadResource(const std::string& file, uint32_t id, std::string& bytes);
 // The same in the running program's own executable.
 [[nodiscard]] ResourceError LoadOwnResource(uint32_t id, std::string& bytes);

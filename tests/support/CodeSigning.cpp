@@ -75,7 +75,7 @@ std::string CodeSigningRootFile()
     return Certificate("codesign-ca.pem");
 }
 
-bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer, bool sha1)
+bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer, const std::string& digest)
 {
     CodeSigningRootFile();
     std::string name;
@@ -94,9 +94,40 @@ bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer
     std::ofstream(chainFile, std::ios::binary) << chain;
     unlink(out.c_str());
     const int rc = RunProgram({"osslsigncode", "sign", "-certs", chainFile, "-key", Certificate(name + "-key.pem"),
-                               "-h", sha1 ? "sha1" : "sha256", "-in", in, "-out", out});
+                               "-h", digest, "-in", in, "-out", out});
     unlink(chainFile.c_str());
     return rc == 0;
+}
+
+namespace {
+
+uint32_t Load32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<size_t>(i)));
+    return value;
+}
+
+void Store32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::string WithCertificateTableBytes(const std::string& signedBytes, const std::string& extra, uint32_t intoEntry)
+{
+    // e_lfanew, the optional header's magic (PE32 0x10B, PE32+ 0x20B), then data directory 4.
+    const size_t optional = Load32(signedBytes, 0x3C) + 24;
+    const bool pe32Plus = (Load32(signedBytes, optional) & 0xFFFF) == 0x20B;
+    const size_t directory = optional + (pe32Plus ? 112 : 96) + 4 * 8;
+    const uint32_t table = Load32(signedBytes, directory);
+    std::string bytes = signedBytes + extra;
+    Store32(bytes, directory + 4, Load32(signedBytes, directory + 4) + static_cast<uint32_t>(extra.size()));
+    Store32(bytes, table, Load32(signedBytes, table) + intoEntry);
+    return bytes;
 }
 
 bool OsslsigncodeAccepts(const std::string& file)

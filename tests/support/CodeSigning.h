@@ -2,6 +2,7 @@
 // Signing test PE files with osslsigncode and the test code-signing certificates that
 // zel_test_server.py makes beside its TLS certificates (tests/support/README.md), and
 // osslsigncode's own verdict as an oracle.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ enum class TestSigner {
 // Makes the certificates when needed; the test code-signing root as a PEM file.
 std::string CodeSigningRootFile();
 
-// Signs in (a PE file) into out with SHA-256 (or SHA-1) as the signer. False when osslsigncode fails.
-bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer, bool sha1 = false);
+// Signs in (a PE file) into out as the signer, with the digest osslsigncode names ("md5", "sha1",
+// "sha256", "sha384", "sha512") for the file and the signer's attributes. False when osslsigncode
+// fails.
+bool SignPeFile(const std::string& in, const std::string& out, TestSigner signer, const std::string& digest = "sha256");
+
+// A signed PE file's bytes with `extra` appended to its certificate table (which ends the file):
+// the security directory's size grows by all of them, the signature entry's own length by
+// `intoEntry` of them. The signed digest does not cover the table, so only a check of the
+// table itself can tell.
+std::string WithCertificateTableBytes(const std::string& signedBytes, const std::string& extra, uint32_t intoEntry = 0);
 
 // osslsigncode verify with the test code-signing root: true when it accepts the file.
 bool OsslsigncodeAccepts(const std::string& file);

@@ -1,13 +1,16 @@
 // Folder access rules as POSIX ACLs: opening a folder up for one user adds exactly one entry for
-// that user to the folder's access and default rules, and the rules read before come back
-// byte for byte.
+// that user to the folder's access and default rules, and the rules read before come back entry
+// for entry.
 #include <gtest/gtest.h>
 
 #include <acl/libacl.h>
 #include <sys/acl.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "os/AccessControl.h"
 #include "support/TempFolder.h"
@@ -76,6 +79,47 @@ TEST_F(AccessControl, GrantAddsOneEntryAndRestoreBringsTheOldRulesBack)
     EXPECT_EQ(before.access, after.access);
     EXPECT_TRUE(after.defaults.empty());
     EXPECT_EQ("u::rwx,g::r-x,o::r-x", AclText(title, ACL_TYPE_ACCESS));
+}
+
+// Rules are kept as their entries (type, user or group, rights), so two reads of the same rules
+// are equal whatever the heap held before each, and rules made up as entries can be written.
+TEST_F(AccessControl, RulesAreKeptAsTheirEntries)
+{
+    using Tag = AclEntry::Tag;
+    const std::string title = m_folder / "Title";
+    ASSERT_TRUE(GrantUserFolderAccess(title, 4242));
+    ASSERT_TRUE(GrantUserFolderAccess(title, 4343));
+    FolderAcl first;
+    ASSERT_TRUE(ReadFolderAcl(title, first));
+    const std::vector<AclEntry> expected = {{Tag::kOwner, 0, 7},       {Tag::kUser, 4242, 7}, {Tag::kUser, 4343, 7},
+                                            {Tag::kOwningGroup, 0, 5}, {Tag::kMask, 0, 7},    {Tag::kOther, 0, 5}};
+    EXPECT_EQ(expected, first.access);
+    EXPECT_EQ(expected, first.defaults);
+    EXPECT_EQ(AclText(title, ACL_TYPE_ACCESS), FormatAclEntries(first.access));
+
+    // Leftovers in freed memory that a structure's padding could pick up.
+    for (int round = 0; round < 64; ++round) {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t size = 16; size <= 512; size += 16) {
+            blocks.emplace_back(new char[size]);
+            std::memset(blocks.back().get(), 0x40 + round, size);
+        }
+    }
+    FolderAcl second;
+    ASSERT_TRUE(ReadFolderAcl(title, second));
+    EXPECT_EQ(first, second);
+
+    const FolderAcl made = {{{Tag::kOwner, 0, 7},
+                             {Tag::kOwningGroup, 0, 5},
+                             {Tag::kGroup, 4444, 5},
+                             {Tag::kMask, 0, 5},
+                             {Tag::kOther, 0, 0}},
+                            {}};
+    ASSERT_TRUE(WriteFolderAcl(title, made));
+    EXPECT_EQ("u::rwx,g::r-x,g:4444:r-x,m::r-x,o::---", AclText(title, ACL_TYPE_ACCESS));
+    FolderAcl back;
+    ASSERT_TRUE(ReadFolderAcl(title, back));
+    EXPECT_EQ(made, back);
 }
 
 TEST_F(AccessControl, MissingFolderNamesTheFailingCall)

@@ -44,16 +44,16 @@ protected:
         m_unsigned64 = m_folder.Write("package64.exe", test::MakePeImage(options));
     }
 
-    std::string Signed(TestSigner signer, bool pe32Plus = false, bool sha1 = false)
+    std::string Signed(TestSigner signer, bool pe32Plus = false, const std::string& digest = "sha256")
     {
         const std::string out = m_folder / ("signed-" + std::to_string(m_count++) + ".exe");
-        EXPECT_TRUE(test::SignPeFile(pe32Plus ? m_unsigned64 : m_unsigned, out, signer, sha1));
+        EXPECT_TRUE(test::SignPeFile(pe32Plus ? m_unsigned64 : m_unsigned, out, signer, digest));
         return out;
     }
 
-    uint32_t Verify(const std::string& bytes, std::string& signer) const
+    uint32_t Verify(const std::string& bytes, std::string& signer, std::string* reason = nullptr) const
     {
-        return m_verifier.Verify(MemoryByteSource(bytes), signer);
+        return m_verifier.Verify(MemoryByteSource(bytes), signer, reason);
     }
 
     test::TempFolder m_folder;
@@ -63,7 +63,8 @@ protected:
     int m_count = 0;
 };
 
-// Each kind of package, our verdict and osslsigncode's.
+// Each kind of package, our verdict and osslsigncode's. SHA-1 and MD5 are broken for signatures:
+// osslsigncode still takes them, we do not.
 TEST_F(AuthenticodeVerifierTest, VerdictsAgreeWithOsslsigncode)
 {
     struct Row {
@@ -78,7 +79,10 @@ TEST_F(AuthenticodeVerifierTest, VerdictsAgreeWithOsslsigncode)
     tampered[0x200 + 100] ^= 1;
     const std::vector<Row> rows = {
         {"signed, SHA-256", good, TrustStatus::kOk, "Morva Studios Inc.", true},
-        {"signed, SHA-1", Signed(TestSigner::kMorva, false, true), TrustStatus::kOk, "Morva Studios Inc.", true},
+        {"signed, SHA-1", Signed(TestSigner::kMorva, false, "sha1"), TrustStatus::kWeakAlgorithm, "", true},
+        {"signed, MD5", Signed(TestSigner::kMorva, false, "md5"), TrustStatus::kWeakAlgorithm, "", true},
+        {"signed, SHA-384", Signed(TestSigner::kMorva, false, "sha384"), TrustStatus::kOk, "Morva Studios Inc.", true},
+        {"signed, SHA-512", Signed(TestSigner::kMorva, true, "sha512"), TrustStatus::kOk, "Morva Studios Inc.", true},
         {"signed, PE32+", Signed(TestSigner::kMorva, true), TrustStatus::kOk, "Morva Studios Inc.", true},
         {"another company", Signed(TestSigner::kOther), TrustStatus::kOk, "Other Company Ltd.", true},
         {"unsigned", m_unsigned, TrustStatus::kNoSignature, "", false},
@@ -94,6 +98,23 @@ TEST_F(AuthenticodeVerifierTest, VerdictsAgreeWithOsslsigncode)
         EXPECT_EQ(row.signer, signer) << row.what;
         EXPECT_EQ(row.oracleAccepts, test::OsslsigncodeAccepts(row.file)) << row.what;
     }
+}
+
+// A refused digest is named in the reason.
+TEST_F(AuthenticodeVerifierTest, AWeakDigestIsNamed)
+{
+    for (const auto& [digest, name] : {std::pair<const char*, const char*>{"md5", "MD5"}, {"sha1", "SHA1"}}) {
+        FileByteSource file;
+        ASSERT_EQ(0, file.Open(Signed(TestSigner::kMorva, false, digest)));
+        std::string signer;
+        std::string reason;
+        EXPECT_EQ(TrustStatus::kWeakAlgorithm, m_verifier.Verify(file, signer, &reason)) << digest;
+        EXPECT_NE(std::string::npos, reason.find(name)) << reason;
+    }
+    std::string signer;
+    std::string reason = "stale";
+    EXPECT_EQ(TrustStatus::kOk, Verify(test::TempFolder::Read(Signed(TestSigner::kMorva)), signer, &reason));
+    EXPECT_EQ("", reason);
 }
 
 TEST_F(AuthenticodeVerifierTest, SignerMustBeForCodeSigning)
@@ -142,6 +163,46 @@ TEST_F(AuthenticodeVerifierTest, DamageAroundTheSignature)
     for (const Row& row : rows) {
         std::string signer;
         EXPECT_EQ(row.status, Verify(row.bytes, signer)) << row.what;
+    }
+}
+
+// The certificate table lies outside the signed digest, so whatever it holds besides the
+// signature entry and its zero padding (under 8 bytes) would ride along unchecked: such a table is
+// refused, however the bytes are placed.
+TEST_F(AuthenticodeVerifierTest, TheCertificateTableHoldsTheSignatureAndNothingElse)
+{
+    const std::string good = test::TempFolder::Read(Signed(TestSigner::kMorva));
+    PeImage image;
+    ASSERT_EQ(PeError::kNone, image.Read(MemoryByteSource(good)));
+    const PeDataDirectory table = image.DataDirectory(PeImage::kSecurityDirectory);
+    ASSERT_EQ(0u, table.size % 8);
+    const auto with = [&](const std::string& extra, uint32_t intoEntry) {
+        return test::WithCertificateTableBytes(good, extra, intoEntry);
+    };
+    const std::string secondEntry = std::string("\x18\x00\x00\x00\x00\x02\x02\x00", 8) + "smuggled payload";
+    struct Row {
+        const char* what;
+        std::string bytes;
+        uint32_t status;
+    };
+    const std::vector<Row> rows = {
+        {"as signed", good, TrustStatus::kOk},
+        {"a byte that is not zero after the signature", with(std::string(1, '\x01'), 0),
+         TrustStatus::kSubjectFormUnknown},
+        {"eight more zero bytes of padding", with(std::string(8, '\0'), 0), TrustStatus::kSubjectFormUnknown},
+        {"padding counted in the entry", with(std::string(8, '\0'), 8), TrustStatus::kSubjectFormUnknown},
+        {"junk after the entry", with("smuggled payload", 0), TrustStatus::kSubjectFormUnknown},
+        {"junk inside the entry, after the signature", with("smuggled payload", 16), TrustStatus::kSubjectFormUnknown},
+        {"a second entry of junk", with(secondEntry, 0), TrustStatus::kSubjectFormUnknown},
+        {"a second copy of the signature entry", with(good.substr(table.address), 0), TrustStatus::kSubjectFormUnknown},
+    };
+    for (const Row& row : rows) {
+        std::string signer;
+        std::string reason;
+        EXPECT_EQ(row.status, Verify(row.bytes, signer, &reason)) << row.what;
+        if (row.status != TrustStatus::kOk) {
+            EXPECT_NE(std::string::npos, reason.find("certificate table")) << row.what << ": " << reason;
+        }
     }
 }
 

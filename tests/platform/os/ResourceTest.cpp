@@ -9,8 +9,10 @@
 #include "os/ElfSectionTable.h"
 #include "os/MemoryByteSource.h"
 #include "os/Process.h"
+#include "os/ProgramResources.h"
 #include "os/Resource.h"
 #include "support/ElfWriter.h"
+#include "support/PeWriter.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::os {
@@ -168,6 +170,54 @@ TEST(Resource, ReportsWhyAResourceCannotBeRead)
     std::string bytes;
     ASSERT_EQ(ResourceError::kNone, LoadResource(folder.Write("good", MakeElfFile(Elf())), 7, bytes));
     EXPECT_EQ("abc", bytes);
+}
+
+// A program read as data, of either form: the range of a resource's bytes in the file.
+TEST(ProgramResources, FindsResourcesOfWindowsAndLinuxPrograms)
+{
+    test::PeWriterOptions pe;
+    pe.resources = {{7, "seven in a PE"}, {65535, "last id"}};
+    ElfWriterOptions elf = Elf(false);
+    elf.sectionBytes = "seven in an ELF";
+    elf.moreSections = {{".vesk.rsrc.70000", "beyond 16 bits"}};
+    ElfWriterOptions bss = Elf();
+    bss.sectionType = ElfSectionTable::kNoBits;
+    struct Row {
+        const char* what;
+        std::string bytes;
+        ProgramResources::Form form;
+        uint32_t id;
+        ResourceError expected;
+        std::string content;
+    };
+    const std::vector<Row> rows = {
+        {"PE", test::MakePeImage(pe), ProgramResources::Form::kPe, 7, ResourceError::kNone, "seven in a PE"},
+        {"PE, an id's low 16 bits", test::MakePeImage(pe), ProgramResources::Form::kPe, 0x1FFFF, ResourceError::kNone,
+         "last id"},
+        {"PE, missing id", test::MakePeImage(pe), ProgramResources::Form::kPe, 8, ResourceError::kNotFound, ""},
+        {"ELF", MakeElfFile(elf), ProgramResources::Form::kElf, 7, ResourceError::kNone, "seven in an ELF"},
+        {"ELF, an id past 16 bits", MakeElfFile(elf), ProgramResources::Form::kElf, 70000, ResourceError::kNone,
+         "beyond 16 bits"},
+        {"ELF, missing id", MakeElfFile(elf), ProgramResources::Form::kElf, 8, ResourceError::kNotFound, ""},
+        {"ELF, no file bytes", MakeElfFile(bss), ProgramResources::Form::kElf, 7, ResourceError::kMalformed, ""},
+    };
+    for (const Row& row : rows) {
+        const MemoryByteSource file(row.bytes);
+        ProgramResources resources;
+        ASSERT_TRUE(resources.Read(file)) << row.what;
+        EXPECT_EQ(row.form, resources.GetForm()) << row.what;
+        ResourceLocation location;
+        ASSERT_EQ(row.expected, resources.Find(file, row.id, location)) << row.what;
+        if (row.expected == ResourceError::kNone) {
+            EXPECT_EQ(row.content, row.bytes.substr(location.offset, location.size)) << row.what;
+        }
+    }
+    for (const std::string& neither :
+         {std::string("plain text"), std::string("MZ but nothing"), MakeElfFile(Elf()).substr(0, 100)}) {
+        ProgramResources resources;
+        EXPECT_FALSE(resources.Read(MemoryByteSource(neither))) << neither;
+        EXPECT_EQ(ProgramResources::Form::kNone, resources.GetForm());
+    }
 }
 
 }  // namespace

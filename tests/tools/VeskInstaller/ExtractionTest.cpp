@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Discovery, testing::Values(
     DiscoveryRow{"SingleArchives", {"b.7z", "a.7z"}, {}, {"a", "b"}, 0},
     DiscoveryRow{"BackupSkippedLongExtensionOpened", {"data.7zip"}, {{"data.7z.bak", "old"}}, {"data"}, 0},
     DiscoveryRow{"LaterVolumeAloneIsNoArchive", {}, {{"data.7z.002", "part two"}}, {}, 5171},
+    DiscoveryRow{"LaterVolumesBesideAnArchive", {"a.7z"}, {{"data.7z.002", "two"}, {"data.7z.003", "three"}}, {}, 5172},
     DiscoveryRow{"EmptyFolder", {}, {}, {}, 5171},
     DiscoveryRow{"FolderNamedLikeAnArchiveIsPassedOver", {"a.7z"}, {{"dir.7z/inside", "x"}}, {"a"}, 0},
     DiscoveryRow{"DamagedArchive", {"a.7z"}, {{"b.7z", "not an archive at all"}}, {"a"}, 5128}),
@@ -291,6 +292,26 @@ TEST_F(Extraction, VolumesReadAcrossTheirBordersAndSeekFromEachOrigin)
     VeskInstallTask::MultiInStream none;
     ASSERT_TRUE(none.Open(ToWide(m_root / "source/none.7z.001")));
     EXPECT_EQ(0u, none.GetTotalSize());
+}
+
+// A set of real volumes whose first is missing beside a complete archive: the installation fails
+// naming the missing volume, rather than install the complete archive and leave out the set.
+TEST_F(Extraction, AVolumeSetWithoutItsFirstVolumeFailsNamingIt)
+{
+    Pack("data.7z", kData, {"-mx=1", "-v40k"});
+    Pack("extra.7z", kExtra);
+    ASSERT_TRUE(fs::exists(m_root / "source/data.7z.003"));
+    fs::remove(m_root / "source/data.7z.001");
+    const Snapshot before = TakeSnapshot(m_root.Path());
+    auto task = MakeArchiveTask();
+    const std::vector<std::string> lines = Install(*task, 1);
+    EXPECT_EQ("finish 2", lines.back()) << testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "error 0 5172 2")) << testing::PrintToString(lines);
+    const std::string source = m_root / "source";
+    EXPECT_TRUE(Contains(lines, "ERR Error finding volume " + source + "/data.7z.001 for archive " + source +
+                                    "/data.7z. CreateFile returned 2."))
+        << testing::PrintToString(lines);
+    EXPECT_EQ(std::vector<std::string>(), Differences(before, TakeSnapshot(m_root.Path())));
 }
 
 TEST_F(Extraction, AVolumeSetWithAGapFailsAndRollsBack)
@@ -429,8 +450,10 @@ TEST_F(Extraction, TheNextDiscIsWaitedForByItsLabel)
 struct HostileRow {
     const char* name;
     test::ArchiveEntry entry;
-    // The entry fails the installation (5149); otherwise it is passed over with a warning.
-    bool fails;
+    // The error the entry fails the installation with, and what its ERR line says; an entry
+    // without one is passed over with a warning.
+    const char* error;
+    const char* says;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileRow& row)
@@ -441,7 +464,8 @@ std::ostream& operator<<(std::ostream& out, const HostileRow& row)
 class HostileNames : public Extraction, public testing::WithParamInterface<HostileRow> {};
 
 // Nothing is written outside the install folder, links and devices are never made; a name that
-// leaves the folder fails the installation and the machine is as before.
+// leaves the folder, or a link (behind which the archive's files would land in plain folders),
+// fails the installation and the machine is as before.
 TEST_P(HostileNames, NeverWriteOutsideTheInstallFolder)
 {
     const HostileRow& row = GetParam();
@@ -450,30 +474,36 @@ TEST_P(HostileNames, NeverWriteOutsideTheInstallFolder)
     const Snapshot before = TakeSnapshot(m_root.Path());
     auto task = MakeArchiveTask();
     const std::vector<std::string> lines = Install(*task, 1);
-    if (row.fails) {
+    if (*row.error != '\0') {
         EXPECT_EQ("finish 2", lines.back());
-        EXPECT_TRUE(Contains(lines, "error 0 5149 0")) << testing::PrintToString(lines);
+        EXPECT_TRUE(Contains(lines, row.error)) << testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind("ERR ", 0) == 0 && line.find(row.says) != std::string::npos;
+        })) << testing::PrintToString(lines);
         EXPECT_EQ(std::vector<std::string>(), Differences(before, TakeSnapshot(m_root.Path())));
     } else {
         EXPECT_EQ("finish 1", lines.back()) << testing::PrintToString(lines);
         EXPECT_TRUE(HasLineStarting(lines, "WRN Skipping ")) << testing::PrintToString(lines);
         EXPECT_EQ((Files{{"data/good.pak", "good"}, {"data/later.pak", "later"}}), Installed());
-        EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / "games/a/b/Title/link")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / "games/a/b/Title/null")));
     }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / "games/a/b/Title/link")));
     EXPECT_FALSE(fs::exists(m_root / "games/a/b/evil.txt"));
     EXPECT_FALSE(fs::exists(m_root / "games/a/evil.txt"));
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, HostileNames, testing::Values(
-    HostileRow{"ParentFolder", {"../evil.txt", "x"}, true},
-    HostileRow{"ParentFolderDeeper", {"data/../../evil.txt", "x"}, true},
-    HostileRow{"ParentFolderWithBackslashes", {"data\\..\\..\\evil.txt", "x"}, true},
-    HostileRow{"Absolute", {"/tmp/evil.txt", "x"}, true},
-    HostileRow{"DrivePrefix", {"C:\\evil.txt", "x"}, true},
-    HostileRow{"SymbolicLink", {"link", "/etc", test::ArchiveEntry::kLink, 0777}, false},
-    HostileRow{"Device", {"null", "", test::ArchiveEntry::kDevice, 0666}, false}),
+    HostileRow{"ParentFolder", {"../evil.txt", "x"}, "error 0 5149 0", "leads outside the install directory"},
+    HostileRow{"ParentFolderDeeper", {"data/../../evil.txt", "x"}, "error 0 5149 0", "leads outside"},
+    HostileRow{"ParentFolderWithBackslashes", {"data\\..\\..\\evil.txt", "x"}, "error 0 5149 0", "leads outside"},
+    HostileRow{"Absolute", {"/tmp/evil.txt", "x"}, "error 0 5149 0", "leads outside"},
+    HostileRow{"DrivePrefix", {"C:\\evil.txt", "x"}, "error 0 5149 0", "leads outside"},
+    HostileRow{"SymbolicLink", {"link", "/etc", test::ArchiveEntry::kLink, 0777}, "error 0 5128 0",
+               "Error opening archive game. It holds the link link; links are not installed"},
+    HostileRow{"LinkToAFolderOfTheArchive", {"data/maps", "../data", test::ArchiveEntry::kLink, 0777},
+               "error 0 5128 0", "It holds the link data/maps;"},
+    HostileRow{"Device", {"null", "", test::ArchiveEntry::kDevice, 0666}, "", ""}),
     [](const testing::TestParamInfo<HostileRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -579,18 +609,53 @@ TEST_F(Extraction, CancelDuringExtractionRollsBack)
     EXPECT_EQ(std::vector<std::string>(), Differences(before, TakeSnapshot(m_root.Path())));
 }
 
+struct BootstrapperRow {
+    const char* name;
+    bool linux;  // an ELF program with ".vesk.rsrc.<id>" sections, else a Windows PE program
+};
+
+std::ostream& operator<<(std::ostream& out, const BootstrapperRow& row)
+{
+    return out << row.name;
+}
+
+class Bootstrapper : public Extraction, public testing::WithParamInterface<BootstrapperRow> {
+protected:
+    // A bootstrapper program of the row's form carrying the files as resources by id.
+    std::string MakeBootstrapper(const std::map<uint16_t, std::string>& resources)
+    {
+        if (!GetParam().linux) {
+            PeWriterOptions options;
+            for (const auto& [id, file] : resources) {
+                options.resources.push_back({id, TempFolder::Read(file)});
+            }
+            return m_root.Write("setup.exe", MakePeImage(options));
+        }
+        // A real program of ours with the archives added as the build adds resources.
+        const std::string program = m_root / "setup";
+        fs::copy_file(ZEL_STAND_IN_GAME, program, fs::copy_options::overwrite_existing);
+        std::vector<std::string> command = {ZEL_OBJCOPY};
+        for (const auto& [id, file] : resources) {
+            const std::string section = ".vesk.rsrc." + std::to_string(id);
+            command.insert(command.end(), {"--add-section", section + "=" + file, "--set-section-flags",
+                                           section + "=readonly,contents"});
+        }
+        command.push_back(program);
+        const ProgramRun run = RunProgram(command, 60);
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        return program;
+    }
+};
+
 // The archives of a bootstrapper program are its raw-data resources from the given id on,
-// read where they lie in the file.
-TEST_F(Extraction, BootstrapperResourcesAreArchives)
+// read where they lie in the file, whichever system the program was built for.
+TEST_P(Bootstrapper, ResourcesAreArchives)
 {
     Pack("first.7z", {{"first.txt", "from resource 200"}});
     Pack("second.7z", {{"second.txt", "from resource 201"}});
     Pack("third.7z", {{"third.txt", "from resource 203"}});
-    PeWriterOptions options;
-    options.resources = {{200, TempFolder::Read(m_root / "source/first.7z")},
-                         {201, TempFolder::Read(m_root / "source/second.7z")},
-                         {203, TempFolder::Read(m_root / "source/third.7z")}};
-    const std::string bootstrapper = m_root.Write("setup.exe", MakePeImage(options));
+    const std::string bootstrapper = MakeBootstrapper(
+        {{200, m_root / "source/first.7z"}, {201, m_root / "source/second.7z"}, {203, m_root / "source/third.7z"}});
     fs::remove_all(m_root / "source");
     m_config.SetValue(u"CommandLine", u"BootstrapperFile", ToWide(bootstrapper));
     m_config.SetInt(u"CommandLine", u"BootstrapperResourceId", 200);
@@ -616,6 +681,13 @@ TEST_F(Extraction, BootstrapperResourcesAreArchives)
     lines = InstallAgain(*plain, 1);
     EXPECT_TRUE(Contains(lines, "error 0 5122 193")) << testing::PrintToString(lines);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Forms, Bootstrapper, testing::Values(
+    BootstrapperRow{"WindowsProgram", false},
+    BootstrapperRow{"LinuxProgram", true}),
+    [](const testing::TestParamInfo<BootstrapperRow>& info) { return std::string(info.param.name); });
+// clang-format on
 
 // An archive with folders only creates nothing and counts as extracted; with no bundle at all
 // nothing is selected and the bar is full.

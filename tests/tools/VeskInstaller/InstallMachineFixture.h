@@ -77,9 +77,7 @@ inline Snapshot TakeSnapshot(const std::filesystem::path& root)
         } else if (fs::is_directory(status)) {
             os::FolderAcl acl;
             os::ReadFolderAcl(path.string(), acl);
-            text += "folder acl " + std::to_string(acl.access.size()) + "/" + std::to_string(acl.defaults.size()) +
-                    " " + std::string(acl.access.begin(), acl.access.end()) +
-                    std::string(acl.defaults.begin(), acl.defaults.end());
+            text += "folder acl " + os::FormatAclEntries(acl.access) + " default " + os::FormatAclEntries(acl.defaults);
         } else {
             text += "file " + TempFolder::Read(path.string());
         }

@@ -168,8 +168,9 @@ TEST_F(Rollback, FolderRulesComeBack)
         << testing::PrintToString(lines);
     os::FolderAcl after;
     ASSERT_TRUE(os::ReadFolderAcl(m_root / "games/a/b/Title", after));
-    EXPECT_EQ(before.access, after.access);
-    EXPECT_EQ(before.defaults, after.defaults);
+    EXPECT_EQ(os::FormatAclEntries(before.access), os::FormatAclEntries(after.access));
+    EXPECT_EQ(os::FormatAclEntries(before.defaults), os::FormatAclEntries(after.defaults));
+    EXPECT_EQ(before, after);
 }
 
 // Moving aside keeps the file's content under a hidden name beside it; a file this installation

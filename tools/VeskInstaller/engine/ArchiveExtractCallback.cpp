@@ -124,10 +124,19 @@ archive::Result VeskInstallTask::ArchiveExtractCallback::GetStream(uint32_t inde
         return Fail();
     }
     const std::u16string& item = std::get<std::u16string>(path);
-    // Links and devices are not the game's files; following one while writing could reach
-    // anywhere (the copy may run as root).
-    if ((bits & (archive::kAttributeReparsePoint | archive::kAttributeDevice)) != 0) {
-        LogFormat(LogLevelWarning, "Skipping {0} in archive {1}: links and device entries are not installed.", item,
+    // Discovery refuses archives with links before anything is written; one that reaches here
+    // all the same fails rather than install its files somewhere else than archived. Following
+    // a link while writing could reach anywhere (the copy may run as root).
+    if ((bits & archive::kAttributeReparsePoint) != 0) {
+        RecordError(kItemPathFailed, 0);
+        LogFormat(LogLevelError,
+                  "Error performing extraction of file #{0} from archive {1}. {2} is a link; links are not installed.",
+                  index, archiveName.c_str(), item);
+        return Fail();
+    }
+    // Devices are not the game's files.
+    if ((bits & archive::kAttributeDevice) != 0) {
+        LogFormat(LogLevelWarning, "Skipping {0} in archive {1}: device entries are not installed.", item,
                   archiveName.c_str());
         return archive::kOk;
     }

@@ -188,6 +188,8 @@ public:
     ArchiveInfo* OpenArchiveFromFile(const std::u16string& path);
     ArchiveInfo* OpenArchiveFromMemory(const uint8_t* data, size_t size);
     ArchiveInfo* OpenArchive(std::shared_ptr<archive::InStream> stream);
+    // False, with the error recorded, when an opened archive holds a link entry.
+    bool AcceptArchiveEntries(const ArchiveInfo& archive);
     const std::vector<std::unique_ptr<ArchiveInfo>>& GetArchives() const { return m_archives; }
     uint64_t GetTotalBytes() const { return m_totalBytes; }
     uint64_t GetExtractedBytes() const { return m_extractedBytes; }

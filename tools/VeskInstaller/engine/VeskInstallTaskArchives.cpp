@@ -17,7 +17,7 @@
 #include "os/Drives.h"
 #include "os/FileByteSource.h"
 #include "os/FileSystem.h"
-#include "os/PeImage.h"
+#include "os/ProgramResources.h"
 #include "os/SharedFile.h"
 #include "text/StringUtils.h"
 
@@ -30,10 +30,13 @@ constexpr int32_t kBootstrapperResourceEmpty = 5125;
 constexpr int32_t kNoBootstrapperArchives = 5126;
 constexpr int32_t kArchiveOpenFailed = 5128;
 constexpr int32_t kNoDiskArchives = 5171;
+constexpr int32_t kVolumeMissing = 5172;
 constexpr int32_t kArchiveFileFailed = 5174;
 
-// ERROR_BAD_EXE_FORMAT: what loading a file that is no PE program gives.
+// ERROR_BAD_EXE_FORMAT: what loading a file that is no program gives.
 constexpr int kBadExeFormat = 193;
+// ERROR_FILE_NOT_FOUND: what opening a missing volume gives.
+constexpr int kFileNotFound = 2;
 
 std::string LowerAscii(std::string text)
 {
@@ -49,6 +52,20 @@ std::string LowerAscii(std::string text)
 bool ContainsNoCase(const std::u16string& text, const std::string& part)
 {
     return LowerAscii(ToUtf8(text)).find(part) != std::string::npos;
+}
+
+// The first volume of the set a later volume belongs to: "data.7z.003" gives "data.7z.001".
+// Empty when the name's last extension is not a volume number (three digits or more), as in
+// "data.7z.bak".
+std::u16string FirstVolumeOf(const std::u16string& name)
+{
+    const size_t dot = name.rfind(u'.');
+    const std::u16string number = name.substr(dot + 1);
+    if (number.size() < 3 ||
+        !std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        return std::u16string();
+    }
+    return name.substr(0, dot) + u".001";
 }
 
 }  // namespace
@@ -72,11 +89,12 @@ size_t VeskInstallTask::GetOpenArchiveCount() const
 bool VeskInstallTask::OpenBootstrapperArchives()
 {
     const std::string path = ToUtf8(m_bootstrapperFile);
-    // The program is read as data, never loaded: its resources are ranges of the file.
+    // The program is read as data, never loaded: its resources are ranges of the file, RT_RCDATA
+    // resources of a Windows program or ".vesk.rsrc.<id>" sections of a Linux one.
     os::FileByteSource file;
-    os::PeImage image;
+    os::ProgramResources resources;
     int error = file.Open(path);
-    if (error == 0 && image.Read(file) != os::PeError::kNone) {
+    if (error == 0 && !resources.Read(file)) {
         error = kBadExeFormat;
     }
     if (error != 0) {
@@ -88,26 +106,25 @@ bool VeskInstallTask::OpenBootstrapperArchives()
     const uint32_t first = static_cast<uint32_t>(m_bootstrapperResourceId);
     size_t opened = 0;
     for (uint32_t id = first;; ++id) {
-        os::PeResourceData data;
-        const os::PeResourceResult found =
-            image.FindResource(file, os::PeImage::kRcDataType, static_cast<uint16_t>(id & 0xFFFF), data);
-        if (found == os::PeResourceResult::kNotFound) {
+        os::ResourceLocation location;
+        const os::ResourceError found = resources.Find(file, id, location);
+        if (found == os::ResourceError::kNotFound) {
             break;
         }
-        if (found == os::PeResourceResult::kMalformed) {
+        if (found != os::ResourceError::kNone) {
             RecordError(kBootstrapperResourceFailed, kBadExeFormat);
             LogFormat(LogLevelError, "Error loading bootstrapper module resource {0}. LoadResource returned {1}.", id,
                       kBadExeFormat);
             return false;
         }
-        if (data.size == 0) {
+        if (location.size == 0) {
             RecordError(kBootstrapperResourceEmpty, 0);
             LogFormat(LogLevelError, "Error loading bootstrapper module resource {0}. SizeofResource returned {1}.", id,
                       0);
             return false;
         }
         auto stream = std::make_shared<archive::FileInStream>();
-        error = stream->Open(path, data.offset, data.size);
+        error = stream->Open(path, location.offset, location.size);
         if (error != 0) {
             RecordError(kBootstrapperResourceFailed, error);
             LogFormat(LogLevelError, "Error loading bootstrapper module resource {0}. LoadResource returned {1}.", id,
@@ -119,6 +136,9 @@ bool VeskInstallTask::OpenBootstrapperArchives()
             return false;
         }
         archive->name = u"#" + ToWide(std::to_string(id));
+        if (!AcceptArchiveEntries(*archive)) {
+            return false;
+        }
         LogFormat(LogLevelInfo, "Opened archive {0}.", archive->name);
         ++opened;
         if (id == 0xFFFF) {
@@ -139,26 +159,87 @@ bool VeskInstallTask::OpenDiskArchives()
 {
     std::vector<os::FolderEntry> entries;
     os::ListFolder(ToUtf8(m_sourcePath).c_str(), entries);  // in name order
-    size_t opened = 0;
+    // "*.7z*": the archives, their first volumes, and whatever else carries ".7z" in its name; a
+    // later volume belongs to its first one.
+    std::vector<std::u16string> archives;
+    std::vector<std::u16string> orphans;  // first volumes missing beside their later volumes
     for (const os::FolderEntry& entry : entries) {
         const std::u16string name = ToWide(entry.name);
-        // "*.7z*": the archives, their first volumes, and whatever else carries ".7z" in its
-        // name; a later volume belongs to its first one.
-        if (!entry.isFile || !ContainsNoCase(name, ".7z") ||
-            (ContainsNoCase(name, ".7z.") && !ContainsNoCase(name, ".7z.001"))) {
+        if (!entry.isFile || !ContainsNoCase(name, ".7z")) {
             continue;
         }
+        if (!ContainsNoCase(name, ".7z.") || ContainsNoCase(name, ".7z.001")) {
+            archives.push_back(name);
+            continue;
+        }
+        const std::u16string firstVolume = FirstVolumeOf(name);
+        const bool present = std::any_of(entries.begin(), entries.end(), [&](const os::FolderEntry& other) {
+            return other.isFile && other.name == ToUtf8(firstVolume);
+        });
+        if (!firstVolume.empty() && !present &&
+            std::find(orphans.begin(), orphans.end(), firstVolume) == orphans.end()) {
+            orphans.push_back(firstVolume);
+        }
+    }
+    // Volumes without their first cannot be read; passing them over would install the game
+    // without what they hold, so the source folder is refused as incomplete.
+    for (const std::u16string& firstVolume : orphans) {
+        const std::u16string volume = m_sourcePath + u"/" + firstVolume;
+        const std::u16string base = volume.substr(0, volume.rfind(u'.'));
+        if (archives.empty()) {
+            LogFormat(LogLevelWarning, "Volume {0} of archive {1} is missing; its later volumes are passed over.",
+                      volume, base);
+            continue;
+        }
+        RecordError(kVolumeMissing, kFileNotFound);
+        LogFormat(LogLevelError, "Error finding volume {0} for archive {1}. CreateFile returned {2}.", volume, base,
+                  kFileNotFound);
+        return false;
+    }
+    for (const std::u16string& name : archives) {
         ArchiveInfo* archive = OpenArchiveFromFile(m_sourcePath + u"/" + name);
         if (archive == nullptr) {
             return false;
         }
         archive->name = name.substr(0, name.find(u'.'));
+        if (!AcceptArchiveEntries(*archive)) {
+            return false;
+        }
         LogFormat(LogLevelInfo, "Opened archive {0}.", archive->name);
-        ++opened;
     }
-    if (opened == 0) {
+    if (archives.empty()) {
         RecordError(kNoDiskArchives, 0);
         Log(LogLevelError, "Error loading archives from disk. No archives were found.");
+        return false;
+    }
+    return true;
+}
+
+bool VeskInstallTask::AcceptArchiveEntries(const ArchiveInfo& archive)
+{
+    // A link is not installed, so whatever the archive puts behind it would land in plain
+    // folders and the game would not be installed as it was archived (and following a link while
+    // writing could reach anywhere, the copy may run as root): such an archive is refused whole,
+    // before anything of it is written.
+    const uint32_t count = archive.archive->GetNumberOfItems();
+    for (uint32_t index = 0; index < count; ++index) {
+        archive::Property attributes;
+        archive::Property path;
+        if (archive.archive->GetProperty(index, archive::PropertyId::kAttributes, attributes) != archive::kOk ||
+            !std::holds_alternative<uint32_t>(attributes) ||
+            (std::get<uint32_t>(attributes) & archive::kAttributeReparsePoint) == 0) {
+            continue;
+        }
+        std::u16string item;
+        if (archive.archive->GetProperty(index, archive::PropertyId::kPath, path) == archive::kOk &&
+            std::holds_alternative<std::u16string>(path)) {
+            item = std::get<std::u16string>(path);
+        }
+        RecordError(kArchiveOpenFailed, 0);
+        LogFormat(LogLevelError,
+                  "Error opening archive {0}. It holds the link {1}; links are not installed, so the archive cannot be "
+                  "installed as it was made.",
+                  archive.name, item);
         return false;
     }
     return true;

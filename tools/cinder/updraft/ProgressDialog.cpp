@@ -126,12 +126,13 @@ void ProgressDialog::OnFinishedMessage(bool ok, int result)
 
 bool ProgressDialog::VerifyUpdateSignature()
 {
-    const uint32_t error = CheckUpdateSignature(m_job->LocalPath(), m_config.trustedRootsPem);
+    std::string reason;
+    const uint32_t error = CheckUpdateSignature(m_job->LocalPath(), m_config.trustedRootsPem, &reason);
     if (error == 0)
         return true;
     // Downloaded code never runs unchecked: the player is told, and nothing is started.
     Boxes().Notify(QMessageBox::Warning, LoadResString(kUpdateFailedText),
-                   LoadResString(kSignatureText).arg(static_cast<int>(error)));
+                   SignatureNoticeText(static_cast<int>(error), QString::fromStdString(reason)));
     return false;
 }
 

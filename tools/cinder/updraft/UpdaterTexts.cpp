@@ -74,4 +74,12 @@ QString LoadResString(UpdaterString id)
     return QString();
 }
 
+QString SignatureNoticeText(int number, const QString& reason)
+{
+    QString text = LoadResString(kSignatureText).arg(number);
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+    return text;
+}
+
 }  // namespace ZEL

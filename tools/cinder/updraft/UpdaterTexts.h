@@ -26,4 +26,8 @@ enum UpdaterString {
 
 QString LoadResString(UpdaterString id);
 
+// The signature notice for a refused package: text 8 with the number, then, when the check gave
+// one, its sentence on what it refused (a weak digest by name, bytes no signature covers).
+QString SignatureNoticeText(int number, const QString& reason);
+
 }  // namespace ZEL

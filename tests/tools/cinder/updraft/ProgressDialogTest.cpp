@@ -68,7 +68,9 @@ protected:
         };
         for (const auto& [signer, name] : signers)
             ASSERT_TRUE(test::SignPeFile(plain, (*s_packages) / name, signer));
+        ASSERT_TRUE(test::SignPeFile(plain, (*s_packages) / "md5.exe", TestSigner::kMorva, "md5"));
         std::string tampered = TempFolder::Read((*s_packages) / "good.exe");
+        s_packages->Write("smuggled.exe", test::WithCertificateTableBytes(tampered, "smuggled payload"));
         tampered[0x400] ^= 1;
         s_packages->Write("tampered.exe", tampered);
     }
@@ -214,10 +216,17 @@ TEST_F(ProgressDialogTest, RefusesEveryPackageThatDoesNotCheckOut)
     struct Row {
         const char* package;
         int number;
+        const char* named;  // what the notice names after the number
     };
     const Row rows[] = {
-        {"unsigned.exe", 256},  {"other.exe", 123}, {"tampered.exe", 24592},
-        {"untrusted.exe", 265}, {"usage.exe", 272}, {"expired.exe", 257},
+        {"unsigned.exe", 256, ""},
+        {"other.exe", 123, ""},
+        {"tampered.exe", 24592, ""},
+        {"untrusted.exe", 265, ""},
+        {"usage.exe", 272, ""},
+        {"expired.exe", 257, ""},
+        {"md5.exe", 8, "The signature's file digest is MD5; only SHA-256 and stronger are accepted."},
+        {"smuggled.exe", 3, "bytes after the signature that no signature covers."},
     };
     for (const Row& row : rows) {
         Serve(row.package);
@@ -231,6 +240,8 @@ TEST_F(ProgressDialogTest, RefusesEveryPackageThatDoesNotCheckOut)
         EXPECT_EQ("Update Failed", box.caption) << row.package;
         EXPECT_NE(std::string::npos, box.text.find("(error #6005:" + std::to_string(row.number) + ")"))
             << row.package << ": " << box.text;
+        EXPECT_EQ(*row.named == '\0', box.text.find("\n") == std::string::npos) << row.package << ": " << box.text;
+        EXPECT_NE(std::string::npos, box.text.find(row.named)) << row.package << ": " << box.text;
     }
     EXPECT_TRUE(m_opened.empty());
 }

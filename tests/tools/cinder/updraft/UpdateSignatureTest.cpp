@@ -19,9 +19,9 @@ TEST(UpdateSignature, NumbersOfEachKindOfPackage)
     test::TempFolder folder;
     const std::string roots = test::TempFolder::Read(test::CodeSigningRootFile());
     const std::string plain = folder.Write("plain.exe", test::MakePeImage(test::PeWriterOptions{}));
-    auto sign = [&](TestSigner signer, const std::string& name) {
+    auto sign = [&](TestSigner signer, const std::string& name, const std::string& digest = "sha256") {
         const std::string out = folder / name;
-        EXPECT_TRUE(test::SignPeFile(plain, out, signer)) << name;
+        EXPECT_TRUE(test::SignPeFile(plain, out, signer, digest)) << name;
         return out;
     };
     const std::string good = sign(TestSigner::kMorva, "good.exe");
@@ -41,6 +41,11 @@ TEST(UpdateSignature, NumbersOfEachKindOfPackage)
         {"untrusted root", sign(TestSigner::kUntrusted, "untrusted.exe"), 265},
         {"wrong usage", sign(TestSigner::kWrongUsage, "usage.exe"), 272},
         {"expired", sign(TestSigner::kExpired, "expired.exe"), 257},
+        {"MD5 digest", sign(TestSigner::kMorva, "md5.exe", "md5"), 8},
+        {"SHA-1 digest", sign(TestSigner::kMorva, "sha1.exe", "sha1"), 8},
+        {"SHA-512 digest", sign(TestSigner::kMorva, "sha512.exe", "sha512"), 0},
+        {"data smuggled into the certificate table",
+         folder.Write("smuggled.exe", test::WithCertificateTableBytes(test::TempFolder::Read(good), "payload!")), 3},
         {"missing file", folder / "missing.exe", 3},
         {"not a program", folder.Write("text.exe", "<html>not found</html>"), 3},
     };

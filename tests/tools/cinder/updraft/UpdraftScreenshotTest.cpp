@@ -72,8 +72,12 @@ TEST_F(UpdraftScreenshotTest, EachMessageBox)
          LoadResString(kCancelQuestionText), QMessageBox::Yes | QMessageBox::No},
         {"box-launch-failed", QMessageBox::Critical, LoadResString(kUpdateFailedText), LoadResString(kLaunchFailedText),
          QMessageBox::Ok},
-        {"box-signature", QMessageBox::Warning, LoadResString(kUpdateFailedText),
-         LoadResString(kSignatureText).arg(256), QMessageBox::Ok},
+        {"box-signature", QMessageBox::Warning, LoadResString(kUpdateFailedText), SignatureNoticeText(256, QString()),
+         QMessageBox::Ok},
+        {"box-signature-weak-digest", QMessageBox::Warning, LoadResString(kUpdateFailedText),
+         SignatureNoticeText(8, QStringLiteral("The signature's file digest is MD5; only SHA-256 and stronger are "
+                                               "accepted.")),
+         QMessageBox::Ok},
     };
     for (const Box& box : boxes) {
         std::unique_ptr<QMessageBox> widget(
