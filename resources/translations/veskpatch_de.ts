@@ -284,6 +284,10 @@ p, li { white-space: pre-wrap; }
         <comment>Window Select ComboItem</comment>
         <translation>Fenster</translation>
     </message>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <translation>Möchten Sie die Sprache wirklich ändern?</translation>
+    </message>
 </context>
 <context>
     <name>SocialMedia</name>

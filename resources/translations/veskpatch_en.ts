@@ -278,6 +278,10 @@ p, li { white-space: pre-wrap; }
         <source>You&apos;ve made changes to the settings without saving. Would you like to apply these settings?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SocialMedia</name>

@@ -284,6 +284,10 @@ p, li { white-space: pre-wrap; }
         <comment>Window Select ComboItem</comment>
         <translation>Fenêtré</translation>
     </message>
+    <message>
+        <source>Are you sure you want to change languages?</source>
+        <translation>Voulez-vous vraiment changer de langue ?</translation>
+    </message>
 </context>
 <context>
     <name>SocialMedia</name>

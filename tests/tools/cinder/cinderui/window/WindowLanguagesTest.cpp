@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -136,6 +137,8 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     m_window = std::make_unique<VeskPatchUI>();
     m_window->ApplySettings();
     m_window->Settings()->SetLanguage(QLocale(row.language));
+    QCoreApplication::processEvents();
+    m_recorder.missed.clear();  // what the window looked up in English before
     m_window->ParsePatchConfig(
         ("<Config><Depots><Live Name=\"Live\"><PatchServerName>S</PatchServerName><EnvironmentName>E"
          "</EnvironmentName><PatchName>Live</PatchName><GameAuthentication>1</GameAuthentication><LocalDir>" +
