@@ -1038,6 +1038,10 @@ Bitte überprüfen Sie Ihre E-Mail-Adresse, Ihr Passwort und, falls aktiviert, I
         <source>https://www.vesk.example/account/</source>
         <translation>https://www.vesk.example/account/</translation>
     </message>
+    <message>
+        <source>name@example.com</source>
+        <translation>name@example.com</translation>
+    </message>
 </context>
 <context>
     <name>ZEL::VeskSettings</name>

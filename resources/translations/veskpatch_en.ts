@@ -1025,6 +1025,10 @@ Please check your email address and password, and if enabled, your authenticatio
         <source>https://www.vesk.example/account/</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>name@example.com</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ZEL::VeskSettings</name>

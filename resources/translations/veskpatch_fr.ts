@@ -1038,6 +1038,10 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
         <source>https://www.vesk.example/account/</source>
         <translation>https://www.vesk.example/account/</translation>
     </message>
+    <message>
+        <source>name@example.com</source>
+        <translation>nom@example.com</translation>
+    </message>
 </context>
 <context>
     <name>ZEL::VeskSettings</name>

@@ -136,9 +136,6 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     std::filesystem::create_directories(install);
     m_window = std::make_unique<VeskPatchUI>();
     m_window->ApplySettings();
-    m_window->Settings()->SetLanguage(QLocale(row.language));
-    QCoreApplication::processEvents();
-    m_recorder.missed.clear();  // what the window looked up in English before
     m_window->ParsePatchConfig(
         ("<Config><Depots><Live Name=\"Live\"><PatchServerName>S</PatchServerName><EnvironmentName>E"
          "</EnvironmentName><PatchName>Live</PatchName><GameAuthentication>1</GameAuthentication><LocalDir>" +
@@ -146,6 +143,8 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
                    "</Live></Depots></Config>")
             .c_str());
     ASSERT_TRUE(m_window->Start());
+    m_recorder.missed.clear();  // what the window looked up in English
+    m_window->Settings()->SetLanguage(QLocale(row.language));
     m_window->show();
     QCoreApplication::processEvents();
 
