@@ -23,6 +23,7 @@
 #include "cinder/cinderui/window/DownloadProgressUI.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
@@ -83,7 +84,7 @@ const std::vector<test::ScriptedVersion> kVersions = {{"2.0", "1.0", "Release 2.
                                                       {"1.0", "", "Release 1.0", ""}};
 
 struct LanguageCase {
-    QLocale::Language language;
+    const char* name;  // as "Patcher/Language" stores it
     const char* code;
     const char* login;   // the login button
     const char* update;  // the patch page's big button
@@ -108,6 +109,7 @@ protected:
         if (m_window)
             m_window->Settings()->SetLanguage(QLocale(QLocale::English));
         m_window.reset();
+        VeskTooltip::Instance()->Reset();
         QCoreApplication::removeTranslator(&m_recorder);
         SetMessageBoxScript(nullptr);
         VeskPatchUI::SetPatchRunnerFactory(nullptr);
@@ -129,26 +131,32 @@ protected:
 TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
 {
     const LanguageCase& row = GetParam();
-    // A region already chosen: the start shows the balloon that names it.
-    QSettings(QString::fromStdString(m_environment.PatcherConfig()), QSettings::IniFormat)
-        .setValue("Patcher/Region", "europe");
+    // The language chosen before, and a region: the start shows the balloon that names it.
+    QSettings stored(QString::fromStdString(m_environment.PatcherConfig()), QSettings::IniFormat);
+    stored.setValue("Patcher/Language", row.name);
+    stored.setValue("Patcher/Region", "europe");
+    stored.remove("Tooltips");
+    stored.sync();
     const std::string install = m_folder / "install";
     std::filesystem::create_directories(install);
     m_window = std::make_unique<VeskPatchUI>();
     m_window->ApplySettings();
+    m_recorder.missed.clear();  // what the window looked up in English before its settings were read
     m_window->ParsePatchConfig(
         ("<Config><Depots><Live Name=\"Live\"><PatchServerName>S</PatchServerName><EnvironmentName>E"
          "</EnvironmentName><PatchName>Live</PatchName><GameAuthentication>1</GameAuthentication><LocalDir>" +
-         install + "</LocalDir><ManifestName>manifest.txt</ManifestName><RemoteUrl>http://127.0.0.1:1/</RemoteUrl>"
-                   "</Live></Depots></Config>")
+         install +
+         "</LocalDir><ManifestName>manifest.txt</ManifestName><RemoteUrl>http://127.0.0.1:1/</RemoteUrl>"
+         "<SettingsDirectory>VESK</SettingsDirectory>"
+         "</Live></Depots></Config>")
             .c_str());
     ASSERT_TRUE(m_window->Start());
-    m_recorder.missed.clear();  // what the window looked up in English
-    m_window->Settings()->SetLanguage(QLocale(row.language));
+    ASSERT_EQ(1, VeskTooltip::Instance()->Queue().size());
     m_window->show();
     QCoreApplication::processEvents();
 
     // The login page, with the region balloon.
+    QCoreApplication::processEvents();
     EXPECT_EQ(row.login, m_window->Form()->loginButton->text().toStdString());
     QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000);
     EXPECT_EQ("", CutLabels(*m_window));
@@ -191,12 +199,11 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ("", Missed(m_recorder.missed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguagesTest,
-                         testing::Values(LanguageCase{QLocale::German, "de", "ANMELDEN", "AKTUALISIEREN",
-                                                      "Patch fehlgeschlagen"},
-                                         LanguageCase{QLocale::French, "fr", "CONNEXION", "METTRE À JOUR",
-                                                      "Échec de la mise à jour"}),
-                         [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WindowLanguagesTest,
+    testing::Values(LanguageCase{"German", "de", "ANMELDEN", "AKTUALISIEREN", "Patch fehlgeschlagen"},
+                    LanguageCase{"French", "fr", "CONNEXION", "METTRE À JOUR", "Échec de la mise à jour"}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
 
 }  // namespace
 }  // namespace ZEL
