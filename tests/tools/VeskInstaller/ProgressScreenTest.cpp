@@ -353,14 +353,15 @@ TEST_P(ProgressPageLanguage, ScreensInTheLanguage)
 INSTANTIATE_TEST_SUITE_P(
     Languages, ProgressPageLanguage,
     testing::Values(
-        LanguageScreens{"de_DE.UTF-8", "de", "VESK Installationsprogramm", "INSTALLATIONSPROGRAMM",
-                        "DVD 2 wird entpackt ...", "ABBRECHEN", "Das Installationsprogramm wurde abgebrochen.", "BEENDEN",
-                        "Bitte DVD 2 einlegen.",
-                        "Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n(Fehler #5105:1)"},
-        LanguageScreens{"fr_FR.UTF-8", "fr", "VESK - Logiciel d'installation", "Logiciel d'installation",
-                        "Extraction du disque 2 en cours...", "ANNULER", "Annulation de l'installation.", "QUITTER",
-                        "Veuillez insérer le disque 2.",
-                        "Le logiciel d'installation a rencontré une erreur et ne peut pas continuer.\n(erreur #5105:1)"}),
+        LanguageScreens{
+            "de_DE.UTF-8", "de", "VESK Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
+            "ABBRECHEN", "Das Installationsprogramm wurde abgebrochen.", "BEENDEN", "Bitte DVD 2 einlegen.",
+            "Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n(Fehler #5105:1)"},
+        LanguageScreens{
+            "fr_FR.UTF-8", "fr", "VESK - Logiciel d'installation", "Logiciel d'installation",
+            "Extraction du disque 2 en cours...", "ANNULER", "Annulation de l'installation.", "QUITTER",
+            "Veuillez insérer le disque 2.",
+            "Le logiciel d'installation a rencontré une erreur et ne peut pas continuer.\n(erreur #5105:1)"}),
     [](const testing::TestParamInfo<LanguageScreens>& info) { return std::string(info.param.code); });
 
 }  // namespace
