@@ -2,10 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>ZEL::VeskInstallApplication</name>
+    <name>AddRemovePrograms</name>
     <message>
-        <source>VESK - Installer</source>
-        <translation>VESK Installationsprogramm</translation>
+        <source>VESK</source>
+        <extracomment>Name of the Add/Remove Programs entry for the Live version of the game.</extracomment>
+        <translation>VESK</translation>
+    </message>
+    <message>
+        <source>VESK (PTS)</source>
+        <extracomment>Name of the Add/Remove Programs entry for the PTS version of the game.</extracomment>
+        <translation>VESK (PTS)</translation>
+    </message>
+    <message>
+        <source>VESK (Beta)</source>
+        <extracomment>Name of the Add/Remove Programs entry for the Beta version of the game</extracomment>
+        <translation>VESK Beta</translation>
     </message>
 </context>
 <context>
@@ -24,24 +35,6 @@
         <source>VESK (Beta)</source>
         <extracomment>Name of the Start Menu and Desktop shortcuts used to launch the Beta version of the game.</extracomment>
         <translation>VESK (Beta)</translation>
-    </message>
-</context>
-<context>
-    <name>AddRemovePrograms</name>
-    <message>
-        <source>VESK</source>
-        <extracomment>Name of the Add/Remove Programs entry for the Live version of the game.</extracomment>
-        <translation>VESK</translation>
-    </message>
-    <message>
-        <source>VESK (PTS)</source>
-        <extracomment>Name of the Add/Remove Programs entry for the PTS version of the game.</extracomment>
-        <translation>VESK (PTS)</translation>
-    </message>
-    <message>
-        <source>VESK (Beta)</source>
-        <extracomment>Name of the Add/Remove Programs entry for the Beta version of the game</extracomment>
-        <translation>VESK Beta</translation>
     </message>
 </context>
 <context>
@@ -69,6 +62,74 @@
     <message>
         <source>Installer</source>
         <translation>INSTALLATIONSPROGRAMM</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallApplication</name>
+    <message>
+        <source>VESK - Installer</source>
+        <translation>VESK Installationsprogramm</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallLicenseScreen</name>
+    <message>
+        <source>UPGRADE</source>
+        <translation>AKTUALISIEREN</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>BEENDEN</translation>
+    </message>
+    <message>
+        <source>REPAIR</source>
+        <translation>REPARIEREN</translation>
+    </message>
+    <message>
+        <source>UNINSTALL</source>
+        <translation>DEINSTALLIEREN</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uninstalling VESK...</source>
+        <translation>VESK wird deinstalliert</translation>
+    </message>
+    <message>
+        <source>Select installation directory...</source>
+        <translation>Bitte Installationsverzeichnis auswählen...</translation>
+    </message>
+    <message>
+        <source>VESK is being uninstalled.
+Please press OK when the uninstallation is complete.</source>
+        <translation>VESK wird deinstalliert.
+Bitte nach Abschluss der Deinstallation auf OK drücken.</translation>
+    </message>
+    <message>
+        <source>The installer will upgrade the copy of VESK installed in the following location:
+
+%1</source>
+        <translation>Das Installationsprogramm wird die aktuelle Kopie von VESK aktualisieren, die sich an folgendem Speicherort befindet:
+
+%1</translation>
+    </message>
+    <message>
+        <source>The installer couldn&apos;t find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
+        <translation>Das Installationsprogramm konnte keine bereits vorhandene Kopie von VESK finden, um diese zu aktualisieren. Bitte erst das Spiel installieren, um es dann zu aktualisieren.</translation>
+    </message>
+    <message>
+        <source>The installer has detected that VESK is already installed in the following location:
+
+%1
+
+If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
+        <translation>Das Installationsprogramm hat festgestellt, dass VESK an folgendem Speicherort bereits vorhanden ist:
+
+%1
+
+Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speicherort extrahiert, bereits bestehende Daten werden dabei nicht überschrieben. Bei Auswahl der Option Deinstallieren wird die bestehende Datei entfernt und durch eine neue ersetzt.</translation>
     </message>
 </context>
 <context>
@@ -129,69 +190,75 @@ Bitte einen anderen Speicherort auswählen.</translation>
         <translation>VESK wird gestartet ...</translation>
     </message>
     <message>
-        <source>The installer was unable to launch VESK. Please launch the game from the Start Menu.</source>
-        <translation>VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Startmenü auswählen.</translation>
+        <source>The installer was unable to launch VESK. Please launch the game from your desktop&apos;s application menu.</source>
+        <translation>VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Anwendungsmenü Ihres Desktops auswählen.</translation>
     </message>
 </context>
 <context>
-    <name>ZEL::VeskInstallLicenseScreen</name>
+    <name>ZEL::VeskInstallTask</name>
     <message>
-        <source>UPGRADE</source>
-        <translation>AKTUALISIEREN</translation>
+        <source>Starting...</source>
+        <translation>Wird gestartet ...</translation>
     </message>
     <message>
-        <source>EXIT</source>
-        <translation>BEENDEN</translation>
+        <source>Extracting...</source>
+        <translation>Wird entpackt ...</translation>
     </message>
     <message>
-        <source>REPAIR</source>
-        <translation>REPARIEREN</translation>
+        <source>Extracting disc %1...</source>
+        <translation>DVD %1 wird entpackt ...</translation>
     </message>
     <message>
-        <source>UNINSTALL</source>
-        <translation>DEINSTALLIEREN</translation>
+        <source>Finishing...</source>
+        <translation>Wird abgeschlossen ...</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Extracting %1...</source>
+        <translation>%1 wird entpackt ...</translation>
     </message>
     <message>
-        <source>Uninstalling VESK...</source>
-        <translation>VESK wird deinstalliert</translation>
+        <source>Morva Studios, Inc.</source>
+        <translation>Morva Studios, Inc.</translation>
     </message>
     <message>
-        <source>Select installation directory...</source>
-        <translation>Bitte Installationsverzeichnis auswählen...</translation>
+        <source>https://forums.playvesk.com/</source>
+        <translation>https://forums.playvesk.com/</translation>
     </message>
     <message>
-        <source>VESK is being uninstalled.
-Please press OK when the uninstallation is complete.</source>
-        <translation>VESK wird deinstalliert.
-Bitte nach Abschluss der Deinstallation auf OK drücken.</translation>
+        <source>https://www.playvesk.com/en/</source>
+        <translation>https://www.playvesk.com/en/</translation>
     </message>
     <message>
-        <source>The installer will upgrade the copy of VESK installed in the following location:
-
-%1</source>
-        <translation>Das Installationsprogramm wird die aktuelle Kopie von VESK aktualisieren, die sich an folgendem Speicherort befindet:
-
-%1</translation>
+        <source>https://forums.playvesk.com/patch-notes/</source>
+        <translation>https://forums.playvesk.com/patch-notes/</translation>
     </message>
     <message>
-        <source>The installer couldn't find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
-        <translation>Das Installationsprogramm konnte keine bereits vorhandene Kopie von VESK finden, um diese zu aktualisieren. Bitte erst das Spiel installieren, um es dann zu aktualisieren.</translation>
+        <source>Uninstall %1</source>
+        <translation>%1 deinstallieren</translation>
     </message>
     <message>
-        <source>The installer has detected that VESK is already installed in the following location:
-
-%1
-
-If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
-        <translation>Das Installationsprogramm hat festgestellt, dass VESK an folgendem Speicherort bereits vorhanden ist:
-
-%1
-
-Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speicherort extrahiert, bereits bestehende Daten werden dabei nicht überschrieben. Bei Auswahl der Option Deinstallieren wird die bestehende Datei entfernt und durch eine neue ersetzt.</translation>
+        <source>VESK Website</source>
+        <translation>VESK-Website</translation>
+    </message>
+    <message>
+        <source>https://www.playvesk.com/</source>
+        <translation>https://www.playvesk.com/</translation>
+    </message>
+    <message>
+        <source>Rolling back...</source>
+        <translation>Änderungen werden rückgängig gemacht ...</translation>
+    </message>
+    <message>
+        <source>Visual C++ Redistributable</source>
+        <translation>Visual C++ Redistributable</translation>
+    </message>
+    <message>
+        <source>DirectX Redistributable</source>
+        <translation>DirectX Redistributable</translation>
+    </message>
+    <message>
+        <source>Installing %1...</source>
+        <translation>%1 wird installiert ...</translation>
     </message>
 </context>
 </TS>

@@ -2,10 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
-    <name>ZEL::VeskInstallApplication</name>
+    <name>AddRemovePrograms</name>
     <message>
-        <source>VESK - Installer</source>
-        <translation>VESK- Logiciel d'installation</translation>
+        <source>VESK</source>
+        <extracomment>Name of the Add/Remove Programs entry for the Live version of the game.</extracomment>
+        <translation>VESK</translation>
+    </message>
+    <message>
+        <source>VESK (PTS)</source>
+        <extracomment>Name of the Add/Remove Programs entry for the PTS version of the game.</extracomment>
+        <translation>VESK (STP)</translation>
+    </message>
+    <message>
+        <source>VESK (Beta)</source>
+        <extracomment>Name of the Add/Remove Programs entry for the Beta version of the game</extracomment>
+        <translation>VESK (Bêta)</translation>
     </message>
 </context>
 <context>
@@ -27,28 +38,10 @@
     </message>
 </context>
 <context>
-    <name>AddRemovePrograms</name>
-    <message>
-        <source>VESK</source>
-        <extracomment>Name of the Add/Remove Programs entry for the Live version of the game.</extracomment>
-        <translation>VESK</translation>
-    </message>
-    <message>
-        <source>VESK (PTS)</source>
-        <extracomment>Name of the Add/Remove Programs entry for the PTS version of the game.</extracomment>
-        <translation>VESK (STP)</translation>
-    </message>
-    <message>
-        <source>VESK (Beta)</source>
-        <extracomment>Name of the Add/Remove Programs entry for the Beta version of the game</extracomment>
-        <translation>VESK (Bêta)</translation>
-    </message>
-</context>
-<context>
     <name>VeskInstallWidget</name>
     <message>
         <source>VESK - Installer</source>
-        <translation>VESK - Logiciel d'installation</translation>
+        <translation>VESK - Logiciel d&apos;installation</translation>
     </message>
     <message>
         <source>ACCEPT</source>
@@ -68,7 +61,75 @@
     </message>
     <message>
         <source>Installer</source>
-        <translation>Logiciel d'installation</translation>
+        <translation>Logiciel d&apos;installation</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallApplication</name>
+    <message>
+        <source>VESK - Installer</source>
+        <translation>VESK- Logiciel d&apos;installation</translation>
+    </message>
+</context>
+<context>
+    <name>ZEL::VeskInstallLicenseScreen</name>
+    <message>
+        <source>UPGRADE</source>
+        <translation>MISE À NIVEAU</translation>
+    </message>
+    <message>
+        <source>EXIT</source>
+        <translation>QUITTER</translation>
+    </message>
+    <message>
+        <source>REPAIR</source>
+        <translation>RÉPARER</translation>
+    </message>
+    <message>
+        <source>UNINSTALL</source>
+        <translation>DÉSINSTALLER</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uninstalling VESK...</source>
+        <translation>Désinstallation de VESK en cours...</translation>
+    </message>
+    <message>
+        <source>Select installation directory...</source>
+        <translation>Sélectionner le répertoire d&apos;installation :</translation>
+    </message>
+    <message>
+        <source>VESK is being uninstalled.
+Please press OK when the uninstallation is complete.</source>
+        <translation>Désinstallation de VESK en cours.
+Cliquez sur OK une fois la désinstallation terminée.</translation>
+    </message>
+    <message>
+        <source>The installer will upgrade the copy of VESK installed in the following location:
+
+%1</source>
+        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant :
+
+%1</translation>
+    </message>
+    <message>
+        <source>The installer couldn&apos;t find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
+        <translation>Le programme d’installation n’a pas pu détecter d’exemplaire de VESK susceptible d’être mis à niveau. Veuillez installer le jeu d’abord, puis lancez le programme de mise à niveau.</translation>
+    </message>
+    <message>
+        <source>The installer has detected that VESK is already installed in the following location:
+
+%1
+
+If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
+        <translation>Le logiciel d&apos;installation a détecté une installation précédente de VESK à l&apos;emplacement suivant :
+
+%1
+
+Si vous optez pour Réparer, le programme d&apos;installation procédera à une extraction des fichiers vers l&apos;emplacement existant, tout en maintenant vos données téléchargées. Si vous décidez de désinstaller la copie existante, celle-ci sera supprimée et une nouvelle sera entièrement créée.</translation>
     </message>
 </context>
 <context>
@@ -102,96 +163,102 @@
     </message>
     <message>
         <source>The installation has been cancelled.</source>
-        <translation>Annulation de l'installation.</translation>
+        <translation>Annulation de l&apos;installation.</translation>
     </message>
     <message>
         <source>The installer has encountered an error and cannot continue
 (error #{0})</source>
-        <translation>Le logiciel d'installation a rencontré une erreur et ne peut pas continuer.
+        <translation>Le logiciel d&apos;installation a rencontré une erreur et ne peut pas continuer.
 (erreur #{0})</translation>
     </message>
     <message>
         <source>The installer is unable to copy VESK to the specified directory. Please choose a different install location or run the installer with administrator privileges.</source>
-        <translation>Impossible de copier VESK vers le répertoire indiqué. Veuillez choisir un emplacement différent pour l'installation ou exécuter le logiciel d'installation en tant qu'administrateur.</translation>
+        <translation>Impossible de copier VESK vers le répertoire indiqué. Veuillez choisir un emplacement différent pour l&apos;installation ou exécuter le logiciel d&apos;installation en tant qu&apos;administrateur.</translation>
     </message>
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.
 Please select a different install location.</source>
-        <translation>Le logiciel d'installation requiert %1 Go d'espace disque disponible, mais il ne dispose que de %2 Go.
-Veuillez sélectionner un emplacement différent pour l'installation.</translation>
+        <translation>Le logiciel d&apos;installation requiert %1 Go d&apos;espace disque disponible, mais il ne dispose que de %2 Go.
+Veuillez sélectionner un emplacement différent pour l&apos;installation.</translation>
     </message>
     <message>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
-        <translation>Le logiciel d'installation n'a pas pu extraire certains fichiers car une session de jeu semble être en cours. Veuillez fermer toutes les fenêtres du jeu avant de relancer l'installation.</translation>
+        <translation>Le logiciel d&apos;installation n&apos;a pas pu extraire certains fichiers car une session de jeu semble être en cours. Veuillez fermer toutes les fenêtres du jeu avant de relancer l&apos;installation.</translation>
     </message>
     <message>
         <source>Launching VESK...</source>
         <translation>Lancement de VESK en cours... </translation>
     </message>
     <message>
-        <source>The installer was unable to launch VESK. Please launch the game from the Start Menu.</source>
-        <translation>Le logiciel d'installation n'a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le menu Démarrer.</translation>
+        <source>The installer was unable to launch VESK. Please launch the game from your desktop&apos;s application menu.</source>
+        <translation>Le logiciel d&apos;installation n&apos;a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le menu des applications de votre bureau.</translation>
     </message>
 </context>
 <context>
-    <name>ZEL::VeskInstallLicenseScreen</name>
+    <name>ZEL::VeskInstallTask</name>
     <message>
-        <source>UPGRADE</source>
-        <translation>MISE À NIVEAU</translation>
+        <source>Starting...</source>
+        <translation>Démarrage en cours...</translation>
     </message>
     <message>
-        <source>EXIT</source>
-        <translation>QUITTER</translation>
+        <source>Extracting...</source>
+        <translation>Extraction en cours...</translation>
     </message>
     <message>
-        <source>REPAIR</source>
-        <translation>RÉPARER</translation>
+        <source>Extracting disc %1...</source>
+        <translation>Extraction du disque %1 en cours...</translation>
     </message>
     <message>
-        <source>UNINSTALL</source>
-        <translation>DÉSINSTALLER</translation>
+        <source>Finishing...</source>
+        <translation>Finalisation en cours...</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Extracting %1...</source>
+        <translation>Extraction de %1 en cours...</translation>
     </message>
     <message>
-        <source>Uninstalling VESK...</source>
-        <translation>Désinstallation de VESK en cours...</translation>
+        <source>Morva Studios, Inc.</source>
+        <translation>Morva Studios, Inc.</translation>
     </message>
     <message>
-        <source>Select installation directory...</source>
-        <translation>Sélectionner le répertoire d'installation :</translation>
+        <source>https://forums.playvesk.com/</source>
+        <translation>https://forums.playvesk.com/</translation>
     </message>
     <message>
-        <source>VESK is being uninstalled.
-Please press OK when the uninstallation is complete.</source>
-        <translation>Désinstallation de VESK en cours.
-Cliquez sur OK une fois la désinstallation terminée.</translation>
+        <source>https://www.playvesk.com/en/</source>
+        <translation>https://www.playvesk.com/en/</translation>
     </message>
     <message>
-        <source>The installer will upgrade the copy of VESK installed in the following location:
-
-%1</source>
-        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant :
-
-%1</translation>
+        <source>https://forums.playvesk.com/patch-notes/</source>
+        <translation>https://forums.playvesk.com/patch-notes/</translation>
     </message>
     <message>
-        <source>The installer couldn't find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
-        <translation>Le programme d’installation n’a pas pu détecter d’exemplaire de VESK susceptible d’être mis à niveau. Veuillez installer le jeu d’abord, puis lancez le programme de mise à niveau.</translation>
+        <source>Uninstall %1</source>
+        <translation>Désinstaller %1</translation>
     </message>
     <message>
-        <source>The installer has detected that VESK is already installed in the following location:
-
-%1
-
-If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
-        <translation>Le logiciel d'installation a détecté une installation précédente de VESK à l'emplacement suivant :
-
-%1
-
-Si vous optez pour Réparer, le programme d'installation procédera à une extraction des fichiers vers l'emplacement existant, tout en maintenant vos données téléchargées. Si vous décidez de désinstaller la copie existante, celle-ci sera supprimée et une nouvelle sera entièrement créée.</translation>
+        <source>VESK Website</source>
+        <translation>Site web de VESK</translation>
+    </message>
+    <message>
+        <source>https://www.playvesk.com/</source>
+        <translation>https://www.playvesk.com/</translation>
+    </message>
+    <message>
+        <source>Rolling back...</source>
+        <translation>Annulation des modifications en cours...</translation>
+    </message>
+    <message>
+        <source>Visual C++ Redistributable</source>
+        <translation>Visual C++ Redistributable</translation>
+    </message>
+    <message>
+        <source>DirectX Redistributable</source>
+        <translation>DirectX Redistributable</translation>
+    </message>
+    <message>
+        <source>Installing %1...</source>
+        <translation>Installation de %1 en cours...</translation>
     </message>
 </context>
 </TS>

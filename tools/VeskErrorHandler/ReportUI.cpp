@@ -41,8 +41,6 @@ constexpr uint32_t kFlagsChoice = 0x801B;
 constexpr uint32_t kFlagsProgress = 0x8E1B;
 constexpr uint32_t kFlagsError = 0x821B;
 constexpr uint32_t kFlagsFinal = 0x801B;
-// The Debug command is the same in every language.
-constexpr const char16_t* kDebugText = u"Debug\nThe Windows Error Reporting dialog will appear.";
 // How long a sibling reporter's window may take to answer.
 constexpr double kSiblingTimeoutSeconds = 2.0;
 
@@ -171,7 +169,7 @@ TaskDialogConfig ReportUI::BuildPage(ReportPage page, uint32_t code, uint32_t sy
         config.buttons.push_back({kButtonSkipOrSave, TaskDialogText::FromId(second)});
         const bool debug = GetCrashDumpFlag(*m_map, CrashDumpFlag::kAllowDebug);
         if (debug) {
-            config.buttons.push_back({kButtonDebug, TaskDialogText(kDebugText)});
+            config.buttons.push_back({kButtonDebug, TaskDialogText::FromId(kTextDebug)});
         }
         config.defaultButton = debug ? kButtonDebug : kButtonSend;
         config.callback = &ReportUI::ChoiceCallback;

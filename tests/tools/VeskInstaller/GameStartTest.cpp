@@ -19,8 +19,8 @@
 namespace ZEL::test {
 namespace {
 
-const QString kUnableToLaunch =
-    QStringLiteral("The installer was unable to launch VESK. Please launch the game from the Start Menu.");
+const QString kUnableToLaunch = QStringLiteral(
+    "The installer was unable to launch VESK. Please launch the game from your desktop's application menu.");
 
 class GameStart : public InstallerWindowFixture {
 protected:

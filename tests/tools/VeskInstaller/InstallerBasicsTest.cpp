@@ -250,7 +250,23 @@ INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
     TranslationRow{"fr", "Shortcuts", "VESK (PTS)", "VESK (STP)"},
     TranslationRow{"fr", "AddRemovePrograms", "VESK (PTS)", "VESK (STP)"},
     TranslationRow{"fr", "Shortcuts", "VESK (Beta)", "VESK (Bêta)"},
-    TranslationRow{"fr", "AddRemovePrograms", "VESK (Beta)", "VESK (Bêta)"}));
+    TranslationRow{"fr", "AddRemovePrograms", "VESK (Beta)", "VESK (Bêta)"},
+    // The background copy's status lines.
+    TranslationRow{"de", "ZEL::VeskInstallTask", "Extracting disc %1...", "DVD %1 wird entpackt ..."},
+    TranslationRow{"de", "ZEL::VeskInstallTask", "Rolling back...", "Änderungen werden rückgängig gemacht ..."},
+    TranslationRow{"de", "ZEL::VeskInstallTask", "Finishing...", "Wird abgeschlossen ..."},
+    TranslationRow{"fr", "ZEL::VeskInstallTask", "Extracting disc %1...", "Extraction du disque %1 en cours..."},
+    TranslationRow{"fr", "ZEL::VeskInstallTask", "Rolling back...", "Annulation des modifications en cours..."},
+    TranslationRow{"fr", "ZEL::VeskInstallTask", "Finishing...", "Finalisation en cours..."},
+    // Where the game is started from when the installer could not.
+    TranslationRow{"de", "ZEL::VeskInstallProgressScreen",
+                   "The installer was unable to launch VESK. Please launch the game from your desktop's application menu.",
+                   "VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Anwendungsmenü Ihres "
+                   "Desktops auswählen."},
+    TranslationRow{"fr", "ZEL::VeskInstallProgressScreen",
+                   "The installer was unable to launch VESK. Please launch the game from your desktop's application menu.",
+                   "Le logiciel d'installation n'a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le "
+                   "menu des applications de votre bureau."}));
 // clang-format on
 
 }  // namespace

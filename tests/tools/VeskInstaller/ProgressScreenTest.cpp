@@ -295,43 +295,74 @@ TEST(ProgressPageText, ErrorNumbers)
     }
 }
 
-// The same screens in German.
-class ProgressPageGerman : public ProgressPage {
-protected:
-    ProgressPageGerman() : ProgressPage("de_DE.UTF-8") {}
+// The same screens in German and French, with the status line the background copy sends from
+// its catalogue.
+struct LanguageScreens {
+    const char* locale;
+    const char* code;
+    const char* windowTitle;
+    const char* titleLabel;
+    const char* status;  // "Extracting disc 2..." as the copy sends it
+    const char* cancel;
+    const char* cancelled;
+    const char* exit;
+    const char* disc;
+    const char* genericError;
 };
 
-TEST_F(ProgressPageGerman, ScreensInGerman)
+class ProgressPageLanguage : public ProgressPage, public testing::WithParamInterface<LanguageScreens> {
+protected:
+    ProgressPageLanguage() : ProgressPage(GetParam().locale) {}
+    void Shot(const std::string& name) { Screenshot(name + "-" + GetParam().code); }
+};
+
+TEST_P(ProgressPageLanguage, ScreensInTheLanguage)
 {
-    EXPECT_EQ(QStringLiteral("VESK Installationsprogramm"), m_widget->windowTitle());
-    EXPECT_EQ(QStringLiteral("INSTALLATIONSPROGRAMM"), m_ui->titleLabel->text());
-    Screenshot("installer-frame-de");
-    PlaceCopy("[TestCopy]\r\nScript = progress 40;status Extracting disc 2...;wait;disc 2;wait\r\n");
+    const LanguageScreens& row = GetParam();
+    EXPECT_EQ(QString::fromUtf8(row.windowTitle), m_widget->windowTitle());
+    EXPECT_EQ(QString::fromUtf8(row.titleLabel), m_ui->titleLabel->text());
+    Shot("installer-frame");
+    const QString status = QCoreApplication::translate("ZEL::VeskInstallTask", "Extracting disc %1...").arg(2);
+    EXPECT_EQ(QString::fromUtf8(row.status), status);
+    PlaceCopy("[TestCopy]\r\nScript = progress 40;status " + status.toStdString() + ";wait;disc 2;wait\r\n");
     StartRun(false);
     ASSERT_TRUE(WaitFor([this] { return m_ui->progressBar->value() == 4000; }));
-    EXPECT_EQ(QStringLiteral("ABBRECHEN"), m_ui->cancelButton->text());
-    Screenshot("installer-progress-de");
+    EXPECT_TRUE(WaitFor([this, status] { return m_ui->progressLabel->text() == status; }));
+    EXPECT_EQ(QString::fromUtf8(row.cancel), m_ui->cancelButton->text());
+    Shot("installer-progress");
     QTest::mouseClick(m_ui->cancelButton, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(3));
     ASSERT_TRUE(WaitForBox());
-    EXPECT_EQ(QStringLiteral("Das Installationsprogramm wurde abgebrochen."), BoxText());
-    EXPECT_EQ(std::vector<QString>({"BEENDEN"}), VisibleButtons());
-    Screenshot("installer-cancelled-de");
+    EXPECT_EQ(QString::fromUtf8(row.cancelled), BoxText());
+    EXPECT_EQ(std::vector<QString>({QString::fromUtf8(row.exit)}), VisibleButtons());
+    Shot("installer-cancelled");
     Progress()->PromptForDiscChange(QStringLiteral("2"));
-    EXPECT_EQ(QStringLiteral("Bitte DVD 2 einlegen."), BoxText());
-    Screenshot("installer-disc-prompt-de");
+    EXPECT_EQ(QString::fromUtf8(row.disc), BoxText());
+    Shot("installer-disc-prompt");
     Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 20ull << 30, 5ull << 30);
-    Screenshot("installer-disk-space-de");
+    Shot("installer-disk-space");
     Progress()->ShowSharingViolationMessage(5141, 32);
-    Screenshot("installer-game-running-de");
+    Shot("installer-game-running");
     Progress()->ShowErrorMessage(QCoreApplication::translate("ZEL::VeskInstallProgressScreen", kUnableToCopy.toUtf8()));
-    Screenshot("installer-unable-to-copy-de");
+    Shot("installer-unable-to-copy");
     Progress()->ShowGenericErrorMessage(5105, 1);
-    EXPECT_EQ(QStringLiteral("Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n"
-                             "(Fehler #5105:1)"),
-              BoxText());
-    Screenshot("installer-error-number-de");
+    EXPECT_EQ(QString::fromUtf8(row.genericError), BoxText());
+    Shot("installer-error-number");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ProgressPageLanguage,
+    testing::Values(
+        LanguageScreens{
+            "de_DE.UTF-8", "de", "VESK Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
+            "ABBRECHEN", "Das Installationsprogramm wurde abgebrochen.", "BEENDEN", "Bitte DVD 2 einlegen.",
+            "Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n(Fehler #5105:1)"},
+        LanguageScreens{
+            "fr_FR.UTF-8", "fr", "VESK - Logiciel d'installation", "Logiciel d'installation",
+            "Extraction du disque 2 en cours...", "ANNULER", "Annulation de l'installation.", "QUITTER",
+            "Veuillez insérer le disque 2.",
+            "Le logiciel d'installation a rencontré une erreur et ne peut pas continuer.\n(erreur #5105:1)"}),
+    [](const testing::TestParamInfo<LanguageScreens>& info) { return std::string(info.param.code); });
 
 }  // namespace
 }  // namespace ZEL::test

@@ -19,6 +19,7 @@ constexpr ReportString kEnglish[] = {
     {kTextSaveReport, u"Save error report"},
     {kTextSendAndRestart, u"Send report and restart the game\nYou can keep playing while your report is sent."},
     {kTextSendAndClose, u"Send report and close"},
+    {kTextDebug, u"Debug\nThe system's own crash handling takes over; it saves a core dump where that is enabled."},
     {kTextOverlayInstruction, u"{0} has caused {1} to crash"},
     {kTextOverlayContent, u"Third-party software that hooks directly into {0} can contain bugs, and those bugs can cause "
                           u"the game to crash. You may want to consider not using {1} until its developer resolves the "
@@ -71,6 +72,8 @@ constexpr ReportString kFrench[] = {
     {kTextSendAndRestart, u"Envoyer le rapport et relancer le jeu\nVous pouvez continuer à jouer pendant l'envoi de "
                           u"votre rapport."},
     {kTextSendAndClose, u"Envoyer le rapport et fermer"},
+    {kTextDebug, u"Déboguer\nLa gestion des plantages du système prend le relais ; elle enregistre une image mémoire (core dump) "
+                    u"si cette option est activée."},
     {kTextOverlayInstruction, u"{0} a provoqué le plantage de {1}"},
     {kTextOverlayContent, u"Les logiciels tiers qui s'intègrent directement à {0} peuvent contenir des bogues, et ces "
                           u"bogues peuvent provoquer le plantage du jeu. Nous vous conseillons de ne plus utiliser {1} "
@@ -127,6 +130,8 @@ constexpr ReportString kGerman[] = {
     {kTextSendAndRestart, u"Bericht senden und Spiel neu starten\nSie können weiterspielen, während Ihr Bericht "
                           u"gesendet wird."},
     {kTextSendAndClose, u"Bericht senden und schließen"},
+    {kTextDebug, u"Debuggen\nDie Absturzbehandlung des Systems übernimmt; sie speichert ein Speicherabbild (Core-Dump), wo "
+                    u"dies aktiviert ist."},
     {kTextOverlayInstruction, u"{0} hat einen Absturz von {1} verursacht"},
     {kTextOverlayContent, u"Software von Drittanbietern, die sich direkt in {0} einklinkt, kann Fehler enthalten, und "
                           u"diese Fehler können das Spiel zum Absturz bringen. Sie sollten erwägen, {1} nicht zu "
@@ -182,6 +187,8 @@ constexpr ReportString kRussian[] = {
     {kTextSendAndRestart, u"Отправить отчет и перезапустить игру\nВы можете продолжать играть, пока отчет "
                           u"отправляется."},
     {kTextSendAndClose, u"Отправить отчет и закрыть"},
+    {kTextDebug, u"Отладка\nУправление переходит к системному обработчику сбоев; он сохранит дамп памяти (core dump), если "
+                    u"это включено."},
     {kTextOverlayInstruction, u"Из-за {0} произошел сбой {1}"},
     {kTextOverlayContent, u"Стороннее программное обеспечение, которое напрямую встраивается в {0}, может содержать "
                           u"ошибки, и эти ошибки могут приводить к сбою игры. Рекомендуем не использовать {1}, пока "
@@ -236,6 +243,7 @@ constexpr ReportString kKorean[] = {
     {kTextSaveReport, u"오류 보고서 저장"},
     {kTextSendAndRestart, u"보고서를 보내고 게임 다시 시작\n보고서를 보내는 동안 계속 플레이할 수 있습니다."},
     {kTextSendAndClose, u"보고서를 보내고 닫기"},
+    {kTextDebug, u"디버그\n시스템의 충돌 처리가 이어받으며, 활성화된 경우 코어 덤프를 저장합니다."},
     {kTextOverlayInstruction, u"{0}(으)로 인해 {1}이(가) 중단되었습니다"},
     {kTextOverlayContent, u"{0}에 직접 연결되는 타사 소프트웨어에는 버그가 있을 수 있으며, 이러한 버그로 인해 게임이 "
                           u"중단될 수 있습니다. 개발자가 문제를 해결할 때까지 {1}을(를) 사용하지 않는 것이 좋습니다."
@@ -287,6 +295,7 @@ constexpr ReportString kChineseSimplified[] = {
     {kTextSaveReport, u"保存错误报告"},
     {kTextSendAndRestart, u"发送报告并重新启动游戏\n发送报告期间，你可以继续游戏。"},
     {kTextSendAndClose, u"发送报告并关闭"},
+    {kTextDebug, u"调试\n由系统自身的崩溃处理接管；如已启用，将保存核心转储。"},
     {kTextOverlayInstruction, u"{0} 导致 {1} 崩溃"},
     {kTextOverlayContent, u"直接挂接到 {0} 的第三方软件可能含有错误，这些错误可能导致游戏崩溃。在其开发者解决此问题之前，"
                           u"建议你停止使用 {1}。\n\n请<a href=\"{2}\">联系 {1} 的开发者</a>以获取可能的解决方案。"
@@ -335,6 +344,7 @@ constexpr ReportString kChineseTraditional[] = {
     {kTextSaveReport, u"儲存錯誤報告"},
     {kTextSendAndRestart, u"傳送報告並重新啟動遊戲\n傳送報告時，您可以繼續遊戲。"},
     {kTextSendAndClose, u"傳送報告並關閉"},
+    {kTextDebug, u"偵錯\n由系統本身的當機處理接手；若已啟用，將儲存核心傾印。"},
     {kTextOverlayInstruction, u"{0} 導致 {1} 當機"},
     {kTextOverlayContent, u"直接掛接到 {0} 的第三方軟體可能含有錯誤，而這些錯誤可能導致遊戲當機。在其開發人員解決此問題"
                           u"之前，建議您不要使用 {1}。\n\n請<a href=\"{2}\">聯絡 {1} 的開發人員</a>以取得可能的解決方法。"

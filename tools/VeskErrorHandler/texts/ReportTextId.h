@@ -16,6 +16,7 @@ enum ReportTextId : uint16_t {
     kTextSaveReport = 215,
     kTextSendAndRestart = 216,
     kTextSendAndClose = 217,
+    kTextDebug = 218,               // the choice page's Debug command: what the system does with the fault here
     kTextOverlayInstruction = 219,  // {0} vendor, {1} display name
     kTextOverlayContent = 220,      // {0} display name, {1} vendor, {2} vendor's support address
     kTextSendingInstruction = 231,

@@ -37,6 +37,23 @@ constexpr int32_t kInternetShortcutOpenFailed = 5165;
 constexpr int32_t kShortcutFolderFailed = 5166;
 constexpr int32_t kShortcutSaveFailed = 5170;
 
+// The game names of the known configurations, which the configured name is translated as (in the
+// context of its use); listed here so that they stay in the catalogues.
+[[maybe_unused]] const char* const kKnownGameNames[] = {
+    //: Name of the Start Menu and Desktop shortcuts used to launch the Live version of the game.
+    QT_TRANSLATE_NOOP("Shortcuts", "VESK"),
+    //: Name of the Start Menu and Desktop shortcuts used to launch the PTS version of the game.
+    QT_TRANSLATE_NOOP("Shortcuts", "VESK (PTS)"),
+    //: Name of the Start Menu and Desktop shortcuts used to launch the Beta version of the game.
+    QT_TRANSLATE_NOOP("Shortcuts", "VESK (Beta)"),
+    //: Name of the Add/Remove Programs entry for the Live version of the game.
+    QT_TRANSLATE_NOOP("AddRemovePrograms", "VESK"),
+    //: Name of the Add/Remove Programs entry for the PTS version of the game.
+    QT_TRANSLATE_NOOP("AddRemovePrograms", "VESK (PTS)"),
+    //: Name of the Add/Remove Programs entry for the Beta version of the game
+    QT_TRANSLATE_NOOP("AddRemovePrograms", "VESK (Beta)"),
+};
+
 std::u16string FolderOf(const std::u16string& file)
 {
     const size_t slash = file.rfind(u'/');

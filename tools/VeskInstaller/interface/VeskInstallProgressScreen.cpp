@@ -668,7 +668,7 @@ void VeskInstallProgressScreen::ReturnToLicenseScreen()
 
 QString VeskInstallProgressScreen::UnableToLaunchText() const
 {
-    return tr("The installer was unable to launch VESK. Please launch the game from the Start Menu.");
+    return tr("The installer was unable to launch VESK. Please launch the game from your desktop's application menu.");
 }
 
 QString VeskInstallProgressScreen::UnableToCopyText() const

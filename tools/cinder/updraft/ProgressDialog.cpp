@@ -67,7 +67,8 @@ bool ProgressDialog::Start()
     const std::string url = QString::fromStdU16String(BuildDownloadUrl(base, m_version)).toStdString();
     FILE* file = std::fopen(local.c_str(), "wbe");
     if (file == nullptr) {
-        Boxes().Notify(QMessageBox::Critical, LoadResString(kDownloadFailedText), LoadResString(kNoPermissionText));
+        Boxes().Notify(QMessageBox::Critical, LoadResString(kDownloadFailedText, m_language),
+                       LoadResString(kNoPermissionText, m_language));
         return false;
     }
     m_job = std::make_unique<DownloadJob>(this, local, url, file, m_config.trustedCaFile);
@@ -114,12 +115,13 @@ void ProgressDialog::OnFinishedMessage(bool ok, int result)
     m_job->CloseFile();
     if (ok) {
         if (VerifyUpdateSignature() && !m_opener(m_job->LocalPath()))
-            Boxes().Notify(QMessageBox::Critical, LoadResString(kUpdateFailedText), LoadResString(kLaunchFailedText));
+            Boxes().Notify(QMessageBox::Critical, LoadResString(kUpdateFailedText, m_language),
+                           LoadResString(kLaunchFailedText, m_language));
     } else {
         const unsigned bits = static_cast<unsigned>(result);
-        const QString text = LoadResString(kDownloadFailedText) +
+        const QString text = LoadResString(kDownloadFailedText, m_language) +
                              QStringLiteral(" Code #%1 HTTP #%2").arg(bits >> 16).arg(bits & 0xFFFF);
-        Boxes().Notify(QMessageBox::Critical, LoadResString(kDownloadFailedText), text);
+        Boxes().Notify(QMessageBox::Critical, LoadResString(kDownloadFailedText, m_language), text);
     }
     Close();
 }
@@ -131,7 +133,7 @@ bool ProgressDialog::VerifyUpdateSignature()
     if (error == 0)
         return true;
     // Downloaded code never runs unchecked: the player is told, and nothing is started.
-    Boxes().Notify(QMessageBox::Warning, LoadResString(kUpdateFailedText),
+    Boxes().Notify(QMessageBox::Warning, LoadResString(kUpdateFailedText, m_language),
                    SignatureNoticeText(static_cast<int>(error), QString::fromStdString(reason)));
     return false;
 }
@@ -140,7 +142,7 @@ void ProgressDialog::reject()
 {
     if (m_closed)
         return;
-    const QString question = LoadResString(kCancelQuestionText);
+    const QString question = LoadResString(kCancelQuestionText, m_language);
     if (Boxes().Ask(question, question))
         Close();
 }

@@ -52,8 +52,50 @@ QString CancelButtonText(UpdaterLanguage language)
     return QStringLiteral("Cancel");
 }
 
-QString LoadResString(UpdaterString id)
+namespace {
+
+QString GermanText(UpdaterString id)
 {
+    switch (id) {
+    case kNoPermissionText:
+        return QString::fromUtf8(
+            "Ihnen fehlen die nötigen Berechtigungen zum Patchen. Bitte starten Sie den Patcher "
+            "mit Administratorrechten neu (Fehler #6001).");
+    case kDownloadFailedText: return QStringLiteral("Download fehlgeschlagen");
+    case kCancelQuestionText: return QStringLiteral("Selbstaktualisierung abbrechen?");
+    case kLaunchFailedText:
+        return QString::fromUtf8("Die heruntergeladene Datei konnte nicht ausgeführt werden (Fehler #6003)");
+    case kUpdateFailedText: return QStringLiteral("Aktualisierung fehlgeschlagen");
+    case kSignatureText: break;
+    }
+    return QString();
+}
+
+QString FrenchText(UpdaterString id)
+{
+    switch (id) {
+    case kNoPermissionText:
+        return QString::fromUtf8(
+            "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. "
+            "Veuillez redémarrer le patcher avec les droits d'administrateur (erreur #6001).");
+    case kDownloadFailedText: return QString::fromUtf8("Échec du téléchargement");
+    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique ?");
+    case kLaunchFailedText: return QString::fromUtf8("Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)");
+    case kUpdateFailedText: return QString::fromUtf8("Échec de la mise à jour");
+    case kSignatureText: break;
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString LoadResString(UpdaterString id, UpdaterLanguage language)
+{
+    const QString translated = language == UpdaterLanguage::kGerman   ? GermanText(id)
+                               : language == UpdaterLanguage::kFrench ? FrenchText(id)
+                                                                      : QString();
+    if (!translated.isEmpty())
+        return translated;
     switch (id) {
     case kNoPermissionText:
         return QStringLiteral(

@@ -1,6 +1,6 @@
 #pragma once
 // The updater's texts: the dialog's caption and button in English, German or French, and the
-// messages (string ids 3 to 8, English in every language).
+// messages (string ids 3 to 8; 3 to 7 translated, the signature notice English in every language).
 #include <QString>
 
 namespace ZEL {
@@ -24,7 +24,7 @@ enum UpdaterString {
     kSignatureText = 8,     // the signature notice, %1 = the error number (#6005)
 };
 
-QString LoadResString(UpdaterString id);
+QString LoadResString(UpdaterString id, UpdaterLanguage language = UpdaterLanguage::kEnglish);
 
 // The signature notice for a refused package: text 8 with the number, then, when the check gave
 // one, its sentence on what it refused (a weak digest by name, bytes no signature covers).

@@ -1,4 +1,4 @@
-// Every page shape of the report flow, in English and in German, shown for real with the
+// Every page shape of the report flow, in English, German and French, shown for real with the
 // reporter's own texts and grabbed to PNG files (<build>/screenshots/taskdialog_*.png): no text
 // may be cut, no control may leave the window or cover another.
 #include <filesystem>
@@ -111,6 +111,16 @@ const std::vector<Shot>& Shots()
                             Text(kTextChoiceContent));
              config.buttons = {{1213, Text(kTextSendAndRestart)}, {1214, Text(kTextSendAndClose)}};
              config.defaultButton = 1213;
+             return config;
+         },
+         nullptr},
+        {"choice_debug",
+         [] {
+             TaskDialogConfig config =
+                 ReportPage(0x801B, TDCBF_CANCEL_BUTTON, LoadFormattedText(kTextChoiceInstruction, kDisplayName),
+                            Text(kTextChoiceContent));
+             config.buttons = {{1213, Text(kTextSendReport)}, {1214, Text(kTextSaveReport)}, {1215, Text(kTextDebug)}};
+             config.defaultButton = 1215;
              return config;
          },
          nullptr},
@@ -250,13 +260,14 @@ TEST_P(ReportPagesScreenshotTest, EveryPageShapeIsWholeAndGrabbed)
         ASSERT_EQ(S_OK, TaskDialogIndirect(config, &button, nullptr, nullptr));
         EXPECT_EQ(IDCANCEL, button);
         EXPECT_TRUE(grabbed);
-        EXPECT_EQ(
-            language == "German" ? QStringLiteral("Vesk - Fehlerverwaltung") : QStringLiteral("Vesk - Error Handler"),
-            title);
+        const QString expected = language == "German"   ? QStringLiteral("Vesk - Fehlerverwaltung")
+                                 : language == "French" ? QStringLiteral("Vesk - Gestionnaire d'erreurs")
+                                                        : QStringLiteral("Vesk - Error Handler");
+        EXPECT_EQ(expected, title);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ReportPagesScreenshotTest, testing::Values("English", "German"));
+INSTANTIATE_TEST_SUITE_P(Languages, ReportPagesScreenshotTest, testing::Values("English", "German", "French"));
 
 }  // namespace
 }  // namespace ZEL

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "VeskErrorHandler/texts/ReportLanguage.h"
 #include "VeskErrorHandler/texts/ReportStringTable.h"
@@ -80,9 +81,9 @@ TEST_F(ReportTextsTest, EnglishTextsBeforeAnyLanguageIsChosen)
 TEST_F(ReportTextsTest, AMissingTextLeavesTheOutputAlone)
 {
     std::u16string text = u"kept";
-    EXPECT_FALSE(LoadText(218, text));
+    EXPECT_FALSE(LoadText(209, text));
     EXPECT_EQ(u"kept", text);
-    EXPECT_EQ(u"", LoadFormattedText(218, 1));
+    EXPECT_EQ(u"", LoadFormattedText(209, 1));
     ReportLanguage::SetId(1031);  // no block stored under this id
     EXPECT_FALSE(LoadText(kTextWindowTitle, text));
     EXPECT_EQ(u"kept", text);
@@ -137,7 +138,7 @@ TEST_F(ReportTextsTest, EveryLanguageHoldsTheSameIdsPlaceholdersAndLinks)
     std::map<uint16_t, std::multiset<std::string>> english;
     for (const ReportString& entry : blocks[0].strings)
         english[entry.id] = Markers(entry.text);
-    EXPECT_EQ(43u, english.size());
+    EXPECT_EQ(44u, english.size());
     for (const ReportStringBlock& block : blocks) {
         std::set<uint16_t> ids;
         for (const ReportString& entry : block.strings) {
@@ -148,6 +149,41 @@ TEST_F(ReportTextsTest, EveryLanguageHoldsTheSameIdsPlaceholdersAndLinks)
         }
         EXPECT_EQ(english.size(), ids.size()) << block.language;
         EXPECT_EQ(block.strings.size(), ids.size()) << "an id twice in " << block.language;
+    }
+}
+
+// A German or French text that is still the English one is a line the player reads in English.
+// Only texts that read the same in the language are allowed to match.
+TEST_F(ReportTextsTest, GermanAndFrenchTranslateEveryId)
+{
+    const std::set<std::pair<uint16_t, uint16_t>> sameByNature = {{kLanguageGerman, kTextButtonOk},
+                                                                  {kLanguageFrench, kTextButtonOk}};
+    const ReportStringBlock* english = ReportStringTable::FindBlock(kLanguageEnglish);
+    ASSERT_NE(nullptr, english);
+    for (uint16_t language : {kLanguageGerman, kLanguageFrench}) {
+        for (const ReportString& entry : english->strings) {
+            const char16_t* text = ReportStringTable::Find(language, entry.id);
+            ASSERT_NE(nullptr, text) << language << " " << entry.id;
+            if (!sameByNature.count({language, entry.id}))
+                EXPECT_NE(std::u16string(entry.text), std::u16string(text))
+                    << "untranslated in " << language << ": " << ToUtf8(entry.text);
+        }
+    }
+}
+
+// The Debug command tells what happens on this system, in the chosen language.
+TEST_F(ReportTextsTest, TheDebugCommandSaysWhatTheSystemDoes)
+{
+    const struct {
+        const char16_t* language;
+        const char16_t* title;
+    } rows[] = {{u"English", u"Debug\n"}, {u"German", u"Debuggen\n"}, {u"French", u"D\u00e9boguer\n"}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(ReportLanguage::Apply(row.language));
+        std::u16string text;
+        ASSERT_TRUE(LoadText(kTextDebug, text));
+        EXPECT_EQ(0u, text.find(row.title)) << ToUtf8(text);
+        EXPECT_EQ(std::u16string::npos, text.find(u"Windows")) << ToUtf8(text);
     }
 }
 

@@ -103,5 +103,31 @@ TEST(UpdaterTexts, CaptionsAndMessages)
     EXPECT_NE(-1, LoadResString(kSignatureText).arg(256).indexOf(QStringLiteral("(error #6005:256).")));
 }
 
+// The messages 3 to 7 in German and French; the signature notice stays English in every language.
+TEST(UpdaterTexts, MessagesInTheDialogsLanguage)
+{
+    const struct {
+        UpdaterLanguage language;
+        UpdaterString id;
+        const char* text;
+    } rows[] = {
+        {UpdaterLanguage::kGerman, kDownloadFailedText, "Download fehlgeschlagen"},
+        {UpdaterLanguage::kGerman, kCancelQuestionText, "Selbstaktualisierung abbrechen?"},
+        {UpdaterLanguage::kGerman, kUpdateFailedText, "Aktualisierung fehlgeschlagen"},
+        {UpdaterLanguage::kGerman, kLaunchFailedText,
+         "Die heruntergeladene Datei konnte nicht ausgeführt werden (Fehler #6003)"},
+        {UpdaterLanguage::kFrench, kDownloadFailedText, "Échec du téléchargement"},
+        {UpdaterLanguage::kFrench, kCancelQuestionText, "Annuler la mise à jour automatique ?"},
+        {UpdaterLanguage::kFrench, kUpdateFailedText, "Échec de la mise à jour"},
+        {UpdaterLanguage::kFrench, kLaunchFailedText, "Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.text, LoadResString(row.id, row.language).toStdString());
+    for (UpdaterLanguage language : {UpdaterLanguage::kGerman, UpdaterLanguage::kFrench}) {
+        EXPECT_NE(-1, LoadResString(kNoPermissionText, language).indexOf(QStringLiteral("#6001)")));
+        EXPECT_EQ(LoadResString(kSignatureText), LoadResString(kSignatureText, language));
+    }
+}
+
 }  // namespace
 }  // namespace ZEL

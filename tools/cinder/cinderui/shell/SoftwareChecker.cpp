@@ -75,17 +75,20 @@ bool SoftwareChecker::Check(QWidget* parent)
 {
     QString message;
     if (!HasDirectX9()) {
-        ShowMessageBox(parent, QMessageBox::Information, tr("DirectX out of date!", "Software Checker"),
-                       tr("Your Directx9 install needs to be updated", "Software Checker"), QMessageBox::Ok);
+        ShowMessageBox(parent, QMessageBox::Information, tr("Graphics runtime missing!", "Software Checker"),
+                       tr("The graphics libraries the game needs could not be loaded. The graphics runtime setup will "
+                          "now be downloaded and run.",
+                          "Software Checker"),
+                       QMessageBox::Ok);
         if (!InstallDirectX(parent))
-            message += tr("The DirectX 9.0c (June 2010) update failed to install\n");
+            message += tr("The graphics runtime setup failed to install\n");
     }
     if (!HasCRuntime()) {
         const QString address =
             QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kCRuntimeDownloadUrl))
                 .toHtmlEscaped();
-        message += tr("MSVC++ 2008 Redist not found <br> ") + QStringLiteral("<a href=\"") + address +
-                   QStringLiteral("\">") + tr("Click here to download") + QStringLiteral("</a><br>\n");
+        message += tr("The system's C++ runtime (libstdc++) was not found <br> ") + QStringLiteral("<a href=\"") +
+                   address + QStringLiteral("\">") + tr("Click here to download") + QStringLiteral("</a><br>\n");
     }
     if (message.isEmpty())
         return true;
@@ -126,7 +129,7 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
     std::string folder;
     if (!os::CreateTempFolder(os::TempFolder().c_str(), "vesk-setup-", folder)) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Download Failed", "Download"),
-                       tr("Unable to download DirectX web setup. (Error #4001)"), QMessageBox::Ok);
+                       tr("Unable to download the graphics runtime setup. (Error #4001)"), QMessageBox::Ok);
         return false;
     }
     struct FolderRemover {
@@ -146,7 +149,7 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
     }
     if (!succeeded || !HasExpectedDigest(localPath, services.Value(LauncherServices::kDirectXSetupSha256))) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Download Failed", "Download"),
-                       tr("Unable to download DirectX web setup. (Error #4001)"), QMessageBox::Ok);
+                       tr("Unable to download the graphics runtime setup. (Error #4001)"), QMessageBox::Ok);
         return false;
     }
     QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -154,7 +157,7 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
     StartedSetup setup = StartSetup(localPath.toStdString());
     if (!setup.started) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Setup Failed", "Download"),
-                       tr("DirectX Web Setup Failed to start. (Error #4002)"), QMessageBox::Ok);
+                       tr("The graphics runtime setup failed to start. (Error #4002)"), QMessageBox::Ok);
     }
     if (parent)
         parent->setEnabled(false);

@@ -115,18 +115,21 @@ QString RegionDisplayName(const QString& code)
 {
     static const struct {
         const char* code;
-        const char* name;
+        struct {
+            const char* source;
+            const char* comment;
+        } name;
     } kRegions[] = {
-        {"us", QT_TRANSLATE_NOOP("VeskSettings", "North America")},
-        {"europe", QT_TRANSLATE_NOOP("VeskSettings", "Europe")},
-        {"ru", QT_TRANSLATE_NOOP("VeskSettings", "Russia")},
-        {"ko", QT_TRANSLATE_NOOP("VeskSettings", "Korea")},
-        {"cn", QT_TRANSLATE_NOOP("VeskSettings", "China")},
-        {"tw", QT_TRANSLATE_NOOP("VeskSettings", "Taiwan")},
+        {"us", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "North America", "Region Select ComboItem")},
+        {"europe", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "Europe", "Region Select ComboItem")},
+        {"ru", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "Russia", "Region Select ComboItem")},
+        {"ko", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "Korea", "Region Select ComboItem")},
+        {"cn", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "China", "Region Select ComboItem")},
+        {"tw", QT_TRANSLATE_NOOP3("ZEL::VeskSettings", "Taiwan", "Region Select ComboItem")},
     };
     for (const auto& region : kRegions)
         if (code == QLatin1String(region.code))
-            return VeskSettings::tr(region.name, "Region Select ComboItem");
+            return VeskSettings::tr(region.name.source, region.name.comment);
     return QString();
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // Asked in the current language (disambiguation "Change Language") and in the one being chosen.
-const char kLanguageQuestion[] = "Are you sure you want to change languages?";
+const char kLanguageQuestion[] = QT_TRANSLATE_NOOP("SettingsUI", "Are you sure you want to change languages?");
 
 QVariant SelectedData(const QComboBox* combo)
 {

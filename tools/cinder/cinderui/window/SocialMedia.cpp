@@ -25,7 +25,6 @@
 namespace ZEL {
 namespace {
 
-const char kContext[] = "SocialMedia";
 const char kSocial[] = "Social";
 const int kListPage = 0;
 const int kWebPage = 1;
@@ -134,7 +133,7 @@ QPushButton* SocialMedia::LoginButton(int network) const
 
 QString SocialMedia::Tr(const char* text, const char* comment)
 {
-    return QCoreApplication::translate(kContext, text, comment);
+    return tr(text, comment);
 }
 
 QString SocialMedia::Language() const

@@ -60,7 +60,7 @@ namespace {
 const char kSignInQueryGroup[] = "SignInQuery";
 // veskpatch.cfg key of an extra PEM file of trusted certificate authorities.
 const char kTrustedCaFileKey[] = "Patcher/TrustedCaFile";
-const char kExampleLogin[] = "name@example.com";
+const char kExampleLogin[] = QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "name@example.com");
 
 const char* const kFontFiles[] = {
     ":/veskpatchui/Resources/FlareSerif.TTF",          ":/veskpatchui/Resources/FlareserifBoldBT.ttf",

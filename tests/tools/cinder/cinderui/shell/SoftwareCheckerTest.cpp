@@ -140,8 +140,9 @@ TEST_F(SoftwareCheckerTest, FailuresBeforeTheStartRunNothing)
             std::filesystem::remove(m_served / "patcher/dxwebsetup.exe");
         EXPECT_FALSE(SoftwareChecker::InstallDirectX(nullptr)) << row.name;
         EXPECT_FALSE(SetupRan()) << row.name;
-        EXPECT_EQ(std::vector<std::string>{"Download Failed|Unable to download DirectX web setup. (Error #4001)"},
-                  m_boxes)
+        EXPECT_EQ(
+            std::vector<std::string>{"Download Failed|Unable to download the graphics runtime setup. (Error #4001)"},
+            m_boxes)
             << row.name;
         EXPECT_TRUE(NoTemporaryFolderLeft()) << row.name;
     }
@@ -157,7 +158,8 @@ TEST_F(SoftwareCheckerTest, ASetupThatCannotStartIsTold)
     }
     EXPECT_TRUE(SoftwareChecker::InstallDirectX(nullptr));
     EXPECT_FALSE(SetupRan());
-    EXPECT_EQ(std::vector<std::string>{"Setup Failed|DirectX Web Setup Failed to start. (Error #4002)"}, m_boxes);
+    EXPECT_EQ(std::vector<std::string>{"Setup Failed|The graphics runtime setup failed to start. (Error #4002)"},
+              m_boxes);
 }
 
 // Half of the setup arrives, then the server stalls: the bar stands at 5000 of 10000; Cancel ends
@@ -211,9 +213,12 @@ TEST_F(SoftwareCheckerTest, CheckAsksWhetherToGoOnWhenSomethingIsMissing)
         m_answer = answer;
         EXPECT_EQ(answer == QMessageBox::Yes, SoftwareChecker::Check(nullptr));
         ASSERT_EQ(3u, m_boxes.size());
-        EXPECT_EQ("DirectX out of date!|Your Directx9 install needs to be updated", m_boxes[0]);
-        EXPECT_EQ("Download Failed|Unable to download DirectX web setup. (Error #4001)", m_boxes[1]);
-        EXPECT_EQ("Missing Software!|The DirectX 9.0c (June 2010) update failed to install\nDo you wish to continue?",
+        EXPECT_EQ(
+            "Graphics runtime missing!|The graphics libraries the game needs could not be loaded. The graphics "
+            "runtime setup will now be downloaded and run.",
+            m_boxes[0]);
+        EXPECT_EQ("Download Failed|Unable to download the graphics runtime setup. (Error #4001)", m_boxes[1]);
+        EXPECT_EQ("Missing Software!|The graphics runtime setup failed to install\nDo you wish to continue?",
                   m_boxes[2]);
     }
 }

@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, ADepotChangeRebuildsTheDepotsPartOfTheWindow)
 
     ui->combo_environments->setCurrentText("Europe");
     ui->combo_patches->setCurrentText("Guest");
-    EXPECT_EQ("PLAY AS GUEST", ui->loginButton->text());
+    EXPECT_EQ("ALS GAST SPIELEN", ui->loginButton->text());  // in the stored language
     EXPECT_EQ(1, ui->authSectionStack->currentIndex());  // the guest introduction
 
     ui->combo_patches->setCurrentText("Beta");  // no sign-in
