@@ -14,7 +14,6 @@
 #include "StandInClient.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
 #include "os/ProcessStatus.h"
-#include "support/ChildProcess.h"
 #include "support/ZipReading.h"
 #include "text/StringUtils.h"
 
@@ -116,14 +115,20 @@ TEST_F(LauncherReportTest, ACrashedLauncherIsReportedByTheReporterBesideIt)
 }
 
 // A worker that ends at once (its channel cannot be opened: 2) ends with its own code while the
-// reporter beside it in the build follows it, and leaves no internal error.
+// reporter beside it in the build follows it: no report, no internal error, and the leak checker
+// of a sanitizer build checks the worker all the same.
 TEST_F(LauncherReportTest, AWorkerWithTheReporterBesideItEndsWithItsOwnCode)
 {
-    const test::ProgramRun run =
-        test::RunProgram({ZEL_VESKPATCH, "-patch", "-pid", std::to_string(::getpid()), "-channel", "987654"}, 60.0);
-    EXPECT_EQ(2, run.exitCode) << run.err;
-    EXPECT_EQ(std::string::npos, run.err.find("LeakSanitizer")) << run.err;
-    EXPECT_TRUE(Counters().empty());
+    test::StandInClient worker(m_folder);
+    worker.SetProgram(ZEL_VESKPATCH);
+    ASSERT_TRUE(worker.StartWith({"-patch", "-pid", std::to_string(::getpid()), "-channel", "987654"}));
+    const test::ProcessEnd end = worker.WaitForClient();
+    EXPECT_TRUE(end.ended && end.exited);
+    EXPECT_EQ(2, end.code);
+    EXPECT_EQ(0, worker.CountLines(" report due: "));
+    const std::string output = worker.GetOutput();
+    EXPECT_EQ(std::string::npos, output.find("LeakSanitizer")) << output;
+    EXPECT_TRUE(Counters().empty()) << output;
 }
 
 }  // namespace
