@@ -24,6 +24,8 @@
 //              stack lies in this executable
 //   null-write, null-read, null-call  a write of 4 bytes through a null pointer, a read of 8
 //              bytes at address 8, a call of a null function pointer (SIGSEGV each)
+//   wild-write a write to an address the processor cannot form (1 << 63): a general protection
+//              fault, SIGSEGV without an address
 //   overflow   the main thread overflows its stack (SIGSEGV): main calls OverflowOnMainThread,
 //              which recurses in OverflowTheStack through frames of 8 KiB each; the stack may
 //              grow to 512 KiB
@@ -150,6 +152,13 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteThrough
 {
     volatile int* volatile pointer = nullptr;
     *pointer = 1;
+}
+
+// An address the processor cannot form: a general protection fault, which names no address.
+__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToNonCanonicalAddress()
+{
+    volatile uintptr_t address = uintptr_t{1} << 63;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 __attribute__((no_sanitize("address", "undefined"), noinline)) uint64_t ReadNearNull()
@@ -487,6 +496,10 @@ int main(int argc, char** argv)
     }
     if (mode == "null-write") {
         WriteThroughNull();
+        End(kExitTooLong);
+    }
+    if (mode == "wild-write") {
+        WriteToNonCanonicalAddress();
         End(kExitTooLong);
     }
     if (mode == "null-read") {

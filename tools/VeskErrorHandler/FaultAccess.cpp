@@ -38,7 +38,7 @@ FaultAccessKind ClassifyFaultAccess(const uint8_t* code, size_t size, const os::
                                     std::optional<uint64_t> faultAddress)
 {
     // A jump or call to memory that cannot be run stops with the instruction pointer there.
-    if (faultAddress == context.rip) {  // (an empty optional equals no address)
+    if (faultAddress.has_value() && *faultAddress == context.rip) {
         return FaultAccessKind::kExecute;
     }
     ZydisDecoder decoder;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -167,7 +168,8 @@ TEST_F(DumpTest, CrashDumpHoldsEveryThreadItsStackTheModulesAndTheGamesRanges)
 }
 
 // An access fault's record names the faulting instruction, in the module that faulted, and
-// holds what the instruction did (0 read, 1 write, 8 execute) and where, as its parameters.
+// holds what the instruction did (0 read, 1 write, 8 execute) and where (all ones: nowhere the
+// processor could name), as its parameters.
 TEST_F(DumpTest, AnAccessFaultNamesTheInstructionAndTheDataAddress)
 {
     const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
@@ -181,6 +183,7 @@ TEST_F(DumpTest, AnAccessFaultNamesTheInstructionAndTheDataAddress)
         {"null-write", 1, 0, "WriteThroughNull"},
         {"null-read", 0, 8, "ReadNearNull"},
         {"crash", 1, 16, "WriteToUnmappedAddress"},
+        {"wild-write", 1, UINT64_MAX, "WriteToNonCanonicalAddress"},  // a fault that names no address
         {"null-call", 8, 0, nullptr},
     };
     for (const auto& row : rows) {
