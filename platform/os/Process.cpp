@@ -299,6 +299,11 @@ bool AllowTracer(uint32_t pid)
     return errno == EINVAL;  // no Yama: any same-user tracer may attach already
 }
 
+bool AskProcessToEnd(Handle process)
+{
+    return ::syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0) == 0;
+}
+
 bool TerminateProcess(Handle process)
 {
     return ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0;

@@ -76,6 +76,10 @@ bool GetProcessExitCode(Handle process, int& code);
 // not active. True when allowed or nothing needed allowing.
 bool AllowTracer(uint32_t pid);
 
+// Asks the process behind a process handle (a pidfd) to end: SIGTERM, which it may handle. True
+// when the signal went out.
+bool AskProcessToEnd(Handle process);
+
 // TerminateProcess: ends the process behind a process handle (a pidfd) at once (SIGKILL
 // through the pidfd, so a recycled process id can never be hit). True when the signal went
 // out; a child must still be waited for (GetProcessExitCode gives -1).

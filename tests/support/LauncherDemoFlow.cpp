@@ -2,7 +2,8 @@
 // a launcher folder and goes through what a player does there — signs in, presses UPDATE (the
 // real patch runner and a "veskpatch -patch" worker of that folder), reads the result, presses
 // PLAY — saving a picture of each step (the signed-in one once the release notes have loaded) and
-// the started game's record.
+// the started game's record. Like the launcher, it starts the crash reporter from its own folder
+// as it starts.
 //
 //   veskpatch-demo-flow --launcher <folder> --user <name> --password <password>
 //                       --screenshots <folder> --record <client record file>

@@ -22,6 +22,15 @@
 //   crash-elsewhere  the same in another function, called from another place
 //   crash-in-library a thread that starts in the C library's abort (SIGABRT): no frame of its
 //              stack lies in this executable
+//   null-write, null-read, null-call  a write of 4 bytes through a null pointer, a read of 8
+//              bytes at address 8, a call of a null function pointer (SIGSEGV each)
+//   wild-write a write to an address the processor cannot form (1 << 63): a general protection
+//              fault, SIGSEGV without an address
+//   overflow   the main thread overflows its stack (SIGSEGV): main calls OverflowOnMainThread,
+//              which recurses in OverflowTheStack through frames of 8 KiB each; the stack may
+//              grow to 512 KiB
+//   overflow-thread  the same on a thread of its own (OverflowThreadMain calls OverflowTheStack)
+//              with a stack of 256 KiB and a guard of 64 KiB below it
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
 //   reraise    a handler that resets SIGSEGV to the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
@@ -81,6 +90,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -88,8 +98,8 @@
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/NamedEvent.h"
-#include "os/Process.h"
 #include "os/ProcFolder.h"
+#include "os/Process.h"
 #include "os/ProcessStatus.h"
 #include "os/SharedMemory.h"
 #include "support/StandInLaunch.h"
@@ -136,6 +146,59 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToAnoth
 {
     volatile uintptr_t address = 24;
     *reinterpret_cast<volatile long*>(address) = 2;
+}
+
+__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteThroughNull()
+{
+    volatile int* volatile pointer = nullptr;
+    *pointer = 1;
+}
+
+// An address the processor cannot form: a general protection fault, which names no address.
+__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToNonCanonicalAddress()
+{
+    volatile uintptr_t address = uintptr_t{1} << 63;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+__attribute__((no_sanitize("address", "undefined"), noinline)) uint64_t ReadNearNull()
+{
+    volatile uintptr_t address = 8;
+    return *reinterpret_cast<volatile uint64_t*>(address);
+}
+
+__attribute__((no_sanitize("address", "undefined"), noinline)) void CallNull()
+{
+    void (*volatile function)() = nullptr;
+    function();
+}
+
+constexpr size_t kOverflowFrameBytes = 8192;
+volatile bool g_overflowStop = false;  // never set: the recursion has an end the compiler cannot see
+
+// Each frame touches its lowest byte first, so the stack pointer lies in the guard (or below
+// the stack) when the fault comes. The frame pointers stay, as everywhere in this program.
+__attribute__((no_sanitize("address", "undefined"), noinline)) int OverflowTheStack(int depth)
+{
+    volatile char frame[kOverflowFrameBytes];
+    frame[0] = static_cast<char>(depth);
+    if (g_overflowStop) {
+        return frame[0];
+    }
+    const int deeper = OverflowTheStack(depth + 1);
+    return deeper + frame[kOverflowFrameBytes - 1];
+}
+
+__attribute__((noinline)) int OverflowOnMainThread()
+{
+    const rlimit limit = {512 * 1024, RLIM_INFINITY};
+    setrlimit(RLIMIT_STACK, &limit);
+    return OverflowTheStack(1) + 1;  // no tail call: this frame stays on the way back
+}
+
+__attribute__((noinline)) void* OverflowThreadMain(void*)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(OverflowTheStack(1) + 1));
 }
 
 // A node of the extra-range list: the 48-byte record (identifier at 0, size at 32, base at 40),
@@ -429,6 +492,36 @@ int main(int argc, char** argv)
         pthread_t thread;
         // abort takes no argument and never returns: a thread can start right in it.
         pthread_create(&thread, nullptr, reinterpret_cast<void* (*)(void*)>(&abort), nullptr);
+        SleepUntilTheEnd();
+    }
+    if (mode == "null-write") {
+        WriteThroughNull();
+        End(kExitTooLong);
+    }
+    if (mode == "wild-write") {
+        WriteToNonCanonicalAddress();
+        End(kExitTooLong);
+    }
+    if (mode == "null-read") {
+        ReadNearNull();
+        End(kExitTooLong);
+    }
+    if (mode == "null-call") {
+        CallNull();
+        End(kExitTooLong);
+    }
+    if (mode == "overflow") {
+        OverflowOnMainThread();
+        End(kExitTooLong);
+    }
+    if (mode == "overflow-thread") {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 256 * 1024);
+        pthread_attr_setguardsize(&attributes, 64 * 1024);
+        pthread_t thread;
+        pthread_create(&thread, &attributes, OverflowThreadMain, nullptr);
+        pthread_attr_destroy(&attributes);
         SleepUntilTheEnd();
     }
     if (mode == "handled") {

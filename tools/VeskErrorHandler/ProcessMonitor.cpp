@@ -9,12 +9,14 @@
 #include <system_error>
 
 #include "VeskErrorHandler/DumpThread.h"
+#include "VeskErrorHandler/FaultAccess.h"
 #include "VeskErrorHandler/InternalErrors.h"
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/TargetModuleList.h"
 #include "VeskErrorHandler/TargetProperties.h"
 #include "config/ConfigFile.h"
 #include "os/Event.h"
+#include "os/ProcessMemory.h"
 #include "os/ProcessStatus.h"
 #include "text/StringUtils.h"
 
@@ -509,18 +511,23 @@ os::Handle ProcessMonitor::StartDumpThread(const std::u16string& dumpPath, const
     }
 
     // The event that stopped the target: its signal (the forced report's own code; a hang is
-    // the debugger's break, SIGTRAP), the signal's code as flags, and the faulting address where
-    // the signal carries one, else the instruction pointer.
+    // the debugger's break, SIGTRAP), the signal's code as flags, and the instruction where it
+    // stopped. An access fault adds what the instruction did and the data address it faulted at.
     MinidumpException& exception = job->exception;
     exception.threadId = m_stored.threadId;
     exception.code = m_reportKind == ReportKind::kForced ? kForcedReportValue
                      : m_reportKind == ReportKind::kHang ? static_cast<uint32_t>(SIGTRAP)
                                                          : static_cast<uint32_t>(m_stored.signal);
     exception.flags = m_reportKind == ReportKind::kHang ? 0 : static_cast<uint32_t>(m_stored.signalCode);
-    const bool faulted =
-        m_reportKind == ReportKind::kCrash && (m_stored.signal == SIGSEGV || m_stored.signal == SIGBUS ||
-                                               m_stored.signal == SIGILL || m_stored.signal == SIGFPE);
-    exception.address = faulted ? m_stored.faultAddress : m_stored.registers.instructionPointer;
+    exception.address = m_stored.registers.instructionPointer;
+    // Only the kernel's own fault signals carry an address (not one sent by kill or raise).
+    const bool accessFault = m_reportKind == ReportKind::kCrash &&
+                             (m_stored.signal == SIGSEGV || m_stored.signal == SIGBUS) && m_stored.signalCode > 0;
+    for (const TargetThreadContext& thread : job->threads) {
+        if (accessFault && thread.threadId == m_stored.threadId) {
+            exception.parameters = AccessFaultParameters(thread.context);
+        }
+    }
 
     try {
         m_dumpThread = std::thread(DumpThreadProc, std::ref(*job));
@@ -564,6 +571,19 @@ const StackTraceTexts& ProcessMonitor::GetStackTraceTexts() const
 {
     static const StackTraceTexts kNone;
     return m_dump ? m_dump->texts : kNone;
+}
+
+std::vector<uint64_t> ProcessMonitor::AccessFaultParameters(const os::ThreadContext& context) const
+{
+    // A general protection fault (an address the processor cannot form) names no address; the
+    // dumps of such access violations hold all ones there.
+    const bool addressKnown = m_stored.signalCode != SI_KERNEL;
+    const uint64_t address = addressKnown ? m_stored.faultAddress : UINT64_MAX;
+    uint8_t code[kLongestInstruction] = {};
+    const size_t read = os::ReadProcessMemory(m_processId, context.rip, code, sizeof(code));
+    const FaultAccessKind kind =
+        ClassifyFaultAccess(code, read, context, addressKnown ? std::optional<uint64_t>(address) : std::nullopt);
+    return {static_cast<uint64_t>(kind), address};
 }
 
 void ProcessMonitor::FindFaultingModule()

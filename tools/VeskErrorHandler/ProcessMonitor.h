@@ -122,10 +122,14 @@ public:
     // goes on again) and lets them go on again.
     bool SuspendAllThreads();
     void ResumeAllThreads();
-    // The full path of the module that holds the exception address, if any.
+    // The full path of the module that holds the exception address (the stopped instruction),
+    // if any.
     void FindFaultingModule();
 
 private:
+    // The longest x86-64 instruction.
+    static constexpr size_t kLongestInstruction = 15;
+
     struct ThreadState {
         bool stopped = false;
         bool interruptRequested = false;
@@ -142,6 +146,9 @@ private:
     // Marks a thread stopped by an event while the monitor stops or ends the target.
     void NoteStop(const os::DebugEvent& event);
     bool WaitUntilAllStopped();
+    // The parameters of an access fault's exception record: what the stopped instruction did
+    // (FaultAccess.h) and the data address it faulted at.
+    std::vector<uint64_t> AccessFaultParameters(const os::ThreadContext& context) const;
     bool Release(uint32_t threadId, const ThreadState& state);
     static uint32_t Tick();
     void WaitForDumpThread();

@@ -9,20 +9,43 @@ namespace {
 
 constexpr uint64_t kRedZone = 128;
 constexpr uint64_t kPageSize = 4096;
+// How far below its stack an overflowed thread's stack pointer may lie: the gap the kernel keeps
+// below a growing stack (256 pages), which also covers a guard of that size below a thread's.
+constexpr uint64_t kOverflowReach = 256 * kPageSize;
 
 }  // namespace
 
 bool GetThreadStackBounds(const std::vector<os::MemoryMapping>& mappings, uint64_t stackPointer, uint64_t& base,
                           uint64_t& limit)
 {
-    const os::MemoryMapping* found = os::FindMapping(mappings, stackPointer);
-    if (found == nullptr) {
+    // The readable mapping that holds the stack pointer. A thread that overflowed its stack
+    // stopped with the pointer in the guard page below it (which cannot be read) or just below
+    // a stack that may grow no further: its stack is then the first readable mapping above, a
+    // writable one not far off.
+    const os::MemoryMapping* stack = nullptr;
+    for (const os::MemoryMapping& mapping : mappings) {
+        if (mapping.end <= stackPointer) {
+            continue;
+        }
+        if (mapping.start <= stackPointer && mapping.readable) {
+            stack = &mapping;
+        } else if (mapping.readable) {
+            if (mapping.writable && mapping.start - stackPointer <= kOverflowReach) {
+                stack = &mapping;
+            }
+        } else if (mapping.writable || mapping.executable) {
+            return false;  // not a guard
+        } else {
+            continue;  // a guard page: the stack lies above it
+        }
+        break;
+    }
+    if (stack == nullptr) {
         return false;
     }
-    const os::MemoryMapping& mapping = *found;
     const uint64_t low = stackPointer >= kRedZone ? (stackPointer - kRedZone) & ~(kPageSize - 1) : 0;
-    base = mapping.end;
-    limit = low > mapping.start ? low : mapping.start;
+    base = stack->end;
+    limit = low > stack->start ? low : stack->start;
     return true;
 }
 

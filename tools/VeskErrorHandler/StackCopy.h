@@ -1,7 +1,7 @@
 #pragma once
-// A private copy of a stopped thread's stack, for the stack walker: the part of the mapping
-// that holds the thread's stack pointer from the page below the stack pointer's red zone up to
-// the mapping's end (the stack's base). Values are 64-bit words.
+// A private copy of a stopped thread's stack, for the stack walker: the part of its stack
+// mapping from the page below the stack pointer's red zone up to the mapping's end (the stack's
+// base). Values are 64-bit words.
 #include <cstdint>
 #include <vector>
 
@@ -9,9 +9,13 @@
 
 namespace ZEL {
 
-// The stack bounds of a thread whose stack pointer is `stackPointer`: `base` is the end of the
-// mapping that holds it, `limit` the start of the page 128 bytes below the stack pointer (not
-// below the mapping's start). False when no mapping holds the stack pointer.
+// The stack bounds of a thread whose stack pointer is `stackPointer`: `base` is the end of its
+// stack mapping, `limit` the start of the page 128 bytes below the stack pointer (not below the
+// mapping's start). The stack mapping is the readable mapping that holds the stack pointer; for a
+// thread that overflowed its stack, whose stack pointer lies in an unreadable guard page below
+// its stack or in the unmapped gap below it, the first readable mapping above the stack pointer
+// when that is writable and starts at most 1 MiB above it (past any guard pages). False when
+// there is none.
 bool GetThreadStackBounds(uint32_t processId, uint64_t stackPointer, uint64_t& base, uint64_t& limit);
 // The same over mappings already read (ascending, as os::GetProcessMappings gives them).
 bool GetThreadStackBounds(const std::vector<os::MemoryMapping>& mappings, uint64_t stackPointer, uint64_t& base,

@@ -6,11 +6,28 @@
 
 #include "ipc/DebugSection.h"
 #include "os/Process.h"
+#include "os/Wait.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_LEAK_CHECKED_BUILD 1
+#endif
+#endif
+
 namespace ZEL {
 namespace {
+
+#ifdef ZEL_LEAK_CHECKED_BUILD
+constexpr bool kLeakCheckedBuild = true;
+#else
+constexpr bool kLeakCheckedBuild = false;
+#endif
+// How long the exit waits for the reporter to let go: it stops every thread to release it.
+constexpr float kReporterReleaseSeconds = 30.0f;
 
 std::atomic<CrashHandlerDebugSection*> g_instance{nullptr};
 
@@ -59,6 +76,7 @@ CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& se
 
 CrashHandlerDebugSection::~CrashHandlerDebugSection()
 {
+    ReleaseReporter();
     CrashHandlerDebugSection* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
     if (m_section != nullptr) {
@@ -106,7 +124,25 @@ void CrashHandlerDebugSection::StartErrorHandler()
         // The reporter attaches to us as a debugger, which Yama allows only when we say so.
         os::AllowTracer(reporter);
         m_reporterStarted = true;
+        if (kLeakCheckedBuild) {
+            m_reporter = os::OpenProcess(reporter);  // our child: its id cannot be taken yet
+        }
     }
+}
+
+void CrashHandlerDebugSection::ReleaseReporter()
+{
+    if (m_reporter == os::kNullHandle) {
+        return;
+    }
+    // Whether it traces us already or is still attaching, the reporter ends its monitoring
+    // without a report and releases us; one that has ended already is only reaped.
+    if (os::AskProcessToEnd(m_reporter)) {
+        os::WaitForAny(&m_reporter, 1, kReporterReleaseSeconds);
+    }
+    int code = 0;
+    os::GetProcessExitCode(m_reporter, code);
+    os::CloseHandle(m_reporter);
 }
 
 void SetDebugSectionValue(const char16_t* key, const char16_t* value)

@@ -11,10 +11,16 @@
 //   <reporter file> -attach -pid <pid> -section <section name>
 // (the file keeps the name the installed suite gives it, extension included).
 // Every failure is silent: the program then runs without annotations or without a reporter.
+//
+// In a build with the leak checker (AddressSanitizer), which must trace the ending process
+// itself and cannot while the reporter does, the instance asks its reporter to end at process
+// exit (SIGTERM: the reporter lets the process go without a report) and waits for it, so that
+// the leak check runs; a crash later in the exit goes unreported there.
 #include <cstdint>
 #include <string>
 
 #include "ipc/DebugSectionFormat.h"
+#include "os/Handle.h"
 
 namespace ZEL {
 
@@ -40,8 +46,9 @@ public:
     explicit CrashHandlerDebugSection(const CrashClientSettings& settings);
     CrashHandlerDebugSection(const CrashHandlerDebugSection&) = delete;
     CrashHandlerDebugSection& operator=(const CrashHandlerDebugSection&) = delete;
-    // At process exit: stops being the process-wide instance and removes the section's name.
-    // The section itself stays mapped until the process ends.
+    // At process exit: stops being the process-wide instance and removes the section's name
+    // (with the leak checker, ends the reporter first). The section itself stays mapped until
+    // the process ends.
     ~CrashHandlerDebugSection();
 
     // The process-wide instance, or nullptr.
@@ -55,11 +62,14 @@ public:
 private:
     void WriteApplicationValues(const std::string& commandLine);
     void StartErrorHandler();
+    void ReleaseReporter();
 
     const CrashClientSettings& m_settings;
     DebugSection* m_section = nullptr;
     char m_name[DebugSectionFormat::kNameCapacity] = {};
     bool m_reporterStarted = false;
+    // The started reporter, kept only in builds with the leak checker.
+    os::Handle m_reporter = os::kNullHandle;
 };
 
 // Stores a value in the process's crash-annotation section when the program has one.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Objcopy.h"
+#include "ProgramSymbols.h"
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
@@ -74,8 +75,9 @@ protected:
         std::filesystem::remove(m_folder / "output");
         std::filesystem::remove_all(client.SettingsFolder());
         std::vector<std::string> arguments = {
-            "--config", m_folder.Write("save.cfg", "[CrashDump]\nReportCrashDumpToServer = False\n"
-                                                   "SaveCrashDumpLocally = True\nSaveAutomatically = True\n")};
+            "--config", m_folder.Write("save.cfg",
+                                       "[CrashDump]\nReportCrashDumpToServer = False\n"
+                                       "SaveCrashDumpLocally = True\nSaveAutomatically = True\n")};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         EXPECT_TRUE(client.Start(mode, arguments));
         EXPECT_TRUE(client.WaitForClient().ended);
@@ -110,6 +112,25 @@ protected:
             }
         }
         return log;
+    }
+
+    // lldb's backtrace of the dump's stopped thread; empty when lldb is not installed.
+    static std::string LldbBacktrace(const std::string& path)
+    {
+        const char* lldb = "/usr/bin/lldb";
+        if (!std::filesystem::exists(lldb)) {
+            return std::string();
+        }
+        os::ProcessPipeline pipeline;
+        EXPECT_TRUE(pipeline.Start({{lldb, "--no-lldbinit", "--batch", "--core", path, "-o", "thread backtrace"}}));
+        std::string output;
+        char buffer[4096];
+        for (size_t n;
+             pipeline.Output() != nullptr && (n = std::fread(buffer, 1, sizeof(buffer), pipeline.Output())) > 0;) {
+            output.append(buffer, n);
+        }
+        pipeline.Wait();
+        return output;
     }
 
     static ProcessSnapshot ReadDump(const std::string& path)
@@ -206,22 +227,76 @@ TEST_F(DumpReportTest, TheReportersFrameTableDecidesFramesOfTheExecutable)
     EXPECT_EQ(HashStackTraceText(plain.own.substr(0, blank + 1)), std::stoul(withTable.hash, nullptr, 16));
 }
 
+// A thread that overflows its stack, the main one or another, leaves its stack in the dump, from
+// just above its stack pointer (which lies in the guard below the stack, or below a stack that
+// may grow no further) to the stack's top, and the walk goes back through the recursion to
+// where it started; the two places hash apart.
+TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
+{
+    const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
+    ASSERT_FALSE(symbols.IsEmpty());
+    const struct {
+        const char* mode;
+        bool mainThread;
+        std::vector<std::string> start;  // the frames below the recursion, innermost first
+    } rows[] = {
+        {"overflow", true, {"OverflowOnMainThread", "main"}},
+        {"overflow-thread", false, {"OverflowThreadMain"}},
+    };
+    std::vector<std::string> hashes;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const DumpLog log = Run(row.mode);
+        hashes.push_back(log.hash);
+        const ProcessSnapshot dump = ReadDump(log.path);
+        ASSERT_TRUE(dump.exception.has_value());
+        EXPECT_EQ(static_cast<uint32_t>(SIGSEGV), dump.exception->code);
+        EXPECT_EQ(row.mainThread, dump.exception->threadId == dump.processId.value_or(0));
+        const MinidumpThread* thread = dump.FindThread(dump.exception->threadId);
+        ASSERT_NE(nullptr, thread);
+        const uint64_t stackPointer = thread->context.rsp;
+        ASSERT_GT(thread->stackSize, 0u);
+        EXPECT_GT(thread->stackStart + thread->stackSize, stackPointer);
+        // The copy starts at the stack pointer's page or at most one frame of the recursion and
+        // the guard above it.
+        EXPECT_LE(thread->stackStart, (stackPointer & ~uint64_t{4095}) + 64 * 1024 + 8192);
+        std::vector<uint8_t> stack(thread->stackSize);
+        EXPECT_TRUE(dump.ReadMemory(thread->stackStart, stack.data(), stack.size()));
+
+        // The walk: the recursion from the fault on, then the frames that started it.
+        const std::vector<std::string> frames = symbols.Frames(log.own);
+        SCOPED_TRACE(ToUtf8(log.own));
+        ASSERT_GT(frames.size(), row.start.size() + 2);
+        size_t recursion = 0;
+        while (recursion < frames.size() && frames[recursion].find("OverflowTheStack") != std::string::npos) {
+            ++recursion;
+        }
+        EXPECT_GT(recursion, 2u);
+        ASSERT_GE(frames.size(), recursion + row.start.size());
+        for (size_t i = 0; i < row.start.size(); ++i) {
+            EXPECT_NE(std::string::npos, frames[recursion + i].find(row.start[i])) << frames[recursion + i];
+        }
+
+        // A debugger walks the dump the same way back, when one is installed.
+        const std::string backtrace = LldbBacktrace(log.path);
+        if (!backtrace.empty()) {
+            const size_t first = backtrace.find("frame #0: ");
+            ASSERT_NE(std::string::npos, first) << backtrace;
+            EXPECT_NE(std::string::npos, backtrace.find("OverflowTheStack", first)) << backtrace;
+            EXPECT_NE(std::string::npos, backtrace.find(row.start[0], first)) << backtrace;
+        }
+    }
+    EXPECT_NE(hashes[0], hashes[1]);
+}
+
 // A debugger of the system opens the dump and shows the faulting frame, when one is installed.
 TEST_F(DumpReportTest, LldbShowsTheFaultingFrame)
 {
-    const char* lldb = "/usr/bin/lldb";
-    if (!std::filesystem::exists(lldb)) {
+    if (!std::filesystem::exists("/usr/bin/lldb")) {
         GTEST_SKIP() << "lldb is not installed";
     }
     const DumpLog log = Run("crash");
-    os::ProcessPipeline pipeline;
-    ASSERT_TRUE(pipeline.Start({{lldb, "--no-lldbinit", "--batch", "--core", log.path, "-o", "thread backtrace"}}));
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipeline.Output())) > 0;) {
-        output.append(buffer, n);
-    }
-    pipeline.Wait();
+    const std::string output = LldbBacktrace(log.path);
     EXPECT_NE(std::string::npos, output.find("stop reason = signal SIGSEGV")) << output;
     // The innermost frame names the client's faulting function and its source line; how the
     // function's namespace is spelt depends on how much debug information the build keeps.

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -16,12 +18,14 @@
 #include <unistd.h>
 
 #include "MonitorTest.h"
+#include "ProgramSymbols.h"
 #include "VeskErrorHandler/PropertyMap.h"
 #include "VeskErrorHandler/TargetProperties.h"
 #include "VeskErrorHandler/minidump/MinidumpFormat.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
 #include "VeskErrorHandler/stackwalk/StackTraceText.h"
 #include "ipc/DebugSectionFormat.h"
+#include "os/ProcessStatus.h"
 #include "os/Wait.h"
 #include "text/StringUtils.h"
 
@@ -97,13 +101,14 @@ TEST_F(DumpTest, CrashDumpHoldsEveryThreadItsStackTheModulesAndTheGamesRanges)
         EXPECT_TRUE(dump.ReadMemory(thread.stackStart, stack.data(), stack.size()));
     }
 
-    // The fault where it happened.
+    // The fault where it happened: the instruction, and the write at address 16 it made.
     ASSERT_TRUE(dump.exception.has_value());
     EXPECT_EQ(pid, dump.exception->threadId);
     EXPECT_EQ(static_cast<uint32_t>(SIGSEGV), dump.exception->code);
     EXPECT_EQ(static_cast<uint32_t>(SEGV_MAPERR), dump.exception->flags);
-    EXPECT_EQ(16u, dump.exception->address);
     EXPECT_EQ(monitor.GetStoredEvent().registers.instructionPointer, dump.exception->context.rip);
+    EXPECT_EQ(dump.exception->context.rip, dump.exception->address);
+    EXPECT_EQ((std::vector<uint64_t>{1, 16}), dump.exception->parameters);
     EXPECT_TRUE(dump.exception->context == dump.FindThread(pid)->context);
 
     // The modules, each with its headers in memory; the monitor's records sorted and lower-cased.
@@ -160,6 +165,86 @@ TEST_F(DumpTest, CrashDumpHoldsEveryThreadItsStackTheModulesAndTheGamesRanges)
     const test::ProcessEnd end = m_client.WaitForClient();
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(SIGSEGV, end.signal);
+}
+
+// An access fault's record names the faulting instruction, in the module that faulted, and
+// holds what the instruction did (0 read, 1 write, 8 execute) and where (all ones: nowhere the
+// processor could name), as its parameters.
+TEST_F(DumpTest, AnAccessFaultNamesTheInstructionAndTheDataAddress)
+{
+    const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
+    ASSERT_FALSE(symbols.IsEmpty());
+    const struct {
+        const char* mode;
+        uint64_t access;
+        uint64_t address;
+        const char* function;  // nullptr: the instruction lies in no module
+    } rows[] = {
+        {"null-write", 1, 0, "WriteThroughNull"},
+        {"null-read", 0, 8, "ReadNearNull"},
+        {"crash", 1, 16, "WriteToUnmappedAddress"},
+        {"wild-write", 1, UINT64_MAX, "WriteToNonCanonicalAddress"},  // a fault that names no address
+        {"null-call", 8, 0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        test::StandInClient client(m_folder);
+        ASSERT_TRUE(client.Start(row.mode, {"--no-reporter"}));
+        const auto pid = static_cast<uint32_t>(client.GetPid());
+        ProcessMonitor monitor;
+        PropertyMap map;
+        AttachAndRead(monitor, pid, map);
+        const std::string path = m_folder / (std::string(row.mode) + ".dmp");
+        ASSERT_EQ(0u, Dump(monitor, path, map));
+        const ProcessSnapshot dump = ReadDump(path);
+        ASSERT_TRUE(dump.exception.has_value());
+        EXPECT_EQ(static_cast<uint32_t>(SIGSEGV), dump.exception->code);
+        EXPECT_EQ(dump.exception->context.rip, dump.exception->address);
+        EXPECT_EQ((std::vector<uint64_t>{row.access, row.address}), dump.exception->parameters);
+        if (row.function == nullptr) {
+            EXPECT_EQ(0u, dump.exception->address);
+            EXPECT_TRUE(monitor.GetFaultingModule().empty());
+        } else {
+            EXPECT_EQ(ToWide(ZEL_STAND_IN_CLIENT), monitor.GetFaultingModule());
+            const MinidumpModule* own = nullptr;
+            for (const MinidumpModule& module : dump.modules) {
+                own = module.name == ToWide(ZEL_STAND_IN_CLIENT) ? &module : own;
+            }
+            ASSERT_NE(nullptr, own);
+            ASSERT_GE(dump.exception->address, own->base);
+            ASSERT_LT(dump.exception->address, own->base + own->size);
+            EXPECT_NE(std::string::npos, symbols.FunctionAt(dump.exception->address - own->base).find(row.function))
+                << symbols.FunctionAt(dump.exception->address - own->base);
+        }
+        monitor.TerminateTarget();
+    }
+}
+
+// A signal another process sends carries no address: no parameters then.
+TEST_F(DumpTest, ASegmentationFaultSentByAnotherProcessHasNoParameters)
+{
+    const uint32_t pid = StartClient("hang");
+    ASSERT_TRUE(m_client.WaitUntilRunning());
+    ProcessMonitor monitor;
+    std::thread sender([this, pid] {
+        // Once traced (the monitor attached), the signal reaches it.
+        for (uint32_t tracer = 0; tracer == 0;) {
+            os::GetTracerProcessId(pid, tracer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(static_cast<pid_t>(pid), SIGSEGV);
+    });
+    AttachAndRead(monitor, pid, m_map);
+    sender.join();
+    const std::string path = m_folder / "sent.dmp";
+    ASSERT_EQ(0u, Dump(monitor, path, m_map));
+    const ProcessSnapshot dump = ReadDump(path);
+    ASSERT_TRUE(dump.exception.has_value());
+    EXPECT_EQ(static_cast<uint32_t>(SIGSEGV), dump.exception->code);
+    EXPECT_EQ(static_cast<uint32_t>(SI_USER), dump.exception->flags);
+    EXPECT_EQ(dump.exception->context.rip, dump.exception->address);
+    EXPECT_TRUE(dump.exception->parameters.empty());
+    monitor.TerminateTarget();
 }
 
 TEST_F(DumpTest, TheGamesListGivesTheUserStream)

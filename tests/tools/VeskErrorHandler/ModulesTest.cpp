@@ -185,6 +185,62 @@ TEST(StackCopy, OwnStackWordsAndItsBounds)
     EXPECT_FALSE(copy.Read(os::GetCurrentProcessId(), 0));
 }
 
+// The stack of a thread found from its stack pointer, also when the thread overflowed its stack:
+// its pointer then lies in the guard page below it or in the gap below a stack that may grow no
+// further.
+TEST(StackCopy, TheStackMappingOfAStackPointer)
+{
+    const auto mapping = [](uint64_t start, uint64_t end, const char* access) {
+        os::MemoryMapping m;
+        m.start = start;
+        m.end = end;
+        m.readable = access[0] == 'r';
+        m.writable = access[1] == 'w';
+        m.executable = access[2] == 'x';
+        return m;
+    };
+    const std::vector<os::MemoryMapping> mappings = {
+        mapping(0x400000, 0x401000, "r-x"),      // code
+        mapping(0x500000, 0x510000, "---"),      // a thread's guard
+        mapping(0x510000, 0x550000, "rw-"),      // its stack
+        mapping(0x1000000, 0x1001000, "r--"),    // data that is no stack
+        mapping(0x2000000, 0x2001000, "---"),    // a guard with code above it
+        mapping(0x2001000, 0x2002000, "r-x"),    //
+        mapping(0x7ff00000, 0x7ff40000, "rw-"),  // the main thread's stack
+    };
+    const struct {
+        const char* name;
+        uint64_t stackPointer;
+        bool found;
+        uint64_t base;
+        uint64_t limit;
+    } rows[] = {
+        {"inside the stack", 0x520123, true, 0x550000, 0x520000},
+        {"red zone reaching below the page", 0x520040, true, 0x550000, 0x51f000},
+        {"red zone reaching below the stack", 0x510010, true, 0x550000, 0x510000},
+        {"in the guard below the stack", 0x50fff8, true, 0x550000, 0x510000},
+        {"below the guard", 0x4fe000, true, 0x550000, 0x510000},
+        {"just below the main stack", 0x7feff000, true, 0x7ff40000, 0x7ff00000},
+        {"1 MiB below the main stack", 0x7fe00000, true, 0x7ff40000, 0x7ff00000},
+        {"further below", 0x7fdff000, false, 0, 0},
+        {"inside readable data", 0x1000800, true, 0x1001000, 0x1000000},
+        {"below data that cannot be written", 0x0ffff00, false, 0, 0},
+        {"below a guard with code above it", 0x1fff000, false, 0, 0},
+        {"below code", 0x3ff000, false, 0, 0},
+        {"above every mapping", 0x7ff50000, false, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint64_t base = 0;
+        uint64_t limit = 0;
+        ASSERT_EQ(row.found, GetThreadStackBounds(mappings, row.stackPointer, base, limit));
+        if (row.found) {
+            EXPECT_EQ(row.base, base);
+            EXPECT_EQ(row.limit, limit);
+        }
+    }
+}
+
 TEST(StoppedTarget, ModulesAndStackOfAStoppedClient)
 {
     test::TempFolder folder;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -41,8 +42,15 @@ StandInClient::~StandInClient()
 
 bool StandInClient::Start(const std::string& mode, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> arguments = {m_program, "--mode", mode, "--settings", SettingsFolder()};
+    std::vector<std::string> arguments = {"--mode", mode, "--settings", SettingsFolder()};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return StartWith(arguments);
+}
+
+bool StandInClient::StartWith(const std::vector<std::string>& programArguments)
+{
+    std::vector<std::string> arguments = {m_program};
+    arguments.insert(arguments.end(), programArguments.begin(), programArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -117,15 +125,7 @@ ProcessEnd StandInClient::WaitForClient()
 
 ProcessEnd StandInClient::WaitForReporter()
 {
-    // "stand-in <pid>: reporter <reporter pid>"
-    std::istringstream lines(GetOutput());
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(": reporter ");
-        if (line.rfind("stand-in ", 0) == 0 && at != std::string::npos) {
-            m_reporter = static_cast<pid_t>(std::stol(line.substr(at + 11)));
-            break;
-        }
-    }
+    m_reporter = ReporterPid();
     if (m_reporter <= 0) {
         return ProcessEnd();
     }
@@ -143,15 +143,20 @@ std::string StandInClient::GetOutput() const
 
 pid_t StandInClient::ReporterPid() const
 {
-    // "stand-in <pid>: reporter <reporter pid>"
+    // "stand-in <pid>: reporter <reporter pid>", else the reporter's own "veskerrorhandler <pid> "
+    // lines (a program that does not tell).
     std::istringstream lines(GetOutput());
+    pid_t logged = 0;
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find(": reporter ");
         if (line.rfind("stand-in ", 0) == 0 && at != std::string::npos) {
             return static_cast<pid_t>(std::stol(line.substr(at + 11)));
         }
+        if (logged == 0 && line.rfind("veskerrorhandler ", 0) == 0) {
+            logged = static_cast<pid_t>(std::atol(line.c_str() + 17));
+        }
     }
-    return 0;
+    return logged;
 }
 
 bool StandInClient::PressOnPage(const std::string& page, int button, int occurrence)

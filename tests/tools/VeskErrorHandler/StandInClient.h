@@ -1,8 +1,9 @@
 #pragma once
-// Runs the stand-in game client (tests/support) for a test: started as a child of the test with
-// its output, and that of the reporter it starts, in one file; the test process is made a
-// subreaper, so that the reporter, whose parent the client is, becomes the test's child when
-// the client ends and its end can be waited for as well.
+// Runs the stand-in game client (tests/support) for a test, or another program that starts the
+// reporter beside it (a copy of the launcher): started as a child of the test with its output,
+// and that of the reporter it starts, in one file; the test process is made a subreaper, so
+// that the reporter, whose parent the client is, becomes the test's child when the client ends
+// and its end can be waited for as well.
 #include <sys/types.h>
 
 #include <string>
@@ -27,7 +28,10 @@ public:
 
     // Starts the client: "--mode <mode>", "--settings <folder>/settings", then `extra`.
     bool Start(const std::string& mode, const std::vector<std::string>& extra = {});
-    // Starts a copy of the client (with the reporter it starts beside it) instead.
+    // Starts the program with `arguments` after its name.
+    bool StartWith(const std::vector<std::string>& arguments);
+    // Starts a copy of the client (with the reporter it starts beside it), or another program
+    // that starts the reporter, instead.
     void SetProgram(const std::string& program) { m_program = program; }
     // Waits up to a minute until the client has written its crash annotations (its start-up is
     // over).
@@ -41,7 +45,8 @@ public:
     // "final", ...) `occurrence` times, then presses `button` on it through the window socket of
     // its dialog, as another program would; false when the page did not come or took no click.
     bool PressOnPage(const std::string& page, int button, int occurrence = 1);
-    // The reporter's process id (from the client's output); 0 before it is known.
+    // The reporter's process id (from the client's output, or the reporter's own lines); 0
+    // before it is known.
     pid_t ReporterPid() const;
 
     pid_t GetPid() const { return m_pid; }
