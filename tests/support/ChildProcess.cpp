@@ -33,7 +33,28 @@ int WaitForExit(uint32_t pid, double seconds)
     }
 }
 
+bool WaitUntilStopped(uint32_t pid, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        siginfo_t info{};
+        // WNOWAIT: a child that ended stays to be reaped by WaitForExit.
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == static_cast<pid_t>(pid))
+            return info.si_code == CLD_STOPPED;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
+{
+    return RunProgram(arguments, seconds, {}, {});
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds,
+                      const std::vector<std::string>& environment, const std::function<void(pid_t)>& whileRunning)
 {
     ProgramRun run;
     // Unnamed files rather than pipes: a chatty program never blocks on a full pipe.
@@ -54,9 +75,26 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    std::vector<std::string> variables(environment);
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string text(*variable);
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& added : environment)
+            replaced = replaced || added.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            variables.push_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (whileRunning)
+            whileRunning(pid);
         run.exitCode = WaitForExit(static_cast<uint32_t>(pid), seconds);
+    }
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadStream(out);
     run.err = ReadStream(err);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ struct ProgramRun {
 // Runs a program (arguments[0] is its path) with standard output and standard error captured,
 // waits at most `seconds` for it and returns what it printed.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds);
+// The same with `environment` ("NAME=value", replacing a variable of ours of that name) added to
+// our environment, and `whileRunning` called with the program's id once it started: it may
+// stop the program, kill it, or wait for something it does.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds,
+                      const std::vector<std::string>& environment, const std::function<void(pid_t)>& whileRunning);
+
+// Waits until a started child stops (SIGSTOP, a stop point of os/StopPoint.h) without reaping
+// it: true once it is stopped, false when it ended first or did not stop within the time.
+bool WaitUntilStopped(uint32_t pid, double seconds);
 
 // A server a test runs beside it: its standard input is a pipe the server watches (it ends when
 // the pipe closes, so a test process that dies takes it along), and it prints one line on its

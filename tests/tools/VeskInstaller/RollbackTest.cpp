@@ -4,9 +4,15 @@
 // wrote; a committed installation drops the files it replaced.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <map>
 
 #include "os/KeyStore.h"
+#include "os/Process.h"
+#include "support/ArchiveMaker.h"
+#include "support/ChildProcess.h"
 #include "tools/VeskInstaller/InstallMachineFixture.h"
 
 namespace ZEL::test {
@@ -171,6 +177,182 @@ TEST_F(Rollback, FolderRulesComeBack)
     EXPECT_EQ(os::FormatAclEntries(before.access), os::FormatAclEntries(after.access));
     EXPECT_EQ(os::FormatAclEntries(before.defaults), os::FormatAclEntries(after.defaults));
     EXPECT_EQ(before, after);
+}
+
+// veskinstall's copy as a real process, killed at a stop point and started again as the player
+// would start the installer again after a power cut or the task manager: the copies of files an
+// interrupted run moved aside are gone once a later run has run, or back in their place where
+// the file they stood for is missing.
+struct InterruptedRow {
+    const char* name;
+    // The player's level file is in the install folder before the first run.
+    bool playerFile;
+    // The stop point each killed run is stopped and killed at, in order.
+    std::vector<const char*> kills;
+    // The run after them: its mode, and whether the window cancels it before it begins.
+    uint32_t mode;
+    bool cancel;
+    const char* finish;
+    // The level file after the last run; empty: the archive's.
+    const char* level;
+};
+
+std::ostream& operator<<(std::ostream& out, const InterruptedRow& row)
+{
+    return out << row.name;
+}
+
+class InterruptedInstall : public InstallMachineFixture, public testing::WithParamInterface<InterruptedRow> {
+protected:
+    InterruptedInstall()
+    {
+        for (const auto& [path, content] : kArchive) {
+            m_root.Write("staging/" + path, content);
+        }
+        EXPECT_EQ("", Run7z(m_root / "source/data.7z", m_root / "staging", {"-mx=1"}));
+        std::filesystem::create_directories(m_root / "copy");
+        std::filesystem::copy_file(ZEL_VESKINSTALL, m_program);
+        m_root.Write("copy/veskinstall.cfg",
+                     "[Installer]\r\nGameName = VESK\r\nGameExecutable = veskpatch\r\nUninstallKey = VESK\r\n"
+                     "SettingsDirectory = VESK\r\n[GameFiles]\r\nFiles = " +
+                         m_root.Write("lists/game.txt", "**\n") + "\r\n");
+    }
+
+    // Starts the copy on a window of its own and sends the options (and a cancel that waits
+    // for the copy's first look at the channel). With a stop point the copy is killed there and
+    // nothing is returned; otherwise every record it sent.
+    std::vector<std::string> RunCopy(uint32_t mode, const char* stopAt, bool cancel)
+    {
+        if (stopAt != nullptr) {
+            m_variables.Set("ZEL_STOP_AT", stopAt);
+        } else {
+            m_variables.Unset("ZEL_STOP_AT");
+        }
+        StandInWindow window;
+        // No crash reporter: a killed copy would leave its section behind.
+        std::vector<std::string> arguments = {m_program, "-source", m_root / "source", "-debug"};
+        for (const std::string& word : window.CopyArguments()) {
+            arguments.push_back(word);
+        }
+        uint32_t pid = 0;
+        if (!os::StartProcess(m_program, arguments, pid)) {
+            ADD_FAILURE() << "veskinstall did not start";
+            return {};
+        }
+        EXPECT_TRUE(window.WaitForCopy(60.0));
+        if (cancel) {
+            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGSTOP));
+            EXPECT_TRUE(WaitUntilStopped(pid, 60.0));
+        }
+        EXPECT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), mode)));
+        if (cancel) {
+            EXPECT_TRUE(window.Send(StandInWindow::CancelRecord()));
+            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGCONT));
+        }
+        if (stopAt != nullptr) {
+            EXPECT_TRUE(WaitUntilStopped(pid, 120.0)) << stopAt;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            EXPECT_EQ(128 + SIGKILL, WaitForExit(pid, 120.0)) << stopAt;
+            return {};
+        }
+        std::vector<std::string> lines = Describe(window.CollectUntilFinished(120.0));
+        EXPECT_EQ(0, WaitForExit(pid, 120.0));
+        return lines;
+    }
+
+    // Every file below the folder with its content.
+    static std::map<std::string, std::string> Files(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files[entry.path().lexically_relative(folder).string()] = TempFolder::Read(entry.path().string());
+            }
+        }
+        return files;
+    }
+
+    inline static const std::map<std::string, std::string> kArchive = {{"data/level.pak", "the game's level"},
+                                                                       {"data/textures/sky.dds", "the sky"},
+                                                                       {"readme.txt", "read me\n"},
+                                                                       {"veskpatch", "#!/bin/true\n"}};
+    const std::string m_program = m_root / "copy/veskinstall";
+};
+
+TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
+{
+    const InterruptedRow& row = GetParam();
+    if (row.playerFile) {
+        m_root.Write("games/a/b/Title/data/level.pak", "the player's level");
+    }
+    for (const char* stopAt : row.kills) {
+        RunCopy(VeskInstallTask::kNewInstallation, stopAt, false);
+    }
+    const std::vector<std::string> lines = RunCopy(row.mode, nullptr, row.cancel);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(row.finish, lines.back()) << testing::PrintToString(lines);
+
+    const std::map<std::string, std::string> installed = Files(m_root / "games/a/b/Title");
+    if (*row.level == '\0') {
+        EXPECT_EQ(kArchive, installed);
+    } else {
+        ASSERT_EQ(1u, installed.count("data/level.pak"));
+        EXPECT_EQ(row.level, installed.at("data/level.pak"));
+    }
+    // Nowhere on the machine: not in the game, not among the menu and desktop entries.
+    for (const auto& entry : fs::recursive_directory_iterator(m_root.Path())) {
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("vesk-replaced")) << entry.path();
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, InterruptedInstall, testing::Values(
+    InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", false,
+                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
+    InterruptedRow{"KilledTwiceThenRepaired", true,
+                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kRepair, false, "finish 1", ""},
+    InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", true,
+                   {"installer-file-moved-aside"}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"}),
+    [](const testing::TestParamInfo<InterruptedRow>& info) { return std::string(info.param.name); });
+// clang-format on
+
+// What a run finds of earlier runs' copies, before it does anything else: for a missing file the
+// newest of its copies comes back and the older ones go; beside a file that is there every
+// copy goes, also one whose name was too long to keep; names that only look alike, copies
+// behind a link and, in the desktop folder, copies of anything but entries are not touched.
+TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
+{
+    const std::string game = "games/a/b/Title/";
+    m_root.Write(game + "data/.a.pak.vesk-replaced-0", "oldest a");
+    m_root.Write(game + "data/.a.pak.vesk-replaced-1", "newest a");
+    m_root.Write(game + "data/b.pak", "b");
+    m_root.Write(game + "data/.b.pak.vesk-replaced-0", "older b");
+    m_root.Write(game + "data/deep/.vesk-replaced-3", "a name too long");
+    m_root.Write(game + "data/.c.pak.vesk-replaced-x", "not a copy");
+    m_root.Write("elsewhere/.d.pak.vesk-replaced-0", "behind a link");
+    fs::create_directory_symlink(m_root / "elsewhere", m_root / (game + "linked"));
+    m_root.Write("home/Desktop/.VESK.desktop.vesk-replaced-0", "the player's entry");
+    m_root.Write("home/Desktop/.notes.txt.vesk-replaced-0", "the player's notes");
+    auto task = MakeTask();
+    // An upgrade of an older installation writes no entries of its own.
+    const std::vector<std::string> lines = Install(*task, VeskInstallTask::kUpgradeOlderInstallation);
+    EXPECT_EQ("finish 1", lines.back()) << testing::PrintToString(lines);
+
+    EXPECT_EQ("newest a", TempFolder::Read(m_root / (game + "data/a.pak")));
+    EXPECT_EQ("b", TempFolder::Read(m_root / (game + "data/b.pak")));
+    EXPECT_EQ("the player's entry", TempFolder::Read(m_root / "home/Desktop/VESK.desktop"));
+    for (const char* gone : {"data/.a.pak.vesk-replaced-0", "data/.a.pak.vesk-replaced-1",
+                             "data/.b.pak.vesk-replaced-0", "data/deep/.vesk-replaced-3"}) {
+        EXPECT_FALSE(fs::exists(m_root / (game + gone))) << gone;
+    }
+    for (const std::string kept :
+         {game + "data/.c.pak.vesk-replaced-x", std::string("elsewhere/.d.pak.vesk-replaced-0"),
+          std::string("home/Desktop/.notes.txt.vesk-replaced-0")}) {
+        EXPECT_TRUE(fs::exists(m_root / kept)) << kept;
+    }
+    EXPECT_TRUE(Contains(
+        lines, "INF Put back " + (m_root / (game + "data/a.pak")) + ", moved aside by an interrupted installation"))
+        << testing::PrintToString(lines);
 }
 
 // Moving aside keeps the file's content under a hidden name beside it; a file this installation

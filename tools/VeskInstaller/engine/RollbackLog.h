@@ -75,6 +75,11 @@ public:
     // emptied.
     void DropReplacedFiles();
 
+    // Reads a name MoveAside gives a copy: "." + the file's name + ".vesk-replaced-" + n, or
+    // ".vesk-replaced-" + n where the file's name was too long to keep (`name` is then empty).
+    // False for every other name.
+    static bool ReadAsideName(const std::u16string& aside, std::u16string& name, uint32_t& number);
+
     std::vector<RollbackPermissionInfo>& Permissions() { return m_permissions; }
     std::vector<RollbackRegistryKeyInfo>& CreatedKeys() { return m_createdKeys; }
     std::vector<RollbackRegistryValueInfo>& CreatedValues() { return m_createdValues; }

@@ -109,6 +109,8 @@ bool VeskInstallTask::ReadInstallOptions(MessageReader& reader)
 
 bool VeskInstallTask::Install()
 {
+    // Also when the window cancels at once: what an interrupted run left is not the player's.
+    RemoveEarlierReplacedFiles();
     bool result = true;
     if (!IsCancelRequested()) {
         result = PrepareInstallation();

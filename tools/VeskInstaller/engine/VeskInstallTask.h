@@ -303,6 +303,11 @@ protected:
     // wait); true when it was started.
     bool RunRedistributable(const std::u16string& program, const std::u16string& arguments, const std::u16string& name);
 
+    // At the start of every run: the copies that MoveAside made in an earlier run that never
+    // reached its commit or its rollback (it was killed, or the machine went off) are removed
+    // from the install folder and the menu and desktop folders, and where the file a copy
+    // stood for is missing, the newest copy is put back in its place first.
+    void RemoveEarlierReplacedFiles();
     void RollbackRegistry();
     void RollbackRegistryValue(const RollbackRegistryValueInfo& record);
     void RollbackRegistryKey(const RollbackRegistryKeyInfo& record);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
@@ -15,6 +18,8 @@
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
+#include "os/SharedFile.h"
+#include "os/UserFolders.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -26,7 +31,77 @@ std::u16string ValueLabel(const std::u16string& name)
     return name.empty() ? std::u16string(u"@") : name;
 }
 
+// Copies of files that MoveAside made, by the file they stood for (empty: unknown), each with
+// its number and its own path.
+using AsideCopies = std::map<std::u16string, std::vector<std::pair<uint32_t, std::u16string>>>;
+
+// The copies in a folder, and in the folders below it when `below`; links are not followed.
+// In the menu and desktop folders only copies of entries count (`entriesOnly`): that is all the
+// installation writes there.
+void FindAsideCopies(const std::u16string& folder, bool below, bool entriesOnly, AsideCopies& copies)
+{
+    std::vector<os::FolderEntry> entries;
+    if (folder.empty() || !os::ListFolder(ToUtf8(folder).c_str(), entries)) {
+        return;
+    }
+    const std::u16string entrySuffix = u".desktop";
+    for (const os::FolderEntry& entry : entries) {
+        const std::u16string path = folder + u"/" + ToWide(entry.name);
+        std::u16string name;
+        uint32_t number = 0;
+        if (VeskInstallTask::RollbackLog::ReadAsideName(ToWide(entry.name), name, number)) {
+            const bool isEntry = name.size() > entrySuffix.size() &&
+                                 name.compare(name.size() - entrySuffix.size(), entrySuffix.size(), entrySuffix) == 0;
+            if (!entriesOnly || isEntry) {
+                copies[name.empty() ? name : folder + u"/" + name].emplace_back(number, path);
+            }
+            continue;
+        }
+        os::PathStatus status;
+        if (below && entry.isFolder && os::GetPathStatus(ToUtf8(path).c_str(), status) == 0 && status.isFolder) {
+            FindAsideCopies(path, true, entriesOnly, copies);
+        }
+    }
+}
+
 }  // namespace
+
+void VeskInstallTask::RemoveEarlierReplacedFiles()
+{
+    AsideCopies copies;
+    FindAsideCopies(InstallFolder(), true, false, copies);
+    FindAsideCopies(StartMenuFolder(), false, true, copies);
+    const std::string desktop = os::GetDesktopFolder(m_user);
+    FindAsideCopies(desktop.empty() ? std::u16string() : ToWide(desktop), false, true, copies);
+    for (auto& [path, found] : copies) {
+        // The numbers go up from 0 while lower ones are taken: the highest is the newest.
+        std::sort(found.begin(), found.end());
+        os::PathStatus status;
+        if (!path.empty() && os::GetPathStatus(ToUtf8(path).c_str(), status) == ENOENT) {
+            const std::u16string& newest = found.back().second;
+            const int error = os::RenameNoReplace(ToUtf8(newest).c_str(), ToUtf8(path).c_str());
+            if (error != 0) {
+                LogFormat(LogLevelWarning,
+                          "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
+                          "returned {2}.",
+                          path, newest, error);
+            } else {
+                LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
+                found.pop_back();
+            }
+        }
+        for (const auto& [number, aside] : found) {
+            int error = 0;
+            if (!os::DeleteFile(ToUtf8(aside).c_str(), &error)) {
+                LogFormat(LogLevelWarning,
+                          "Couldn't remove {0}, moved aside by an interrupted installation. unlink returned {1}.",
+                          aside, error);
+            } else {
+                LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", aside);
+            }
+        }
+    }
+}
 
 bool VeskInstallTask::CreateRollbackLog()
 {

@@ -15,12 +15,14 @@
 #include "cinder/director/PatchingDirectorCallbacks.h"
 #include "cinder/director/VerifyUpdater.h"
 #include "cinder/director/VersionCallbackProxy.h"
+#include "cinder/manifest/Manifest.h"
 #include "cinder/net/DownloadListEntry.h"
 #include "cinder/net/HttpDownloader.h"
 #include "cinder/net/MultiFileDownloadList.h"
 #include "cinder/util/FileOperations.h"
 #include "cinder/util/StringPrintf.h"
 #include "cinder/util/TextLine.h"
+#include "os/AnonymousFile.h"
 #include "os/FileRename.h"
 
 namespace ZEL {
@@ -530,15 +532,17 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
     char url[1024];
     m_patcher->GetVersionsFilePath(m_remoteUrl.c_str(), url, sizeof url);
     SendLogLine(m_callbacks, "Downloading remote versions file '%s'", url);
-    std::string temporary;
+    // A file without a name: a run that ends while it is open, however it ends, leaves nothing.
+    os::AnonymousFile file;
     int error = 0;
-    if (!os::CreateTempFile(os::TempFolder().c_str(), "ver", temporary, &error)) {
+    if (!file.Create(os::TempFolder().c_str(), &error)) {
         SendErrorLine(m_callbacks, "Unable to create a temporary file: %s", os::ErrorText(error).c_str());
         if (!receiver && m_callbacks)
             m_callbacks->OnVersionsEnd(kResultVersions);
         SetFailureCode(kResultVersions);
         return false;
     }
+    const std::string& temporary = file.Path();
     std::unique_ptr<Downloader> downloader;
     bool fetched = FetchFile(url, temporary.c_str(), true, downloader);
     bool ok = fetched;
@@ -561,7 +565,6 @@ bool PatchingDirector::DownloadRemoteVersions(PatchVersionCallback* receiver)
         if (!receiver && m_callbacks)
             m_callbacks->OnVersionsEnd(ResultFromDownloader(*downloader, kResultVersions).resultCode);
     }
-    DeleteFile(temporary);
     if (!fetched)
         SetFailureCode(kResultVersions);
     return ok;
@@ -643,6 +646,13 @@ bool PatchingDirector::CreateFolders()
             SendLogLine(m_callbacks, "Failed to create folders");
             return false;
         }
+    }
+    // A run that ended while it saved the local manifest left the new text beside it; the
+    // manifest itself is whole (the old one or the new one).
+    const std::string unsaved = UnsavedManifestPath(Std(m_localManifestPath));
+    if (PathExists(unsaved)) {
+        SendLogLine(m_callbacks, "Removing the unsaved manifest %s", ToNativePath(unsaved).c_str());
+        DeleteFile(unsaved);
     }
     return true;
 }
@@ -822,12 +832,13 @@ bool PatchingDirector::LoadRemoteManifest()
     m_patcher->GetRemoteManifestPath(m_remoteUrl.c_str(), path, sizeof path);
     const zel::string encoded = ServerUrl(path);
     const char* url = encoded.c_str();
-    std::string temporary;
+    os::AnonymousFile file;
     int error = 0;
     bool ok = false;
-    if (!os::CreateTempFile(os::TempFolder().c_str(), "ver", temporary, &error)) {
+    if (!file.Create(os::TempFolder().c_str(), &error)) {
         SendErrorLine(m_callbacks, "Unable to create a temporary file: %s", os::ErrorText(error).c_str());
     } else {
+        const std::string& temporary = file.Path();
         std::unique_ptr<Downloader> downloader;
         if (!FetchFile(url, temporary.c_str(), true, downloader)) {
             if (downloader)
@@ -838,7 +849,6 @@ bool PatchingDirector::LoadRemoteManifest()
         } else {
             ok = true;
         }
-        DeleteFile(temporary);
     }
     if (!ok)
         SetFailureCode(kResultRemoteManifest);
@@ -942,12 +952,34 @@ bool PatchingDirector::CheckDiskSpace()
 
 bool PatchingDirector::DownloadFiles()
 {
+    m_result.totalTime = 0;
+    m_result.downloadedSize = 0;
+    // The check removes every download that fails it. Such a file can be what an interrupted
+    // run left in the folder (one it had already decompressed in place reads as a partial
+    // download and is resumed; one damaged with its size kept reads as complete): it is
+    // fetched once more, whole, before the step gives up.
+    for (int attempt = 1;; ++attempt) {
+        if (!FetchDownloads(attempt == 1))
+            return false;
+        if (VerifyDownloads(attempt == 2))
+            return true;
+        if (attempt == 2) {
+            SetFailureCode(kResultDownloadMismatch);
+            return false;
+        }
+        SendLogLine(m_callbacks, "Fetching the files that failed the check again");
+    }
+}
+
+bool PatchingDirector::FetchDownloads(bool firstAttempt)
+{
     MultiFileDownloadList list;
     if (m_patchNeeded)
         m_patcher->AddPatchFiles(list);
     m_patcher->AddRepairFiles(list);
     if (m_callbacks) {
-        SendLogLine(m_callbacks, "Downloading %0.2lf MB", static_cast<double>(list.TotalSize()) / 1048576.0);
+        if (firstAttempt)
+            SendLogLine(m_callbacks, "Downloading %0.2lf MB", static_cast<double>(list.TotalSize()) / 1048576.0);
         m_callbacks->OnPhase(PatchingDirectorCallbacks::kDownloading);
     }
     std::unique_ptr<Downloader> downloader = CreateDownloader(m_downloadType);
@@ -967,11 +999,16 @@ bool PatchingDirector::DownloadFiles()
         return false;
     }
     PatchResultInfo transfer = ResultFromDownloader(*downloader, 0);
-    m_result.totalTime = transfer.totalTime;
-    m_result.downloadedSize = transfer.downloadedSize;
+    m_result.totalTime += transfer.totalTime;
+    m_result.downloadedSize += transfer.downloadedSize;
     m_result.downloadSpeed = transfer.downloadSpeed;
     m_result.averageLatency = transfer.averageLatency;
     m_result.values["hostip"] = transfer.values["hostip"];
+    return true;
+}
+
+bool PatchingDirector::VerifyDownloads(bool lastAttempt)
+{
     SendLogLine(m_callbacks, "Checking downloaded files against manifest");
     if (m_callbacks)
         m_callbacks->OnPhase(PatchingDirectorCallbacks::kVerifying);
@@ -982,15 +1019,15 @@ bool PatchingDirector::DownloadFiles()
         if (m_patcher->VerifyDownloadedFiles(m_versionDownloadDir.c_str(), 2, {}, &verify)) {
             SendLogLine(m_callbacks, "Downloaded patch files match manifest");
         } else {
-            SendErrorLine(m_callbacks, "Downloaded patch files don't match manifest %s",
-                          m_downloadManifestPath.c_str());
-            SetFailureCode(kResultDownloadMismatch);
+            if (lastAttempt)
+                SendErrorLine(m_callbacks, "Downloaded patch files don't match manifest %s",
+                              m_downloadManifestPath.c_str());
             return false;
         }
     }
     if (!m_patcher->VerifyRepairFiles(m_versionDownloadDir.c_str(), &verify)) {
-        SendErrorLine(m_callbacks, "Downloaded repair files don't match manifest");
-        SetFailureCode(kResultDownloadMismatch);
+        if (lastAttempt)
+            SendErrorLine(m_callbacks, "Downloaded repair files don't match manifest");
         return false;
     }
     return true;

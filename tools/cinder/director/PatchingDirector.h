@@ -184,6 +184,11 @@ private:
     bool GetDownloadManifest();
     bool CheckDiskSpace();
     bool DownloadFiles();
+    // DownloadFiles' parts: one pass of the downloader over the patch and repair files (adding
+    // its figures to the result), and the check of what is in the folder then (its errors
+    // reported only for the last attempt).
+    bool FetchDownloads(bool firstAttempt);
+    bool VerifyDownloads(bool lastAttempt);
     bool DecompressFiles();
     bool LoadPatches();
     bool CleanOldFiles();

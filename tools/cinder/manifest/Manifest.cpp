@@ -9,6 +9,9 @@
 #include "cinder/util/StringPrintf.h"
 #include "cinder/util/TextLine.h"
 #include "cinder/util/TokenReader.h"
+#include "os/FileRename.h"
+#include "os/FileSystem.h"
+#include "os/StopPoint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -227,18 +230,37 @@ bool WriteManifest(const Manifest& manifest, FILE* file)
     return true;
 }
 
+std::string UnsavedManifestPath(const std::string& path)
+{
+    return path + ".tmp";
+}
+
 bool SaveManifest(const Manifest& manifest, const std::string& path)
 {
-    FILE* file = OpenFileUtf8(path, "wb");
+    // The manifest is replaced whole or not at all: the new text goes to a file beside it,
+    // reaches the disk and is then renamed over it. A run that ends in between, however it
+    // ends, leaves the manifest it had; written in place, it would leave an empty or cut one,
+    // and the next run would take the installation for one of unknown version.
+    const std::string temporary = UnsavedManifestPath(path);
+    DeleteFile(temporary);  // what an interrupted save left
+    FILE* file = OpenFileUtf8(temporary, "wbx");
     if (!file)
         return false;
+    os::StopPoint("manifest-opened");
     bool ok = WriteManifest(manifest, file);
     // A manifest that did not reach the disk whole must not count as saved.
-    if (std::ferror(file))
-        ok = false;
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    ok = ok && os::SyncFile(fileno(file));
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && os::RenameReplacing(ToNativePath(temporary).c_str(), ToNativePath(path).c_str()) == 0;
+    if (!ok) {
+        DeleteFile(temporary);
+        return false;
+    }
+    // The renamed entry itself made durable; the new manifest is in place either way.
+    const std::string folder = GetParentFolder(ToNativePath(path));
+    os::SyncPath(folder.empty() ? "." : folder.c_str());
+    return true;
 }
 
 bool ReadManifest(Manifest& manifest, FILE* file)

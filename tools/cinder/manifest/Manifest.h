@@ -62,7 +62,13 @@ bool ReadManifestEntry(const std::string& line, ManifestEntry& entry);
 
 // "version V", the entry lines in path order, "f".
 bool WriteManifest(const Manifest& manifest, FILE* file);
+// Replaces the file at path with the manifest in one step: written in full to
+// UnsavedManifestPath(path) beside it, flushed to the disk, then renamed over it. False when it
+// could not be saved (the file at path is then as it was).
 bool SaveManifest(const Manifest& manifest, const std::string& path);
+// Where SaveManifest writes before the rename: "<path>.tmp". A run that ended during a save
+// leaves it; the next save, or the patch run's first step, removes it.
+std::string UnsavedManifestPath(const std::string& path);
 // True only for a complete manifest: a header with a version, entries whose paths are safe
 // relative paths, and the end line "f". Entries read before a failure stay in the manifest.
 bool ReadManifest(Manifest& manifest, FILE* file);

@@ -3,6 +3,7 @@
 // names with blanks, "#" and UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
+#include "cinder/codec/Lzma2File.h"
 #include "cinder/manifest/Manifest.h"
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
@@ -105,6 +109,14 @@ protected:
 
     ProgramRun Patch(bool verbose = false, const std::vector<std::string>& options = {})
     {
+        return PatchWhile(verbose, options, {}, {});
+    }
+
+    // Patch() with variables added to the program's environment and a test's hand on the running
+    // program (to stop or kill it).
+    ProgramRun PatchWhile(bool verbose, const std::vector<std::string>& options,
+                          const std::vector<std::string>& environment, const std::function<void(pid_t)>& whileRunning)
+    {
         std::string depot;
         const std::string remote = remoteUrl.empty() ? server->HttpUrl() : remoteUrl;
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"RemoteUrl", remote},
@@ -119,7 +131,7 @@ protected:
         if (verbose)
             arguments.insert(arguments.begin() + 1, "--verbose");
         arguments.insert(arguments.begin() + 1, options.begin(), options.end());
-        return RunProgram(arguments, kProgramSeconds);
+        return RunProgram(arguments, kProgramSeconds, environment, whileRunning);
     }
 
     bool InstallEquals(const std::string& tree) const { return ReadTree(Install()) == ReadTree(dir / tree); }
@@ -217,6 +229,108 @@ TEST_F(CinderPatchTest, PatchesFromNginxResumingAPartialDownload)
         }
     }
     EXPECT_TRUE(server->Requests().empty());
+}
+
+// A run killed between opening the installation's manifest for its new version and writing it
+// leaves the manifest it had: the next run patches from the version that names instead of
+// rebuilding the manifest from the files (the recovery list and its downloads).
+TEST_F(CinderPatchTest, ARunKilledWhileItSavesTheManifestLeavesTheOldOne)
+{
+    BuildServer();
+    const ProgramRun killed = PatchWhile(false, {}, {"ZEL_STOP_AT=manifest-opened"}, [](pid_t pid) {
+        if (WaitUntilStopped(static_cast<uint32_t>(pid), kProgramSeconds))
+            ::kill(pid, SIGKILL);
+    });
+    ASSERT_EQ(128 + SIGKILL, killed.exitCode) << killed.out << killed.err;
+    Manifest kept;
+    EXPECT_TRUE(LoadManifest(kept, Install() + "/manifest.txt"));
+    EXPECT_EQ("1.0", kept.Version());
+
+    server->Clear();
+    const ProgramRun next = Patch(true);
+    EXPECT_EQ(0, next.exitCode) << next.out << next.err;
+    EXPECT_NE(std::string::npos, next.out.find("Result code: 10 (patched)")) << next.out;
+    EXPECT_EQ(std::string::npos, next.out.find("Starting recovery")) << next.out;
+    EXPECT_TRUE(server->RequestsFor("/2.0/recovery/recovery.manifest").empty());
+    // Nothing of the interrupted save is left beside the manifest.
+    EXPECT_TRUE(InstallEquals("new"));
+    Manifest saved;
+    EXPECT_TRUE(LoadManifest(saved, Install() + "/manifest.txt"));
+    EXPECT_EQ("2.0", saved.Version());
+}
+
+// A run killed while a list it fetches (the versions file, the new version's manifest) is still
+// open leaves nothing in the temporary folder, and the next run patches.
+class CinderPatchKilledDuringAFetch : public CinderPatchTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CinderPatchKilledDuringAFetch, LeavesNoFileBehind)
+{
+    const std::string path = GetParam();
+    BuildServer();
+    const std::string temporary = dir / "tmp";
+    fs::create_directories(temporary);
+    server->SetRule(path, R"({"hold": true})");
+    const ProgramRun killed = PatchWhile(false, {}, {"TMPDIR=" + temporary}, [&](pid_t pid) {
+        // The file is made before its request goes out: held, the program is inside the fetch.
+        server->WaitForLog([&](const std::vector<ServerRequest>& requests) {
+            return std::any_of(requests.begin(), requests.end(),
+                               [&](const ServerRequest& r) { return r.path == path && r.held; });
+        });
+        ::kill(pid, SIGKILL);
+    });
+    ASSERT_EQ(128 + SIGKILL, killed.exitCode) << killed.out << killed.err;
+    server->SetRule(path, "{}");
+    server->Release(path);
+    EXPECT_TRUE(fs::is_empty(temporary));
+
+    const ProgramRun next = PatchWhile(false, {}, {"TMPDIR=" + temporary}, {});
+    EXPECT_EQ(0, next.exitCode) << next.out << next.err;
+    EXPECT_TRUE(InstallEquals("new"));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CinderPatchKilledDuringAFetch, testing::Values("/versions.txt", "/2.0/2.0.manifest"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Versions" : "Manifest");
+                         });
+
+// A download that an interrupted run left in the download folder in another form than the server
+// sends it: the bundle it had already decompressed in place (smaller than the download, so it
+// reads as a partial download and is resumed), or one damaged with its size kept (it reads as
+// complete). The check finds it; it is fetched again, whole, and the same run patches.
+TEST_F(CinderPatchTest, ADownloadLeftInAnotherFormIsFetchedAgainInTheSameRun)
+{
+    BuildServer();
+    const std::string served = Server() + "/2.0/1.0-2.0.0";
+    const std::string decompressed = dir / "decompressed";
+    {
+        FILE* in = std::fopen(served.c_str(), "rb");
+        FILE* out = std::fopen(decompressed.c_str(), "wb");
+        ASSERT_TRUE(in && out);
+        ASSERT_TRUE(Lzma2DecompressFile(in, out, nullptr));
+        std::fclose(in);
+        std::fclose(out);
+    }
+    std::string damaged = TempFolder::Read(served);
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"decompressed", TempFolder::Read(decompressed)}, {"damaged", damaged}};
+    ASSERT_LT(cases[0].bytes.size(), damaged.size());
+    const std::string oldManifest = TempFolder::Read(Install() + "/manifest.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "download");
+        dir.Write("download/2.0/1.0-2.0.0", c.bytes);
+        const ProgramRun run = Patch();
+        EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
+        EXPECT_TRUE(InstallEquals("new"));
+        fs::remove_all(Install());
+        fs::copy(dir / "old", Install(), fs::copy_options::recursive);
+        dir.Write("install/manifest.txt", oldManifest);
+    }
 }
 
 TEST_F(CinderPatchTest, RecoversAnEmptyInstallation)
