@@ -230,16 +230,11 @@ bool AssetStore::CollectFreeBlocks(WadFile& file)
     return true;
 }
 
-bool AssetStore::PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha1)
+bool AssetStore::PlaceAsset(AssetState& asset, const AssetManifest::AssetEntry& row, uint32_t size, const uint8_t* sha1)
 {
-    const AssetState::Record* record = asset.primaryRecord;
-    if (record == nullptr && !asset.otherRecords.empty())
-        record = asset.otherRecords[0];
-    const uint64_t assetId = record != nullptr ? record->GetAssetId() : 0;
-    const uint8_t compression = record != nullptr ? record->GetStoreCompression() : 0;
     WadFile* file = nullptr;
     WadEntry* entry = nullptr;
-    if (!PlaceAsset(assetId, size, compression, sha1, file, entry))
+    if (!PlaceAsset(row.GetAssetId(), size, row.GetStoreCompression(), sha1, file, entry))
         return false;
     asset.storeFile = file;
     asset.storeEntry = entry;

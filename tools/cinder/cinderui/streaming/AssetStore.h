@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/AssetStoreHost.h"
 #include "cinder/cinderui/streaming/FreeBlock.h"
 #include "cinder/cinderui/streaming/WadFile.h"
@@ -74,9 +75,12 @@ public:
     bool CollectFreeBlocks(WadFile& file);
 
     // Finds a region of `size` bytes for the asset, fills a directory entry for it (bytes
-    // written 0, the store compression of its manifest row) and makes it the asset's store
-    // place. The producer writes the data and then publishes bytes written = size.
-    [[nodiscard]] bool PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha1);
+    // written 0, the store compression of `row`) and makes it the asset's store place. `row` is
+    // the manifest row whose bytes the producer writes there: copies of one asset in different
+    // PAKs may be kept in different forms, and the entry must name the form of its own bytes.
+    // The producer writes the data and then publishes bytes written = size.
+    [[nodiscard]] bool PlaceAsset(AssetState& asset, const AssetManifest::AssetEntry& row, uint32_t size,
+                                  const uint8_t* sha1);
     // The same for an asset known by id only (the import of older data).
     [[nodiscard]] bool PlaceAsset(uint64_t assetId, uint32_t size, uint8_t compression, const uint8_t* sha1,
                                   WadFile*& file, WadEntry*& entry);

@@ -174,7 +174,7 @@ bool GameClientRequests::RequestAssetDownload(AssetState& asset, const Record& r
     if ((asset.storeEntry != nullptr && asset.storeEntry->IsComplete()) || asset.inserting)
         return true;
     if (!asset.IsStored() && FormsEqual(row)) {
-        if (!m_host.GetStore().PlaceAsset(asset, row.GetStoredSize(), row.GetSha1()))
+        if (!m_host.GetStore().PlaceAsset(asset, row, row.GetStoredSize(), row.GetSha1()))
             return false;
     }
     AssetDownload* download = m_downloads.CreateAssetDownload(asset, row, 0, row.GetStoredSize(), priority);
@@ -230,7 +230,7 @@ bool GameClientRequests::StreamAsset(const StreamAssetMessage& message)
     }
     StreamingStatistics& statistics = m_host.GetStatistics();
     if (!asset->IsStored()) {
-        if (!m_host.GetStore().PlaceAsset(*asset, row->GetStoredSize(), row->GetSha1()))
+        if (!m_host.GetStore().PlaceAsset(*asset, *row, row->GetStoredSize(), row->GetSha1()))
             return false;
         asset->streamed = 1;
         statistics.streamedAssetCount += 1;

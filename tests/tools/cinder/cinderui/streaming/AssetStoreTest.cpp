@@ -107,7 +107,7 @@ TEST_F(AssetStoreTest, PlacingAnAssetStateKeepsItsStoreFormAndSetsItsPlace)
     asset.primaryRecord = &row;
     ASSERT_TRUE(m_store.OpenStore(false));
     const std::string sha1 = Sha1("stored bytes");
-    ASSERT_TRUE(m_store.PlaceAsset(asset, 12, Digest(sha1)));
+    ASSERT_TRUE(m_store.PlaceAsset(asset, row, 12, Digest(sha1)));
     ASSERT_TRUE(asset.IsStored());
     EXPECT_EQ(0x0102030405060708ull, asset.storeEntry->GetAssetId());
     EXPECT_EQ(1, asset.storeEntry->GetCompression());
