@@ -323,8 +323,17 @@ bool AssetStore::MakeRoom(uint32_t size)
 
 bool AssetStore::GrowWadFile(WadFile& file, uint32_t size)
 {
+    // The file grows with the region at once (a hole until its data arrives): a run that ends
+    // before writing it, killed or not, leaves entries that lie inside the file, which a
+    // read-only open accepts as partly written.
+    const uint32_t end = file.fileEnd + size;
+    int error = 0;
+    if (!os::SetFileSize(file.file, end, &error)) {
+        GetLogger()->Log(LogLevelWarning, 0, error, "Couldn't grow WAD file {0} to {1} bytes.", file.path, end);
+        return false;
+    }
     AddFreeBlock(file, file.fileEnd, size);
-    file.fileEnd += size;
+    file.fileEnd = end;
     return true;
 }
 

@@ -93,6 +93,9 @@ public:
     bool MakeRoom(uint32_t size);
     // Creates the file of the lowest free index; null on failure (logged).
     WadFile* CreateWadFile();
+    // Adds a free block of `size` bytes at the file end and grows the file to the new end (so
+    // that the region lies inside the file even before it is written). False when the file
+    // cannot grow.
     bool GrowWadFile(WadFile& file, uint32_t size);
     // Relinks every used entry of the file (the list after releases) and recounts them.
     void RebuildAssetList(WadFile& file);
