@@ -17,7 +17,8 @@
 //   cancel-group GROUP                       message 7
 //   raw HEXBYTES                             any bytes as one record (malformed requests)
 //   wait-ready ID SIZE                       until ranges covering [0, SIZE) were announced, or the
-//                                            store holds the asset complete
+//                                            store holds the asset complete (SIZE 0, an empty
+//                                            asset: until its one range (0, 0) was announced)
 //   wait-complete ID                         until the store holds the asset complete
 //   wait-finished                            until message 8
 //   wait-status                              until a message 9
@@ -362,6 +363,9 @@ private:
         if (command == "wait-ready") {
             const uint64_t id = hex();
             const uint64_t size = static_cast<uint64_t>(number());
+            // An empty asset has no store entry to read: the announcement is all there is.
+            if (size == 0)
+                return WaitFor([&] { return Covered(id, 0); });
             return WaitFor([&] { return Covered(id, size) || CheckStore(id) != 0; }) && WaitFor([&] { return Complete(id); });
         }
         if (command == "wait-complete") {

@@ -210,6 +210,28 @@ TEST_F(StreamingRunTest, LauncherAsksWhetherAnEmptyFolderNeedsDownloads)
     EXPECT_TRUE(server->Requests().empty());
 }
 
+TEST_F(StreamingRunTest, AnEmptyAssetNeedsNoDownloadOnceTheRunIsDone)
+{
+    // An asset of no bytes gets no store place (a region of size 0 is no valid entry); once its
+    // PAK has been through the run the launcher must not keep asking for an update because of it.
+    builder.AddPak("assets/core_000.pak");
+    DepotAsset asset;
+    asset.content = ZEL::test::DepotContent(1, 5000);
+    asset.flags = 1;
+    builder.AddAsset(asset);
+    asset.content.clear();
+    builder.AddAsset(asset);
+    WriteDepot();
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(1u, ReadStore(folders.assets, folders.root).size());
+    StreamingManager question;
+    EXPECT_FALSE(question.SetDepotConfig(Depot()));
+    EXPECT_EQ(0u, question.GetRunStatistics().invalidWadFileCount);
+}
+
 TEST_F(StreamingRunTest, CorruptPakIsFetchedFourTimesThenTheRunFails)
 {
     AddDefaultDepot();
