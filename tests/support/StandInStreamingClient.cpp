@@ -1,6 +1,7 @@
 // The stand-in game client of a streaming run: it opens the game channel of the "-patch" worker
 // from the worker's process id and the channel's mapping handle (the "{channel}" argument
-// "PID:HANDLE" the launcher gives the game), sends the requests of a script, logs every record it
+// "PID:HANDLE" the launcher gives the game: the process id in decimal, the handle in
+// hexadecimal), sends the requests of a script, logs every record it
 // receives with the time it came, and reads the assets from the local store files with its own
 // reading code (StandInStoreFile), checking each complete entry against its digest and the
 // asset's content against its id.
@@ -431,7 +432,7 @@ int main(int argc, char** argv)
     std::ifstream in(script);
     Client client(assets, log);
     if (!client.Open(static_cast<uint32_t>(std::strtoul(channel.substr(0, colon).c_str(), nullptr, 10)),
-                     static_cast<uint32_t>(std::strtoul(channel.substr(colon + 1).c_str(), nullptr, 10))))
+                     static_cast<uint32_t>(std::strtoul(channel.substr(colon + 1).c_str(), nullptr, 16))))
         return 2;
     return client.Run(in);
 }
