@@ -7,16 +7,26 @@
 //
 //   veskpatch-demo-flow --launcher <folder> --user <name> --password <password>
 //                       --screenshots <folder> --record <client record file>
+//   veskpatch-demo-flow --streaming --launcher <folder> --user <name> --password <password>
+//                       --screenshots <folder>
+//
+// With --streaming the depot streams its assets: after UPDATE the player waits on the
+// streaming page until PLAY may be pressed (the core PAK files are in), presses it while the
+// other PAK files still arrive, and waits for the end of the run and of the game; pictures of
+// the page while the startup data comes, when PLAY is offered, while the game plays, and after.
 //
 // Message boxes are answered as a player would (OK, Yes) and printed. Exit code 0 when the
-// flow reached the game, 1 when a step did not come within its time (it says which).
+// flow reached the game (streaming: and the run succeeded and the game ended), 1 when a step
+// did not come within its time (it says which).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWebView>
 
@@ -29,6 +39,7 @@
 
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskPatchApplication.h"
+#include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "os/WindowMessage.h"
@@ -117,6 +128,68 @@ QString Summary(const Json::Value& record)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool HasOption(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == name)
+            return true;
+    return false;
+}
+
+// A streaming depot after the sign-in: UPDATE, PLAY once the page offers it, the end of the run
+// and of the game.
+int StreamingFlow(ZEL::VeskPatchUI& window)
+{
+    ZEL::StreamingProgressUI* page = window.Form()->streamingProgress;
+    auto* play = page->findChild<QPushButton*>(QStringLiteral("playButton"));
+    auto* size = page->findChild<QLabel*>(QStringLiteral("sizeProgress"));
+    auto* status = page->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    // The figures are on the page once a progress record has reached it.
+    const auto figures = [&] {
+        return size->isVisible() && size->text().contains(QRegularExpression(QStringLiteral("\\d")));
+    };
+    const auto line = [&] {
+        return QStringLiteral("%1  %2").arg(status->text(), size->isVisible() ? size->text() : QString()).toStdString();
+    };
+
+    std::printf("== UPDATE\n");
+    window.Update();
+    if (!WaitFor([&] { return window.IsTaskRunning(); }, 30))
+        return Fail("the patch run's start");
+    if (!WaitFor([&] { return (window.Phase() == 10 && figures()) || window.Phase() == 11 || !window.IsTaskRunning(); },
+                 600))
+        return Fail("the streaming of the startup data");
+    if (window.Phase() == 10) {
+        std::printf("  streaming the startup data: %s\n", line().c_str());
+        Save(window, "3-streaming-startup.png");
+    }
+    if (!WaitFor([&] { return play->isEnabled() || !window.IsTaskRunning(); }, 600))
+        return Fail("the offer to play");
+    if (!play->isEnabled())
+        return Fail("the offer to play while the data streams");
+    WaitFor([&] { return figures(); }, 5);
+    std::printf("  playable: %s\n", line().c_str());
+    Save(window, "4-streaming-playable.png");
+
+    std::printf("== PLAY while the other PAK files arrive\n");
+    play->click();
+    if (!window.IsClientRunning())
+        return Fail("the game's start");
+    std::printf("  the game runs on the worker's channel\n");
+    WaitFor([&] { return !window.IsTaskRunning() || figures(); }, 5);
+    Save(window, "5-streaming-playing.png");
+    if (!WaitFor([&] { return !window.IsTaskRunning(); }, 900))
+        return Fail("the end of the streaming run");
+    std::printf("  result %d\n", window.LastResultCode());
+    if (!WaitFor([&] { return !window.IsClientRunning(); }, 300))
+        return Fail("the game's end");
+    std::printf("  the game ended; the launcher is back\n");
+    Save(window, "7-after-the-game.png");
+    if (window.LastResultCode() != 10)
+        return Fail("\"Patch Successful.\"");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -126,8 +199,11 @@ int main(int argc, char** argv)
     const std::string password = Option(argc, argv, "--password");
     const std::string record = Option(argc, argv, "--record");
     g_screenshots = Option(argc, argv, "--screenshots");
-    if (launcher.empty() || g_screenshots.empty() || record.empty()) {
-        std::fprintf(stderr, "usage: veskpatch-demo-flow --launcher F --user U --password P --screenshots F --record F\n");
+    const bool streaming = HasOption(argc, argv, "--streaming");
+    if (launcher.empty() || g_screenshots.empty() || (record.empty() && !streaming)) {
+        std::fprintf(stderr,
+                     "usage: veskpatch-demo-flow [--streaming] --launcher F --user U --password P --screenshots F "
+                     "[--record F]\n");
         return 2;
     }
     ZEL::VeskPatchApplication application(argc, argv);
@@ -139,14 +215,14 @@ int main(int argc, char** argv)
         return runner;
     });
     QString resultText;
-    ZEL::SetMessageBoxScript([&](const ZEL::MessageBoxRecord& box) {
+    ZEL::SetMessageBoxScript([&, streaming](const ZEL::MessageBoxRecord& box) {
         std::printf("  message box \"%s\": %s\n", box.title.toLocal8Bit().constData(),
                     box.text.toLocal8Bit().constData());
         if (box.text == QLatin1String("Patch Successful.")) {
             resultText = box.text;
             QMessageBox shown(box.icon, box.title, box.text, QMessageBox::Ok);
             shown.adjustSize();
-            Save(shown, "4-result.png");
+            Save(shown, streaming ? "6-result.png" : "4-result.png");
         }
         return (box.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
@@ -178,6 +254,13 @@ int main(int argc, char** argv)
     std::printf("  release notes %s: %s\n", notesLoaded == 1 ? "shown" : "not shown",
                 form->webView->url().toString().toLocal8Bit().constData());
     Save(window, "2-signed-in.png");
+
+    if (streaming) {
+        const int result = StreamingFlow(window);
+        ZEL::VeskPatchUI::SetPatchRunnerFactory(nullptr);
+        ZEL::SetMessageBoxScript(nullptr);
+        return result;
+    }
 
     std::printf("== UPDATE\n");
     window.Update();

@@ -1,6 +1,7 @@
 // The stand-in game client of a streaming run: it opens the game channel of the "-patch" worker
 // from the worker's process id and the channel's mapping handle (the "{channel}" argument
-// "PID:HANDLE" the launcher gives the game), sends the requests of a script, logs every record it
+// "PID:HANDLE" the launcher gives the game: the process id in decimal, the handle in
+// hexadecimal), sends the requests of a script, logs every record it
 // receives with the time it came, and reads the assets from the local store files with its own
 // reading code (StandInStoreFile), checking each complete entry against its digest and the
 // asset's content against its id.
@@ -17,7 +18,8 @@
 //   cancel-group GROUP                       message 7
 //   raw HEXBYTES                             any bytes as one record (malformed requests)
 //   wait-ready ID SIZE                       until ranges covering [0, SIZE) were announced, or the
-//                                            store holds the asset complete
+//                                            store holds the asset complete (SIZE 0, an empty
+//                                            asset: until its one range (0, 0) was announced)
 //   wait-complete ID                         until the store holds the asset complete
 //   wait-finished                            until message 8
 //   wait-status                              until a message 9
@@ -362,6 +364,9 @@ private:
         if (command == "wait-ready") {
             const uint64_t id = hex();
             const uint64_t size = static_cast<uint64_t>(number());
+            // An empty asset has no store entry to read: the announcement is all there is.
+            if (size == 0)
+                return WaitFor([&] { return Covered(id, 0); });
             return WaitFor([&] { return Covered(id, size) || CheckStore(id) != 0; }) && WaitFor([&] { return Complete(id); });
         }
         if (command == "wait-complete") {
@@ -427,7 +432,7 @@ int main(int argc, char** argv)
     std::ifstream in(script);
     Client client(assets, log);
     if (!client.Open(static_cast<uint32_t>(std::strtoul(channel.substr(0, colon).c_str(), nullptr, 10)),
-                     static_cast<uint32_t>(std::strtoul(channel.substr(colon + 1).c_str(), nullptr, 10))))
+                     static_cast<uint32_t>(std::strtoul(channel.substr(colon + 1).c_str(), nullptr, 16))))
         return 2;
     return client.Run(in);
 }

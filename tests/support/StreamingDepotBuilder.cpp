@@ -400,7 +400,8 @@ void StreamingDepotBuilder::AddRandom(const RandomDepotOptions& o)
         asset.pak = firstPak + random.Below(o.pakCount);
         asset.pakForm = o.assetForms ? static_cast<uint8_t>(random.Below(3)) : kFormPlain;
         asset.storeForm = o.assetForms ? static_cast<uint8_t>(random.Below(3)) : kFormPlain;
-        asset.flags = random.Below(4) == 0 ? 1 : 0;
+        const bool core = random.Below(4) == 0;
+        asset.flags = core && asset.pak - firstPak < o.corePaks ? 1 : 0;
         asset.priority = static_cast<uint8_t>(random.Below(3));
         asset.language = o.languages ? static_cast<uint8_t>(random.Below(8)) : 0;
         asset.contentSet = o.contentSets ? random.Below(70000) : 0;

@@ -94,6 +94,9 @@ struct RandomDepotOptions {
     uint32_t patchPaks = 1;      // PAKs named "patch_..."
     uint32_t expansions = 1;     // PAKs in "ep<n>_assets/" for n = 1..expansions
     uint32_t copies = 4;         // assets also stored in a second PAK (every other one offset 0)
+    // Core assets only in the first corePaks PAKs; the others hold none (non-core PAKs, fetched
+    // after the core ones).
+    uint32_t corePaks = UINT32_MAX;
     bool compressedPaks = true;  // PAK forms cycle plain, zlib, LZMA2; else all plain
     int32_t pakForm = -1;        // 0-2: every PAK of this form instead
     bool assetForms = true;      // forms inside plain PAKs and store forms vary; else all plain

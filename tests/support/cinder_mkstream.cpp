@@ -27,6 +27,7 @@ void usage()
                  "  --patch-paks N       PAKs named \"patch_...\" (default 1)\n"
                  "  --expansions N       PAKs of expansions 1..N (default 1)\n"
                  "  --copies N           assets stored in a second PAK too (default 4)\n"
+                 "  --core-paks N        core assets in the first N PAKs only (default: in any)\n"
                  "  --plain-paks         every PAK plain (default: plain, zlib and LZMA2 in turn)\n"
                  "  --plain-assets       every asset plain in its PAK and in the store\n"
                  "  --content DIR        one asset per file of DIR instead of random content\n"
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
             random.expansions = static_cast<uint32_t>(number());
         else if (arg == "--copies" && hasValue)
             random.copies = static_cast<uint32_t>(number());
+        else if (arg == "--core-paks" && hasValue)
+            random.corePaks = static_cast<uint32_t>(number());
         else if (arg == "--plain-paks")
             random.compressedPaks = false;
         else if (arg == "--plain-assets")

@@ -1,5 +1,6 @@
 #include "cinder/programs/ConsoleRunnerCallbacks.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,12 @@ void ConsoleRunnerCallbacks::OnChannelCreated(uint32_t workerPid, uint32_t mappi
     if (m_game.empty())
         return;
     std::vector<std::string> arguments = m_game;
+    // The "{channel}" value the launcher gives its game: the process id in decimal, the
+    // mapping handle in 8 lower-case hexadecimal digits.
+    char channel[32];
+    std::snprintf(channel, sizeof channel, "%u:%08x", workerPid, mappingHandle);
     arguments.push_back("--channel");
-    arguments.push_back(std::to_string(workerPid) + ":" + std::to_string(mappingHandle));
+    arguments.push_back(channel);
     uint32_t pid = 0;
     if (os::StartProcess(m_game[0], arguments, pid)) {
         FormatText(line, sizeof line, "Started the game {0} (process {1})", m_game[0], pid);

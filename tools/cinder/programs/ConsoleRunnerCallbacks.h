@@ -43,7 +43,8 @@ public:
     void OnDisplayPeerToPeerPrompt() override;
 
     // The game to start on each announced game-client channel: the program and its arguments,
-    // to which "--channel PID:HANDLE" is added; empty for none.
+    // to which "--channel PID:HANDLE" is added (the launcher's "{channel}": decimal process id,
+    // handle in 8 hexadecimal digits); empty for none.
     void SetGame(std::vector<std::string> game) { m_game = std::move(game); }
 
     // The code of the run's final result; -1 before one arrived.

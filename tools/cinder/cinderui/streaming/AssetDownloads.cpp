@@ -490,7 +490,7 @@ bool AssetDownloads::InsertAssetDownload(AssetDownload& d)
                          DigestToHex(row.GetSha1()));
         return true;
     }
-    if (!m_host.GetStore().PlaceAsset(asset, d.buffered, d.sha1))
+    if (!m_host.GetStore().PlaceAsset(asset, row, d.buffered, d.sha1))
         return false;
     d.SetState(AssetDownloadState::Writing);
     GetLogger()->Log(LogLevelInfo, 0, 0, "Inserting direct downloaded asset {0} into WAD file {1} at offset {2} with hash {3}.",
@@ -571,7 +571,7 @@ bool AssetDownloads::FinishStreamedAsset(AssetDownload& d, bool& remove)
     // stays, so the game client hears of the new ranges.
     m_host.GetStore().ReleaseAssetEntry(*asset.storeFile, *asset.storeEntry);
     asset.ClearStorePlace();
-    if (!m_host.GetStore().PlaceAsset(asset, row.GetStoredSize(), row.GetSha1())) {
+    if (!m_host.GetStore().PlaceAsset(asset, row, row.GetStoredSize(), row.GetSha1())) {
         d.SetState(AssetDownloadState::Failed);
         return false;
     }

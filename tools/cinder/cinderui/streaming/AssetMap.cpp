@@ -128,8 +128,9 @@ const AssetMap::Record* AssetMap::FindUsableRecord(const AssetState& asset)
 
 bool AssetMap::AnyNeedsDownload() const
 {
+    // An asset of no bytes never gets a store place, and has nothing to fetch either.
     for (const auto& item : m_assets)
-        if (NeedsDownload(*item.second))
+        if (NeedsDownload(*item.second) && item.second->primaryRecord->GetStoredSize() != 0)
             return true;
     return false;
 }

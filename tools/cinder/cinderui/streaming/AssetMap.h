@@ -74,7 +74,7 @@ public:
     bool NeedsDownload(const AssetState& asset) const;
     // The primary record, else the first other record with a PAK offset, else null.
     static const Record* FindUsableRecord(const AssetState& asset);
-    // True when NeedsDownload holds for any asset.
+    // True when NeedsDownload holds for any asset that has bytes (an empty one has nothing to fetch).
     bool AnyNeedsDownload() const;
     // The bytes a record occupies once in the store: its full size when stored plain, 1.35 x
     // the stored size for an LZMA2 asset kept as zlib, else the stored size.

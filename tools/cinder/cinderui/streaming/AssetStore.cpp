@@ -230,16 +230,11 @@ bool AssetStore::CollectFreeBlocks(WadFile& file)
     return true;
 }
 
-bool AssetStore::PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha1)
+bool AssetStore::PlaceAsset(AssetState& asset, const AssetManifest::AssetEntry& row, uint32_t size, const uint8_t* sha1)
 {
-    const AssetState::Record* record = asset.primaryRecord;
-    if (record == nullptr && !asset.otherRecords.empty())
-        record = asset.otherRecords[0];
-    const uint64_t assetId = record != nullptr ? record->GetAssetId() : 0;
-    const uint8_t compression = record != nullptr ? record->GetStoreCompression() : 0;
     WadFile* file = nullptr;
     WadEntry* entry = nullptr;
-    if (!PlaceAsset(assetId, size, compression, sha1, file, entry))
+    if (!PlaceAsset(row.GetAssetId(), size, row.GetStoreCompression(), sha1, file, entry))
         return false;
     asset.storeFile = file;
     asset.storeEntry = entry;
@@ -328,8 +323,17 @@ bool AssetStore::MakeRoom(uint32_t size)
 
 bool AssetStore::GrowWadFile(WadFile& file, uint32_t size)
 {
+    // The file grows with the region at once (a hole until its data arrives): a run that ends
+    // before writing it, killed or not, leaves entries that lie inside the file, which a
+    // read-only open accepts as partly written.
+    const uint32_t end = file.fileEnd + size;
+    int error = 0;
+    if (!os::SetFileSize(file.file, end, &error)) {
+        GetLogger()->Log(LogLevelWarning, 0, error, "Couldn't grow WAD file {0} to {1} bytes.", file.path, end);
+        return false;
+    }
     AddFreeBlock(file, file.fileEnd, size);
-    file.fileEnd += size;
+    file.fileEnd = end;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/AssetStoreHost.h"
 #include "cinder/cinderui/streaming/FreeBlock.h"
 #include "cinder/cinderui/streaming/WadFile.h"
@@ -74,9 +75,12 @@ public:
     bool CollectFreeBlocks(WadFile& file);
 
     // Finds a region of `size` bytes for the asset, fills a directory entry for it (bytes
-    // written 0, the store compression of its manifest row) and makes it the asset's store
-    // place. The producer writes the data and then publishes bytes written = size.
-    [[nodiscard]] bool PlaceAsset(AssetState& asset, uint32_t size, const uint8_t* sha1);
+    // written 0, the store compression of `row`) and makes it the asset's store place. `row` is
+    // the manifest row whose bytes the producer writes there: copies of one asset in different
+    // PAKs may be kept in different forms, and the entry must name the form of its own bytes.
+    // The producer writes the data and then publishes bytes written = size.
+    [[nodiscard]] bool PlaceAsset(AssetState& asset, const AssetManifest::AssetEntry& row, uint32_t size,
+                                  const uint8_t* sha1);
     // The same for an asset known by id only (the import of older data).
     [[nodiscard]] bool PlaceAsset(uint64_t assetId, uint32_t size, uint8_t compression, const uint8_t* sha1,
                                   WadFile*& file, WadEntry*& entry);
@@ -89,6 +93,9 @@ public:
     bool MakeRoom(uint32_t size);
     // Creates the file of the lowest free index; null on failure (logged).
     WadFile* CreateWadFile();
+    // Adds a free block of `size` bytes at the file end and grows the file to the new end (so
+    // that the region lies inside the file even before it is written). False when the file
+    // cannot grow.
     bool GrowWadFile(WadFile& file, uint32_t size);
     // Relinks every used entry of the file (the list after releases) and recounts them.
     void RebuildAssetList(WadFile& file);

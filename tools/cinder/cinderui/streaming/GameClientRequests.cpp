@@ -160,10 +160,22 @@ bool GameClientRequests::DownloadAsset(const DownloadAssetMessage& message)
     return RequestAssetDownload(*asset, *row, message.priority);
 }
 
+void GameClientRequests::AnswerEmptyAsset(uint64_t assetId)
+{
+    // An asset of no bytes has nothing to fetch and no store place (a region of size 0 is not a
+    // valid entry): the one range it has is in place at once.
+    const GameClientRecord record = GameClientMessages::Write(AssetDataReadyMessage{assetId, 0, 0});
+    SendToGameClient(record.bytes, record.size);
+}
+
 bool GameClientRequests::RequestAssetDownload(AssetState& asset, const Record& row, int32_t priority)
 {
     if (asset.streamed)
         return true;
+    if (row.GetStoredSize() == 0) {
+        AnswerEmptyAsset(row.GetAssetId());
+        return true;
+    }
     if (asset.downloadRequests > 0) {
         AssetDownload* download = m_downloads.FindAssetDownload(row.GetAssetId());
         if (download != nullptr && download->priority < priority)
@@ -174,7 +186,7 @@ bool GameClientRequests::RequestAssetDownload(AssetState& asset, const Record& r
     if ((asset.storeEntry != nullptr && asset.storeEntry->IsComplete()) || asset.inserting)
         return true;
     if (!asset.IsStored() && FormsEqual(row)) {
-        if (!m_host.GetStore().PlaceAsset(asset, row.GetStoredSize(), row.GetSha1()))
+        if (!m_host.GetStore().PlaceAsset(asset, row, row.GetStoredSize(), row.GetSha1()))
             return false;
     }
     AssetDownload* download = m_downloads.CreateAssetDownload(asset, row, 0, row.GetStoredSize(), priority);
@@ -215,6 +227,10 @@ bool GameClientRequests::StreamAsset(const StreamAssetMessage& message)
                  id);
         return false;
     }
+    if (row->GetStoredSize() == 0) {
+        AnswerEmptyAsset(message.assetId);
+        return true;
+    }
     if (!FormsEqual(*row) || asset->downloadRequests > 0) {
         log->Log(LogLevelError, 3187, LowBits(message.assetId),
                  "Error processing game client streaming request. The asset {0} {1}.", id,
@@ -230,7 +246,7 @@ bool GameClientRequests::StreamAsset(const StreamAssetMessage& message)
     }
     StreamingStatistics& statistics = m_host.GetStatistics();
     if (!asset->IsStored()) {
-        if (!m_host.GetStore().PlaceAsset(*asset, row->GetStoredSize(), row->GetSha1()))
+        if (!m_host.GetStore().PlaceAsset(*asset, *row, row->GetStoredSize(), row->GetSha1()))
             return false;
         asset->streamed = 1;
         statistics.streamedAssetCount += 1;

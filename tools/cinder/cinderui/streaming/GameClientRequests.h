@@ -55,6 +55,8 @@ public:
     bool RequestAssetDownload(AssetState& asset, const Record& row, int32_t priority);
 
 private:
+    // One data-ready record (id, 0, 0): the answer to any request for an asset of stored size 0.
+    void AnswerEmptyAsset(uint64_t assetId);
     void OnGameClientConnected();
     void OnGameClientDisconnected();
 

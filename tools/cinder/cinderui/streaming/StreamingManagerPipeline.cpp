@@ -632,20 +632,21 @@ bool StreamingManager::StartPakInsertion(PakState& pak)
                      AssetIdToHex(record.GetAssetId()), pak.name);
             CancelStreamsForAsset(record.GetAssetId());
             // The stream's place is kept only when it is exactly the place these bytes need:
-            // the same size and digest. Anything else would let the insertion write bytes the
-            // entry does not describe, or past its end.
+            // the same size, digest and form. Anything else would let the insertion write bytes
+            // the entry does not describe, or past its end.
             const WadEntry* entry = asset.storeEntry;
             if (entry != nullptr && entry->GetSize() == extracted.size &&
+                entry->GetCompression() == record.GetStoreCompression() &&
                 DigestEquals(entry->GetSha1(), extracted.sha1)) {
                 extracted.placed = true;
             } else {
                 if (asset.storeFile != nullptr && asset.storeEntry != nullptr)
                     m_store.ReleaseAssetEntry(*asset.storeFile, *asset.storeEntry);
                 asset.ClearStorePlace();
-                extracted.placed = m_store.PlaceAsset(asset, extracted.size, extracted.sha1);
+                extracted.placed = m_store.PlaceAsset(asset, record, extracted.size, extracted.sha1);
             }
         } else {
-            extracted.placed = m_store.PlaceAsset(asset, extracted.size, extracted.sha1);
+            extracted.placed = m_store.PlaceAsset(asset, record, extracted.size, extracted.sha1);
         }
         if (!extracted.placed)
             return false;

@@ -33,7 +33,7 @@ public:
     std::string path;
     uint32_t usedEntries = 0;  // entries with a data offset
     // The byte after the last region handed out: the file size found at opening, then grows as
-    // regions are appended (the file itself grows when their data is written).
+    // regions are appended (the file grows with it, before their data is written).
     uint32_t fileEnd = 0;
     os::Handle file = os::kNullHandle;
     void* view = nullptr;  // the first WadDirectory::kRegionSize bytes, shared

@@ -75,7 +75,10 @@ TEST_F(AssetStoreTest, AnEmptyFolderHasNoFilesAndTheFirstPlacementCreatesAssets0
     EXPECT_EQ(Path(1), file->path);
     EXPECT_TRUE(Logged("Created new WAD file " + Path(1)));
     const std::string bytes = ReadFile(1);
-    ASSERT_EQ(65536u, bytes.size()) << "the data is not written yet";
+    // The region is part of the file before its data is written (a hole until then), so that a
+    // run that ends in between leaves no entry past the file's end.
+    ASSERT_EQ(66036u, bytes.size());
+    EXPECT_EQ(std::string(500, '\0'), bytes.substr(65536));
     EXPECT_EQ(std::string("ZEAD\x01\x00\x00\x00\x14\x00\x00\x00\xD1\x05\x00\x00\x01\x00\x00\x00", 20),
               bytes.substr(0, 20));
     EXPECT_EQ(std::string("\x88\x77\x66\x55\x44\x33\x22\x11\x00\x00\x01\x00\xF4\x01\x00\x00\x00\x00\x00\x00\x00\x00"
@@ -107,7 +110,7 @@ TEST_F(AssetStoreTest, PlacingAnAssetStateKeepsItsStoreFormAndSetsItsPlace)
     asset.primaryRecord = &row;
     ASSERT_TRUE(m_store.OpenStore(false));
     const std::string sha1 = Sha1("stored bytes");
-    ASSERT_TRUE(m_store.PlaceAsset(asset, 12, Digest(sha1)));
+    ASSERT_TRUE(m_store.PlaceAsset(asset, row, 12, Digest(sha1)));
     ASSERT_TRUE(asset.IsStored());
     EXPECT_EQ(0x0102030405060708ull, asset.storeEntry->GetAssetId());
     EXPECT_EQ(1, asset.storeEntry->GetCompression());

@@ -4,6 +4,7 @@
 // on an announced channel, and its log.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,11 +96,14 @@ inline uint32_t StartClient(uint32_t pid, uint32_t handle, const std::string& as
                             const std::string& script, const std::string& log)
 {
     std::ofstream(scriptPath) << script;
+    // "{channel}" as the launcher fills it in: the process id in decimal, the handle in 8
+    // hexadecimal digits.
+    char channel[32];
+    std::snprintf(channel, sizeof channel, "%u:%08x", pid, handle);
     uint32_t child = 0;
-    ZEL::os::StartProcess(ZEL_STREAMING_CLIENT,
-                          {ZEL_STREAMING_CLIENT, "--channel", std::to_string(pid) + ":" + std::to_string(handle),
-                           "--assets", assets, "--script", scriptPath, "--log", log},
-                          child);
+    ZEL::os::StartProcess(
+        ZEL_STREAMING_CLIENT,
+        {ZEL_STREAMING_CLIENT, "--channel", channel, "--assets", assets, "--script", scriptPath, "--log", log}, child);
     return child;
 }
 

@@ -1,7 +1,8 @@
 // A streaming run of the manager with the stand-in game client as a real process on the game
 // channel: the client streams, downloads and asks for a group while the PAK run is held, reads
 // every asset from the store with its own code, is killed, and a second client connects through
-// the channel announced anew and sees the run end.
+// the channel announced anew and sees the run end; a client that asks for an empty asset in the
+// middle of a run.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -136,6 +137,77 @@ TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhile
     const auto entries = ReadStore(folders.assets, work);
     for (const DepotAsset& asset : builder.assets)
         EXPECT_EQ(entries.count(asset.id), 1u) << Hex(asset.id);
+}
+
+// A game client asks for an asset of no bytes in every way it can (download, stream, as a group
+// member) while the PAK run is held: each request is answered at once with the one range
+// (0, 0), nothing is fetched or placed for it, and the run goes on to its end.
+TEST(StreamingEmptyAssetTest, AnEmptyAssetIsAnsweredAtOnceAndTheRunGoesOn)
+{
+    DepotFolders folders;
+    TempFolder work;
+    StreamingDepotBuilder builder;
+    AddGameClientDepot(builder, 700);
+    DepotAsset empty;
+    empty.pak = 1;
+    empty.priority = 0;
+    const uint32_t emptyRow = builder.AddAsset(empty);
+    builder.AddGroup(0x78, {emptyRow, kSmall});
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+    ZEL::test::TestServer server(folders.server);
+    const std::string corePath = "/v1/assets/core_000.pak.zlib";
+    server.SetRule(corePath, R"({"hold": 120})");
+
+    const std::string id = Hex(builder.assets[emptyRow].id);
+    const std::string small = Hex(builder.assets[kSmall].id);
+    // clang-format off
+    const std::string script = "download " + id + " 100\n"
+                               "stream " + id + " 0 0 2 100\n"
+                               "group 78 10 20\n"
+                               "wait-ready " + id + " 0\n"
+                               "wait-complete " + small + "\n"
+                               "wait-finished\n"
+                               "verify-all\n";
+    // clang-format on
+    uint32_t client = 0;
+    std::thread releaser;
+    StreamingManager manager;
+    LauncherSide launcher;
+    const bool ok =
+        launcher.Run(manager, MakeDepot(folders, server.HttpUrl("/")), [&](LauncherSide&, const Sent& item) {
+            if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
+                return;
+            const uint8_t* b = item.message.bytes.data();
+            const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+            const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+            client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
+            // The PAK run goes on once the client has had its answers.
+            releaser = std::thread([&] {
+                WaitForLine(work / "client.log", "complete", 120);
+                server.Release(corePath);
+            });
+        });
+    if (releaser.joinable())
+        releaser.join();
+    ASSERT_NE(client, 0u);
+    EXPECT_EQ(ZEL::test::WaitForExit(client, 120), 0) << TempFolder::Read(work / "client.log");
+    EXPECT_TRUE(ok) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(10, manager.GetResultCode());
+
+    // Three answers of the one range, before the PAK run went on; the group's other member came
+    // by its own transfer, the empty asset by none.
+    EXPECT_EQ(LogLines(work / "client.log", "ready " + id), std::vector<std::string>(3, "ready " + id + " 0 0"));
+    EXPECT_EQ(server.RequestsFor("/v1/assets/ondemand_001.pak").size(), 1u);
+    EXPECT_EQ(LogLines(work / "client.log", "finished"), std::vector<std::string>{"finished 0"});
+    EXPECT_EQ(LogLines(work / "client.log", "verified"), std::vector<std::string>{"verified 3 bad 0"});
+    // No entry was made for it, and the launcher's read-only look at the store finds it whole.
+    const auto entries = ReadStore(folders.assets, work);
+    EXPECT_EQ(entries.count(builder.assets[emptyRow].id), 0u);
+    StreamingManager question;
+    EXPECT_FALSE(question.SetDepotConfig(MakeDepot(folders, server.HttpUrl("/"))));
+    EXPECT_EQ(question.GetRunStatistics().invalidWadFileCount, 0u);
 }
 
 }  // namespace

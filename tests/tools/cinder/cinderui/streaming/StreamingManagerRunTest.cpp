@@ -210,6 +210,28 @@ TEST_F(StreamingRunTest, LauncherAsksWhetherAnEmptyFolderNeedsDownloads)
     EXPECT_TRUE(server->Requests().empty());
 }
 
+TEST_F(StreamingRunTest, AnEmptyAssetNeedsNoDownloadOnceTheRunIsDone)
+{
+    // An asset of no bytes gets no store place (a region of size 0 is no valid entry); once its
+    // PAK has been through the run the launcher must not keep asking for an update because of it.
+    builder.AddPak("assets/core_000.pak");
+    DepotAsset asset;
+    asset.content = ZEL::test::DepotContent(1, 5000);
+    asset.flags = 1;
+    builder.AddAsset(asset);
+    asset.content.clear();
+    builder.AddAsset(asset);
+    WriteDepot();
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(1u, ReadStore(folders.assets, folders.root).size());
+    StreamingManager question;
+    EXPECT_FALSE(question.SetDepotConfig(Depot()));
+    EXPECT_EQ(0u, question.GetRunStatistics().invalidWadFileCount);
+}
+
 TEST_F(StreamingRunTest, CorruptPakIsFetchedFourTimesThenTheRunFails)
 {
     AddDefaultDepot();
@@ -318,6 +340,64 @@ TEST_F(StreamingRunTest, CancelEndsTheRunWith110)
     EXPECT_EQ(110, manager.GetResultCode());
     EXPECT_TRUE(launcher.HasLine("Terminating streaming successfully (result 110)."));
 }
+
+// One asset in two PAKs whose rows keep it in different store forms. The first row is the
+// asset's primary record, but the selection gives the asset to the second PAK (it has more of
+// what is needed), so the bytes that reach the store are the second row's: the entry must name
+// their form, or a game client decodes garbage.
+struct CopyFormsCase {
+    const char* name;
+    uint8_t firstStoreForm;
+    uint8_t secondPakForm;
+    uint8_t secondStoreForm;
+};
+
+class StreamingCopyFormsTest : public StreamingRunTest, public ::testing::WithParamInterface<CopyFormsCase> {};
+
+TEST_P(StreamingCopyFormsTest, TheStoreEntryNamesTheFormOfTheBytesWritten)
+{
+    const CopyFormsCase& c = GetParam();
+    builder.AddPak("assets/first_000.pak");
+    builder.AddPak("assets/second_001.pak");
+    DepotAsset shared;
+    shared.content = ZEL::test::DepotContent(7, 30000);
+    shared.pak = 0;
+    shared.storeForm = c.firstStoreForm;
+    builder.AddAsset(shared);
+    shared.pak = 1;
+    shared.pakForm = c.secondPakForm;
+    shared.storeForm = c.secondStoreForm;
+    builder.AddAsset(shared);
+    DepotAsset other;
+    other.content = ZEL::test::DepotContent(8, 50000);
+    other.pak = 1;
+    builder.AddAsset(other);
+    WriteDepot();
+
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(10, manager.GetResultCode());
+    // Only the second PAK was fetched: the asset's bytes came from its row.
+    EXPECT_TRUE(server->RequestsFor(ServedPath(0)).empty());
+    EXPECT_EQ(1u, server->RequestsFor(ServedPath(1)).size());
+
+    const auto entries = ReadStore(folders.assets, folders.root);
+    const DepotAsset& written = builder.assets[1];
+    auto it = entries.find(written.id);
+    ASSERT_NE(it, entries.end());
+    EXPECT_EQ(c.secondStoreForm, it->second.first);
+    std::string content;
+    ASSERT_TRUE(streaming_test::Decode(it->second.second, it->second.first, written.fullSize, content));
+    EXPECT_EQ(written.contentSha1, ZEL::test::DepotSha1(content));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StreamingCopyFormsTest,
+                         ::testing::Values(CopyFormsCase{"PlainFirstZlibWritten", kFormPlain, kFormPlain, kFormZlib},
+                                           CopyFormsCase{"Lzma2FirstPlainWritten", kFormLzma2, kFormPlain, kFormPlain},
+                                           CopyFormsCase{"ZlibFirstLzma2CopiedAsItIs", kFormZlib, kFormLzma2,
+                                                         kFormLzma2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pause and throttle hold the PAK transfer: measured from the launcher's progress messages over
 // a window after the command, while the server sends at 2 MB/s.

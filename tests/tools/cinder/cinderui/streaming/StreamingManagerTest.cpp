@@ -477,9 +477,9 @@ TEST(PakInsertion, AStreamedAssetKeepsItsPlaceOnlyForTheSameSizeAndDigest)
     ZEL::AssetState* moved = manager.GetAssetMap().Find(builder.assets[1].id);
     ASSERT_TRUE(kept && moved);
     const auto* keptSha1 = reinterpret_cast<const uint8_t*>(builder.assets[0].sha1.data());
-    ASSERT_TRUE(manager.GetStore().PlaceAsset(*kept, 3000, keptSha1));
+    ASSERT_TRUE(manager.GetStore().PlaceAsset(*kept, *kept->primaryRecord, 3000, keptSha1));
     const uint8_t otherSha1[20] = {1, 2, 3};
-    ASSERT_TRUE(manager.GetStore().PlaceAsset(*moved, 4000, otherSha1));
+    ASSERT_TRUE(manager.GetStore().PlaceAsset(*moved, *moved->primaryRecord, 4000, otherSha1));
     kept->streamed = moved->streamed = 1;
     ZEL::WadEntry* keptEntry = kept->storeEntry;
 

@@ -3,11 +3,14 @@
 // files over HTTP, or through the stand-in peer client, while the stand-in game client (a
 // process of its own) streams, downloads and asks for a group on the channel the worker
 // announced; the first client is killed, a second one connects through the next announcement,
-// sees the run end and verifies every byte of the store.
+// sees the run end and verifies every byte of the store. A worker killed between reserving a
+// store place and writing it leaves a store that a read-only open accepts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -15,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/streaming/WadFile.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/director/PatchingDirector.h"
@@ -216,6 +221,66 @@ TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAft
 INSTANTIATE_TEST_SUITE_P(Downloaders, StreamingWorkerProcessTest,
                          ::testing::Values(DepotCase{"Http", kPatchTypeHttpStreaming},
                                            DepotCase{"NetSession", kPatchTypeNetSessionStreaming}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The worker is killed once the game's stream has its store place and its first chunk is on the
+// way: the place is reserved, none of its bytes are written. What it leaves must open read-only
+// as it is (the launcher's depot set-up, a game checking the file), the place partly written.
+class StreamingWorkerKillTest : public StreamingWorkerProcessTest {};
+
+TEST_P(StreamingWorkerKillTest, AStoreLeftBetweenPlacingAndWritingOpensReadOnly)
+{
+    const std::string chunkPath = "/2.0/assets/ondemand_001.pak";
+    http->SetRule("/2.0/assets/core_000.pak.zlib", R"({"hold": 120})");
+    http->SetRule(chunkPath, R"({"hold": 120})");
+    StreamingRunnerCallbacks callbacks;
+    std::atomic<uint32_t> client{0};
+    callbacks.onChannel = [&](uint32_t pid, uint32_t handle) {
+        if (client == 0)
+            client = StartClient(pid, handle, "game", "stream " + Id(kBig) + " 0 65536 1 250\nhang\n");
+    };
+    PatchingDirector director(&callbacks);
+    ConfigurePatchingDirector(depot, director);
+    director.SetVersion("2.0");
+    director.SetRemoveVersionFolder("2.0");
+    PatchRunner runner(&director);
+    runner.SetDepotConfig(depot);
+    runner.SetUpdateNeeded(true);
+    runner.SetWorkerProgram(ZEL_VESKPATCH);
+    runner.start();
+    // The stream's first chunk is asked for only after its place was reserved.
+    const bool held = http->WaitForLog(
+        [&](const std::vector<ServerRequest>& requests) {
+            return std::any_of(requests.begin(), requests.end(),
+                               [&](const ServerRequest& r) { return r.path == chunkPath && r.held; });
+        },
+        120);
+    if (held)
+        ::kill(static_cast<pid_t>(runner.GetWorkerProcessId()), SIGKILL);
+    ASSERT_TRUE(runner.wait(240000));
+    if (client != 0) {
+        ::kill(static_cast<pid_t>(client.load()), SIGKILL);
+        WaitForExit(client, 60);
+    }
+    http->Release();
+    ASSERT_TRUE(held) << TempFolder::Read(folder / "game.log");
+    ASSERT_TRUE(fs::exists(folder.Path() / "install/assets/assets.001"));
+
+    StreamingManager question;
+    EXPECT_TRUE(question.SetDepotConfig(depot));
+    EXPECT_EQ(question.GetRunStatistics().invalidWadFileCount, 0u);
+    ASSERT_EQ(question.GetStore().GetFiles().size(), 1u);
+    const WadFile& file = *question.GetStore().GetFiles()[0];
+    ASSERT_EQ(file.usedEntries, 1u);
+    const WadEntry& entry = file.GetDirectory().GetEntry(0);  // the first place, the lowest entry
+    EXPECT_EQ(entry.GetAssetId(), builder.assets[kBig].id);
+    EXPECT_EQ(entry.GetSize(), builder.assets[kBig].storedSize);
+    EXPECT_EQ(entry.GetBytesWritten(), 0u);
+    EXPECT_GE(fs::file_size(folder.Path() / "install/assets/assets.001"),
+              static_cast<uint64_t>(entry.GetDataOffset()) + entry.GetSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(Http, StreamingWorkerKillTest, ::testing::Values(DepotCase{"Http", kPatchTypeHttpStreaming}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
