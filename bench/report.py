@@ -11,7 +11,9 @@ the bytes once) or "info" (shown beside). wall and cpu are in the row's unit ("s
 "ms" for a request's latency, "us/msg" per message, "ns" / "us" / "ms" per call of a
 microbenchmark); cpu is user + system time of every process of the side measured; server_cpu is
 the serving nginx's processor time in seconds; peak_kib is the largest resident set in KiB that
-one process of the side reached. "-" (or a missing field) stands for a figure not taken.
+one process of the side reached. "-" (or a missing field) stands for a figure not taken. A side
+measured several times (scripts that take turns between the sides, so that each sees the same
+load) has several rows of the same case, role and what: the table keeps the fastest.
 
     report.py table ROWS...           prints the table of the rows in these files
     report.py gbench JSON KIND        turns a Google Benchmark JSON file into rows (on stdout);
@@ -41,6 +43,21 @@ def fmt(value, unit):
 
 def with_unit(value, unit):
     return "-" if value is None else fmt(value, unit) + " " + unit
+
+
+def fastest(rows):
+    """One row per side: of rows with the same case, role, what and unit the one with the lowest
+    wall time, in the place of the first of them."""
+    kept = {}
+    order = []
+    for r in rows:
+        key = (r["case"], r["role"], r["what"], r["unit"])
+        if key not in kept:
+            order.append(key)
+            kept[key] = r
+        elif r["wall"] is not None and (kept[key]["wall"] is None or r["wall"] < kept[key]["wall"]):
+            kept[key] = r
+    return [kept[key] for key in order]
 
 
 def read_rows(paths):
@@ -88,7 +105,7 @@ def ratio(a, b):
 
 
 def table(paths):
-    rows = read_rows(paths)
+    rows = fastest(read_rows(paths))
     cases = []
     for r in rows:
         if r["case"] not in cases:

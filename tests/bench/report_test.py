@@ -40,6 +40,15 @@ class TableTest(unittest.TestCase):
         for key, expected in (("wall", 0.7), ("cpu", 1.3), ("server", 0.2), ("peak", 30720)):
             self.assertAlmostEqual(total[key], expected, msg=key)
 
+    def test_a_side_measured_in_turns_keeps_its_fastest_run(self):
+        rows = report.fastest(self.table(row("project", "run", wall="1.6", cpu="2.0"),
+                                         row("stage", "codec", wall="0.9", cpu="5.0"),
+                                         row("project", "run", wall="1.5", cpu="2.2", peak="100"),
+                                         row("stage", "codec", wall="1.1", cpu="4.0"),
+                                         row("info", "last", unit="-"), row("info", "last", unit="-", note="2")))
+        self.assertEqual([(r["role"], r["wall"], r["cpu"], r["peak"], r["note"]) for r in rows],
+                         [("project", 1.5, 2.2, 100, "-"), ("stage", 0.9, 5.0, None, "-"), ("info", None, None, None, "-")])
+
     def test_a_stage_without_cpu_leaves_the_sum_without_cpu(self):
         rows = self.table(row("stage", "a", wall="0.4", cpu="0.3"), row("stage", "b", wall="0.1"))
         self.assertIsNone(report.stage_rows(rows)[1]["cpu"])

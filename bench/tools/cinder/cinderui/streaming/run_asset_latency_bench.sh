@@ -11,7 +11,8 @@
 # x wall of the reference row: the latency under load divided by the idle one.
 #   bench/tools/cinder/cinderui/streaming/run_asset_latency_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses 32 MiB of PAKs. Each figure is from the run with the lowest p95 of
-# ZEL_BENCH_REPEAT runs (default 3); peak memory is that run's.
+# ZEL_BENCH_REPEAT runs (default 3), the runs of every setting taking turns; peak memory is that
+# run's.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
@@ -27,20 +28,21 @@ bench_serve "$work"
 base=http://127.0.0.1:$bench_port/depot/server/
 (cd "$depot/server/v1" && cat assets/*.pak >/dev/null)  # warm the cache
 
-# best NAME COMMAND...: runs COMMAND ZEL_BENCH_REPEAT times; sets figures to the line of
-# latency-NAME.txt (count, overlapped, p50, p95, p99, peak KiB) of the run with the lowest p95.
-best() {
-  local name=$1 i line best_p95=
+# take NAME COMMAND...: runs COMMAND once; keeps the line of latency-NAME.txt (count, overlapped,
+# p50, p95, p99, peak KiB) in figures_of[NAME] when its p95 is the lowest of NAME so far.
+declare -A figures_of
+take() {
+  local name=$1 line p50 p95 kept_p95
   shift
-  for ((i = 0; i < ZEL_BENCH_REPEAT; i++)); do
-    "$@" >/dev/null
-    line=$(cat "$depot/latency-$name.txt")
-    read -r _ _ _ p95 _ _ <<<"$line"
-    if [ -z "$best_p95" ] || awk -v a="$p95" -v b="$best_p95" 'BEGIN { exit !(a < b) }'; then
-      best_p95=$p95
-      figures=$line
-    fi
-  done
+  "$@" >/dev/null
+  line=$(cat "$depot/latency-$name.txt")
+  read -r _ _ p50 p95 _ _ <<<"$line"
+  echo "  run       $name: p50 $p50 ms, p95 $p95 ms"
+  if [ -n "${figures_of[$name]:-}" ]; then
+    read -r _ _ _ kept_p95 _ _ <<<"${figures_of[$name]}"
+    awk -v a="$p95" -v b="$kept_p95" 'BEGIN { exit !(a < b) }' || return 0
+  fi
+  figures_of[$name]=$line
 }
 
 # rows KIND ROLE WHAT: the p50 and the p95 row of the figures.
@@ -56,14 +58,20 @@ rows() {
 }
 
 echo "== asset requests over the game channel while $mib MiB of PAKs stream"
-best direct "$tool" direct "$depot" "$base"
-direct=$figures
+# The runs take turns, so that a busy machine loads them alike.
+for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
+  take direct "$tool" direct "$depot" "$base"
+  for kind in stream download; do
+    take "load-$kind" "$tool" run "$depot" "$base" load "$kind"
+    take "idle-$kind" "$tool" run "$depot" "$base" idle "$kind"
+  done
+done
 for kind in stream download; do
-  best "load-$kind" "$tool" run "$depot" "$base" load "$kind"
+  figures=${figures_of[load-$kind]}
   rows "$kind" project "game channel, while the PAKs stream"
-  best "idle-$kind" "$tool" run "$depot" "$base" idle "$kind"
+  figures=${figures_of[idle-$kind]}
   rows "$kind" reference "game channel, PAK transfers paused (idle)"
-  figures=$direct
+  figures=${figures_of[direct]}
   rows "$kind" floor "range GET from nginx, kept-alive connection"
 done
 range=$("$tool" range "$depot")

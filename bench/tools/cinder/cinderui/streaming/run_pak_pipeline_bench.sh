@@ -16,7 +16,7 @@
 #   bench/tools/cinder/cinderui/streaming/run_pak_pipeline_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses 32 MiB; ZEL_BENCH_MIXES picks mixes (default "plain zlib lzma2"). Needs
 # about 1.5 GB free in the work folder (default: a new folder under $TMPDIR); removes its data.
-# Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3).
+# Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3), the sides taking turns.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
@@ -45,14 +45,20 @@ for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
     paths+=("$depot/server/v1/${f#./}")
   done
   (cd "$depot/server/v1" && cat $files >/dev/null)  # warm the cache
-  measure "$case" project "StreamingManager run (download, verify, extract, insert)" -- \
-    "$tool" run "$depot" "$base/"
-  read -r _ download total threads <"$depot/figures.txt"
-  measure "$case" stage "download: curl of every PAK file, 4 at once" \
-    --before 'rm -rf "$work/curl"; mkdir -p "$work/curl"' -- curl -sf --noproxy '*' --parallel --parallel-max 4 "${urls[@]}"
+  # The sides take turns, ZEL_BENCH_REPEAT rounds of one run each, so that a busy machine loads
+  # them alike; the table keeps each side's fastest run.
+  for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
+    ZEL_BENCH_REPEAT=1 measure "$case" project "StreamingManager run (download, verify, extract, insert)" -- \
+      "$tool" run "$depot" "$base/"
+    read -r _ download total threads <"$depot/figures.txt"
+    ZEL_BENCH_REPEAT=1 measure "$case" stage "download: curl of every PAK file, 4 at once" \
+      --before 'rm -rf "$work/curl"; mkdir -p "$work/curl"' -- curl -sf --noproxy '*' --parallel --parallel-max 4 "${urls[@]}"
+    ZEL_BENCH_REPEAT=1 measure "$case" stage "verify: OpenSSL SHA-1 of every PAK file, 1 MiB reads" -- \
+      "$sha1_floor" hash "${paths[@]}"
+    ZEL_BENCH_REPEAT=1 measure "$case" stage "codec: read the PAKs, convert the assets, $threads threads" -- \
+      "$tool" codec "$depot" "$threads"
+  done
   rm -rf "$work/curl"
-  measure "$case" stage "verify: OpenSSL SHA-1 of every PAK file, 1 MiB reads" -- "$sha1_floor" hash "${paths[@]}"
-  measure "$case" stage "codec: read the PAKs, convert the assets, $threads threads" -- "$tool" codec "$depot" "$threads"
   echo "  info      last PAK downloaded after ${download} s of the run's ${total} s; $threads PAK processor threads"
   bench_row "$case" info "last PAK downloaded after ${download} s of ${total} s (the run's last)" - - - - \
     "$threads PAK processor threads"

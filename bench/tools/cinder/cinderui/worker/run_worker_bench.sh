@@ -6,10 +6,10 @@
 #              veskpatch -patch, which runs the director and reports every line, phase and
 #              progress record over the shared-memory channel
 #   reference  cinder-patch running the same director in its own process
-# each on a fresh copy of the 1.0 installation; wall and CPU time of every process of the side,
-# nginx's CPU time and peak memory (rows of bench/report.py).
+# alternately, each on a fresh copy of the 1.0 installation; wall and CPU time of every process of
+# the side, nginx's CPU time and peak memory (rows of bench/report.py).
 #   bench/tools/cinder/cinderui/worker/run_worker_bench.sh <release-build-dir> [FILES] [MIB_PER_FILE]
-# Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3).
+# Each figure is the fastest of ZEL_BENCH_REPEAT runs (default 3) of that side.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
@@ -51,10 +51,13 @@ check() {
 
 case="whole update through the worker process, $files x $mib MiB, 10% changed (nginx)"
 echo "== $case"
-measure "$case" project "cinder-patch --worker veskpatch (runner + worker)" --before reset -- \
-  "$programs/cinder-patch" --worker "$veskpatch" "$work/depot.xml"
-check worker
-measure "$case" reference "cinder-patch, the director in one process" --before reset -- \
-  "$programs/cinder-patch" "$work/depot.xml"
-check in-process
+# The two take turns, so that a busy machine loads them alike; the table keeps the fastest of each.
+for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
+  ZEL_BENCH_REPEAT=1 measure "$case" project "cinder-patch --worker veskpatch (runner + worker)" --before reset -- \
+    "$programs/cinder-patch" --worker "$veskpatch" "$work/depot.xml"
+  check worker
+  ZEL_BENCH_REPEAT=1 measure "$case" reference "cinder-patch, the director in one process" --before reset -- \
+    "$programs/cinder-patch" "$work/depot.xml"
+  check in-process
+done
 bench_table
