@@ -6,12 +6,14 @@
 //   pak_pipeline_bench run FOLDER URL          a streaming run into an empty asset folder from the
 //                                              server at URL (its "v1/" folder); prints the time to
 //                                              the last PAK download, the whole time, the peak
-//                                              resident memory and the number of PAK processor
-//                                              threads (also into FOLDER/figures.txt)
+//                                              resident memory, the number of PAK processor
+//                                              threads and of assets inserted (also into
+//                                              FOLDER/figures.txt)
 //   pak_pipeline_bench codec FOLDER THREADS    the codec stage of the same run alone on that many
 //                                              threads, one PAK at a time on each (each PAK read
 //                                              through its reader, every asset decoded and encoded
-//                                              as the store keeps it), no download, hash or store
+//                                              as the store keeps it), no download, hash or store;
+//                                              prints the number of assets and the bytes produced
 #include <sys/resource.h>
 #include <QString>
 
@@ -114,11 +116,13 @@ int Run(const std::string& folder, const std::string& url)
     bool ok = false;
     int32_t code = 0;
     uint32_t pakThreads = 0;
+    uint32_t inserted = 0;
     {
         ZEL::StreamingManager manager;
         ok = manager.Initialize(depot, "v1", "v1", {}, &worker) && manager.Run(false, false);
         code = manager.GetResultCode();
         pakThreads = manager.GetPakThreadCount();
+        inserted = manager.GetStatistics().insertedPakAssetCount;
     }
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     done = true;
@@ -131,8 +135,8 @@ int Run(const std::string& folder, const std::string& url)
         code, static_cast<double>(downloadsDone.load()) / 1e6, total, usage.ru_maxrss, pakThreads);
     // The figures of the latest run, for the script's table.
     if (FILE* figures = std::fopen((folder + "/figures.txt").c_str(), "w")) {
-        std::fprintf(figures, "%ld %.3f %.3f %u\n", usage.ru_maxrss, static_cast<double>(downloadsDone.load()) / 1e6,
-                     total, pakThreads);
+        std::fprintf(figures, "%ld %.3f %.3f %u %u\n", usage.ru_maxrss, static_cast<double>(downloadsDone.load()) / 1e6,
+                     total, pakThreads, inserted);
         std::fclose(figures);
     }
     return ok && code == 10 ? 0 : 1;
@@ -140,7 +144,8 @@ int Run(const std::string& folder, const std::string& url)
 
 // The codec work of one PAK: read through its reader, every asset converted into the form the
 // store keeps. Adds the bytes produced; false on any failure.
-bool CodecPak(const ZEL::AssetManifest& manifest, const std::string& folder, uint32_t index, uint64_t& produced)
+bool CodecPak(const ZEL::AssetManifest& manifest, const std::string& folder, uint32_t index, uint64_t& produced,
+              uint32_t& assets)
 {
     const ZEL::AssetManifest::PakEntry& entry = *manifest.GetPakEntries()[index];
     std::string path = folder + "/server/v1/" + manifest.GetPakName(entry);
@@ -170,6 +175,7 @@ bool CodecPak(const ZEL::AssetManifest& manifest, const std::string& folder, uin
         std::vector<uint8_t> bytes(size);
         if (reader->Read(bytes.data(), size) != size)
             return false;
+        ++assets;
         const uint8_t target = row->GetStoreCompression();
         if (entry.GetCompression() == 0 || target == 0) {
             produced += size;
@@ -196,21 +202,24 @@ int Codec(const std::string& folder, uint32_t threads)
     const uint32_t paks = static_cast<uint32_t>(manifest.GetPakEntries().size());
     std::atomic<uint32_t> next{0};
     std::atomic<uint64_t> produced{0};
+    std::atomic<uint32_t> assets{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> workers;
     for (uint32_t t = 0; t < std::max<uint32_t>(1, threads); ++t)
         workers.emplace_back([&] {
             uint64_t mine = 0;
+            uint32_t myAssets = 0;
             for (uint32_t index = next++; index < paks && !failed; index = next++)
-                if (!CodecPak(manifest, folder, index, mine))
+                if (!CodecPak(manifest, folder, index, mine, myAssets))
                     failed = true;
             produced += mine;
+            assets += myAssets;
         });
     for (std::thread& worker : workers)
         worker.join();
     if (failed)
         return 1;
-    std::printf("%llu bytes produced\n", static_cast<unsigned long long>(produced.load()));
+    std::printf("%u assets, %llu bytes produced\n", assets.load(), static_cast<unsigned long long>(produced.load()));
     return 0;
 }
 

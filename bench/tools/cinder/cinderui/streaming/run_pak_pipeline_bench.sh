@@ -50,7 +50,7 @@ for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
   for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
     ZEL_BENCH_REPEAT=1 measure "$case" project "StreamingManager run (download, verify, extract, insert)" -- \
       "$tool" run "$depot" "$base/"
-    read -r _ download total threads <"$depot/figures.txt"
+    read -r _ download total threads inserted <"$depot/figures.txt"
     ZEL_BENCH_REPEAT=1 measure "$case" stage "download: curl of every PAK file, 4 at once" \
       --before 'rm -rf "$work/curl"; mkdir -p "$work/curl"' -- curl -sf --noproxy '*' --parallel --parallel-max 4 "${urls[@]}"
     ZEL_BENCH_REPEAT=1 measure "$case" stage "verify: OpenSSL SHA-1 of every PAK file, 1 MiB reads" -- \
@@ -59,9 +59,10 @@ for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
       "$tool" codec "$depot" "$threads"
   done
   rm -rf "$work/curl"
-  echo "  info      last PAK downloaded after ${download} s of the run's ${total} s; $threads PAK processor threads"
-  bench_row "$case" info "last PAK downloaded after ${download} s of ${total} s (the run's last)" - - - - \
-    "$threads PAK processor threads"
+  # The make step writes 4 assets a MiB; the codec stage converts every one of them.
+  note="$threads PAK processor threads; $inserted of $((mib * 4)) assets inserted"
+  echo "  info      last PAK downloaded after ${download} s of the run's ${total} s; $note"
+  bench_row "$case" info "last PAK downloaded after ${download} s of ${total} s (the run's last)" - - - - "$note"
   rm -rf "$depot"
 done
 bench_table
