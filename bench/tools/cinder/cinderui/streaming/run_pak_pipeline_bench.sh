@@ -11,8 +11,9 @@
 #   stage    pak_pipeline_bench codec: the PAKs read and their assets converted into the form the
 #            store keeps, on as many threads as the run had PAK processor threads
 # The table adds the slowest stage alone and the sum of the stages as references. Every row has
-# its wall and CPU time and its peak memory; an info row gives when the run's last PAK download
-# ended. Writing into the store is no stage of its own (it costs about a copy of the bytes).
+# its wall and CPU time and its peak memory. Beside them: the codec on one thread (once), and when
+# the run's last PAK download ended. Writing into the store is no stage of its own (it costs about
+# a copy of the bytes).
 #   bench/tools/cinder/cinderui/streaming/run_pak_pipeline_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses 32 MiB; ZEL_BENCH_MIXES picks mixes (default "plain zlib lzma2"). Needs
 # about 1.5 GB free in the work folder (default: a new folder under $TMPDIR); removes its data.
@@ -59,6 +60,9 @@ for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
       "$tool" codec "$depot" "$threads"
   done
   rm -rf "$work/curl"
+  # Beside them the codec on one thread, once: its CPU time without other threads of the same work
+  # competing for the caches and the memory.
+  ZEL_BENCH_REPEAT=1 measure "$case" info "codec on 1 thread (its CPU time alone)" -- "$tool" codec "$depot" 1
   # The make step writes 4 assets a MiB; the codec stage converts every one of them.
   note="$threads PAK processor threads; $inserted of $((mib * 4)) assets inserted"
   echo "  info      last PAK downloaded after ${download} s of the run's ${total} s; $note"
