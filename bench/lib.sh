@@ -2,6 +2,9 @@
 #   ZEL_BENCH_ROWS     file the measurements are appended to (rows of bench/report.py)
 #   ZEL_BENCH_REPEAT   runs of each measurement; the fastest is kept (default 3)
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Debian's interpreter: a version manager's shim in the PATH can take seconds to start.
+bench_python=python3
+if [ -x /usr/bin/python3 ]; then bench_python=/usr/bin/python3; fi
 
 # The floors' cat runs as "${bench_reused_buffer[@]}" cat ...: with glibc's mmap threshold
 # raised, its 128 KiB buffer comes from the heap. cat allocates it afresh for every file, and on
@@ -36,10 +39,12 @@ bench_workspace() {
 
 # measure CASE ROLE WHAT [--before COMMAND] [--note TEXT] -- COMMAND...
 # Runs COMMAND ZEL_BENCH_REPEAT times (the --before command, untimed, before each run), keeps the
-# fastest run's wall time and its CPU time (user + system of COMMAND and every process it waited
-# for), and the CPU time the serving nginx used meanwhile when one runs (bench_serve). Appends a
-# row and prints it. A failing COMMAND ends the script. COMMAND reads nothing on its standard
-# input (a list redirected to it would be used up by the first run): give it files by name.
+# fastest run's wall time, its CPU time (user + system of COMMAND and every process it waited
+# for) and its peak memory (the largest resident set one of those processes reached, run_one.py),
+# and the CPU time the serving nginx used meanwhile when one runs (bench_serve). Appends a row
+# and prints it. A failing COMMAND ends the script. COMMAND reads nothing on its standard input
+# (a list redirected to it would be used up by the first run): give it files by name. A shell
+# function as COMMAND runs in this shell, timed by bash; its row has no peak memory.
 measure() {
   local case=$1 role=$2 what=$3 before="" note=""
   shift 3
@@ -51,18 +56,24 @@ measure() {
     esac
   done
   shift
-  local best="" best_cpu="" best_server="" i timing wall user sys server0 server1
+  local best="" best_cpu="" best_server="" best_peak="" i result wall user sys peak server0 server1
   for ((i = 0; i < ZEL_BENCH_REPEAT; i++)); do
     if [ -n "$before" ]; then eval "$before"; fi
     server0=-
     if [ -n "$bench_server_pid" ]; then server0=$(process_tree_cpu "$bench_server_pid"); fi
-    local TIMEFORMAT='%3R %3U %3S'
-    if ! timing=$({ time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1); then
-      echo "measure: '$*' failed:" >&2
-      cat "$bench_work/measure.err" >&2
-      exit 1
+    if declare -F "$1" >/dev/null; then
+      local TIMEFORMAT='%3R %3U %3S'
+      if ! result=$({ time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1); then
+        measure_failed "$@"
+      fi
+      read -r wall user sys <<<"$result"
+      peak=-
+    else
+      if ! result=$("$bench_python" -S "$bench_root/bench/run_one.py" "$bench_work/measure.err" "$@"); then
+        measure_failed "$@"
+      fi
+      read -r wall user sys peak <<<"$result"
     fi
-    read -r wall user sys <<<"$timing"
     server1=-
     if [ -n "$bench_server_pid" ]; then
       server1=$(process_tree_cpu "$bench_server_pid")
@@ -72,24 +83,40 @@ measure() {
       best=$wall
       best_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
       best_server=$server1
+      best_peak=$peak
     fi
   done
-  printf '%s\t%s\t%s\ts\t%s\t%s\t%s\t%s\n' "$case" "$role" "$what" "$best" "$best_cpu" "$best_server" "$note" \
-    >>"$ZEL_BENCH_ROWS"
-  printf '  %-9s %-44s wall %8.3f s  cpu %8.3f s%s\n' "$role" "$what" "$best" "$best_cpu" \
+  bench_row "$case" "$role" "$what" s "$best" "$best_cpu" "$best_server" "$note" "$best_peak"
+  printf '  %-9s %-44s wall %8.3f s  cpu %8.3f s%s%s\n' "$role" "$what" "$best" "$best_cpu" \
+    "$([ "$best_peak" != - ] && awk -v k="$best_peak" 'BEGIN { printf "  peak %.0f MiB", k / 1024 }')" \
     "$([ "$best_server" != - ] && echo "  nginx cpu $best_server s")"
 }
 
-# bench_serve FOLDER: serves the folder with nginx (tests/support/zel_nginx.sh) for the rest of
-# the script; sets bench_port and bench_server_pid (nginx's master). bench_stop_server ends it.
+measure_failed() {
+  echo "measure: '$*' failed:" >&2
+  cat "$bench_work/measure.err" >&2
+  exit 1
+}
+
+# bench_row CASE ROLE WHAT UNIT WALL CPU SERVER_CPU NOTE [PEAK_KIB]: appends one row as it stands
+# ("-" for a figure that is not known).
+bench_row() {
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "${9:--}" >>"$ZEL_BENCH_ROWS"
+}
+
+# bench_serve FOLDER [CERTIFICATE KEY]: serves the folder with nginx (tests/support/zel_nginx.sh)
+# for the rest of the script, over HTTPS too when a certificate and its key are given; sets
+# bench_port, bench_tls_port ("-" without TLS) and bench_server_pid (nginx's master).
+# bench_stop_server ends it.
 bench_serve() {
-  local folder=$1
+  local folder=$1 tls=()
+  if [ $# -ge 3 ]; then tls=(--tls "$2" "$3"); fi
   mkdir -p "$bench_work/nginx"
   # A work folder used again still holds the last run's file: the wait below must not read it
   # before the new server's redirection has emptied it.
   rm -f "$bench_work/nginx.json"
   bash "$bench_root/tests/support/zel_nginx.sh" --root "$folder" --work "$bench_work/nginx" --workers 2 --forever \
-    >"$bench_work/nginx.json" 2>"$bench_work/nginx.err" &
+    "${tls[@]}" >"$bench_work/nginx.json" 2>"$bench_work/nginx.err" &
   bench_server_script=$!
   local deadline=$((SECONDS + 60))
   until [ -s "$bench_work/nginx.json" ]; do
@@ -100,8 +127,10 @@ bench_serve() {
     fi
     sleep 0.05
   done
-  bench_port=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["http"])' "$bench_work/nginx.json")
-  bench_server_pid=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pid"])' "$bench_work/nginx.json")
+  read -r bench_port bench_tls_port bench_server_pid < <("$bench_python" -S -c '
+import json, sys
+ports = json.load(open(sys.argv[1]))
+print(ports["http"], ports.get("https", "-"), ports["pid"])' "$bench_work/nginx.json")
 }
 
 bench_stop_server() {
@@ -117,6 +146,6 @@ bench_stop_server() {
 bench_table() {
   if [ -z "${ZEL_BENCH_NO_TABLE:-}" ]; then
     echo
-    python3 "$bench_root/bench/report.py" table "$ZEL_BENCH_ROWS"
+    "$bench_python" "$bench_root/bench/report.py" table "$ZEL_BENCH_ROWS"
   fi
 }

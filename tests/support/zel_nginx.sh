@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# zel_nginx.sh --root FOLDER --work FOLDER [--workers N] [--forever]
+# zel_nginx.sh --root FOLDER --work FOLDER [--workers N] [--forever] [--tls CERTIFICATE KEY]
 # Serves FOLDER over plain HTTP with Debian's nginx, the server patch depots are served by in
 # practice: a free 127.0.0.1 port, a configuration generated under the work folder (logs, pid and
 # temporary files there too, nothing of the system's configuration), sendfile on, byte ranges as
-# nginx answers them. It runs as the calling user; run by root, the workers stay root too, so that
-# they read exactly what the caller can.
-# Prints one JSON line {"http": PORT, "pid": MASTER_PID} once nginx accepts connections, then
-# serves until its standard input closes (with --forever: until it is terminated) and stops nginx.
+# nginx answers them. With --tls also over HTTPS on a second free port, with that certificate
+# (PEM, its chain after it) and key. It runs as the calling user; run by root, the workers stay
+# root too, so that they read exactly what the caller can.
+# Prints one JSON line {"http": PORT, "pid": MASTER_PID} (with --tls {"http": PORT, "https": PORT,
+# "pid": MASTER_PID}) once nginx accepts connections, then serves until its standard input closes
+# (with --forever: until it is terminated) and stops nginx.
 # The access log (work/access.log) has one line a request: method, status, body bytes sent,
 # Range header ("-" for none) and the request path as sent, separated by tabs.
 # Exit status 3: nginx is not installed.
 set -euo pipefail
-root= work= workers=2 forever=0
+root= work= workers=2 forever=0 certificate= key=
 while [ $# -gt 0 ]; do
   case $1 in
     --root) root=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --workers) workers=$2; shift 2 ;;
     --forever) forever=1; shift ;;
-    *) echo "usage: zel_nginx.sh --root FOLDER --work FOLDER [--workers N] [--forever]" >&2; exit 2 ;;
+    --tls) certificate=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); key=$(cd "$(dirname "$3")" && pwd)/$(basename "$3"); shift 3 ;;
+    *) echo "usage: zel_nginx.sh --root FOLDER --work FOLDER [--workers N] [--forever] [--tls CERTIFICATE KEY]" >&2
+      exit 2 ;;
   esac
 done
 [ -n "$root" ] && [ -n "$work" ] || { echo "zel_nginx: --root and --work are required" >&2; exit 2; }
@@ -44,11 +48,24 @@ stop() {
 trap 'stop; exit 0' TERM INT
 trap stop EXIT
 
+# Debian's interpreter when there is one: a version manager's shim can take seconds to start.
+python=python3
+if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 free_port() {
-  python3 -S -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  "$python" -S -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# write_config HTTP_PORT [HTTPS_PORT]
+# tcp_nopush stays off: with it (TCP_CORK around sendfile) the answers on a kept-alive connection
+# often end with a short segment that waits for the client's delayed ACK, about 40 ms a request on
+# loopback, and a client asking for many small ranges would measure that wait, not its own work.
 write_config() {
+  local tls_lines=
+  if [ -n "${2:-}" ]; then
+    tls_lines="listen 127.0.0.1:$2 ssl;
+    ssl_certificate \"$certificate\";
+    ssl_certificate_key \"$key\";"
+  fi
   cat >"$work/nginx.conf" <<CONF
 daemon off;
 master_process on;
@@ -68,10 +85,11 @@ http {
   default_type application/octet-stream;
   types { }
   sendfile on;
-  tcp_nopush on;
+  tcp_nopush off;
   keepalive_requests 100000;
   server {
     listen 127.0.0.1:$1;
+    $tls_lines
     root "$root";
     location / { }
   }
@@ -82,13 +100,20 @@ CONF
 # A port free a moment ago may be taken by the time nginx binds it: then another one.
 for attempt in 1 2 3 4 5; do
   port=$(free_port)
-  write_config "$port"
+  tls_port=
+  if [ -n "$certificate" ]; then tls_port=$(free_port); fi
+  write_config "$port" $tls_port
   "$nginx" -p "$work" -c "$work/nginx.conf" -e "$work/error.log" </dev/null &
   nginx_pid=$!
   deadline=$((SECONDS + 30))
   while kill -0 "$nginx_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    if [ -s "$work/nginx.pid" ] && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      printf '{"http": %d, "pid": %d}\n' "$port" "$nginx_pid"
+    if [ -s "$work/nginx.pid" ] && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null &&
+      { [ -z "$tls_port" ] || (exec 3<>"/dev/tcp/127.0.0.1/$tls_port") 2>/dev/null; }; then
+      if [ -n "$tls_port" ]; then
+        printf '{"http": %d, "https": %d, "pid": %d}\n' "$port" "$tls_port" "$nginx_pid"
+      else
+        printf '{"http": %d, "pid": %d}\n' "$port" "$nginx_pid"
+      fi
       if [ "$forever" -eq 1 ]; then
         wait "$nginx_pid" || true
       else

@@ -8,7 +8,10 @@
 //   EuStack          eu-stack attaching to the process, unwinding every thread and releasing it.
 // The target is the stand-in game client, idle with 199 more threads; SIGUSR1 makes it force a
 // report, which stops it for the monitor.
+// Counters per run: wall_ms (the timed part) and cpu_ms, the user + system time of that part:
+// this process's (every thread) for the monitor, eu-stack's for eu-stack.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -104,6 +107,45 @@ bool AttachStopped(ZEL::ProcessMonitor& monitor, uint32_t pid)
     return due && monitor.IsForcedReport();
 }
 
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall and CPU time of the timed part of every run, reported as averages per run.
+class Cost {
+public:
+    explicit Cost(int who) : m_who(who) {}
+    void Start()
+    {
+        m_start = Clock::now();
+        m_cpuStart = CpuSeconds(m_who);
+    }
+    // The wall seconds since Start.
+    double Stop()
+    {
+        const double wall = std::chrono::duration<double>(Clock::now() - m_start).count();
+        m_wall += wall;
+        m_cpu += CpuSeconds(m_who) - m_cpuStart;
+        return wall;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["wall_ms"] = benchmark::Counter(m_wall * 1000, benchmark::Counter::kAvgIterations);
+        state.counters["cpu_ms"] = benchmark::Counter(m_cpu * 1000, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    int m_who;
+    Clock::time_point m_start;
+    double m_cpuStart = 0;
+    double m_wall = 0;
+    double m_cpu = 0;
+};
+
 bool DumpAndWait(ZEL::ProcessMonitor& monitor, const std::string& path, const ZEL::PropertyMap& map)
 {
     ZEL::os::Handle done = monitor.StartDumpThread(ZEL::ToWide(path), map);
@@ -114,15 +156,16 @@ void DumpAndWalk(benchmark::State& state)
 {
     Target& target = Shared();
     const ZEL::PropertyMap map;
+    Cost cost(RUSAGE_SELF);
     for (auto _ : state) {
         ZEL::ProcessMonitor monitor;
         if (!AttachStopped(monitor, target.pid)) {
             state.SkipWithError("the target was not stopped");
             break;
         }
-        const Clock::time_point start = Clock::now();
+        cost.Start();
         const bool dumped = DumpAndWait(monitor, target.folder / "dump.dmp", map);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(cost.Stop());
         monitor.ContinueStoredEvent();
         monitor.Detach();
         if (!dumped) {
@@ -130,6 +173,7 @@ void DumpAndWalk(benchmark::State& state)
             break;
         }
     }
+    cost.Report(state);
     state.counters["dump_bytes"] = static_cast<double>(std::filesystem::file_size(target.folder / "dump.dmp"));
 }
 
@@ -137,25 +181,28 @@ void AttachDumpDetach(benchmark::State& state)
 {
     Target& target = Shared();
     const ZEL::PropertyMap map;
+    Cost cost(RUSAGE_SELF);
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        cost.Start();
         ZEL::ProcessMonitor monitor;
         const bool dumped = AttachStopped(monitor, target.pid) && DumpAndWait(monitor, target.folder / "dump.dmp", map);
         monitor.ContinueStoredEvent();
         monitor.Detach();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(cost.Stop());
         if (!dumped) {
             state.SkipWithError("the dump failed");
             break;
         }
     }
+    cost.Report(state);
 }
 
 void EuStack(benchmark::State& state)
 {
     Target& target = Shared();
+    Cost cost(RUSAGE_CHILDREN);
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        cost.Start();
         ZEL::os::ProcessPipeline pipeline;
         if (!pipeline.Start({{"eu-stack", "-p", std::to_string(target.pid)}})) {
             state.SkipWithError("eu-stack could not be started");
@@ -168,9 +215,10 @@ void EuStack(benchmark::State& state)
         }
         std::vector<int> codes;
         pipeline.Wait(&codes);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(cost.Stop());
         state.counters["lines"] = static_cast<double>(lines);
     }
+    cost.Report(state);
 }
 
 BENCHMARK(DumpAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# Times the installer's parallel extraction against 7zz on the same archives, in one run:
-# four solid LZMA2 archives of about 1 GiB unpacked in all, extracted by the engine with four
-# workers and by four "7zz x" processes started at once (one per archive).
+# The installer's parallel extraction against 7zz on the same archives, in one run, wall and CPU
+# time and peak memory (rows of bench/report.py): four solid LZMA2 archives of about 1 GiB
+# unpacked in all, extracted
+#   project    by the engine with four workers (vesk_install_extract_bench)
+#   reference  by four "7zz x" processes started at once, one per archive
 #   bench/tools/VeskInstaller/run_extract_bench.sh <release-build-dir> [work-dir]
-# Needs about 3 GB free in the work folder (default: a new folder under $TMPDIR); removes its data.
+# ZEL_BENCH_QUICK=1 uses a quarter of the data. Needs about 3 GB free in the work folder (default:
+# a new folder under $TMPDIR); removes its data. Each figure is the fastest of ZEL_BENCH_REPEAT
+# runs (default 3).
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../lib.sh"
 build=$1
 tool=$build/bench/tools/VeskInstaller/vesk_install_extract_bench
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/vesk-extract-bench-XXXXXX")}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+bench_workspace vesk-extract-bench "${2:-}"
+files=64
+if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then files=16; fi
 
 echo "== generating data in $work"
-python3 - "$work" <<'PY'
+"$bench_python" - "$work" "$files" <<'PY'
 import os, random, sys
-work = sys.argv[1]
+work, files = sys.argv[1], int(sys.argv[2])
 rnd = random.Random(7)
 words = [b"texture ", b"mesh ", b"level ", b"sound ", b"vertex\n", b"shader ", b"0x3fa2 ", b"the ", b"game "]
 pool = b"".join(rnd.choice(words) for _ in range(400000))
@@ -25,7 +28,7 @@ noise = os.urandom(8 << 20)
 for a in range(4):
     folder = os.path.join(work, "staging", "part%d" % a)
     os.makedirs(folder, exist_ok=True)
-    for i in range(64):  # 64 files of 4 MiB: half text-like, half incompressible
+    for i in range(files):  # files of 4 MiB: half text-like, half incompressible
         with open(os.path.join(folder, "f%02d.bin" % i), "wb") as f:
             for j in range(4):
                 if (i + j) % 2:
@@ -40,27 +43,14 @@ done
 rm -rf "$work/staging"
 du -sh "$work/source"
 
-engine() {
-  rm -rf "$work/out-engine"
+cat "$work"/source/* >/dev/null  # warm the cache
+case="installer: extracting 4 solid LZMA2 archives, $((files * 16)) MiB unpacked"
+echo "== $case"
+measure "$case" project "VeskInstallTask, 4 workers" --before 'rm -rf "$work/out-engine"' -- \
   "$tool" "$work/source" "$work/out-engine" 4
-}
-reference() {
-  rm -rf "$work/out-7z"
-  local s; s=$(now)
-  local pids=()
-  for a in 0 1 2 3; do
-    7zz x -bd -y -o"$work/out-7z" "$work/source/part$a.7z" >/dev/null & pids+=($!)
-  done
-  for p in "${pids[@]}"; do wait "$p"; done
-  awk -v a="$(now)" -v b="$s" 'BEGIN { printf "%.3f", a - b }'
-}
-
-echo "== warm-up"
-engine >/dev/null
-reference >/dev/null
-for run in 1 2 3; do
-  e=$(engine)
-  r=$(reference)
-  echo "run $run: engine (4 workers) ${e}s, 4 x 7zz x ${r}s, engine speed = $(ratio "$r" "$e") x 7zz"
-done
-diff -r "$work/out-engine" "$work/out-7z" >/dev/null && echo "outputs identical"
+measure "$case" reference "4 x 7zz x at once" --before 'rm -rf "$work/out-7z"' -- bash -c '
+  for a in "$1"/source/*.7z; do 7zz x -bd -y -o"$1/out-7z" "$a" >/dev/null & done
+  for a in "$1"/source/*.7z; do wait -n || exit 1; done' _ "$work"
+diff -r "$work/out-engine" "$work/out-7z" >/dev/null && echo "  outputs identical" ||
+  { echo "  THE OUTPUTS DIFFER" >&2; exit 1; }
+bench_table

@@ -5,8 +5,9 @@
 #                       decoder is the floor too)
 #   manifest digests    engine against OpenSSL's SHA-1 with the engine's parallelism (one file
 #                       at a time); floor: reading every file once
-#   applying a patch    engine against the floor: cp -r of the new tree plus OpenSSL's SHA-1 of
-#                       the old and the new tree (the engine checks both); xdelta3 -d beside it
+#   applying a patch    engine against the floor: OpenSSL's SHA-1 of the old tree and a copy of
+#                       the new tree hashed as it passes, in 1 MiB reads (sha1_floor copy: the
+#                       engine checks both trees); xdelta3 -d beside it
 # Every input is read once before it is timed: the page cache is warm for every side.
 #   bench/tools/cinder/run_core_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses a tenth of the data (a smoke run). The full run needs about 9 GB free in
@@ -16,6 +17,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinder_core_bench
+sha1_floor=$build/bench/tools/cinder/sha1_floor
 bench_workspace cinder-bench "${2:-}"
 quick=${ZEL_BENCH_QUICK:-0}
 if [ "$quick" = 1 ]; then
@@ -25,7 +27,7 @@ else
 fi
 
 echo "== generating data in $work"
-python3 - "$work" "$mixed_mib" "$tree_files" "$part_files" <<'PY'
+"$bench_python" - "$work" "$mixed_mib" "$tree_files" "$part_files" <<'PY'
 import os, random, sys
 work, mixed_mib, tree_files, part_files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 rnd = random.Random(1)
@@ -94,19 +96,6 @@ for f in "$work"/old/*.dat; do
   xdelta3 -e -f -s "$f" "$work/new/$b" "$work/xd/$b.vcdiff"
 done
 cat "$work"/old/* "$work"/new/* "$work"/server/* "$work"/xd/* >/dev/null
-xdelta_all() {
-  local f b
-  for f in "$work"/old/*.dat; do
-    b=$(basename "$f")
-    xdelta3 -d -f -s "$f" "$work/xd/$b.vcdiff" "$work/xdout/$b"
-  done
-}
-# The floor: the new tree written once, and the old and the new tree hashed once each, as the
-# engine checks every old file before and every new file after it builds it.
-floor_apply() {
-  cp -r "$work/new" "$work/copy"
-  find "$work/old" "$work/copy" -type f -print0 | xargs -0 -P1 -n 1000 openssl dgst -sha1
-}
 measure "$ap_case" project "engine ApplyPatch (checks old and new)" \
   --before 'rm -rf "$work/rebuilt"; sync' -- "$tool" apply "$work/server" "$work/old" "$work/rebuilt"
 if cmp -s <(cat "$work"/rebuilt/*) <(cat "$work"/new/*); then
@@ -116,10 +105,23 @@ else
   exit 1
 fi
 rm -rf "$work/rebuilt"
-measure "$ap_case" floor "cp -r new + openssl sha1 of old and new" \
-  --before 'rm -rf "$work/copy"; sync' -- floor_apply
+# The floor: the new tree written once, and the old and the new tree hashed once each, as the
+# engine checks every old file before and every new file after it builds it; the new bytes are
+# hashed as they are copied, in 1 MiB reads (openssl dgst reads 8 KiB at a time).
+measure "$ap_case" floor "SHA-1 of old + copy of new hashed on the way, 1 MiB reads" \
+  --before 'rm -rf "$work/copy"; sync' -- "$sha1_floor" copy "$work/old" "$work/new" "$work/copy"
+if cmp -s <(cat "$work"/copy/*) <(cat "$work"/new/*); then
+  echo "  the floor's copy equals the new tree"
+else
+  echo "  THE FLOOR'S COPY DIFFERS" >&2
+  exit 1
+fi
 rm -rf "$work/copy"
 measure "$ap_case" info "xdelta3 -d per file (no checks)" \
-  --before 'rm -rf "$work/xdout"; mkdir -p "$work/xdout"; sync' -- xdelta_all
+  --before 'rm -rf "$work/xdout"; mkdir -p "$work/xdout"; sync' -- bash -c '
+    for f in "$1"/old/*.dat; do
+      b=${f##*/}
+      xdelta3 -d -f -s "$f" "$1/xd/$b.vcdiff" "$1/xdout/$b"
+    done' _ "$work"
 rm -rf "$work/xdout"
 bench_table

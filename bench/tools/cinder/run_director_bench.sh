@@ -24,7 +24,7 @@ done
 bench_workspace director-bench
 
 echo "Making 2 x $files files of $mib MiB in $work"
-python3 "$here/make_update_trees.py" "$work" "$files" "$mib"
+"$bench_python" "$here/make_update_trees.py" "$work" "$files" "$mib"
 
 echo "Preparing the patch server (not timed)"
 mkdir -p "$work/install"
@@ -82,9 +82,6 @@ reference_file() {
 }
 export -f reference_file
 export work bench_port
-reference_all() {
-  xargs -P4 -L1 bash -c 'reference_file "$@"' _ <"$work/ref-sums.txt"
-}
 
 run_case="whole update, $files x $mib MiB, 10% changed (nginx)"
 echo "== $run_case"
@@ -93,7 +90,7 @@ measure "$run_case" project "cinder-patch" --note "downloads $engine_bytes bytes
 diff -r -x manifest.txt "$work/install" "$work/v2" >/dev/null && echo "  installation equals 2.0" ||
   { echo "  ENGINE RESULT DIFFERS FROM 2.0" >&2; exit 1; }
 measure "$run_case" reference "curl + sha1 + xz + xdelta3 + sha1, 4 at once" --note "downloads $ref_bytes bytes" \
-  --before reset_reference -- reference_all
+  --before reset_reference -- xargs -a "$work/ref-sums.txt" -P4 -L1 bash -c 'reference_file "$@"' _
 diff -r "$work/ref-install" "$work/v2" >/dev/null && echo "  reference result equals 2.0" ||
   { echo "  REFERENCE RESULT DIFFERS FROM 2.0" >&2; exit 1; }
 bench_table

@@ -8,10 +8,18 @@
 //                                                 (the PAK transfers are paused); KIND: "stream"
 //                                                 (until data ready covers the asset) or "download"
 //                                                 (until the store entry is complete). Prints the
-//                                                 latencies' p50, p95 and p99 in milliseconds and
-//                                                 how many requests the PAK transfer overlapped.
+//                                                 latencies' p50, p95 and p99 in milliseconds,
+//                                                 how many requests the PAK transfer overlapped and
+//                                                 the peak resident memory (KiB); also into
+//                                                 FOLDER/latency-LOAD-KIND.txt
+//   asset_latency_bench direct FOLDER URL         the same assets' bytes straight from the server
+//                                                 at URL ("v1/"): one range GET each, one after the
+//                                                 other on one kept-alive connection; the same
+//                                                 figures into FOLDER/latency-direct.txt
 //   asset_latency_bench range FOLDER              offset and end of the first on-demand asset in
 //                                                 its PAK ("a-b" for curl -r) and the PAK's path
+#include <curl/curl.h>
+#include <sys/resource.h>
 #include <QString>
 
 #include <algorithm>
@@ -69,7 +77,8 @@ int Make(const std::string& folder, uint32_t mib)
         builder.AddAsset(asset);
     }
     std::string error;
-    if (!builder.WritePaks(folder + "/server/v1", error) || !builder.WriteManifest(folder + "/game/assets.manifest", error)) {
+    if (!builder.WritePaks(folder + "/server/v1", error) ||
+        !builder.WriteManifest(folder + "/game/assets.manifest", error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -77,7 +86,8 @@ int Make(const std::string& folder, uint32_t mib)
     FILE* list = std::fopen((folder + "/ondemand.txt").c_str(), "w");
     for (const ZEL::test::DepotAsset& asset : builder.assets)
         if (asset.priority == 0)
-            std::fprintf(list, "%llx %u %u\n", static_cast<unsigned long long>(asset.id), asset.offset, asset.storedSize);
+            std::fprintf(list, "%llx %u %u\n", static_cast<unsigned long long>(asset.id), asset.offset,
+                         asset.storedSize);
     std::fclose(list);
     return 0;
 }
@@ -122,8 +132,31 @@ double Percentile(std::vector<double> values, double p)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+    const size_t index =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
     return values[index];
+}
+
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Prints the figures and writes them into FOLDER/latency-NAME.txt: count, overlapped, p50, p95,
+// p99 (ms), peak resident memory (KiB).
+void Report(const std::string& folder, const std::string& name, const std::vector<double>& latencies,
+            uint32_t overlapped)
+{
+    std::printf("%s: %zu requests (%u while PAKs streamed) p50 %.3f ms p95 %.3f ms p99 %.3f ms, peak memory %ld KiB\n",
+                name.c_str(), latencies.size(), overlapped, Percentile(latencies, 0.5), Percentile(latencies, 0.95),
+                Percentile(latencies, 0.99), PeakKiB());
+    if (FILE* figures = std::fopen((folder + "/latency-" + name + ".txt").c_str(), "w")) {
+        std::fprintf(figures, "%zu %u %.3f %.3f %.3f %ld\n", latencies.size(), overlapped, Percentile(latencies, 0.5),
+                     Percentile(latencies, 0.95), Percentile(latencies, 0.99), PeakKiB());
+        std::fclose(figures);
+    }
 }
 
 int Run(const std::string& folder, const std::string& url, const std::string& load, const std::string& kind)
@@ -200,8 +233,10 @@ int Run(const std::string& folder, const std::string& url, const std::string& lo
             while (!answered && Clock::now() < deadline) {
                 const uint32_t length = channel.Receive(buffer, sizeof buffer, stream ? 0.05f : 0.0f);
                 uint32_t type = 0;
-                if (length > 0 && ZEL::GameClientMessages::ReadType(buffer, length, type) && type == ZEL::kGameAssetDataReady) {
-                    const ZEL::AssetDataReadyMessage ready = ZEL::GameClientMessages::ReadAssetDataReady(buffer, length);
+                if (length > 0 && ZEL::GameClientMessages::ReadType(buffer, length, type) &&
+                    type == ZEL::kGameAssetDataReady) {
+                    const ZEL::AssetDataReadyMessage ready =
+                        ZEL::GameClientMessages::ReadAssetDataReady(buffer, length);
                     answered = ready.assetId == asset.id && ready.offset == 0 && ready.length >= asset.size;
                 }
                 if (!stream && length == 0)
@@ -230,15 +265,51 @@ int Run(const std::string& folder, const std::string& url, const std::string& lo
         game.join();
     }
     reader.join();
-    std::printf("%s %s: %zu requests (%u while PAKs streamed) p50 %.3f ms p95 %.3f ms p99 %.3f ms\n", load.c_str(),
-                kind.c_str(), latencies.size(), overlapped, Percentile(latencies, 0.5), Percentile(latencies, 0.95),
-                Percentile(latencies, 0.99));
-    if (FILE* figures = std::fopen((folder + "/latency-" + load + "-" + kind + ".txt").c_str(), "w")) {
-        std::fprintf(figures, "%zu %u %.3f %.3f %.3f\n", latencies.size(), overlapped, Percentile(latencies, 0.5),
-                     Percentile(latencies, 0.95), Percentile(latencies, 0.99));
-        std::fclose(figures);
-    }
+    Report(folder, load + "-" + kind, latencies, overlapped);
     return latencies.empty() ? 1 : 0;
+}
+
+size_t CountBytes(char*, size_t size, size_t count, void* total)
+{
+    *static_cast<uint64_t*>(total) += size * count;
+    return size * count;
+}
+
+// The least a request can cost: the asset's bytes as a range of its PAK from the server, on a
+// connection that stays open, without a worker in between.
+int Direct(const std::string& folder, const std::string& url)
+{
+    const std::vector<OnDemand> list = ReadList(folder);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURL* handle = curl_easy_init();
+    const std::string pak = url + "v1/assets/ondemand.pak";
+    uint64_t received = 0;
+    curl_easy_setopt(handle, CURLOPT_URL, pak.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CountBytes);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
+    std::vector<double> latencies;
+    bool ok = !list.empty();
+    for (const OnDemand& asset : list) {
+        const std::string range = std::to_string(asset.offset) + "-" + std::to_string(asset.offset + asset.size - 1);
+        curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+        received = 0;
+        const Clock::time_point start = Clock::now();
+        const CURLcode code = curl_easy_perform(handle);
+        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        if (code != CURLE_OK || status != 206 || received != asset.size) {
+            std::fprintf(stderr, "range %s of %s: curl %d, status %ld, %llu bytes\n", range.c_str(), pak.c_str(),
+                         static_cast<int>(code), status, static_cast<unsigned long long>(received));
+            ok = false;
+            break;
+        }
+    }
+    curl_easy_cleanup(handle);
+    curl_global_cleanup();
+    Report(folder, "direct", latencies, 0);
+    return ok ? 0 : 1;
 }
 
 int Range(const std::string& folder)
@@ -259,8 +330,13 @@ int main(int argc, char** argv)
         return Make(args[2], static_cast<uint32_t>(std::stoul(args[3])));
     if (args.size() == 6 && args[1] == "run")
         return Run(args[2], args[3], args[4], args[5]);
+    if (args.size() == 4 && args[1] == "direct")
+        return Direct(args[2], args[3]);
     if (args.size() == 3 && args[1] == "range")
         return Range(args[2]);
-    std::fprintf(stderr, "usage: asset_latency_bench make FOLDER MIB | run FOLDER URL load|idle stream|download | range FOLDER\n");
+    std::fprintf(
+        stderr,
+        "usage: asset_latency_bench make FOLDER MIB | run FOLDER URL load|idle stream|download | direct FOLDER "
+        "URL | range FOLDER\n");
     return 2;
 }
