@@ -9,12 +9,13 @@
 #include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/AssetStore.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
+#include "cinder/cinderui/streaming/StoreRegionDigest.h"
 #include "cinder/cinderui/streaming/StreamingDownloader.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
-#include "cinder/cinderui/streaming/StoreRegionDigest.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
 #include "cinder/cinderui/streaming/WadFile.h"
 #include "os/CompletionPort.h"
+#include "os/Event.h"
 #include "text/Logger.h"
 
 namespace ZEL {
@@ -64,15 +65,18 @@ void AssetDownloads::SetAssetPort(os::CompletionPort* port, uint32_t threadCount
     m_threadCount = std::max<uint32_t>(1, threadCount);
 }
 
-void AssetDownloads::RunAssetProcessor(os::CompletionPort& port)
+void AssetDownloads::RunAssetProcessor(os::CompletionPort& port, os::Handle wake)
 {
     for (;;) {
         const os::CompletionPacket packet = port.Get();
         if (packet.overlapped == nullptr)
             return;
         auto* download = static_cast<AssetDownload*>(packet.overlapped);
-        if (download->GetState() == AssetDownloadState::Recompressing)
+        if (download->GetState() == AssetDownloadState::Recompressing) {
             RecompressAssetJob(*download);
+            if (wake != os::kNullHandle)
+                os::SetEvent(wake);
+        }
     }
 }
 
@@ -358,6 +362,16 @@ bool AssetDownloads::ProcessAssetDownloads()
         m_host.SendProgressAndStatus(false);
     }
     return ok;
+}
+
+bool AssetDownloads::HasReadyWork() const
+{
+    for (const AssetDownload* d : m_processing) {
+        const AssetDownloadState state = d->GetState();
+        if (state != AssetDownloadState::Recompressing && state != AssetDownloadState::Queued)
+            return true;
+    }
+    return false;
 }
 
 bool AssetDownloads::AdvanceAssetDownload(AssetDownload& d, bool& remove)

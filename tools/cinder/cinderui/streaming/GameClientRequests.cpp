@@ -13,6 +13,7 @@
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
 #include "cinder/cinderui/streaming/WadFile.h"
 #include "ipc/SharedMemoryChannel.h"
+#include "os/Event.h"
 #include "os/Process.h"
 #include "text/Logger.h"
 
@@ -83,11 +84,23 @@ bool GameClientRequests::PollGameClient(float seconds)
         const uint32_t length = m_channel->Receive(buffer, sizeof buffer, seconds);
         if (length == 0)
             break;
+        ++m_handled;
         DispatchGameClientMessage(buffer, length);
     }
     if (!m_channel->IsConnected())
         OnGameClientDisconnected();
     return true;
+}
+
+void GameClientRequests::PrepareWait()
+{
+    if (m_channel != nullptr && m_connected)
+        os::ResetEvent(m_channel->GetReceiveEvent());
+}
+
+os::Handle GameClientRequests::GetWaitEvent() const
+{
+    return m_channel != nullptr ? m_channel->GetReceiveEvent() : os::kNullHandle;
 }
 
 void GameClientRequests::OnGameClientConnected()
