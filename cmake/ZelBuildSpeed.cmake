@@ -13,10 +13,13 @@ if(ZEL_FAST_LINKER)
   endif()
 endif()
 
-# The test executables get one of three shared precompiled headers, chosen by what they link:
+# The test executables can get one of three shared precompiled headers, chosen by what they link:
 # the standard library and GoogleTest alone, with Qt Core, or with Qt Widgets. A header with Qt
-# in it is never forced into a unit that does not see Qt (its keywords would clash).
-option(ZEL_TEST_PCH "Precompile the headers the test executables share" ON)
+# in it is never forced into a unit that does not see Qt (its keywords would clash). Off by
+# default: with the sanitizers at -O1 a unit's time goes to code generation, not to parsing; each
+# header is 125 to 175 MB, and a sample of twelve of the heaviest test units took as long with it
+# as without (user time 8% less, system time more than doubled, plus 52 s to build the headers).
+option(ZEL_TEST_PCH "Precompile the headers the test executables share" OFF)
 
 set(_zel_pch_std
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
