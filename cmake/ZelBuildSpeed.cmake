@@ -131,7 +131,8 @@ function(_zel_apply_test_pch)
   endforeach()
 endfunction()
 
-# ccache caches units that use a precompiled header only when the preprocessor output names it.
+# ccache caches units that use a precompiled header only when the preprocessor output names it,
+# and only with CCACHE_SLOPPINESS=pch_defines,time_macros in the environment.
 function(_zel_pch_preprocess target)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
