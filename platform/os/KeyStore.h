@@ -3,9 +3,10 @@
 // ("SOFTWARE\\Morva\\Instances\\veskpatch"); each backslash-separated part is a folder below
 // the store's root and the last part names the key file "<part>.key", which holds the key's
 // values (KeyRecord). A key's sub-keys live in the folder of the same name beside its file.
-// Folders are made with mode 0700 and files with 0600; a key is written to a temporary file
-// beside it and then renamed over it, so a reader sees the old or the new key, never half of
-// one. Two writers of the same key are not serialised: the last rename wins.
+// Folders are made with mode 0700 and files with 0600; a key is replaced through ReplaceFile
+// (FileRename.h), so a reader sees the old or the new key, never half of one, and a writer
+// ended at any moment leaves no temporary file behind. Two writers of the same key are not
+// serialised: the last rename wins.
 //
 // Stores: the current user's volatile one (CurrentUserVolatile) and the persistent roots
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, each a store at "<registry folder>/<root name>"
