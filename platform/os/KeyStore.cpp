@@ -3,6 +3,7 @@
 #include "os/FileRename.h"
 #include "os/UserFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -276,6 +277,29 @@ int KeyStore::DeleteKeyWithoutSubKeys(std::string_view keyPath) const
         ::rmdir(parent.c_str());
     }
     return 0;
+}
+
+std::vector<std::string> KeyStore::ListSubKeys(std::string_view keyPath) const
+{
+    std::vector<std::string> names;
+    const std::string file = KeyFilePath(keyPath);
+    if (file.empty()) {
+        return names;
+    }
+    const std::string folderPath = file.substr(0, file.size() - kKeySuffix.size());
+    DIR* folder = ::opendir(folderPath.c_str());
+    if (folder == nullptr) {
+        return names;
+    }
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > kKeySuffix.size() && name.ends_with(kKeySuffix)) {
+            names.emplace_back(name.substr(0, name.size() - kKeySuffix.size()));
+        }
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace ZEL::os

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/KeyRecord.h"
 
@@ -64,6 +65,9 @@ public:
     // Deletes a key that has no sub-keys (ENOTEMPTY when it has some, ENOENT when it does not
     // exist). Its emptied sub-key folder and its parent's emptied folder go with it.
     int DeleteKeyWithoutSubKeys(std::string_view keyPath) const;
+    // The names of a key's sub-keys that exist (have their key file; RegEnumKeyEx), sorted;
+    // none when the key has no sub-key folder.
+    std::vector<std::string> ListSubKeys(std::string_view keyPath) const;
 
 private:
     int WriteKeyFile(std::string_view keyPath, const KeyRecord& record) const;
