@@ -158,8 +158,8 @@ TaskDialogConfig ReportUI::BuildPage(ReportPage page, uint32_t code, uint32_t sy
             config.mainInstruction = LoadFormattedText(kTextChoiceInstruction, displayName);
             config.content = TaskDialogText::FromId(kTextChoiceContent);
         }
-        config.buttons.push_back({kButtonSend, TaskDialogText::FromId(m_canRestart ? kTextSendAndRestart
-                                                                                     : kTextSendReport)});
+        config.buttons.push_back(
+            {kButtonSend, TaskDialogText::FromId(m_canRestart ? kTextSendAndRestart : kTextSendReport)});
         uint16_t second = kTextSkipReport;
         if (m_canRestart) {
             second = kTextSendAndClose;
@@ -180,15 +180,15 @@ TaskDialogConfig ReportUI::BuildPage(ReportPage page, uint32_t code, uint32_t sy
         config.commonButtons = TDCBF_CANCEL_BUTTON;
         config.mainInstruction = TaskDialogText::FromId(saving ? kTextSavingInstruction : kTextSendingInstruction);
         config.content = TaskDialogText::FromId(m_mode == ReportMode::kSendAndRestart ? kTextSendingRestartContent
-                                                : saving                               ? kTextSavingContent
-                                                                                       : kTextSendingContent);
+                                                : saving                              ? kTextSavingContent
+                                                                                      : kTextSendingContent);
         config.callback = &ReportUI::ProgressCallback;
         break;
     case ReportPage::kPreparationError:
         config.flags = kFlagsError;
         config.commonButtons = TDCBF_OK_BUTTON;
-        config.mainInstruction = TaskDialogText::FromId(saving ? kTextSavePreparationErrorInstruction
-                                                               : kTextPreparationErrorInstruction);
+        config.mainInstruction =
+            TaskDialogText::FromId(saving ? kTextSavePreparationErrorInstruction : kTextPreparationErrorInstruction);
         config.content = LoadFormattedText(saving ? kTextSavePreparationErrorContent : kTextPreparationErrorContent,
                                            FormatErrorNumber(code, systemError));
         config.callback = &ReportUI::PreparationErrorCallback;
@@ -331,7 +331,7 @@ void ReportUI::StartGathering()
         m_window->SetMarqueeProgressBar(true, 0);
     }
     std::string path;
-    if (os::CreateTempFile(os::TempFolder().c_str(), "zel", path)) {
+    if (os::CreateTempFile(ReportTemporaryFolder(m_temporary).c_str(), "zel", path)) {
         m_dumpPath = ToWide(path);
     }
     m_dumpDone = m_monitor->StartDumpThread(m_dumpPath, *m_map);

@@ -6,6 +6,8 @@
 //                                             stops it while it packs), then ends with 0
 //   launcher_part rat PROGRAM TOKEN           starts the RAT program with the token's ticket,
 //                                             prints "started <pid>" and runs until killed
+//   launcher_part setup URL SHA256 CAFILE     downloads and runs the graphics runtime setup
+//                                             (through the CA file's server), then ends with 0
 //
 // Message boxes are answered OK and printed on standard error. Exit code 2 for a wrong call.
 #include <QApplication>
@@ -13,9 +15,12 @@
 #include <cstdio>
 #include <string>
 
+#include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/shell/SoftwareChecker.h"
 #include "cinder/cinderui/window/ArchiveThread.h"
 #include "cinder/cinderui/window/RatTicket.h"
+#include "cinder/net/TrustAnchors.h"
 
 int main(int argc, char** argv)
 {
@@ -39,6 +44,14 @@ int main(int argc, char** argv)
         std::printf("started %u\n", ticket.ProcessId());
         std::fflush(stdout);
         return QApplication::exec();
+    }
+    if (part == QLatin1String("setup") && arguments.size() == 5) {
+        ZEL::SetTrustAnchorFile(arguments[4].toStdString().c_str());
+        ZEL::LauncherServices services;
+        services.SetValue(ZEL::LauncherServices::kDirectXSetupUrl, arguments[2].toStdString());
+        services.SetValue(ZEL::LauncherServices::kDirectXSetupSha256, arguments[3].toStdString());
+        ZEL::LauncherServices::SetCurrent(services);
+        return ZEL::SoftwareChecker::InstallDirectX(nullptr) ? 0 : 1;
     }
     return 2;
 }
