@@ -94,9 +94,9 @@ TEST_F(ReportFlowProcessTest, SkippingEndsTheGameWithoutAReport)
     EXPECT_EQ(0, client.CountLines("report page progress"));
 }
 
-// A reporter killed while it sends its report leaves its temporary files (the report's XML files
-// and the emptied folder of the dump) in folders of its own; the next reporter's start removes
-// them.
+// A reporter killed while it sends its report leaves its temporary files (the report's XML files,
+// the archive being sent and the emptied folder of the dump) in folders of its own, never in the
+// reports folder; the next reporter's start removes them.
 TEST_F(ReportFlowProcessTest, TheTemporaryFilesOfAKilledReporterGoAtTheNextStart)
 {
     const std::filesystem::path temporary = m_folder / "tmp";
@@ -137,13 +137,16 @@ TEST_F(ReportFlowProcessTest, TheTemporaryFilesOfAKilledReporterGoAtTheNextStart
         ::kill(client.ReporterPid(), SIGKILL);
         const test::ProcessEnd reporter = client.WaitForReporter();
         EXPECT_TRUE(reporter.ended && !reporter.exited && reporter.signal == SIGKILL) << client.GetOutput();
+        // The reports folder (the settings folder here) holds saved reports only.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(client.SettingsFolder()))
+            EXPECT_NE(".zip", entry.path().extension()) << entry.path();
     }
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
         EXPECT_EQ(0u, entry.path().lexically_relative(temporary).string().rfind("vesk-report-", 0)) << entry.path();
         files += entry.is_regular_file() ? 1 : 0;
     }
-    EXPECT_EQ(2, files);  // the two XML files; the dump went once the archive was made
+    EXPECT_EQ(3, files);  // the two XML files and the archive; the dump went once the archive was made
     m_server->Clear();
 
     test::StandInClient next(nextFolder);
