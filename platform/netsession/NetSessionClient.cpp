@@ -3,6 +3,7 @@
 // scripted per URL by the tests.
 #include "netsession/NetSessionApi.h"
 #include "netsession/NetSessionControl.h"
+#include "os/FileRename.h"
 #include "os/UserFolders.h"
 
 #include <curl/curl.h>
@@ -126,13 +127,12 @@ void SaveState(State& s)
     } else {
         std::filesystem::remove(folder + "/installed", ec);
     }
-    const std::string list = folder + "/files.txt";
-    {
-        std::ofstream out(list + ".new", std::ios::trunc);
-        for (const auto& [url, path] : s.completed)
-            out << url << '\t' << path << '\n';
-    }
-    std::filesystem::rename(list + ".new", list, ec);
+    std::string text;
+    for (const auto& [url, path] : s.completed)
+        text += url + '\t' + path + '\n';
+    // Replaced whole: a reader, or a run after a kill, finds the old list or the new one and
+    // no half-written file beside it.
+    (void)os::ReplaceFile(folder + "/files.txt", text.data(), text.size());
 }
 
 bool ValidHandle(State& s, ak_handle handle)

@@ -1,7 +1,9 @@
 #include "os/KeyStore.h"
 
+#include "os/FileRename.h"
 #include "os/UserFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -160,38 +162,13 @@ int KeyStore::WriteKeyFile(std::string_view keyPath, const KeyRecord& record) co
         }
     }
     std::string target = folder + '/' + std::string(parts.back()) + std::string(kKeySuffix);
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    std::vector<uint8_t> bytes = record.Encode();
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            error = written < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    if (error == 0 && m_hasOwner && m_ownerUid != ::geteuid() && ::fchown(fd, m_ownerUid, m_ownerGid) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temp.c_str());
-    }
-    return error;
+    const std::vector<uint8_t> bytes = record.Encode();
+    ReplaceOptions options;
+    options.newFileMode = 0600;
+    options.setOwner = m_hasOwner && m_ownerUid != ::geteuid();
+    options.ownerUid = m_ownerUid;
+    options.ownerGid = m_ownerGid;
+    return ReplaceFile(target, bytes.data(), bytes.size(), options);
 }
 
 bool KeyStore::ReadKey(std::string_view keyPath, KeyRecord& record) const
@@ -300,6 +277,29 @@ int KeyStore::DeleteKeyWithoutSubKeys(std::string_view keyPath) const
         ::rmdir(parent.c_str());
     }
     return 0;
+}
+
+std::vector<std::string> KeyStore::ListSubKeys(std::string_view keyPath) const
+{
+    std::vector<std::string> names;
+    const std::string file = KeyFilePath(keyPath);
+    if (file.empty()) {
+        return names;
+    }
+    const std::string folderPath = file.substr(0, file.size() - kKeySuffix.size());
+    DIR* folder = ::opendir(folderPath.c_str());
+    if (folder == nullptr) {
+        return names;
+    }
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > kKeySuffix.size() && name.ends_with(kKeySuffix)) {
+            names.emplace_back(name.substr(0, name.size() - kKeySuffix.size()));
+        }
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace ZEL::os

@@ -3,9 +3,10 @@
 // ("SOFTWARE\\Morva\\Instances\\veskpatch"); each backslash-separated part is a folder below
 // the store's root and the last part names the key file "<part>.key", which holds the key's
 // values (KeyRecord). A key's sub-keys live in the folder of the same name beside its file.
-// Folders are made with mode 0700 and files with 0600; a key is written to a temporary file
-// beside it and then renamed over it, so a reader sees the old or the new key, never half of
-// one. Two writers of the same key are not serialised: the last rename wins.
+// Folders are made with mode 0700 and files with 0600; a key is replaced through ReplaceFile
+// (FileRename.h), so a reader sees the old or the new key, never half of one, and a writer
+// ended at any moment leaves no temporary file behind. Two writers of the same key are not
+// serialised: the last rename wins.
 //
 // Stores: the current user's volatile one (CurrentUserVolatile) and the persistent roots
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, each a store at "<registry folder>/<root name>"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/KeyRecord.h"
 
@@ -63,6 +65,9 @@ public:
     // Deletes a key that has no sub-keys (ENOTEMPTY when it has some, ENOENT when it does not
     // exist). Its emptied sub-key folder and its parent's emptied folder go with it.
     int DeleteKeyWithoutSubKeys(std::string_view keyPath) const;
+    // The names of a key's sub-keys that exist (have their key file; RegEnumKeyEx), sorted;
+    // none when the key has no sub-key folder.
+    std::vector<std::string> ListSubKeys(std::string_view keyPath) const;
 
 private:
     int WriteKeyFile(std::string_view keyPath, const KeyRecord& record) const;

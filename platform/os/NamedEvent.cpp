@@ -1,9 +1,11 @@
 #include "os/NamedEvent.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -56,6 +58,39 @@ void FutexWake(uint32_t* word, int count)
     ::syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0);
 }
 
+// Where shm_open keeps its names on Linux.
+std::string ObjectPath(const std::string& name)
+{
+    return "/dev/shm/" + name;
+}
+
+// An open file description lock over the whole object: the creator holds a write lock for as
+// long as its event is open, and it ends with the process however the process ends. 0 or the
+// error number (EAGAIN or EACCES while another opening holds a conflicting one).
+int LockWhole(int fd, short type, bool wait)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+// Whether the name still names the object open at `fd`.
+bool NamesObject(const std::string& name, int fd)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(ObjectPath(name).c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 NamedEvent::~NamedEvent()
@@ -70,8 +105,20 @@ bool NamedEvent::Create(const std::string& name, bool manualReset, bool initiall
         return false;
     }
     const std::string path = "/" + name;
-    ::shm_unlink(path.c_str());
-    int fd = ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = -1;
+    // A sweeper (RemoveAbandoned) that looked at the new object before its lock was taken may
+    // have removed the name: the event is then made again.
+    for (int attempt = 0; fd < 0 && attempt < 4; ++attempt) {
+        ::shm_unlink(path.c_str());
+        fd = ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        if (LockWhole(fd, F_WRLCK, true) != 0 || !NamesObject(name, fd)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) {
         return false;
     }
@@ -93,6 +140,25 @@ bool NamedEvent::Create(const std::string& name, bool manualReset, bool initiall
     m_name = name;
     m_creator = true;
     return true;
+}
+
+bool NamedEvent::RemoveAbandoned(const std::string& name)
+{
+    if (!ValidName(name)) {
+        return false;
+    }
+    const int fd = ::shm_open(("/" + name).c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    // A lock we get means no creator holds the event any more; the name is removed only while it
+    // still names the object we looked at, and only when it is ours.
+    const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                         LockWhole(fd, F_RDLCK, false) == 0 && NamesObject(name, fd) &&
+                         ::shm_unlink(("/" + name).c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 bool NamedEvent::Open(const std::string& name)

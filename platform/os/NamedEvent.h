@@ -6,7 +6,9 @@
 // (0 not signalled, 1 signalled) and its reset mode. Setting it stores 1 and wakes the waiters
 // with a futex; an auto-reset event is taken back to 0 by the one waiter that sees it set, a
 // manual-reset event stays set until Reset. The creator removes the name when it closes the
-// event (a name without its creator belongs to an ended process).
+// event, and holds a lock on the object (an open file description lock) while it is open: a
+// name that a killed creator left is told apart by a lock nobody holds (RemoveAbandoned), and
+// the next Create of that name replaces it as well.
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,10 @@ public:
     // readable and writable by the owner only. False for an empty name, a name holding "/" or
     // longer than kMaxNameLength, or when the object cannot be made.
     bool Create(const std::string& name, bool manualReset, bool initiallySet);
+    // Removes the name of an event whose creator has ended without closing it (killed): this
+    // user's object of that name that no creator holds. True when it was removed; a name in use
+    // stays.
+    static bool RemoveAbandoned(const std::string& name);
     // Opens an existing event; false when there is none of that name or the object is not an
     // event of this form.
     bool Open(const std::string& name);

@@ -43,6 +43,27 @@ Handle OpenProcess(uint32_t pid)
     return fd < 0 ? kNullHandle : static_cast<Handle>(fd);
 }
 
+bool IsProcessRunning(uint32_t pid)
+{
+    if (pid == 0 || pid > 0x7fffffffu) {
+        return false;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) {
+        return false;  // ESRCH: no such process
+    }
+    // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses, the state follows
+    // the last ')'.
+    char path[48];
+    std::snprintf(path, sizeof(path), "/proc/%u/stat", pid);
+    std::ifstream file(path);
+    std::string line;
+    if (!std::getline(file, line)) {
+        return true;  // it exists; its state cannot be read
+    }
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
 bool GetProcessExecutablePath(uint32_t pid, std::string& path)
 {
     path.clear();
@@ -103,11 +124,11 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 namespace {
 
 struct SpawnOptions {
-    std::string folder;              // empty: ours
-    std::vector<Handle> inherited;   // kept at their own numbers
-    bool defaultSignals = false;     // no signal blocked, every signal at its default
-    bool newSession = false;         // setsid
-    bool closeOthers = false;        // descriptors we were given open across exec are closed too
+    std::string folder;             // empty: ours
+    std::vector<Handle> inherited;  // kept at their own numbers
+    bool defaultSignals = false;    // no signal blocked, every signal at its default
+    bool newSession = false;        // setsid
+    bool closeOthers = false;       // descriptors we were given open across exec are closed too
 };
 
 bool Spawn(const std::string& program, const std::vector<std::string>& arguments, const SpawnOptions& options,

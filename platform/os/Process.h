@@ -14,6 +14,12 @@ uint32_t GetCurrentProcessId();
 // WaitForAny) when the process ends. kNullHandle when no such process exists.
 Handle OpenProcess(uint32_t pid);
 
+// Whether a process of that id runs now, whoever's it is. One that has ended counts as gone
+// even while its parent has not reaped it yet (a zombie). Names that carry a process id (a
+// section, a window socket, a record) are found stale this way: an id taken again by another
+// process keeps such a name, never the other way round.
+bool IsProcessRunning(uint32_t pid);
+
 // The full path of a process's executable (the target of /proc/<pid>/exe). An executable
 // that was replaced or removed since the process started keeps its path: the kernel's
 // " (deleted)" mark is taken off. False when the process does not exist (or is a zombie)
@@ -47,8 +53,8 @@ bool StartProcessInheriting(const std::string& program, const std::vector<std::s
 // launcher's start of the game): as StartProcessInheriting, with `folder` as the program's
 // current folder (empty: ours) and in a session of its own (setsid), so that it outlives us
 // and no signal of our terminal reaches it. Descriptors this process itself inherited open
-// across exec are not passed on: the program gets the standard streams and `inherited` only. A folder that cannot be entered or a program that
-// cannot be run fails the start with its error number (in errno, and in `error` when given).
+// across exec are not passed on: the program gets the standard streams and `inherited` only. A folder that cannot be
+// entered or a program that cannot be run fails the start with its error number (in errno, and in `error` when given).
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& folder, const std::vector<Handle>& inherited, uint32_t& pid,
                           int* error = nullptr);

@@ -1,12 +1,18 @@
 #include "os/SharedMemory.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "os/Process.h"
 
 namespace ZEL::os {
 namespace {
@@ -162,6 +168,43 @@ bool ReadNamedSharedMemory(Handle section, void* buffer, size_t size, size_t& co
 bool RemoveNamedSharedMemory(const char* name)
 {
     return ::shm_unlink(SectionPath(name).c_str()) == 0;
+}
+
+int RemoveNamedSharedMemoryOfEndedProcesses(const char* prefix)
+{
+    // Where shm_open keeps its names on Linux.
+    static const char kFolder[] = "/dev/shm";
+    DIR* listing = ::opendir(kFolder);
+    if (listing == nullptr) {
+        return 0;
+    }
+    const size_t prefixLength = std::strlen(prefix);
+    std::vector<std::string> candidates;
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix, prefixLength) != 0) {
+            continue;
+        }
+        const char* digits = name + prefixLength;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long pid = std::strtoul(digits, &end, 10);
+        if (digits[0] >= '1' && digits[0] <= '9' && *end == '\0' && errno == 0 && pid <= 0x7fffffffu &&
+            !IsProcessRunning(static_cast<uint32_t>(pid))) {
+            candidates.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& name : candidates) {
+        struct stat status {};
+        const std::string path = std::string(kFolder) + "/" + name;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            RemoveNamedSharedMemory(name.c_str())) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace ZEL::os

@@ -51,4 +51,10 @@ bool ReadNamedSharedMemory(Handle section, void* buffer, size_t size, size_t& co
 // Removes the name; views and handles stay valid. True when the name was removed.
 bool RemoveNamedSharedMemory(const char* name);
 
+// Removes the sections "<prefix><process id in decimal>" of this user whose process has ended:
+// names a creator that was killed could not remove. A section of a running process (or of a
+// process that took the ended one's id) is kept, and so is every other user's. The number
+// removed.
+int RemoveNamedSharedMemoryOfEndedProcesses(const char* prefix);
+
 }  // namespace ZEL::os

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "os/LittleEndian.h"
+#include "os/Process.h"
 #include "os/UserFolders.h"
 
 namespace ZEL::os {
@@ -206,6 +207,15 @@ int WindowSocket::Open(uint64_t window)
         return errno;
     }
     ::unlink(path.c_str());  // a leftover of an ended process: the handle names its owner
+    // Sockets of other windows whose programs were killed before they could remove them.
+    for (const uint64_t other : ListWindows()) {
+        struct sockaddr_un ignored;
+        std::string stale;
+        if (other != window && !IsProcessRunning(static_cast<uint32_t>(other >> 32)) &&
+            WindowAddress(other, ignored, stale)) {
+            ::unlink(stale.c_str());
+        }
+    }
     if (::bind(fd, reinterpret_cast<const struct sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 16) != 0) {
         int error = errno;
         ::close(fd);

@@ -39,8 +39,8 @@ uint64_t NewWindowHandle();
 // "<runtime>/windows" (GetUserRuntimeFolder), made when missing; empty when there is none.
 std::string WindowSocketFolder();
 // The windows that take messages now (EnumWindows): the handles named by the sockets of the
-// folder, ascending. A name left by an ended program may be among them (a message to it gives
-// ESRCH).
+// folder, ascending. A name left by a killed program may be among them until the next window
+// opens (a message to it gives ESRCH).
 std::vector<uint64_t> ListWindows();
 
 // The receiving end of one window's messages.
@@ -52,7 +52,8 @@ public:
     WindowSocket& operator=(const WindowSocket&) = delete;
 
     // Opens the socket of `window` (a leftover of an ended process with that name is replaced:
-    // the handle carries the owner's process id). 0, or the system error number.
+    // the handle carries the owner's process id) and removes the sockets of other windows whose
+    // process has ended. 0, or the system error number.
     [[nodiscard]] int Open(uint64_t window);
     // Removes the socket's name and closes it.
     void Close();

@@ -158,8 +158,8 @@ TaskDialogConfig ReportUI::BuildPage(ReportPage page, uint32_t code, uint32_t sy
             config.mainInstruction = LoadFormattedText(kTextChoiceInstruction, displayName);
             config.content = TaskDialogText::FromId(kTextChoiceContent);
         }
-        config.buttons.push_back({kButtonSend, TaskDialogText::FromId(m_canRestart ? kTextSendAndRestart
-                                                                                     : kTextSendReport)});
+        config.buttons.push_back(
+            {kButtonSend, TaskDialogText::FromId(m_canRestart ? kTextSendAndRestart : kTextSendReport)});
         uint16_t second = kTextSkipReport;
         if (m_canRestart) {
             second = kTextSendAndClose;
@@ -180,15 +180,15 @@ TaskDialogConfig ReportUI::BuildPage(ReportPage page, uint32_t code, uint32_t sy
         config.commonButtons = TDCBF_CANCEL_BUTTON;
         config.mainInstruction = TaskDialogText::FromId(saving ? kTextSavingInstruction : kTextSendingInstruction);
         config.content = TaskDialogText::FromId(m_mode == ReportMode::kSendAndRestart ? kTextSendingRestartContent
-                                                : saving                               ? kTextSavingContent
-                                                                                       : kTextSendingContent);
+                                                : saving                              ? kTextSavingContent
+                                                                                      : kTextSendingContent);
         config.callback = &ReportUI::ProgressCallback;
         break;
     case ReportPage::kPreparationError:
         config.flags = kFlagsError;
         config.commonButtons = TDCBF_OK_BUTTON;
-        config.mainInstruction = TaskDialogText::FromId(saving ? kTextSavePreparationErrorInstruction
-                                                               : kTextPreparationErrorInstruction);
+        config.mainInstruction =
+            TaskDialogText::FromId(saving ? kTextSavePreparationErrorInstruction : kTextPreparationErrorInstruction);
         config.content = LoadFormattedText(saving ? kTextSavePreparationErrorContent : kTextPreparationErrorContent,
                                            FormatErrorNumber(code, systemError));
         config.callback = &ReportUI::PreparationErrorCallback;
@@ -331,7 +331,7 @@ void ReportUI::StartGathering()
         m_window->SetMarqueeProgressBar(true, 0);
     }
     std::string path;
-    if (os::CreateTempFile(os::TempFolder().c_str(), "zel", path)) {
+    if (os::CreateTempFile(ReportTemporaryFolder(m_temporary).c_str(), "zel", path)) {
         m_dumpPath = ToWide(path);
     }
     m_dumpDone = m_monitor->StartDumpThread(m_dumpPath, *m_map);
@@ -477,7 +477,12 @@ void ReportUI::BuildReport()
     if (!m_diagnosticsProgram.empty()) {
         m_builder->SetDiagnosticsProgram(m_diagnosticsProgram);
     }
-    m_builderDone = m_builder->RunDxDiag(m_dumpPath, m_reportsFolder, m_targetPath, *m_map, true);
+    // Only a saved report belongs in the reports folder. One to be sent is made beside the dump,
+    // in this dialog's private folder: a reporter killed while it sends leaves it there, where
+    // the next reporter's start removes it, and "send later" keeps a copy of it.
+    const std::u16string archiveFolder =
+        m_mode == ReportMode::kSave ? m_reportsFolder : ToWide(ReportTemporaryFolder(m_temporary));
+    m_builderDone = m_builder->RunDxDiag(m_dumpPath, archiveFolder, m_targetPath, *m_map, true);
     if (m_builderDone == os::kNullHandle) {
         OnReportBuilt();
     }
@@ -561,7 +566,9 @@ void ReportUI::OnReportBuilt()
         ClearInternalErrorCounts();
         DeleteDump();
         m_reportPath = m_builder->GetArchivePath();
-        m_reportsFolder = m_builder->GetReportsFolder();
+        if (m_mode == ReportMode::kSave) {
+            m_reportsFolder = m_builder->GetReportsFolder();
+        }
         m_sendingKeptReport = false;
         LogFormat(LogLevelInfo, "report {0}", ToUtf8(m_reportPath).c_str());
         if (m_mode == ReportMode::kSave) {
@@ -577,8 +584,7 @@ void ReportUI::OnReportBuilt()
     const uint32_t systemError = m_builder->GetLastSystemError();
     if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kSaveLocally)) {
         std::error_code failure;
-        const std::filesystem::path copy =
-            ToPath(m_builder->GetReportsFolder()) / (ToUtf8(MakeReportBaseName(*m_map)) + ".dmp");
+        const std::filesystem::path copy = ToPath(m_reportsFolder) / (ToUtf8(MakeReportBaseName(*m_map)) + ".dmp");
         std::filesystem::create_directories(copy.parent_path(), failure);
         std::filesystem::copy_file(ToPath(m_dumpPath), copy, std::filesystem::copy_options::overwrite_existing,
                                    failure);

@@ -27,6 +27,7 @@
 #include "VeskErrorHandler/ProxyCredentialStore.h"
 #include "VeskErrorHandler/dialog/TaskDialogConfig.h"
 #include "os/Handle.h"
+#include "os/PrivateTempFolder.h"
 #include "os/WindowMessage.h"
 
 class QSocketNotifier;
@@ -173,6 +174,8 @@ private:
     os::Handle m_dumpDone = os::kNullHandle;
     bool m_dumpStartFailed = false;
     bool m_gatheringOver = false;
+    // Holds the dump while the report is made; removed with this object.
+    os::PrivateTempFolder m_temporary;
     std::u16string m_dumpPath;
     std::u16string m_reportsFolder;
     std::u16string m_reportPath;

@@ -8,6 +8,7 @@
 #include "VeskErrorHandler/ErrorHandlerMain.h"
 #include "VeskErrorHandler/InternalErrors.h"
 #include "VeskErrorHandler/ReporterLogger.h"
+#include "VeskErrorHandler/report/CrashReportBuilder.h"
 #include "os/Debugger.h"
 #include "os/FaultGuard.h"
 #include "text/StringUtils.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
         [](int signal, uint64_t address) { ZEL::ReportInternalError(signal, static_cast<uint32_t>(address)); }, 10);
     ZEL::ReporterLogger logger;
     ZEL::SetLogger(&logger);
+    // What reporters that were killed while they made a report left in the temporary folder.
+    ZEL::RemoveAbandonedReportFolders();
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(ZEL::ToWide(argv[i]));

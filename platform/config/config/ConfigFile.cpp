@@ -1,7 +1,7 @@
 #include "config/ConfigFile.h"
 
-#include "config/AtomicSave.h"
 #include "config/TextUtils.h"
+#include "os/FileRename.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 
@@ -485,7 +485,11 @@ bool ConfigFile::SaveAs(const std::u16string& path) const
     }
     std::ostringstream text;
     Write(text);
-    return ZEL::cfg::SaveFileAtomically(targetPath, text.str());
+    // Written through a symbolic link, as opening the file would; a replaced file keeps its mode.
+    ZEL::os::ReplaceOptions options;
+    options.throughLink = true;
+    const std::string bytes = text.str();
+    return ZEL::os::ReplaceFile(targetPath, bytes.data(), bytes.size(), options) == 0;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "ipc/DebugSection.h"
 #include "os/Process.h"
+#include "os/SharedMemory.h"
 #include "os/Wait.h"
 #include "text/CommandLine.h"
 #include "text/StringUtils.h"
@@ -61,6 +62,9 @@ CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& se
     if (m_settings.suppressingText != nullptr && commandLine.find(m_settings.suppressingText) != std::string::npos) {
         return;
     }
+    // Sections of clients that were killed before they could remove the name: the reporter
+    // opens a section by its name only, so the name must stay; it goes once its process has.
+    (void)os::RemoveNamedSharedMemoryOfEndedProcesses(DebugSectionFormat::kNamePrefix);
     if (g_section == nullptr) {
         g_section = new DebugSection();
     }

@@ -5,7 +5,8 @@
 // A program opts in by constructing the one instance before any other global object: the
 // patcher links the object library zel_crashclient, the installer its own one-line client
 // with its CrashClientSettings. The constructor creates the section
-// "Vesk.CrashHandler.DebugSection-<pid>", writes the program's values ("CommandLine",
+// "Vesk.CrashHandler.DebugSection-<pid>" (first removing the sections of this user whose
+// process has ended: clients killed before they could remove theirs), writes the program's values ("CommandLine",
 // "BuildType", "Channel", "ApplicationName", "ApplicationDisplayName", "ConfigFile") and starts
 // the program's reporter from the executable's folder as
 //   <reporter file> -attach -pid <pid> -section <section name>

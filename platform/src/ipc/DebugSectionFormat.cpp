@@ -30,7 +30,7 @@ uint32_t DebugSectionFormat::Capacity(uint32_t size)
 
 void DebugSectionFormat::SectionName(uint32_t pid, char (&name)[kNameCapacity])
 {
-    std::snprintf(name, sizeof(name), "Vesk.CrashHandler.DebugSection-%u", pid);
+    std::snprintf(name, sizeof(name), "%s%u", kNamePrefix, pid);
 }
 
 uint32_t DebugSectionFormat::HashKey(const char16_t* key)

@@ -34,12 +34,13 @@ public:
     static constexpr uint32_t kMaxValueLength = 479;
     static constexpr uint32_t kDefaultSize = 262144;
     static constexpr uint32_t kNameCapacity = 42;
+    static constexpr char kNamePrefix[] = "Vesk.CrashHandler.DebugSection-";
 
     // The requested size with its low 18 bits cleared, but at least 262144 bytes.
     static uint32_t SectionSize(uint32_t requested);
     static uint32_t Capacity(uint32_t size);
 
-    // "Vesk.CrashHandler.DebugSection-" and the process id in decimal.
+    // kNamePrefix and the process id in decimal.
     static void SectionName(uint32_t pid, char (&name)[kNameCapacity]);
 
     // Sampled FNV-1 over the key's UTF-16 units: step n / 10 + 1, units 0, step, 2 x step, ...

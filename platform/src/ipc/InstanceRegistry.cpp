@@ -25,6 +25,55 @@ std::string FileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The registered executable's file name of a record; false when the record has none.
+bool ReadProcessName(const os::KeyRecord& key, zel::wstring& name)
+{
+    const os::KeyRecord::Value* processName = key.Find("ProcessName");
+    if (processName == nullptr || processName->type != os::KeyRecord::kText ||
+        processName->data.size() > kMaxProcessNameBytes) {
+        return false;
+    }
+    name.clear();
+    for (size_t i = 0; i + 1 < processName->data.size(); i += 2) {
+        const char16_t unit = static_cast<char16_t>(processName->data[i] | processName->data[i + 1] << 8);
+        if (unit == 0) {
+            break;
+        }
+        name.push_back(unit);
+    }
+    return true;
+}
+
+// A record left by a program that was killed before it could remove it: its process has
+// ended, or its id now runs another executable. A record whose process cannot be looked at
+// (another user's) stays, and so does one that cannot be read (a writer may be replacing it).
+bool IsStale(const os::KeyStore& store, const std::string& path)
+{
+    os::KeyRecord key;
+    uint32_t pid = 0;
+    if (!store.ReadKey(path, key) || !key.GetU32("ProcessId", pid)) {
+        return false;
+    }
+    if (!os::IsProcessRunning(pid)) {
+        return true;
+    }
+    zel::wstring name;
+    std::string executable;
+    return ReadProcessName(key, name) && os::GetProcessExecutablePath(pid, executable) &&
+           ToWide(FileNamePart(executable)) != name.view();
+}
+
+void RemoveStaleRecords(const os::KeyStore& store, const std::string& except)
+{
+    const std::string folder = "SOFTWARE\\Morva\\Instances";
+    for (const std::string& name : store.ListSubKeys(folder)) {
+        const std::string path = folder + "\\" + name;
+        if (path != except && IsStale(store, path)) {
+            store.DeleteKey(path);
+        }
+    }
+}
+
 }  // namespace
 
 InstanceRegistry& InstanceRegistry::Instance()
@@ -45,6 +94,7 @@ bool InstanceRegistry::Register(const char16_t* name)
     m_key = os::KeyRecord();
     const os::KeyStore store = os::KeyStore::CurrentUserVolatile();
     const std::string path = KeyPath(name);
+    RemoveStaleRecords(store, path);
     std::u16string processName = ToWide(FileNamePart(os::GetOwnExecutablePath()));
     processName.push_back(u'\0');
     std::string bytes;
@@ -85,18 +135,8 @@ bool InstanceRegistry::FindRunning(const char16_t* name, InstanceInfo& info)
     if (!os::KeyStore::CurrentUserVolatile().ReadKey(KeyPath(name), key)) {
         return false;
     }
-    const os::KeyRecord::Value* processName = key.Find("ProcessName");
-    if (processName == nullptr || processName->type != os::KeyRecord::kText ||
-        processName->data.size() > kMaxProcessNameBytes) {
+    if (!ReadProcessName(key, info.processName)) {
         return false;
-    }
-    info.processName.clear();
-    for (size_t i = 0; i + 1 < processName->data.size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>(processName->data[i] | processName->data[i + 1] << 8);
-        if (unit == 0) {
-            break;
-        }
-        info.processName.push_back(unit);
     }
     if (!key.GetU32("ProcessId", info.processId)) {
         return false;

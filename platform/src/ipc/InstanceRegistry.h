@@ -26,7 +26,9 @@ public:
     InstanceRegistry& operator=(const InstanceRegistry&) = delete;
     ~InstanceRegistry();
 
-    // Registers this process under name; false when the key could not be written.
+    // Registers this process under name, first removing the records that killed programs left
+    // (their process has ended, or its id runs another executable now); false when the key
+    // could not be written.
     bool Register(const char16_t* name);
     // Records the main window; true without doing anything when nothing is registered.
     bool SetMainWindow(int64_t window);

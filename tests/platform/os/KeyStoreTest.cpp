@@ -96,6 +96,19 @@ TEST_F(KeyStoreTest, WritesReadsAndDeletesKeys)
     EXPECT_TRUE(store.DeleteKey("SOFTWARE\\Morva\\Instances\\veskpatch"));  // already gone
 }
 
+TEST_F(KeyStoreTest, SubKeysAreListedByName)
+{
+    KeyStore store(base + "/registry");
+    EXPECT_TRUE(store.ListSubKeys("SOFTWARE\\Morva\\Instances").empty());
+    KeyRecord record;
+    ASSERT_TRUE(store.WriteKey("SOFTWARE\\Morva\\Instances\\vesk", record));
+    ASSERT_TRUE(store.WriteKey("SOFTWARE\\Morva\\Instances\\veskpatch", record));
+    ASSERT_TRUE(store.WriteKey("SOFTWARE\\Morva\\Instances\\veskpatch\\Deeper", record));
+    EXPECT_EQ((std::vector<std::string>{"vesk", "veskpatch"}), store.ListSubKeys("SOFTWARE\\Morva\\Instances"));
+    EXPECT_TRUE(store.ListSubKeys("SOFTWARE\\Morva").empty());  // a folder on the way, no key
+    EXPECT_TRUE(store.ListSubKeys("..").empty());
+}
+
 TEST_F(KeyStoreTest, KeyPathsThatLeaveTheStoreAreRefused)
 {
     KeyStore store(base + "/store");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "os/NamedEvent.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
+#include "support/HoldingProcess.h"
 
 namespace ZEL::os {
 namespace {
@@ -99,6 +101,29 @@ TEST(NamedEvent, CreatorRemovesTheNameWhenItCloses)
     }
     NamedEvent late;
     EXPECT_FALSE(late.Open(name));
+}
+
+// A creator that was killed leaves the name; it goes with the next sweep of it, which leaves
+// the name of a creator that still runs (this process's as well as another's).
+TEST(NamedEvent, TheNameOfAKilledCreatorGoesWithTheNextSweep)
+{
+    const std::string name = UniqueName("abandoned");
+    const std::string path = "/dev/shm/" + name;
+    test::HoldingProcess creator([&name] { return (new NamedEvent())->Create(name, false, false); });
+    ASSERT_TRUE(creator.Holds());
+    EXPECT_FALSE(NamedEvent::RemoveAbandoned(name));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    creator.Kill();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(NamedEvent::RemoveAbandoned(name));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(NamedEvent::RemoveAbandoned(name));
+
+    NamedEvent own;
+    ASSERT_TRUE(own.Create(name, false, false));
+    EXPECT_FALSE(NamedEvent::RemoveAbandoned(name));
+    NamedEvent opener;
+    EXPECT_TRUE(opener.Open(name));
 }
 
 TEST(NamedEvent, RefusesBadNamesAndObjectsThatAreNoEvents)

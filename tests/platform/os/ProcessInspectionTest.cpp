@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "os/Process.h"
@@ -18,6 +19,24 @@
 
 namespace ZEL::os {
 namespace {
+
+// A process that has ended counts as gone at once, before its parent has reaped it.
+TEST(ProcessRunning, AnEndedProcessIsGoneBeforeItIsReaped)
+{
+    EXPECT_TRUE(IsProcessRunning(GetCurrentProcessId()));
+    EXPECT_TRUE(IsProcessRunning(1));  // another user's process, where the test is not root
+    EXPECT_FALSE(IsProcessRunning(0));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    siginfo_t info{};
+    ASSERT_EQ(0, ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT));  // a zombie now
+    EXPECT_FALSE(IsProcessRunning(static_cast<uint32_t>(child)));
+    ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+    EXPECT_FALSE(IsProcessRunning(static_cast<uint32_t>(child)));
+}
 
 TEST(ProcessStatus, StatusFieldsAreReadByKeyAndUnit)
 {
@@ -102,7 +121,8 @@ TEST(ProcessMemory, FindMappingHoldingAnAddress)
     } rows[] = {{0x0fff, -1}, {0x1000, 0}, {0x1fff, 0}, {0x2000, -1}, {0x3fff, 1}, {0x4000, -1}};
     for (const auto& row : rows) {
         const MemoryMapping* found = FindMapping(mappings, row.address);
-        EXPECT_EQ(row.index < 0 ? nullptr : &mappings[static_cast<size_t>(row.index)], found) << std::hex << row.address;
+        EXPECT_EQ(row.index < 0 ? nullptr : &mappings[static_cast<size_t>(row.index)], found)
+            << std::hex << row.address;
     }
     EXPECT_EQ(nullptr, FindMapping({}, 0x1000));
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "os/Process.h"
@@ -98,6 +99,37 @@ TEST(SharedMemory, NamedSectionIsPrivateReplacesAStaleOneAndCanBeProtected)
     UnmapSharedMemory(view, 8192);
     CloseHandle(reader);
     CloseHandle(section);
+}
+
+// The sections of ended processes go, those of running ones and other names stay.
+TEST(SharedMemory, SectionsOfEndedProcessesAreRemoved)
+{
+    const std::string prefix = "zel-os-test-sweep-" + std::to_string(GetCurrentProcessId()) + "-";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(child, ::waitpid(child, nullptr, 0));
+    const std::string names[] = {
+        prefix + std::to_string(child),                  // ended
+        prefix + std::to_string(GetCurrentProcessId()),  // running
+        prefix + "1",                                    // running (init)
+        prefix + "x" + std::to_string(child),            // not a process id
+    };
+    for (const std::string& name : names) {
+        Handle made = CreateNamedSharedMemory(name.c_str(), 4096);
+        EXPECT_NE(kNullHandle, made) << name;
+        CloseHandle(made);
+    }
+    EXPECT_EQ(1, RemoveNamedSharedMemoryOfEndedProcesses(prefix.c_str()));
+    for (const std::string& name : names) {
+        size_t size = 0;
+        Handle left = OpenNamedSharedMemory(name.c_str(), true, size);
+        EXPECT_EQ(name != names[0], left != kNullHandle) << name;
+        CloseHandle(left);
+        RemoveNamedSharedMemory(name.c_str());
+    }
 }
 
 }  // namespace

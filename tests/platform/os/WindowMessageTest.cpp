@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "os/Wait.h"
+#include "support/HoldingProcess.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::os {
@@ -164,6 +166,25 @@ TEST_F(WindowSocketTest, ALeftoverSocketOfTheSameNameIsReplaced)
     EXPECT_EQ(0, SendWindowMessage(window, 5, 0, 0, 10.0, result));
     server.join();
     EXPECT_EQ(5, result);
+}
+
+// The socket of a program that was killed with its window open goes when the next window opens;
+// a running program's stays.
+TEST_F(WindowSocketTest, SocketsOfKilledProgramsGoWhenAWindowOpens)
+{
+    const auto opener = [] { return (new WindowSocket)->Open(NewWindowHandle()) == 0; };
+    test::HoldingProcess killed(opener);
+    test::HoldingProcess living(opener);
+    ASSERT_TRUE(killed.Holds());
+    ASSERT_TRUE(living.Holds());
+    killed.Kill();
+    ASSERT_EQ(2u, ListWindows().size());
+    WindowSocket socket;
+    ASSERT_EQ(0, socket.Open(NewWindowHandle()));
+    const std::vector<uint64_t> windows = ListWindows();
+    ASSERT_EQ(2u, windows.size());
+    EXPECT_EQ(1u, std::count(windows.begin(), windows.end(), socket.Window()));
+    living.Release();
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ protected:
         }
         log.own = ToWide(After(output, " DBG stack trace own: "));
         log.full = ToWide(After(output, " DBG stack trace full: "));
-        EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/zel", 0)) << output;
+        // In the dialog's private folder of the temporary folder.
+        EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/vesk-report-", 0)) << output;
+        EXPECT_EQ(0u, std::filesystem::path(log.path).filename().string().rfind("zel", 0)) << output;
         EXPECT_FALSE(std::filesystem::exists(log.path)) << "the dump outlived its report";
         EXPECT_EQ(8u, log.hash.size()) << output;
         // The dump as the report's archive holds it.

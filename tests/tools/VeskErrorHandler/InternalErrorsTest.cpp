@@ -1,7 +1,10 @@
 // The reporter's internal error counters in the per-user settings file.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "ReporterTest.h"
 #include "VeskErrorHandler/InternalErrors.h"
 #include "os/Process.h"
+#include "support/ChildProcess.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -62,6 +66,51 @@ TEST_F(InternalErrorsTest, ReportersCountingAtTheSameTimeLoseNothing)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ((std::map<std::string, int>{{"1003_4", 200}}), Counters());
+}
+
+// A reporter killed while it replaces its settings file leaves the file as it was. Killed while
+// it writes the new file, it leaves nothing else: that file has no name yet. Killed in the one
+// moment when the new file has a name (linked, not yet renamed over the old one), it leaves that
+// name, which the next save of the file removes.
+TEST_F(InternalErrorsTest, AReporterKilledWhileItSavesLeavesNothingAfterTheNextSave)
+{
+    const struct {
+        const char* point;
+        bool leavesAName;
+    } rows[] = {
+        {"replace-file-written", false},
+        {"replace-file-linked", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.point);
+        ASSERT_TRUE(ClearInternalErrorCounts() || Counters().empty());
+        ReportInternalError(1100, 2);
+        const std::string before = test::TempFolder::Read(CounterFile());
+        const auto names = [this] {
+            std::set<std::string> found;
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder / "config/VESK"))
+                found.insert(entry.path().filename().string());
+            return found;
+        };
+        const test::ProgramRun killed = test::RunProgram(
+            {ZEL_INTERNAL_ERROR_WRITER, "1003", "4", "1", "1"}, 60,
+            {"XDG_CONFIG_HOME=" + (m_folder / "config"), std::string("ZEL_STOP_AT=") + row.point}, [](pid_t pid) {
+                if (test::WaitUntilStopped(static_cast<uint32_t>(pid), 60))
+                    ::kill(pid, SIGKILL);
+            });
+        ASSERT_EQ(128 + SIGKILL, killed.exitCode) << killed.err;
+        EXPECT_EQ(before, test::TempFolder::Read(CounterFile()));
+        std::set<std::string> left = names();
+        EXPECT_EQ(row.leavesAName ? 3u : 2u, left.size());
+        left.erase("veskerrorhandler.cfg");
+        left.erase("veskerrorhandler.cfg.lock");
+        for (const std::string& name : left)
+            EXPECT_EQ(0u, name.rfind("veskerrorhandler.cfg.", 0)) << name;
+
+        ReportInternalError(1100, 2);
+        EXPECT_EQ((std::set<std::string>{"veskerrorhandler.cfg", "veskerrorhandler.cfg.lock"}), names());
+        EXPECT_EQ((std::map<std::string, int>{{"1100_2", 2}}), Counters());
+    }
 }
 
 }  // namespace

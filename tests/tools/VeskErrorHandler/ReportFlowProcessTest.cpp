@@ -3,6 +3,8 @@
 // sends the report to the loopback crash service and starts the game again.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -36,9 +38,10 @@ protected:
 
     std::string Config(const std::string& settings)
     {
-        return m_folder.Write("client.cfg", "[CrashDump]\nReportCrashDumpToServer = True\nCrashServiceServer = localhost:" +
-                                                std::to_string(m_server->HttpsPort()) + "\nCrashServiceCaFile = " +
-                                                test::TestServer::CaFile() + "\n" + settings);
+        return m_folder.Write("client.cfg",
+                              "[CrashDump]\nReportCrashDumpToServer = True\nCrashServiceServer = localhost:" +
+                                  std::to_string(m_server->HttpsPort()) +
+                                  "\nCrashServiceCaFile = " + test::TestServer::CaFile() + "\n" + settings);
     }
 
     int Posts() const
@@ -57,9 +60,9 @@ TEST_F(ReportFlowProcessTest, TheGameCrashesTheReportIsSentAndTheGameStartsAgain
 {
     test::StandInClient client(m_folder);
     const std::string record = m_folder / "restarted.txt";
-    ASSERT_TRUE(client.Start("crash", {"--config", Config(""), "--restarted-mode", "record", "--record-file", record,
-                                       "--credential-block", "-k", "0", "--annotate", "RealmId=12", "--annotate",
-                                       "CharacterId=34"}));
+    ASSERT_TRUE(client.Start(
+        "crash", {"--config", Config(""), "--restarted-mode", "record", "--record-file", record, "--credential-block",
+                  "-k", "0", "--annotate", "RealmId=12", "--annotate", "CharacterId=34"}));
     ASSERT_TRUE(client.PressOnPage("choice", kButtonSend));
     ASSERT_TRUE(client.PressOnPage("final", 1));
     const test::ProcessEnd reporter = client.WaitForReporter();
@@ -89,6 +92,68 @@ TEST_F(ReportFlowProcessTest, SkippingEndsTheGameWithoutAReport)
     EXPECT_TRUE(client.WaitForClient().ended);
     EXPECT_EQ(0, Posts());
     EXPECT_EQ(0, client.CountLines("report page progress"));
+}
+
+// A reporter killed while it sends its report leaves its temporary files (the report's XML files,
+// the archive being sent and the emptied folder of the dump) in folders of its own, never in the
+// reports folder; the next reporter's start removes them.
+TEST_F(ReportFlowProcessTest, TheTemporaryFilesOfAKilledReporterGoAtTheNextStart)
+{
+    const std::filesystem::path temporary = m_folder / "tmp";
+    std::filesystem::create_directories(temporary);
+    const test::TempFolder nextFolder;  // the next client's output, apart from the first's
+    struct TemporaryFolderVariable {
+        explicit TemporaryFolderVariable(const std::string& value)
+        {
+            const char* old = std::getenv("TMPDIR");
+            had = old != nullptr;
+            saved = old != nullptr ? old : "";
+            ::setenv("TMPDIR", value.c_str(), 1);
+        }
+        ~TemporaryFolderVariable()
+        {
+            if (had) {
+                ::setenv("TMPDIR", saved.c_str(), 1);
+            } else {
+                ::unsetenv("TMPDIR");
+            }
+        }
+        bool had = false;
+        std::string saved;
+    } variable(temporary.string());
+    m_server->SetRule("/v2/archive/*", R"({"hold": true})");
+    {
+        test::StandInClient client(m_folder);
+        ASSERT_TRUE(client.Start("crash", {"--config", Config(""), "--annotate", "Restartable=false"}));
+        ASSERT_TRUE(client.PressOnPage("choice", kButtonSend));
+        EXPECT_TRUE(m_server->WaitForLog([](const std::vector<test::ServerRequest>& requests) {
+            for (const test::ServerRequest& request : requests) {
+                if (request.held) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ::kill(client.ReporterPid(), SIGKILL);
+        const test::ProcessEnd reporter = client.WaitForReporter();
+        EXPECT_TRUE(reporter.ended && !reporter.exited && reporter.signal == SIGKILL) << client.GetOutput();
+        // The reports folder (the settings folder here) holds saved reports only.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(client.SettingsFolder()))
+            EXPECT_NE(".zip", entry.path().extension()) << entry.path();
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
+        EXPECT_EQ(0u, entry.path().lexically_relative(temporary).string().rfind("vesk-report-", 0)) << entry.path();
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(3, files);  // the two XML files and the archive; the dump went once the archive was made
+    m_server->Clear();
+
+    test::StandInClient next(nextFolder);
+    ASSERT_TRUE(next.Start("exit", {"--config", Config("")}));
+    EXPECT_TRUE(next.WaitForClient().ended);
+    EXPECT_TRUE(next.WaitForReporter().ended) << next.GetOutput();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 }  // namespace

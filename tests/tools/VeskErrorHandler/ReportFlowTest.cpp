@@ -23,8 +23,8 @@
 #include <QTimer>
 
 #include "MonitorTest.h"
-#include "VeskErrorHandler/ProxyCredentialDialog.h"
 #include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/ProxyCredentialDialog.h"
 #include "VeskErrorHandler/ReportUI.h"
 #include "VeskErrorHandler/TargetProperties.h"
 #include "VeskErrorHandler/dialog/LinkOpener.h"
@@ -94,9 +94,10 @@ protected:
     // lines of [CrashDump].
     std::string Config(const std::string& settings)
     {
-        return m_folder.Write("client.cfg", "[CrashDump]\nReportCrashDumpToServer = True\nCrashServiceServer = localhost:" +
-                                                std::to_string(m_server->HttpsPort()) + "\nCrashServiceCaFile = " +
-                                                test::TestServer::CaFile() + "\n" + settings);
+        return m_folder.Write("client.cfg",
+                              "[CrashDump]\nReportCrashDumpToServer = True\nCrashServiceServer = localhost:" +
+                                  std::to_string(m_server->HttpsPort()) +
+                                  "\nCrashServiceCaFile = " + test::TestServer::CaFile() + "\n" + settings);
     }
 
     // Starts the client in `mode` with the configuration and attaches until the report is due;
@@ -180,11 +181,24 @@ protected:
         return posts;
     }
 
+    // The files of $TMPDIR, those in the reporter's own folders there included.
+    size_t TemporaryFiles() const
+    {
+        std::error_code failure;
+        size_t count = 0;
+        for (std::filesystem::recursive_directory_iterator it(m_folder / "tmp", failure), end; !failure && it != end;
+             it.increment(failure)) {
+            count += it->is_regular_file() ? 1 : 0;
+        }
+        return count;
+    }
+
     size_t FilesIn(const std::string& folder) const
     {
         std::error_code failure;
         size_t count = 0;
-        for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
+        for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end;
+             it.increment(failure)) {
             count += it->is_regular_file() ? 1 : 0;
         }
         return count;
@@ -210,14 +224,14 @@ TEST_F(ReportFlowTest, DefaultsGatherThenAskWithTheTargetEndedThenSendAndThank)
     ReportUI ui;
     bool endedWhileAsking = false;
     std::u16string sendText;
-    const std::vector<ReportPage> pages = Run(
-        ui, {{ReportPage::kChoice,
-              [&](TaskDialogWindow& window) {
-                  endedWhileAsking = TargetEnded();
-                  sendText = window.GetPage().buttons.at(0).text;
-                  window.ClickButton(kButtonSend);
-              }},
-             {ReportPage::kFinal, [](TaskDialogWindow& window) { window.ClickButton(IDOK); }}});
+    const std::vector<ReportPage> pages =
+        Run(ui, {{ReportPage::kChoice,
+                  [&](TaskDialogWindow& window) {
+                      endedWhileAsking = TargetEnded();
+                      sendText = window.GetPage().buttons.at(0).text;
+                      window.ClickButton(kButtonSend);
+                  }},
+                 {ReportPage::kFinal, [](TaskDialogWindow& window) { window.ClickButton(IDOK); }}});
     EXPECT_EQ((std::vector<ReportPage>{ReportPage::kGathering, ReportPage::kChoice, ReportPage::kProgress,
                                        ReportPage::kFinal}),
               pages);
@@ -229,7 +243,7 @@ TEST_F(ReportFlowTest, DefaultsGatherThenAskWithTheTargetEndedThenSendAndThank)
     EXPECT_EQ(0u, posts[0].path.rfind("/v2/archive/", 0)) << posts[0].path;
     EXPECT_EQ(posts[0].path.size() - 4, posts[0].path.rfind(".zip")) << posts[0].path;
     // Sent: neither the dump nor the archive stays.
-    EXPECT_EQ(0u, FilesIn(m_folder / "tmp"));
+    EXPECT_EQ(0u, TemporaryFiles());
     EXPECT_EQ(0u, FilesIn(m_standIn->SettingsFolder()));
     EXPECT_TRUE(Counters().empty());
 }
@@ -250,7 +264,7 @@ TEST_F(ReportFlowTest, TheGameThatMayRestartIsOfferedTheRestartPair)
     EXPECT_EQ(0u, buttons[0].rfind(u"Send report and restart the game", 0));
     EXPECT_EQ(u"Send report and close", buttons[1]);
     EXPECT_TRUE(Posts().empty());
-    EXPECT_EQ(0u, FilesIn(m_folder / "tmp"));
+    EXPECT_EQ(0u, TemporaryFiles());
 }
 
 TEST_F(ReportFlowTest, NeitherSentNorSavedClosesByItselfAndEndsTheTarget)
@@ -259,7 +273,7 @@ TEST_F(ReportFlowTest, NeitherSentNorSavedClosesByItselfAndEndsTheTarget)
     ReportUI ui;
     EXPECT_EQ(std::vector<ReportPage>{ReportPage::kGathering}, Run(ui));
     EXPECT_TRUE(TargetEnded());
-    EXPECT_EQ(0u, FilesIn(m_folder / "tmp"));
+    EXPECT_EQ(0u, TemporaryFiles());
 }
 
 TEST_F(ReportFlowTest, AllowDebugAsksWithDebugAsDefaultAndHandsTheFaultToTheSystem)
@@ -313,13 +327,12 @@ TEST_F(ReportFlowTest, AFailedDumpShowsThePreparationErrorOfSendingOrSaving)
         ReportUI ui;
         std::u16string instruction;
         std::u16string content;
-        const std::vector<ReportPage> pages =
-            Run(ui, {{ReportPage::kPreparationError, [&](TaskDialogWindow& window) {
-                          instruction = window.GetPage().mainInstruction;
-                          content = window.GetPage().content;
-                          EXPECT_EQ(PBST_ERROR, window.GetProgressBarState());
-                          window.ClickButton(IDOK);
-                      }}});
+        const std::vector<ReportPage> pages = Run(ui, {{ReportPage::kPreparationError, [&](TaskDialogWindow& window) {
+                                                            instruction = window.GetPage().mainInstruction;
+                                                            content = window.GetPage().content;
+                                                            EXPECT_EQ(PBST_ERROR, window.GetProgressBarState());
+                                                            window.ClickButton(IDOK);
+                                                        }}});
         EXPECT_EQ((std::vector<ReportPage>{ReportPage::kGathering, ReportPage::kPreparationError}), pages);
         EXPECT_EQ(row.instruction, instruction);
         EXPECT_NE(std::u16string::npos, content.find(u"(error #1006:0002)")) << ToUtf8(content);
@@ -337,11 +350,10 @@ TEST_F(ReportFlowTest, SendLaterKeepsTheReportAndTheNextReportUploadsAndDeletesI
     {
         ReportUI ui;
         std::u16string content;
-        const std::vector<ReportPage> pages =
-            Run(ui, {{ReportPage::kSendError, [&](TaskDialogWindow& window) {
-                          content = window.GetPage().content;
-                          window.ClickButton(kButtonSendLater);
-                      }}});
+        const std::vector<ReportPage> pages = Run(ui, {{ReportPage::kSendError, [&](TaskDialogWindow& window) {
+                                                            content = window.GetPage().content;
+                                                            window.ClickButton(kButtonSendLater);
+                                                        }}});
         EXPECT_EQ((std::vector<ReportPage>{ReportPage::kGathering, ReportPage::kProgress, ReportPage::kSendError}),
                   pages);
         EXPECT_NE(std::u16string::npos, content.find(u"(error #2006:0503)")) << ToUtf8(content);
@@ -468,11 +480,11 @@ TEST_F(ReportFlowTest, KeptCredentialsAreTriedOnceThenThePlayerIsAskedAndMayCanc
     StartReport("crash", "SendAutomatically = True\n");
     ReportUI ui;
     std::vector<bool> failureShown;
-    ui.SetCredentialPrompt([&](QWidget*, const std::u16string&, const std::u16string&, bool logonFailure,
-                               ProxyCredentials&, bool&) {
-        failureShown.push_back(logonFailure);
-        return false;
-    });
+    ui.SetCredentialPrompt(
+        [&](QWidget*, const std::u16string&, const std::u16string&, bool logonFailure, ProxyCredentials&, bool&) {
+            failureShown.push_back(logonFailure);
+            return false;
+        });
     std::u16string content;
     const std::vector<ReportPage> pages = Run(ui, {{ReportPage::kSendError, [&](TaskDialogWindow& window) {
                                                         content = window.GetPage().content;

@@ -29,6 +29,9 @@ protected:
         m_hadRuntime = runtime != nullptr;
         m_savedRuntime = runtime != nullptr ? runtime : "";
         std::filesystem::create_directories(m_folder / "run");
+        // As a session's runtime folder is: Qt finds one open to others unusable and makes one
+        // of its own in $TMPDIR instead.
+        std::filesystem::permissions(m_folder / "run", std::filesystem::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", (m_folder / "run").c_str(), 1);
     }
 

@@ -15,6 +15,8 @@
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "os/FileLock.h"
+#include "os/NamedEvent.h"
+#include "support/HoldingProcess.h"
 #include "tools/VeskInstaller/InstallerWindowFixture.h"
 
 namespace ZEL::test {
@@ -351,6 +353,20 @@ TEST_F(LicensePage, UninstallOfTheCurrentInstallationWaitsForTheUninstallersEven
     const std::string log = WindowLog();
     EXPECT_NE(std::string::npos, log.find("Launching uninstaller: " + uninstaller));
     EXPECT_NE(std::string::npos, log.find("Uninstallation has finished."));
+}
+
+// An installer killed while it waited for the uninstaller leaves the event's name; the next
+// installer's licence page removes it.
+TEST_F(LicensePage, TheUninstallersEventOfAKilledInstallerGoesWhenThePageShows)
+{
+    HoldUninstalledEventName();
+    const std::string name = "Morva.Vesk.UninstalledEvent";
+    test::HoldingProcess killed([&name] { return (new os::NamedEvent())->Create(name, false, false); });
+    ASSERT_TRUE(killed.Holds());
+    killed.Kill();
+    ASSERT_TRUE(std::filesystem::exists("/dev/shm/" + name));
+    m_ui->licenseScreen->Activate();
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name));
 }
 
 TEST_F(LicensePage, UninstallerThatCannotStartLeavesThePageUsable)

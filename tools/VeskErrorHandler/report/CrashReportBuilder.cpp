@@ -41,6 +41,19 @@ void RemoveFile(const std::string& path)
 
 }  // namespace
 
+std::string ReportTemporaryFolder(os::PrivateTempFolder& folder)
+{
+    if (folder.Path().empty()) {
+        (void)folder.Create(os::TempFolder().c_str(), kReportFolderPrefix);
+    }
+    return folder.Path().empty() ? os::TempFolder() : folder.Path();
+}
+
+void RemoveAbandonedReportFolders()
+{
+    (void)os::RemoveAbandonedTempFolders(os::TempFolder().c_str(), kReportFolderPrefix);
+}
+
 CrashReportBuilder::CrashReportBuilder() : m_diagnosticsProgram(DefaultDiagnosticsProgram())
 {
 }
@@ -83,7 +96,7 @@ os::Handle CrashReportBuilder::RunDxDiag(const std::u16string& dumpPath, const s
     m_targetName = FileNameOf(targetPath);
 
     RemoveTemporaryFiles();
-    const std::string folder = os::TempFolder();
+    const std::string folder = ReportTemporaryFolder(m_temporary);
     std::string path;
     if (os::CreateTempFile(folder.c_str(), "sys", path)) {
         m_systemInfoPath = path;
@@ -186,7 +199,7 @@ bool CrashReportBuilder::PackageReport()
     }
     std::string temporaryPath;
     int error = 0;
-    os::Handle file = os::CreateOpenTempFile(os::TempFolder().c_str(), "cab", temporaryPath, &error);
+    os::Handle file = os::CreateOpenTempFile(ReportTemporaryFolder(m_temporary).c_str(), "cab", temporaryPath, &error);
     if (file == os::kNullHandle) {
         Fail(kErrorCreateArchive, static_cast<uint32_t>(error));
         return false;

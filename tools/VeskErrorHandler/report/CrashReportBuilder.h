@@ -5,17 +5,30 @@
 // "<base name>_<tag>.zip". Every failing step counts its internal error (1200-1211) and
 // keeps the system error that went with it.
 //
-// Temporary files come from mkstemp in $TMPDIR: the two XML files live until the builder is
-// destroyed, the temporary archive is removed on every path.
+// Temporary files come from mkstemp in a private folder of the builder's own in $TMPDIR
+// ("vesk-report-XXXXXX"): the two XML files live until the builder is destroyed, the temporary
+// archive is removed on every path, the folder goes with the builder.
 #include <cstdint>
 #include <string>
 
 #include "VeskErrorHandler/report/SystemInfoXml.h"
 #include "os/Handle.h"
+#include "os/PrivateTempFolder.h"
 
 namespace ZEL {
 
 class PropertyMap;
+
+// The reporter's temporary files (the dump, the two XML files, the packed archive) lie in
+// private folders "$TMPDIR/vesk-report-XXXXXX", held while their reporter runs: a reporter that
+// was killed leaves its folder to the next reporter's start, which removes it
+// (RemoveAbandonedReportFolders).
+constexpr char kReportFolderPrefix[] = "vesk-report-";
+// Makes `folder` when it is not made yet. The folder for temporary files: its path, or $TMPDIR
+// itself when it could not be made (a file made there then fails as it would have before).
+std::string ReportTemporaryFolder(os::PrivateTempFolder& folder);
+// Removes the folders of reporters that were killed; those of running reporters stay.
+void RemoveAbandonedReportFolders();
 
 class CrashReportBuilder {
 public:
@@ -74,6 +87,7 @@ private:
     std::string m_diagnosticsProgram;
     bool m_hasFacts = false;
     SystemFacts m_facts;
+    os::PrivateTempFolder m_temporary;
 };
 
 }  // namespace ZEL

@@ -108,6 +108,9 @@ bool VeskInstallLicenseScreen::Initialize()
 bool VeskInstallLicenseScreen::Activate()
 {
     Log(LogLevelInfo, "Showing license screen.");
+    // The uninstaller's event of an installer that was killed while it waited: the name is the
+    // same for every installer, so nothing else would ever remove it.
+    (void)os::NamedEvent::RemoveAbandoned(kUninstalledEventName);
     m_ui->screensStackedWidget->setCurrentIndex(0);
     return CheckExistingInstallation();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include "VeskErrorHandler/PropertyMap.h"
@@ -45,13 +46,16 @@ protected:
         ReporterTest::TearDown();
     }
 
+    // The files below $TMPDIR (they lie in the builder's own folder there); once the builder has
+    // gone, nothing at all is left, not even its folder.
     size_t TemporaryFiles() const
     {
+        const std::filesystem::path folder = m_folder.Path() / "tmp";
         size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_folder.Path() / "tmp")) {
-            ++count;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            count += entry.is_regular_file() ? 1 : 0;
         }
-        return count;
+        return count != 0 || std::filesystem::is_empty(folder) ? count : SIZE_MAX;
     }
 
     std::u16string Reports() const { return ToWide(m_folder / "reports/kept"); }

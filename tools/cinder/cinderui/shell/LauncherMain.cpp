@@ -9,6 +9,7 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/ProcessImages.h"
 #include "cinder/cinderui/shell/SingleInstanceGuard.h"
+#include "cinder/cinderui/shell/SoftwareChecker.h"
 #include "cinder/cinderui/shell/VeskPatchApplication.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "ipc/InstanceRegistry.h"
@@ -49,6 +50,7 @@ int RunLauncher(int argc, char** argv)
         if (!guard.AcquireSingleInstance(kInstanceName))
             return 0;
         (void)InstanceRegistry::Instance().Register(kInstanceName);  // a launcher without a record still runs
+        SoftwareChecker::RemoveAbandonedSetups();
 
         VeskPatchUI window(nullptr, Qt::WindowFlags());
         window.ApplySettings();

@@ -1,7 +1,6 @@
 #include "cinder/cinderui/shell/SoftwareChecker.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +14,7 @@
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "os/Elevation.h"
 #include "os/FileRename.h"
+#include "os/PrivateTempFolder.h"
 #include "os/Process.h"
 #include "os/SharedLibrary.h"
 #include "os/Wait.h"
@@ -26,6 +26,7 @@ constexpr double kPollSeconds = 0.030;
 constexpr int kEventSliceMilliseconds = 30;
 const char kCRuntimeLibrary[] = "libstdc++.so.6";
 const char kSetupFileName[] = "dxwebsetup.exe";
+const char kSetupFolderPrefix[] = "vesk-setup-";
 
 std::string FolderOf(const std::string& path)
 {
@@ -53,16 +54,18 @@ struct StartedSetup {
     bool started = false;
 };
 
-StartedSetup StartSetup(const std::string& program)
+// `folder` is the lock of the setup's folder: the setup holds it too, so that its folder counts
+// as in use while it runs, even once the launcher has gone.
+StartedSetup StartSetup(const std::string& program, os::Handle folder)
 {
     StartedSetup setup;
     uint32_t pid = 0;
     int error = 0;
-    if (os::StartProcess(program, {program}, pid, &error)) {
+    if (os::StartProcessInheriting(program, {program}, {folder}, pid)) {
         setup.process.pid = pid;
         setup.process.process = os::OpenProcess(pid);
         setup.started = true;
-    } else if (error == EACCES) {
+    } else if ((error = errno) == EACCES) {
         // Not ours to run: again, through the elevation helper.
         setup.started = os::StartElevated({program}, ConfiguredElevationHelper(), setup.process) == 0;
     }
@@ -97,6 +100,11 @@ bool SoftwareChecker::Check(QWidget* parent)
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, Qt::RichText) == QMessageBox::Yes;
 }
 
+void SoftwareChecker::RemoveAbandonedSetups()
+{
+    (void)os::RemoveAbandonedTempFolders(os::TempFolder().c_str(), kSetupFolderPrefix);
+}
+
 bool SoftwareChecker::HasDirectX9()
 {
     const QStringList libraries =
@@ -125,18 +133,16 @@ bool SoftwareChecker::HasCRuntime()
 bool SoftwareChecker::InstallDirectX(QWidget* parent)
 {
     const LauncherServices& services = LauncherServices::Current();
-    // A folder of our own, so that nobody can swap the file between its check and its start.
-    std::string folder;
-    if (!os::CreateTempFolder(os::TempFolder().c_str(), "vesk-setup-", folder)) {
+    // A folder of our own, so that nobody can swap the file between its check and its start;
+    // removed when this returns, or at the next start after a kill.
+    os::PrivateTempFolder folder;
+    if (!folder.Create(os::TempFolder().c_str(), kSetupFolderPrefix)) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Download Failed", "Download"),
                        tr("Unable to download the graphics runtime setup. (Error #4001)"), QMessageBox::Ok);
         return false;
     }
-    struct FolderRemover {
-        QString path;
-        ~FolderRemover() { QDir(path).removeRecursively(); }
-    } remover{QString::fromLocal8Bit(folder.c_str())};
-    const QString localPath = remover.path + QLatin1Char('/') + QLatin1String(kSetupFileName);
+    const QString localPath =
+        QString::fromLocal8Bit(folder.Path().c_str()) + QLatin1Char('/') + QLatin1String(kSetupFileName);
 
     bool succeeded = false;
     {
@@ -154,7 +160,7 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
     }
     QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    StartedSetup setup = StartSetup(localPath.toStdString());
+    StartedSetup setup = StartSetup(localPath.toStdString(), folder.LockHandle());
     if (!setup.started) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Setup Failed", "Download"),
                        tr("The graphics runtime setup failed to start. (Error #4002)"), QMessageBox::Ok);

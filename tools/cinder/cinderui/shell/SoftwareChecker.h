@@ -23,8 +23,11 @@ public:
     static bool HasCRuntime();
     // Downloads and runs the web setup; false when cancelled or when it could not be fetched or
     // checked (4001). A setup that fails to start (4002) still returns true, as its wait ends
-    // at once.
+    // at once. The setup's folder is gone afterwards; one that a launcher killed meanwhile left
+    // goes at the next launcher start (RemoveAbandonedSetups), once its setup has ended too.
     static bool InstallDirectX(QWidget* parent);
+    // Removes the setup folders that killed launchers left in the temporary folder.
+    static void RemoveAbandonedSetups();
 };
 
 }  // namespace ZEL

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTranslator>
 
@@ -14,6 +13,7 @@
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/CrashHandlerDebugSection.h"
 #include "os/FileLock.h"
+#include "os/FileRename.h"
 #include "os/Process.h"
 #include "text/CommandLine.h"
 
@@ -57,7 +57,7 @@ bool ReadGameConfig(const QString& path, GameConfigFile& config)
 }
 
 // Rewrites the game file under "<file>.lock" (which the benchmark takes as well), held from
-// reading to the rename of the new file: read, change, write to a temporary file, rename. A
+// reading to the rename of the new file: read, change, replace (os::ReplaceFile). A
 // file that exists but cannot be read is left as it is. False when nothing was written.
 bool RewriteGameConfig(const QString& path, const std::function<void(GameConfigFile&)>& change)
 {
@@ -69,15 +69,13 @@ bool RewriteGameConfig(const QString& path, const std::function<void(GameConfigF
     if (!ReadGameConfig(path, config))
         return false;
     change(config);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const std::string text = config.Serialize();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The benchmark writes the same file through the same replacement, which also removes what
+    // a writer of either program left when it was ended in the middle of its rename.
+    // A link at the file's place is written through, as the benchmark does.
+    os::ReplaceOptions options;
+    options.throughLink = true;
+    return os::ReplaceFile(QFile::encodeName(path).toStdString(), text.data(), text.size(), options) == 0;
 }
 
 QString TwoLetterCode(QLocale::Language language)

@@ -10,6 +10,7 @@
 #include "cinder/cinderui/shell/zip/ZipApi.h"
 #include "os/File.h"
 #include "os/FileAccess.h"
+#include "os/StopPoint.h"
 #include "os/UserFolders.h"
 #include "text/Logger.h"
 
@@ -46,34 +47,29 @@ ArchiveThread::ArchiveThread(const QStringList uploadUrls, const PatchDepotConfi
 {
 }
 
-ArchiveThread::~ArchiveThread()
-{
-    os::CloseHandle(m_file);
-}
+ArchiveThread::~ArchiveThread() = default;
 
 QString ArchiveThread::NetSessionLogFolder()
 {
     return QString::fromStdString(os::GetDataFolder(os::GetInvokingUser())) + QStringLiteral("/Akamai/Logs");
 }
 
-QString ArchiveThread::BuildArchive()
+bool ArchiveThread::BuildArchive()
 {
-    std::string path;
     int error = 0;
-    m_file = os::CreateOpenTempFile(QFile::encodeName(QDir::tempPath()).constData(), "veskpatchlogs.", path, &error);
-    if (m_file == os::kNullHandle) {
+    if (!m_file.Create(QFile::encodeName(QDir::tempPath()).constData(), &error)) {
         GetLogger()->Log(LogLevelWarning, 0, error, "No log archive: no temporary file in {0}",
                          QDir::tempPath().toStdString());
-        return QString();
+        return false;
     }
     // The archive is written whatever a single entry meets; CloseZip tells whether it is whole.
-    HZIP zip = CreateZip(m_file, nullptr);
+    HZIP zip = CreateZip(m_file.GetHandle(), nullptr);
     if (zip == nullptr) {
         GetLogger()->Log(LogLevelWarning, 0, 0, "No log archive: {0}", GetZipResultMessage(GetLastZipResult()));
-        os::CloseHandle(m_file);
-        (void)os::DeleteFile(path.c_str());
-        return QString();
+        m_file.Close();
+        return false;
     }
+    os::StopPoint("log-archive-packing");
     for (int number = 0; number < kPackedLogs; ++number)
         AddLauncherLog(zip, VeskPatchUI::LogFileName(number));
 
@@ -94,16 +90,15 @@ QString ArchiveThread::BuildArchive()
     const uint32_t closed = CloseZip(zip);
     if (closed != kZipOk)
         GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive is incomplete: {0}", GetZipResultMessage(closed));
-    return QString::fromStdString(path);
+    return true;
 }
 
 void ArchiveThread::run()
 {
-    const QString name = BuildArchive();
-    if (name.isEmpty())
+    if (!BuildArchive())
         return;
     uint64_t size = 0;
-    if (!os::GetFileSize(m_file, size)) {
+    if (!os::GetFileSize(m_file.GetHandle(), size)) {
         GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive cannot be measured");
     } else if (size >= static_cast<uint64_t>(kMaxUploadSize)) {
         GetLogger()->Log(LogLevelWarning, 0, 0, "The log archive is not sent: {0} bytes", size);
@@ -111,13 +106,12 @@ void ArchiveThread::run()
         QByteArray contents(static_cast<int>(size), Qt::Uninitialized);
         size_t done = 0;
         int error = 0;
-        if (os::ReadFileAt(m_file, 0, contents.data(), contents.size(), done, &error) && done == size)
+        if (os::ReadFileAt(m_file.GetHandle(), 0, contents.data(), contents.size(), done, &error) && done == size)
             emit ArchiveReady(m_uploadUrls, contents);
         else
             GetLogger()->Log(LogLevelWarning, 0, error, "The log archive cannot be read back");
     }
-    os::CloseHandle(m_file);
-    (void)os::DeleteFile(QFile::encodeName(name).constData());
+    m_file.Close();
 }
 
 }  // namespace ZEL

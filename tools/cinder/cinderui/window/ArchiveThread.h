@@ -2,14 +2,15 @@
 // Packs the launcher's log files (and, for a NetSession streaming depot, the peer-to-peer
 // client's logs of the last 24 hours) into a ZIP archive on a thread of its own, and hands the
 // archive's bytes back through ArchiveReady when it is small enough to upload. Each run packs
-// into a temporary file of its own, deleted at once, so overlapping runs never mix archives.
+// into a temporary file of its own that has no name (os::AnonymousFile): overlapping runs never
+// mix archives, and a launcher ended at any moment leaves no archive in the temporary folder.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include "cinder/depot/PatchDepotConfig.h"
-#include "os/Handle.h"
+#include "os/AnonymousFile.h"
 
 namespace ZEL {
 
@@ -26,9 +27,9 @@ public:
     ArchiveThread(const QStringList uploadUrls, const PatchDepotConfig depot);
     ~ArchiveThread() override;
 
-    // Writes the archive into a new temporary file, which stays open for run to read; returns
-    // its name, empty when no temporary file could be made.
-    QString BuildArchive();
+    // Writes the archive into a new temporary file without a name, which stays open for run to
+    // read; false when no temporary file could be made.
+    bool BuildArchive();
     // The folder whose "*log*" files a NetSession depot's archive carries under "akamai/":
     // "<local application data>/Akamai/Logs".
     static QString NetSessionLogFolder();
@@ -42,7 +43,7 @@ protected:
 private:
     QStringList m_uploadUrls;
     PatchDepotConfig m_depot;
-    os::Handle m_file = os::kNullHandle;
+    os::AnonymousFile m_file;
 };
 
 }  // namespace ZEL

@@ -1,25 +1,25 @@
 #include "cinder/cinderui/window/RatTicket.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include "os/AnonymousFile.h"
 #include "os/FileAccess.h"
 #include "os/FileRename.h"
-#include "os/FileSystem.h"
 #include "os/Process.h"
 #include "text/Logger.h"
 
 namespace ZEL {
 
-RatTicket::RatTicket(QObject* parent) : QObject(parent) {}
+RatTicket::RatTicket(QObject* parent) : QObject(parent)
+{
+}
 
 RatTicket::~RatTicket()
 {
     m_notifier.reset();
     if (m_process != os::kNullHandle)
         os::CloseHandle(m_process);
-    RemoveTicket();
 }
 
 bool RatTicket::Start(const std::string& configured, const std::string& token)
@@ -28,32 +28,33 @@ bool RatTicket::Start(const std::string& configured, const std::string& token)
     const QFileInfo file(QString::fromStdString(configured));
     const std::string program = file.absoluteFilePath().toStdString();
     std::vector<std::string> arguments = {program};
-    if (os::CreateTempFolder(os::TempFolder().c_str(), "vesk-rat-", m_folder)) {
-        os::Handle file = os::CreateOpenTempFile(m_folder.c_str(), "tkt", m_ticket);
-        const bool written = file != os::kNullHandle && os::WriteFileAt(file, 0, token.data(), token.size());
-        if (file != os::kNullHandle)
-            os::CloseHandle(file);
-        if (written) {
-            arguments.push_back("--ticket");
-            arguments.push_back(m_ticket);
-        } else {
-            RemoveTicket();
-        }
+    std::vector<os::Handle> inherited;
+    os::AnonymousFile ticket;
+    int error = 0;
+    // Written at offset 0 without moving the descriptor's position: a program that reads the
+    // descriptor itself instead of opening the path gets the token from its start as well.
+    if (ticket.Create(os::TempFolder().c_str(), &error) &&
+        os::WriteFileAt(ticket.GetHandle(), 0, token.data(), token.size(), &error)) {
+        m_ticket = ticket.Path();
+        arguments.push_back("--ticket");
+        arguments.push_back(m_ticket);
+        inherited.push_back(ticket.GetHandle());
+    } else {
+        GetLogger()->Log(LogLevelWarning, 0, error, "No ticket file for {0}: it starts without one", program);
     }
-    if (arguments.size() == 1)
-        GetLogger()->Log(LogLevelWarning, 0, 0, "No ticket file for {0}: it starts without one", program);
 
     const std::string folder = file.absolutePath().toStdString();
-    if (!os::StartProcessInFolder(program, arguments, folder, m_pid)) {
-        GetLogger()->Log(LogLevelWarning, 0, 0, "{0} did not start", program);
-        RemoveTicket();
+    const bool started = os::StartDetachedProcess(program, arguments, folder, inherited, m_pid);
+    // From here on the program's descriptor alone keeps the ticket.
+    ticket.Close();
+    if (!started) {
+        GetLogger()->Log(LogLevelWarning, 0, errno, "{0} did not start", program);
+        m_ticket.clear();
         return false;
     }
     m_process = os::OpenProcess(m_pid);
-    if (m_process == os::kNullHandle) {
-        RemoveTicket();  // it ended already
-        return true;
-    }
+    if (m_process == os::kNullHandle)
+        return true;  // it ended already
     m_notifier = std::make_unique<QSocketNotifier>(m_process, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &RatTicket::OnProcessEnded);
     return true;
@@ -66,18 +67,7 @@ void RatTicket::OnProcessEnded()
     (void)os::GetProcessExitCode(m_process, code);  // reaps the child
     os::CloseHandle(m_process);
     m_process = os::kNullHandle;
-    RemoveTicket();
     emit finished();
-}
-
-void RatTicket::RemoveTicket()
-{
-    if (!m_ticket.empty())
-        QFile::remove(QString::fromStdString(m_ticket));
-    if (!m_folder.empty())
-        (void)os::RemoveFolder(m_folder.c_str());
-    m_ticket.clear();
-    m_folder.clear();
 }
 
 }  // namespace ZEL

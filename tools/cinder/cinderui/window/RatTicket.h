@@ -1,8 +1,10 @@
 #pragma once
-// The depot's RAT program with the player's sign-in token: the token goes into a file that only
-// this user can read ("tkt" + a unique name, 0600, in a folder of its own with mode 0700), whose
-// name the program gets after "--ticket". The file and its folder are removed when the program
-// ends or when this object goes (the launcher's exit), whichever comes first.
+// The depot's RAT program with the player's sign-in token: the token goes into a file that has
+// no name (os::AnonymousFile, mode 0600) and that the program inherits as an open descriptor;
+// the path after "--ticket" is "/proc/self/fd/<n>", which in the program opens that very file.
+// Only the program (and whatever it hands the descriptor to) holds the file, so it is gone once
+// they end, whether the launcher is still there or was killed long before: nothing of the
+// ticket is ever left in a folder.
 #include <QObject>
 
 #include <memory>
@@ -21,21 +23,20 @@ public:
     explicit RatTicket(QObject* parent = nullptr);
     ~RatTicket() override;
 
-    // Writes the ticket and starts `program` in its own folder; without a ticket file it starts
-    // with no arguments. False when the program did not start (nothing is left behind then).
+    // Writes the ticket and starts `program` detached, in its own folder; without a ticket it
+    // starts with no arguments. False when the program did not start.
     bool Start(const std::string& program, const std::string& token);
+    // The path the program was given after "--ticket"; empty when it got none.
     const std::string& TicketPath() const { return m_ticket; }
     uint32_t ProcessId() const { return m_pid; }
 
 signals:
-    // The program ended and its ticket is gone.
+    // The program ended (and was reaped).
     void finished();
 
 private:
     void OnProcessEnded();
-    void RemoveTicket();
 
-    std::string m_folder;
     std::string m_ticket;
     uint32_t m_pid = 0;
     os::Handle m_process = os::kNullHandle;

@@ -3,15 +3,26 @@
 // and where the depot configuration comes from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
 
 #include "ShellTestApplication.h"
 #include "ipc/InstanceRegistry.h"
 #include "os/Process.h"
+#include "os/Wait.h"
 #include "support/ChildProcess.h"
+#include "support/TestServer.h"
 
 namespace ZEL {
 namespace {
@@ -42,7 +53,8 @@ protected:
     // A copy of veskpatch in the installation folder `name`, with a configuration beside it. The
     // copies of one test share a file name that no other test's launcher (or worker) has, as
     // launchers look for running programs of their own name.
-    std::string Install(const std::string& name, const std::string& config = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>")
+    std::string Install(const std::string& name,
+                        const std::string& config = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>")
     {
         const std::string program =
             m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -81,6 +93,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+    // Kills a started launcher and reaps it.
+    void Kill(uint32_t pid)
+    {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        test::WaitForExit(pid, kProgramSeconds);
+        m_started.erase(std::remove(m_started.begin(), m_started.end(), pid), m_started.end());
+    }
+    // Waits until `done` holds (or a minute has passed).
+    static bool WaitUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
     std::string BoxLog() const { return m_folder / "boxes.log"; }
     std::vector<std::string> Boxes() const
@@ -141,6 +171,74 @@ TEST_F(LauncherProcessTest, ALauncherWithoutARecordForThisUserIsReported)
     EXPECT_EQ(0, second.exitCode) << second.err;
     ASSERT_EQ(1u, Boxes().size());
     EXPECT_EQ(0u, Boxes()[0].rfind("Critical|Vesk Patcher Running|Another user is currently running", 0));
+}
+
+// A launcher killed as it runs leaves its crash-annotation section and its window's socket; the
+// next launcher's start removes both.
+TEST_F(LauncherProcessTest, AKilledLaunchersSectionAndSocketGoAtTheNextStart)
+{
+    const std::string program = Install("app");
+    const uint32_t first = Start(program);
+    ASSERT_EQ(first, WaitForWindow(first));
+    InstanceInfo info;
+    ASSERT_TRUE(InstanceRegistry::Instance().FindRunning(u"veskpatch", info));
+    const std::string section = "/dev/shm/Vesk.CrashHandler.DebugSection-" + std::to_string(first);
+    const std::filesystem::path socket = m_folder / ("run/vesk/windows/" + std::to_string(info.mainWindow));
+    Kill(first);
+    EXPECT_TRUE(std::filesystem::exists(section));
+    EXPECT_TRUE(std::filesystem::exists(socket));
+
+    const uint32_t second = Start(program);
+    ASSERT_EQ(second, WaitForWindow(second));
+    EXPECT_FALSE(std::filesystem::exists(section));
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_TRUE(std::filesystem::exists("/dev/shm/Vesk.CrashHandler.DebugSection-" + std::to_string(second)));
+}
+
+// A launcher killed while the graphics runtime setup runs leaves the setup's folder, from which
+// the setup still runs; once the setup has ended, the next launcher's start removes it.
+TEST_F(LauncherProcessTest, ASetupFolderOfAKilledLauncherGoesAtTheNextStart)
+{
+    TempFolder served;  // made before $TMPDIR names the test's temporary folder
+    const std::filesystem::path temporary = m_folder / "tmp";
+    std::filesystem::create_directory(temporary);
+    m_environment.Set("TMPDIR", temporary);
+    const std::string record = m_folder / "setup.record";
+    const std::string go = m_folder / "setup.go";
+    ASSERT_EQ(0, ::mkfifo(go.c_str(), 0600));
+    const std::string setup =
+        "#!/bin/sh\necho $$ > " + record + ".pid\necho ran > " + record + "\nread go < " + go + "\n";
+    served.Write("patcher/dxwebsetup.exe", setup);
+    test::TestServer server(served.Path().string());
+    const std::string digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(setup), QCryptographicHash::Sha256).toHex().toStdString();
+    const test::ProgramRun killed = test::RunProgram(
+        {ZEL_LAUNCHER_PART, "setup", server.HttpsUrl("/patcher/dxwebsetup.exe"), digest, test::TestServer::CaFile()},
+        kProgramSeconds, {"no_proxy=*"}, [&](pid_t pid) {
+            EXPECT_TRUE(WaitUntil([&] { return TempFolder::Read(record) == "ran\n"; }));
+            ::kill(pid, SIGKILL);
+        });
+    EXPECT_EQ(128 + SIGKILL, killed.exitCode) << killed.err;
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+        left.push_back(entry.path());
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(0u, left[0].filename().string().rfind("vesk-setup-", 0)) << left[0];
+    EXPECT_TRUE(std::filesystem::exists(left[0] / "dxwebsetup.exe"));
+
+    // The setup ends.
+    os::Handle process = os::OpenProcess(static_cast<uint32_t>(std::stoul(TempFolder::Read(record + ".pid"))));
+    ASSERT_NE(os::kNullHandle, process);
+    int release = -1;
+    EXPECT_TRUE(WaitUntil([&] { return (release = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+    EXPECT_EQ(3, ::write(release, "go\n", 3));
+    ::close(release);
+    EXPECT_EQ(0, os::WaitForAny(&process, 1, kProgramSeconds));
+    os::CloseHandle(process);
+
+    const uint32_t next = Start(Install("app"));
+    ASSERT_EQ(next, WaitForWindow(next));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 TEST_F(LauncherProcessTest, TwoInstallationsRunSideBySideWithAWarning)

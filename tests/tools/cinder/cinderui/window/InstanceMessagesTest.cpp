@@ -8,8 +8,13 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ShellTestApplication.h"
 #include "WindowTestSupport.h"
@@ -59,7 +64,8 @@ protected:
             arguments.push_back("--no-window");
         uint32_t pid = 0;
         EXPECT_TRUE(os::StartProcess(arguments[0], arguments, pid));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(m_folder.Path() / "ready"); }, kSeconds * 1000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return std::filesystem::exists(m_folder.Path() / "ready"); }, kSeconds * 1000));
         return pid;
     }
     std::string GameMessages() const
@@ -111,8 +117,9 @@ TEST_F(InstanceMessagesTest, WithoutASignInTheVersionListForThePlayStarts)
 {
     HeldRun* run = nullptr;
     VeskPatchUI::SetPatchRunnerFactory([&run](PatchingDirector*) { return run = new HeldRun(); });
-    auto window = StartLauncher("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
-                                "</Live></Depots></Config>");
+    auto window = StartLauncher(
+        "<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
+        "</Live></Depots></Config>");
     ASSERT_EQ(0, RunWhileServing({ZEL_VESKPATCH, "-autolaunch", "5", "7"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return run != nullptr; }, kSeconds * 1000));
     EXPECT_EQ(VeskPatchUI::TaskVersionsForPlay, window->TaskTypeRunning());
@@ -173,37 +180,84 @@ TEST_F(InstanceMessagesTest, TheRealmAloneOnlyStoresIt)
     EXPECT_EQ("PLAY", window->Form()->loginButton->text().toStdString());
 }
 
-// The ticket is private (0600 in a 0700 folder), read by the program, and gone once it ended.
-TEST_F(InstanceMessagesTest, TheRatTicketIsPrivateAndGoneAfterTheProgram)
+// The ticket is private (0600), read by the program through the path it was given, in the
+// program's own folder, and never a file of any folder: the temporary folder stays empty.
+TEST_F(InstanceMessagesTest, TheRatTicketIsPrivateAndNamedInNoFolder)
 {
     test::ShellApplication();
+    const std::filesystem::path temporary = m_folder.Path() / "tmp";
+    std::filesystem::create_directory(temporary);
+    m_variables.Set("TMPDIR", temporary.string());
     const std::string program = m_folder.Write(
         "rat/vesk_rat",
-        "#!/bin/sh\n[ \"$1\" = --ticket ] || exit 1\n{ cat \"$2\"; echo; stat -c %a \"$2\" \"$(dirname \"$2\")\"; pwd; } "
-        "> \"$0.seen\"\n");
+        "#!/bin/sh\n[ \"$1\" = --ticket ] || exit 1\n{ cat \"$2\"; echo; stat -L -c %a \"$2\"; pwd; } > \"$0.seen\"\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     auto ticket = std::make_unique<RatTicket>();
     QSignalSpy finished(ticket.get(), &RatTicket::finished);
     ASSERT_TRUE(ticket->Start(program, "TOKEN-123"));
-    const std::string path = ticket->TicketPath();
-    EXPECT_EQ(0u, path.rfind(std::filesystem::path(path).parent_path().string() + "/tkt", 0));
+    EXPECT_EQ(0u, ticket->TicketPath().rfind("/proc/self/fd/", 0)) << ticket->TicketPath();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
     EXPECT_TRUE(finished.wait(kSeconds * 1000));
-    EXPECT_EQ("TOKEN-123\n600\n700\n" + (m_folder.Path() / "rat").string() + "\n",
+    EXPECT_EQ("TOKEN-123\n600\n" + (m_folder.Path() / "rat").string() + "\n",
               test::TempFolder::Read(program + ".seen"));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).parent_path()));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
 
-    // A program still running when the launcher ends: the ticket goes with the launcher.
-    const std::string sleeper = m_folder.Write("rat/sleeper", "#!/bin/sh\nexec sleep 30\n");
-    std::filesystem::permissions(sleeper, std::filesystem::perms::owner_all);
-    ticket = std::make_unique<RatTicket>();
-    ASSERT_TRUE(ticket->Start(sleeper, "TOKEN"));
-    const std::string second = ticket->TicketPath();
-    const uint32_t pid = ticket->ProcessId();
-    EXPECT_TRUE(std::filesystem::exists(second));
-    ticket.reset();
-    EXPECT_FALSE(std::filesystem::exists(second));
-    test::WaitForExit(pid, 0);
+// A launcher killed while the RAT program runs leaves no ticket on disk: the program alone holds
+// it, still reads it through its path, and takes it along when it ends.
+TEST_F(InstanceMessagesTest, AKilledLauncherLeavesTheTicketToTheProgramAlone)
+{
+    test::ShellApplication();
+    const std::filesystem::path temporary = m_folder.Path() / "tmp";
+    std::filesystem::create_directory(temporary);
+    const std::string program = m_folder.Write(
+        "rat/vesk_rat", "#!/bin/sh\ncat \"$2\" > \"$0.seen\"\nread go < \"$0.go\"\ncat \"$2\" > \"$0.after\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string go = program + ".go";
+    ASSERT_EQ(0, ::mkfifo(go.c_str(), 0600));
+    const test::ProgramRun launcher = test::RunProgram(
+        {ZEL_LAUNCHER_PART, "rat", program, "TOKEN-9"}, kSeconds,
+        {"TMPDIR=" + temporary.string(), "QT_QPA_PLATFORM=offscreen"}, [&](pid_t pid) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return test::TempFolder::Read(program + ".seen") == "TOKEN-9"; },
+                                        kSeconds * 1000));
+            ::kill(pid, SIGKILL);
+        });
+    EXPECT_EQ(128 + SIGKILL, launcher.exitCode) << launcher.out << launcher.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    // The program goes on after the launcher's end and reads its ticket once more.
+    int release = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (release = ::open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+                                kSeconds * 1000));
+    EXPECT_EQ(3, ::write(release, "go\n", 3));
+    ::close(release);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::TempFolder::Read(program + ".after") == "TOKEN-9"; }, kSeconds * 1000));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+// A game killed with its window open leaves its record and its window's socket (no reader takes
+// them for a running game); the next program that registers and opens a window, here the
+// launcher, removes both.
+TEST_F(InstanceMessagesTest, AKilledGamesRecordAndSocketGoWhenTheLauncherRegisters)
+{
+    const uint32_t game = StartGame(true);
+    InstanceInfo info;
+    ASSERT_TRUE(InstanceRegistry::Instance().FindRunning(u"vesk", info));
+    const std::filesystem::path runtime = m_folder.Path() / "run/vesk";
+    const std::filesystem::path record = runtime / "registry/SOFTWARE/Morva/Instances/vesk.key";
+    const std::filesystem::path socket = runtime / "windows" / std::to_string(info.mainWindow);
+    ::kill(static_cast<pid_t>(game), SIGKILL);
+    test::WaitForExit(game, kSeconds);
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_FALSE(InstanceRegistry::Instance().FindRunning(u"vesk", info));
+
+    auto window = StartLauncher();
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    ASSERT_TRUE(InstanceRegistry::Instance().FindRunning(u"veskpatch", info));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(runtime / "windows"),
+                               std::filesystem::directory_iterator()));
 }
 
 // The window's RAT button starts the depot's program relative to the installation.
@@ -211,12 +265,13 @@ TEST_F(InstanceMessagesTest, TheRatButtonStartsTheDepotsProgram)
 {
     const std::string program = m_folder.Write("rat/vesk_rat", "#!/bin/sh\necho \"$1\" > \"$0.seen\"\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    auto window = StartLauncher(("<Config><Depots><Live Name=\"Live\"><RATExecutable>" + program +
-                                 "</RATExecutable></Live></Depots></Config>")
-                                    .c_str());
+    auto window = StartLauncher(
+        ("<Config><Depots><Live Name=\"Live\"><RATExecutable>" + program + "</RATExecutable></Live></Depots></Config>")
+            .c_str());
     window->Form()->launchRATButton->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(program + ".seen"); }, kSeconds * 1000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return test::TempFolder::Read(program + ".seen") == "--ticket\n"; }, kSeconds * 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::TempFolder::Read(program + ".seen") == "--ticket\n"; }, kSeconds * 1000));
 }
 
 }  // namespace

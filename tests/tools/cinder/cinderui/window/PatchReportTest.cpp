@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/net/SettingsPaths.h"
 #include "os/SystemInfo.h"
+#include "support/ChildProcess.h"
 #include "support/TestServer.h"
 #include "support/ZipReading.h"
 
@@ -398,6 +400,27 @@ TEST_F(LogArchive, WithoutLogsTheArchiveIsTheEndRecordAndStillSent)
     const std::optional<std::string> archive = Archive(kPatchTypeClassic);
     ASSERT_TRUE(archive);
     EXPECT_EQ(std::string("PK\x05\x06", 4) + std::string(18, '\0'), *archive);
+}
+
+// A launcher killed while it packs its logs leaves no archive in the temporary folder: the
+// archive being packed has no name.
+TEST_F(LogArchive, ALauncherKilledWhileItPacksLeavesNoArchive)
+{
+    // A session's runtime folder: without one Qt makes its own in $TMPDIR.
+    const std::string runtime = m_data.Path().string() + "/run";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const test::ProgramRun killed =
+        test::RunProgram({ZEL_LAUNCHER_PART, "archive"}, kWaitSeconds,
+                         {"TMPDIR=" + m_temp.Path().string(), "ZEL_STOP_AT=log-archive-packing",
+                          "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime},
+                         [&](pid_t pid) {
+                             EXPECT_TRUE(test::WaitUntilStopped(static_cast<uint32_t>(pid), kWaitSeconds));
+                             EXPECT_TRUE(std::filesystem::is_empty(m_temp.Path()));  // packing, with nothing named
+                             ::kill(pid, SIGKILL);
+                         });
+    EXPECT_EQ(128 + SIGKILL, killed.exitCode) << killed.err;
+    EXPECT_TRUE(std::filesystem::is_empty(m_temp.Path()));
 }
 
 TEST_F(LogArchive, PacksTheLaunchersLogsAndTheClientsLogsOfTheLastDay)
