@@ -32,6 +32,15 @@ set(_zel_pch_core ${_zel_pch_std}
 set(_zel_pch_widgets ${_zel_pch_core}
   <QApplication> <QLabel> <QPushButton> <QWidget>)
 
+# The test executables' own code is compiled without optimisation in the sanitizer build: the
+# instrumented code generation of their heavy units (GoogleTest's macros, Qt's inline templates)
+# halves at -O0, and what they test, the project's libraries, keeps the build's flags.
+if(ZEL_SANITIZE)
+  set(_zel_default_test_code_flags -O0)
+endif()
+set(ZEL_TEST_CODE_FLAGS "${_zel_default_test_code_flags}" CACHE STRING
+    "Extra compile flags for the test executables' own sources")
+
 # Seconds a test of each slow executable takes in the sanitizer build (a window, a child process,
 # a server), as ctest's COST: with no timings of an earlier run (a clean clone), ctest starts the
 # costly tests first instead of leaving them to the end of the run. Unlisted executables: 1.
@@ -46,6 +55,9 @@ set(_zel_test_costs
 # tests' COST, and the precompiled header is chosen once every folder has declared its targets.
 function(zel_speed_up_test target out)
   set_property(GLOBAL APPEND PROPERTY ZEL_TEST_TARGETS ${target})
+  if(ZEL_TEST_CODE_FLAGS)
+    target_compile_options(${target} PRIVATE ${ZEL_TEST_CODE_FLAGS})
+  endif()
   set(cost 1)
   foreach(entry IN LISTS _zel_test_costs)
     if(entry MATCHES "^${target}=(.*)$")
