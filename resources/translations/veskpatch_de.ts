@@ -554,6 +554,10 @@ p, li { white-space: pre-wrap; }
         <source>Some of your saved social network logins have expired. Please log in from the &lt;b&gt;VESKconnect&lt;/b&gt; screen again.</source>
         <translation>Einige Ihrer gespeicherten Anmeldungen bei sozialen Netzwerken sind abgelaufen. Bitte melden Sie sich im Bildschirm &lt;b&gt;VESKconnect&lt;/b&gt; erneut an.</translation>
     </message>
+    <message>
+        <source>Signing in with %1 is not set up for this launcher.</source>
+        <translation>Die Anmeldung über %1 ist für diesen Launcher nicht eingerichtet.</translation>
+    </message>
 </context>
 <context>
     <name>ZEL::StreamingProgressUI</name>
@@ -1041,6 +1045,20 @@ Bitte überprüfen Sie Ihre E-Mail-Adresse, Ihr Passwort und, falls aktiviert, I
     <message>
         <source>name@example.com</source>
         <translation>name@example.com</translation>
+    </message>
+    <message>
+        <source>The game folder %1 cannot be written with your account, and %2, the program that patches it with administrator rights, is not installed. Install %2 or make the folder writable for your account, then try again. (Error #1024)</source>
+        <translation>Ihr Benutzerkonto hat keine Schreibrechte für den Spielordner %1, und %2, das Programm, das ihn mit Administratorrechten aktualisiert, ist nicht installiert. Installieren Sie %2 oder geben Sie Ihrem Konto Schreibrechte für den Ordner und versuchen Sie es dann erneut. (Fehler #1024)</translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server: its certificate was not accepted. Please check your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
+        <translation>Es konnte keine sichere Verbindung zum Authentifizierungsserver hergestellt werden: Sein Zertifikat wurde nicht anerkannt. Bitte überprüfen Sie Datum und Uhrzeit Ihres Computers und versuchen Sie es dann erneut. (Fehler #2016)</translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server. Please check your network and your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
+        <translation>Es konnte keine sichere Verbindung zum Authentifizierungsserver hergestellt werden. Bitte überprüfen Sie Ihr Netzwerk sowie Datum und Uhrzeit Ihres Computers und versuchen Sie es dann erneut. (Fehler #2016)</translation>
     </message>
 </context>
 <context>

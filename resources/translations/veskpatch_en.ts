@@ -547,6 +547,10 @@ p, li { white-space: pre-wrap; }
         <source>Some of your saved social network logins have expired. Please log in from the &lt;b&gt;VESKconnect&lt;/b&gt; screen again.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Signing in with %1 is not set up for this launcher.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ZEL::StreamingProgressUI</name>
@@ -1027,6 +1031,20 @@ Please check your email address and password, and if enabled, your authenticatio
     </message>
     <message>
         <source>name@example.com</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The game folder %1 cannot be written with your account, and %2, the program that patches it with administrator rights, is not installed. Install %2 or make the folder writable for your account, then try again. (Error #1024)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server: its certificate was not accepted. Please check your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server. Please check your network and your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -554,6 +554,10 @@ p, li { white-space: pre-wrap; }
         <source>Some of your saved social network logins have expired. Please log in from the &lt;b&gt;VESKconnect&lt;/b&gt; screen again.</source>
         <translation>Certaines de vos connexions enregistrées aux réseaux sociaux ont expiré. Veuillez vous reconnecter depuis l&apos;écran &lt;b&gt;VESKconnect&lt;/b&gt;.</translation>
     </message>
+    <message>
+        <source>Signing in with %1 is not set up for this launcher.</source>
+        <translation>La connexion via %1 n&apos;est pas configurée pour ce lanceur.</translation>
+    </message>
 </context>
 <context>
     <name>ZEL::StreamingProgressUI</name>
@@ -1041,6 +1045,20 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     <message>
         <source>name@example.com</source>
         <translation>nom@example.com</translation>
+    </message>
+    <message>
+        <source>The game folder %1 cannot be written with your account, and %2, the program that patches it with administrator rights, is not installed. Install %2 or make the folder writable for your account, then try again. (Error #1024)</source>
+        <translation>Votre compte ne peut pas écrire dans le dossier du jeu %1, et %2, le programme qui le met à jour avec les droits d&apos;administrateur, n&apos;est pas installé. Installez %2 ou donnez à votre compte le droit d&apos;écrire dans ce dossier, puis réessayez. (Erreur #1024)</translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server: its certificate was not accepted. Please check your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
+        <translation>Impossible d&apos;établir une connexion sécurisée avec le serveur d&apos;authentification : son certificat n&apos;a pas été accepté. Veuillez vérifier la date et l&apos;heure de votre ordinateur, puis réessayer. (Erreur #2016)</translation>
+    </message>
+    <message>
+        <source>Could not make a secure connection to the authentication server. Please check your network and your computer&apos;s date and time, then try again. (Error #2016)</source>
+        <comment>Authentication</comment>
+        <translation>Impossible d&apos;établir une connexion sécurisée avec le serveur d&apos;authentification. Veuillez vérifier votre réseau ainsi que la date et l&apos;heure de votre ordinateur, puis réessayer. (Erreur #2016)</translation>
     </message>
 </context>
 <context>

@@ -57,6 +57,22 @@ TEST_F(InstallerWindow, IsAFramelessTranslucentWindowWithTheFormsControlsInTheir
     EXPECT_NE(nullptr, m_ui->progressLabel->graphicsEffect());
 }
 
+// What the player must read is not covered: the big buttons lie below the folder row, the
+// CHANGE button beside the field, and the title is as high as its font's lines (descenders too).
+TEST_F(InstallerWindow, NoControlCoversTheFolderRowOrCutsTheTitle)
+{
+    const QRect row = m_ui->locationRowWidget->geometry();
+    for (QWidget* button : {static_cast<QWidget*>(m_ui->acceptButton), static_cast<QWidget*>(m_ui->declineButton)})
+        EXPECT_FALSE(button->geometry().intersects(row)) << button->objectName().toStdString();
+    EXPECT_FALSE(m_ui->changeLocationButton->geometry().intersects(m_ui->acceptButton->geometry()));
+    EXPECT_FALSE(m_ui->changeLocationButton->geometry().intersects(m_ui->declineButton->geometry()));
+    EXPECT_FALSE(row.intersects(m_ui->licenseTextBrowser->geometry()));
+    m_widget->ensurePolished();
+    m_ui->titleLabel->ensurePolished();
+    EXPECT_GE(m_ui->titleLabel->height(), m_ui->titleLabel->fontMetrics().height());
+    EXPECT_GE(m_ui->titleLabel->height(), m_ui->titleLabel->sizeHint().height());
+}
+
 TEST_F(InstallerWindow, StyleSheetBeginsWithTheFontRuleFollowedByTheFormsOwn)
 {
     QWidget plain;

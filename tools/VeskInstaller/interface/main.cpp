@@ -2,8 +2,12 @@
 // "-pid", its elevated background copy.
 #include <QByteArray>
 
+#include <cstdio>
+#include <string>
+
 #include "VeskInstaller/engine/InstallerExitCode.h"
 #include "VeskInstaller/interface/VeskInstallApplication.h"
+#include "os/DisplayCheck.h"
 #include "os/Process.h"
 
 int main(int argc, char** argv)
@@ -11,6 +15,11 @@ int main(int argc, char** argv)
     // The background copy shows nothing, and the program that elevates it drops DISPLAY.
     if (ZEL::VeskInstallApplication::IsBackgroundCommandLine(ZEL::os::GetOwnCommandLine())) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    }
+    // Qt aborts without a display: one line and an error instead.
+    if (const std::string missing = ZEL::os::MissingDisplayReason(); !missing.empty()) {
+        std::fprintf(stderr, "veskinstall: a display is needed to show its window: %s\n", missing.c_str());
+        return 1;
     }
     int32_t location = 0;
     {

@@ -1,5 +1,6 @@
 #include "cinder/director/PatchingDirector.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -941,7 +942,21 @@ bool PatchingDirector::CheckDiskSpace()
                2 * static_cast<int64_t>(m_patcher->GetDownloadSize()) +
                static_cast<int64_t>(m_patcher->GetRepairManifest().SumSizes());
     int64_t required = need * 11 / 10;
+    // Every folder the run writes must have the room: downloads, the files being applied and
+    // the old files set aside may lie on other disks than the game. The smallest figure counts
+    // (one that cannot be read is all ones, -1 here, and fails the check).
     int64_t available = static_cast<int64_t>(QueryFreeDiskSpace(m_localDir.c_str()));
+    for (const zel::string* folder : {&m_downloadDir, &m_applyDir, &m_oldDir}) {
+        if (folder->empty())
+            continue;
+        // A folder not made yet is made on the disk of its nearest existing parent.
+        std::string existing(folder->c_str());
+        while (!PathExists(existing) && StripLastComponent(existing)) {
+        }
+        if (existing.empty())
+            existing = (*folder)[0] == '/' ? "/" : ".";
+        available = std::min(available, static_cast<int64_t>(QueryFreeDiskSpace(existing.c_str())));
+    }
     if (available > required)
         return true;
     SetFailureCode(kResultDiskSpace);

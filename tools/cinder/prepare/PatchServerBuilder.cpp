@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "cinder/bundle/BundleSet.h"
 #include "cinder/manifest/Manifest.h"
@@ -77,6 +78,15 @@ bool PatchServerBuilder::Build()
     // A "|" or a line break would split the versions line and shift its fields.
     if (!IsFieldText(ReleaseNotes()))
         return Fail("the release-notes address cannot hold \"|\", line breaks or other control characters");
+    // A mistyped folder would list as an empty version and give a server that deletes every file.
+    for (const auto& [folder, which] : {std::pair{&o.oldFolder, "old"}, std::pair{&o.newFolder, "new"}}) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(ToNativePath(*folder), error);
+        if (!std::filesystem::exists(status))
+            return Fail(std::string("the ") + which + " version's folder " + *folder + " does not exist");
+        if (!std::filesystem::is_directory(status))
+            return Fail(std::string("the ") + which + " version's folder " + *folder + " is not a folder");
+    }
     if (!CreateDirectories(VersionFolder()))
         return Fail("cannot create " + VersionFolder());
 

@@ -74,7 +74,10 @@ int DownloadJob::Run()
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
         result = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        // A transfer that failed has no status of its own: a cut body's 200 or the 302 of a
+        // redirect that is not followed would only mislead.
+        if (result == CURLE_OK)
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
     }
     const bool ok = result == CURLE_OK && status >= 200 && status < 300;

@@ -1,13 +1,15 @@
 // updraft: fetches the newest patcher package from the address built into it, checks its
 // signature and starts it. Started by the patcher with the wanted version as its arguments;
-// always ends with 0.
+// ends with 0, or with 1 where no display can be reached.
 #include <QApplication>
 #include <QSettings>
 #include <QString>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "os/DisplayCheck.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
@@ -40,6 +42,11 @@ int main(int argc, char** argv)
     if (!self.empty())
         std::filesystem::current_path(std::filesystem::path(self).parent_path(), error);
 
+    // Qt aborts without a display: one line and an error instead.
+    if (const std::string missing = ZEL::os::MissingDisplayReason(); !missing.empty()) {
+        std::fprintf(stderr, "updraft: a display is needed to show its window: %s\n", missing.c_str());
+        return 1;
+    }
     QApplication application(argc, argv);
     ZEL::UpdaterConfig config;
     std::string address;

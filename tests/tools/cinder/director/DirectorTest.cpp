@@ -230,6 +230,40 @@ TEST_F(DirectorTest, LowDiskSpaceFailsWithCode101)
     }
 }
 
+// Every folder the run writes is measured: a download or apply folder on a full disk fails the
+// check before anything is fetched, with the figure of that folder's disk.
+class FolderDiskDirector : public PatchingDirector {
+public:
+    using PatchingDirector::PatchingDirector;
+    std::string fullFolder;  // the folder whose disk is full; every other disk has plenty
+    std::vector<std::string> asked;
+
+protected:
+    uint64_t QueryFreeDiskSpace(const char* folder) override
+    {
+        asked.emplace_back(folder);
+        return std::string(folder).rfind(fullFolder, 0) == 0 ? 1000 : uint64_t(1) << 40;
+    }
+};
+
+TEST_F(DirectorTest, EveryFolderTheRunWritesIsMeasured)
+{
+    for (const std::string name : {"install", "download", "apply", "oldfiles"}) {
+        SCOPED_TRACE(name);
+        RecordingCallbacks callbacks;
+        FolderDiskDirector director(&callbacks);
+        director.fullFolder = server.Work(name);
+        fs::create_directories(director.fullFolder);  // a disk of its own is mounted there
+        server.Configure(director);
+        EXPECT_FALSE(director.Run());
+        EXPECT_EQ(101, director.GetResult().resultCode);
+        ASSERT_EQ(1u, callbacks.lowDiskSpace.size());
+        EXPECT_EQ(1000u, callbacks.lowDiskSpace[0].second);
+        EXPECT_TRUE(server.InstallEquals(server.OldTree()));
+        EXPECT_TRUE(server.Http().RequestsFor("/2.0/1.0-2.0.0").empty());  // nothing fetched
+    }
+}
+
 // The need is twice the largest installed file plus twice the download plus the repairs; the
 // run needs more than a tenth above it.
 TEST_F(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)

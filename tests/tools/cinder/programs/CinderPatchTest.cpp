@@ -183,15 +183,37 @@ TEST_F(CinderPatchTest, PatchesThroughTheWorkerProcess)
     EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
 }
 
-// A release-notes address that would split the versions line is refused before anything is written.
-TEST_F(CinderPatchTest, AReleaseNotesAddressThatBreaksTheVersionsLineIsRefused)
+// Arguments that cannot make a server are refused before anything is written: a release-notes
+// address that would split the versions line, and version folders that are not there (a
+// mistyped path once gave an empty server).
+TEST_F(CinderPatchTest, ArgumentsThatCannotMakeAServerAreRefused)
 {
-    const ProgramRun run = RunProgram(
-        {ZEL_CINDER_MKSERVER, "--release-notes", "notes/a|b.html", dir / "old", "1.0", dir / "new", "2.0", Server()},
-        kProgramSeconds);
-    EXPECT_EQ(1, run.exitCode) << run.out << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("cinder-mkserver: the release-notes address cannot hold")) << run.err;
-    EXPECT_FALSE(fs::exists(Server()));
+    dir.Write("plain-file", "not a folder");
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::string old = dir / "old";
+    const std::string fresh = dir / "new";
+    const std::vector<Row> rows = {
+        {{"--release-notes", "notes/a|b.html", old, "1.0", fresh, "2.0"},
+         "cinder-mkserver: the release-notes address cannot hold"},
+        {{dir / "missing-old", "1.0", fresh, "2.0"},
+         "cinder-mkserver: the old version's folder " + (dir / "missing-old") + " does not exist"},
+        {{old, "1.0", dir / "missing-new", "2.0"},
+         "cinder-mkserver: the new version's folder " + (dir / "missing-new") + " does not exist"},
+        {{old, "1.0", dir / "plain-file", "2.0"},
+         "cinder-mkserver: the new version's folder " + (dir / "plain-file") + " is not a folder"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> arguments = {ZEL_CINDER_MKSERVER};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        arguments.push_back(Server());
+        const ProgramRun run = RunProgram(arguments, kProgramSeconds);
+        EXPECT_EQ(1, run.exitCode) << row.error << run.out << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(row.error)) << run.err;
+        EXPECT_FALSE(fs::exists(Server())) << row.error;
+    }
 }
 
 // The same update served by nginx, the kind of server depots are served by: the engine's requests,

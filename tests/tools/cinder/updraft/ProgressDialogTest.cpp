@@ -164,7 +164,9 @@ TEST_F(ProgressDialogTest, WithoutAVersionAsksForTheStoredAddressItself)
     EXPECT_EQ(1u, m_opened.size());
 }
 
-// Transfers that fail: the box the player sees, and nothing is started.
+// Transfers that fail: the box the player sees, and nothing is started. A transfer that failed
+// has no status of its own: the status of a reply that was cut or redirected where the updater
+// does not follow is not the transfer's, so the box says HTTP #0 for it.
 TEST_F(ProgressDialogTest, FailedDownloadsSayCodeAndStatus)
 {
     struct Row {
@@ -179,10 +181,10 @@ TEST_F(ProgressDialogTest, FailedDownloadsSayCodeAndStatus)
         {"closed port", "{}", "https://127.0.0.1:" + std::to_string(test::TestServer::ClosedPort()) + kPackagePath,
          "Download Failed Code #7 HTTP #0"},
         {"redirect to http", R"({"redirect": "http://127.0.0.1:{http}/packages/good.exe"})", PackageUrl(),
-         "Download Failed Code #1 HTTP #302"},
+         "Download Failed Code #1 HTTP #0"},
         {"plain http address", "{}", m_server.HttpUrl(kPackagePath), "Download Failed Code #1 HTTP #0"},
         {"untrusted server certificate", "{}", m_server.HttpsBadUrl(kPackagePath), "Download Failed Code #60 HTTP #0"},
-        {"connection cut", R"({"cut_after": 1000})", PackageUrl(), "Download Failed Code #18 HTTP #200"},
+        {"connection cut", R"({"cut_after": 1000})", PackageUrl(), "Download Failed Code #18 HTTP #0"},
     };
     for (const Row& row : rows) {
         m_server.Clear();

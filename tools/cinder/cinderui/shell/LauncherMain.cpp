@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cinder/cinderui/shell/VeskPatchApplication.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "ipc/InstanceRegistry.h"
+#include "os/DisplayCheck.h"
 #include "os/Process.h"
 
 namespace ZEL {
@@ -41,6 +43,11 @@ int RunLauncher(int argc, char** argv)
 {
     const LauncherOptions options = ParseLauncherOptions(std::vector<std::string>(argv, argv + argc));
 
+    // Qt aborts without a display: the player (or a script) gets one line and an error instead.
+    if (const std::string missing = os::MissingDisplayReason(); !missing.empty()) {
+        std::fprintf(stderr, "veskpatch: a display is needed to show its window: %s\n", missing.c_str());
+        return 1;
+    }
     int result = 0;
     VeskPatchApplication application(argc, argv);
     {
@@ -79,6 +86,7 @@ int RunLauncher(int argc, char** argv)
             window.raise();
             ShowMessageBox(nullptr, QMessageBox::Critical, VeskPatchUI::tr("Error!"), window.GetErrorText(),
                            QMessageBox::Ok);
+            result = 1;  // a start that failed; an empty text is a hand-over and ends with 0
         }
         // The window goes first (it saves the sign-in settings), then the guard's lock.
     }

@@ -4,9 +4,13 @@
 #include <QDialog>
 #include <QFile>
 #include <QGridLayout>
+#include <QPointer>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -16,6 +20,7 @@ namespace {
 
 std::mutex g_lock;
 MessageBoxScript g_script;
+QPointer<QWidget> g_defaultParent;  // boxes are shown on the GUI thread only
 int g_answersTaken = 0;
 
 const struct {
@@ -85,6 +90,16 @@ void SetMessageBoxScript(MessageBoxScript script)
     g_script = std::move(script);
 }
 
+void SetMessageBoxParent(QWidget* window)
+{
+    g_defaultParent = window;
+}
+
+QWidget* MessageBoxParent()
+{
+    return g_defaultParent.data();
+}
+
 namespace {
 
 // The scripted answer to a box; nothing when no script runs.
@@ -109,10 +124,33 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon ic
                           minimumWidth);
 }
 
+namespace {
+
+// The box's frame centred on the window (the screen without one), kept on the screen.
+void CentreOn(QMessageBox& box, QWidget* window)
+{
+    QScreen* screen = window != nullptr ? window->screen() : box.screen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QRect area = window != nullptr ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : available;
+    const QRect frame = box.frameGeometry();
+    QPoint topLeft = area.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    if (!available.isEmpty()) {
+        topLeft.setX(std::max(available.left(), std::min(topLeft.x(), available.right() + 1 - frame.width())));
+        topLeft.setY(std::max(available.top(), std::min(topLeft.y(), available.bottom() + 1 - frame.height())));
+    }
+    box.move(topLeft);
+}
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRecord& box, Qt::TextFormat format,
                                              int minimumWidth)
 {
-    auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, parent);
+    // The box belongs to the top-level window, never to a page inside it, whose style sheet
+    // (label colours and sizes, button pictures) is not meant for it; every box so has the
+    // window's font.
+    QWidget* window = parent != nullptr ? parent->window() : MessageBoxParent();
+    auto message = std::make_unique<QMessageBox>(box.icon, box.title, box.text, box.buttons, window);
     message->setTextFormat(format);
     if (box.defaultButton != QMessageBox::NoButton)
         message->setDefaultButton(box.defaultButton);
@@ -122,6 +160,15 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, const MessageBoxRe
     if (auto* grid = qobject_cast<QGridLayout*>(message->layout()); grid != nullptr && minimumWidth > 0)
         grid->addItem(new QSpacerItem(minimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(),
                       0, 1, grid->columnCount());
+    // Qt places a dialog by a guess at the window manager's frame (up and left of the centre) and
+    // sizes a box only as it is shown: once it is on screen it is centred on its window.
+    message->winId();
+    QPointer<QWidget> centreOn(window);
+    QMessageBox* shown = message.get();
+    QObject::connect(message->windowHandle(), &QWindow::visibleChanged, shown, [shown, centreOn](bool visible) {
+        if (visible)
+            CentreOn(*shown, centreOn.data());
+    });
     return message;
 }
 

@@ -35,7 +35,13 @@ using MessageBoxScript = std::function<QMessageBox::StandardButton(const Message
 // Installs the in-process script (an empty function removes it).
 void SetMessageBoxScript(MessageBoxScript script);
 
-// Shows a modal box over `parent` (may be null) and returns the button pressed. A minimum width
+// The window over which boxes shown without a parent appear (the launcher's main window while
+// it exists; null: none). A box is centred on its parent's window and takes that window's font.
+void SetMessageBoxParent(QWidget* window);
+QWidget* MessageBoxParent();
+
+// Shows a modal box over `parent`'s window (null: the window of SetMessageBoxParent, if any),
+// centred on it, and returns the button pressed. A minimum width
 // above 0 widens the box by a spacer of that many pixels in a last row of its own.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons,

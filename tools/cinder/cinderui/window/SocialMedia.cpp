@@ -56,6 +56,16 @@ SocialMedia::SocialMedia(QWidget* parent) : QWidget(parent), ui(std::make_unique
         AddDropShadow(StatusLabel(network));
         AddDropShadow(KeepBox(network));
     }
+    // Twitter and Tumblr share their first letter: each row's picture carries its network's name.
+    const std::pair<QLabel*, int> pictures[] = {{ui->facebookLabel, kSocialFacebook},
+                                                {ui->youtubeLabel, kSocialYouTube},
+                                                {ui->twitterLabel, kSocialTwitter},
+                                                {ui->tumblrLabel, kSocialTumblr}};
+    for (const auto& [picture, network] : pictures) {
+        const QString name = QString::fromStdString(SocialNetworkName(network));
+        picture->setToolTip(name);
+        picture->setAccessibleName(name);
+    }
     ui->oAuthOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_page->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
@@ -172,9 +182,17 @@ void SocialMedia::ShowNetworkStatus(bool signedIn, bool remembered, const Social
 void SocialMedia::OnLoginButton(int network)
 {
     const QString text = LoginButton(network)->text();
-    if (text == Tr("SIGN IN", kSocial))
+    if (text == Tr("SIGN IN", kSocial)) {
+        if (!HasCredentials(network)) {
+            // Without the launcher's own credentials at the network no sign-in can succeed.
+            ShowMessageBox(window(), QMessageBox::Information, ui->socialTitle->text(),
+                           Tr("Signing in with %1 is not set up for this launcher.")
+                               .arg(QString::fromStdString(SocialNetworkName(network))),
+                           QMessageBox::Ok);
+            return;
+        }
         StartSignIn(network);
-    else if (text == Tr("SIGN OUT", kSocial))
+    } else if (text == Tr("SIGN OUT", kSocial))
         SignOut(network);
     else
         CancelSignIn();  // "CANCEL" while its sign-in runs

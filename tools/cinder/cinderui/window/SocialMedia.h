@@ -121,6 +121,8 @@ private:
 
     // The networks' sign-in flows (SocialMediaFlows.cpp).
     void StartSignIn(int network);
+    // Whether the configuration names the launcher's own credentials at the network.
+    static bool HasCredentials(int network);
     void StartWebSignIn(int network, const QUrl& url);
     void StartApiSignIn(int network, int operation, QNetworkRequest& request, const QByteArray& body);
     QNetworkRequest BuildRequestTokenRequest(int network, const std::string& consumerKey,

@@ -93,6 +93,20 @@ bool SocialMedia::IsRedirect(const QUrl& url) const
     return !url.host().isEmpty() && url.host().compare(redirect.host(), Qt::CaseInsensitive) == 0;
 }
 
+bool SocialMedia::HasCredentials(int network)
+{
+    const auto has = [](const char* key) { return !Service(key).empty(); };
+    switch (network) {
+    case kSocialFacebook: return has(LauncherServices::kFacebookAppId);
+    case kSocialYouTube: return has(LauncherServices::kGoogleClientId) && has(LauncherServices::kGoogleClientSecret);
+    case kSocialTwitter:
+        return has(LauncherServices::kTwitterConsumerKey) && has(LauncherServices::kTwitterConsumerSecret);
+    case kSocialTumblr:
+        return has(LauncherServices::kTumblrConsumerKey) && has(LauncherServices::kTumblrConsumerSecret);
+    default: return false;
+    }
+}
+
 void SocialMedia::StartSignIn(int network)
 {
     switch (network) {

@@ -1,6 +1,7 @@
 #include "cinder/cinderui/window/VeskPatchUI.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -93,6 +94,8 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
       m_director(std::make_unique<PatchingDirector>(this))
 {
+    // Boxes shown without a parent (the start's own, a back end's) appear over this window.
+    SetMessageBoxParent(this);
     m_reportManager = new QNetworkAccessManager(this);
     InstallLog();
     SetupReports();
@@ -165,6 +168,12 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
 VeskPatchUI::~VeskPatchUI()
 {
+    if (MessageBoxParent() == this)
+        SetMessageBoxParent(nullptr);
+    // The news view's replies end as its page goes, after this body: the watchers of the news
+    // view read the form, which is gone by then.
+    m_ui->webView->page()->networkAccessManager()->disconnect(this);
+    m_ui->webView->disconnect(this);
     RemoveLog();
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
@@ -272,6 +281,24 @@ void VeskPatchUI::ApplyFontFamily(const QString& family)
     VeskTooltip::Instance()->SetFont(family);
 }
 
+void VeskPatchUI::LogMissingDepot()
+{
+    // Written at once: the start ends before a queued log line would reach the file.
+    if (m_depots.empty()) {
+        slot_addLog(LogLevelError,
+                    QStringLiteral("The configuration names no depot: none is built into the program and veskpatch.xml "
+                                   "in %1 is missing, does not parse or has no \"Depots\" with a named depot")
+                        .arg(QDir::currentPath()));
+        return;
+    }
+    QStringList names;
+    for (const PatchDepotConfig& depot : m_depots)
+        names << QString::fromUtf8(depot.Name.c_str());
+    slot_addLog(LogLevelError,
+                QStringLiteral("The depot \"%1\" asked for with -depot is not in the configuration; its depots: %2")
+                    .arg(QString::fromStdString(m_requestedDepot), names.join(QStringLiteral(", "))));
+}
+
 bool VeskPatchUI::Start()
 {
     OpenLogFile();
@@ -287,6 +314,7 @@ bool VeskPatchUI::Start()
         region = m_settings->Region();
     const int depot = SelectInitialDepot(region);
     if (depot < 0) {
+        LogMissingDepot();
         m_errorText = tr("Failed to find area");
         return false;
     }

@@ -481,6 +481,8 @@ private:
     // Shows the error balloon at the field (replacing the one of tipId), clears the code.
     void ShowSignInBalloon(QLineEdit* field, int& tipId, const QString& text);
     void LogShadowedDepots() const;
+    // What the start looked for when it found no depot to start with.
+    void LogMissingDepot();
     void ApplyConfigOverrideDepot(const class TiXmlElement* element);
     void RequestConfigOverride(const QString& url);
     void InstallRootCertificates();
@@ -491,6 +493,8 @@ private:
     void ApplyPlayButtonText();
     int64_t OnWindowMessage(const os::WindowMessage& message);
     void SetupWebViews();
+    // Shows nothing in the news view (release notes that are not there).
+    void ClearNewsView();
 
     // Game launch (VeskPatchUILaunch.cpp).
     void LaunchClient();
@@ -538,6 +542,9 @@ private:
     std::vector<std::string> m_logUploadUrls;
 
     QString m_errorText;
+    // The news view's page failed to load (an error status or no answer); set while loading.
+    bool m_newsFailed = false;
+    bool m_clearingNews = false;
     QByteArray m_loginName;
     GameAuthResult::ResponseData m_signIn;
     QString m_webQuery;

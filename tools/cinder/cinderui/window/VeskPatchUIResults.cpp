@@ -5,8 +5,9 @@
 #include "TaskbarProgress.h"
 #include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
-#include "cinder/director/PatchingDirector.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/Patcher.h"
+#include "cinder/director/PatchingDirector.h"
 #include "text/Logger.h"
 
 namespace ZEL {
@@ -98,8 +99,10 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
     if (m_taskType == TaskPatchForPlay && m_depotConfig.LaunchMode != 0 &&
         (reported == 11 || (reported == 10 && m_autoLaunch))) {
         m_lastProgressPercent = 10000;
-        if (m_taskbar)
+        if (m_taskbar) {
+            m_taskbar->SetUrgent(false);
             m_taskbar->SetProgress(-1);
+        }
         m_progressPage->SetResult(reported);
         if (!m_cancelRequested)
             LaunchGame();
@@ -118,7 +121,16 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
     if (m_taskbar)
         m_taskbar->SetUrgent(code != 10 && code != 11);
 
-    const ResultAction action = ActionForResult(code, result.errorCode);
+    ResultAction action = ActionForResult(code, result.errorCode);
+    if (code == 202 && result.errorCode == PatchRunnerInterface::kStartErrorHelperMissing) {
+        // The game folder needs administrator rights and the program that gives them is missing:
+        // the player learns which folder and which program, not a start error's number.
+        const QString helper = QString::fromUtf8(result.errorMessage.c_str());
+        action.text = tr("The game folder %1 cannot be written with your account, and %2, the program that patches "
+                         "it with administrator rights, is not installed. Install %2 or make the folder writable for "
+                         "your account, then try again. (Error #1024)")
+                          .arg(QString::fromUtf8(m_depotConfig.LocalDir.c_str()), helper);
+    }
     switch (action.kind) {
     case ResultAction::kNotice:
         ReportNotice(action.title, action.text, result, action.number);
@@ -143,9 +155,13 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
     case ResultAction::kNothing:
         break;
     }
+    // The common end: the button shows neither progress nor the error state any more (the box
+    // told the player; an entry left marked would ask for attention for good).
     m_lastProgressPercent = 10000;
-    if (m_taskbar)
+    if (m_taskbar) {
+        m_taskbar->SetUrgent(false);
         m_taskbar->SetProgress(-1);
+    }
 }
 
 void VeskPatchUI::RepeatAsFullRepair()

@@ -19,8 +19,12 @@ namespace ZEL {
 namespace {
 
 const char* const kRegionCodes[] = {"us", "europe", "ru", "ko", "cn", "tw"};
-constexpr int kRegionTipPointer = 5;
-constexpr int kRegionTipAnchor = 1;
+// The region balloon opens to the left of SETTINGS, pointing at its left edge: above the button
+// it would lie over LOGIN and the depot boxes, which the player needs next. Its text runs wide,
+// in two or three lines, over the bottom row's other buttons.
+constexpr int kRegionTipPointer = 3;
+constexpr int kRegionTipAnchor = 7;
+constexpr int kRegionTipTextWidth = 440;
 
 }  // namespace
 
@@ -41,7 +45,7 @@ void VeskPatchUI::ShowRegionSelection()
                                 "any time from the <b>SETTINGS</b> screen.")
                                  .arg(RegionDisplayName(region));
         VeskTooltip::Instance()->Show(QStringLiteral("RegionSelectionTip"), text, m_ui->settingsButton,
-                                      kRegionTipPointer, kRegionTipAnchor, QPoint(0, 0));
+                                      kRegionTipPointer, kRegionTipAnchor, QPoint(0, 0), kRegionTipTextWidth);
         return;
     }
 

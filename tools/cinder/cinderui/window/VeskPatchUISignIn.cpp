@@ -3,10 +3,13 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <curl/curl.h>
+
 #include "cinder/cinderui/accounts/AuthTokenDownloader.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/PatchResultInfoFromSignIn.h"
 #include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
@@ -96,6 +99,21 @@ const SignInFailure kSignInFailures[] = {
 };
 const SignInFailure kUnknownFailure = {
     0, 2006, true, QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "Unknown error during authentication. (Error #2006)")};
+
+// The transfer library's codes of a failed TLS handshake or certificate check.
+bool IsCertificateFailure(int32_t code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+           code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+bool IsSecureConnectionFailure(int32_t code)
+{
+    return IsCertificateFailure(code) || code == CURLE_SSL_CONNECT_ERROR || code == CURLE_SSL_ENGINE_NOTFOUND ||
+           code == CURLE_SSL_ENGINE_SETFAILED || code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CIPHER ||
+           code == CURLE_USE_SSL_FAILED || code == CURLE_SSL_ENGINE_INITFAILED || code == CURLE_SSL_SHUTDOWN_FAILED ||
+           code == CURLE_SSL_CRL_BADFILE || code == CURLE_SSL_INVALIDCERTSTATUS;
+}
 
 const SignInFailure& FailureOf(int result)
 {
@@ -256,11 +274,26 @@ void VeskPatchUI::slot_authToken(GameAuthResult::ResponseData token, int result)
                      "Authentication")
                       .arg(QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kSupportEmail)));
     const int number = result == GameAuthResult::AccountBanned ? 2003 : failure.number;
+    // A request that failed in the secure connection never reached the server: saying that it
+    // was not valid would send the player looking in the wrong place.
+    if (result == GameAuthResult::BadRequest && IsSecureConnectionFailure(token.transferError)) {
+        GetLogger()->Log(LogLevelError, 0, 0, "The secure connection to the authentication server failed: {0}",
+                         token.transferErrorText.c_str());
+        message = IsCertificateFailure(token.transferError)
+                      ? tr("Could not make a secure connection to the authentication server: its certificate was "
+                           "not accepted. Please check your computer's date and time, then try again. (Error #2016)",
+                           "Authentication")
+                      : tr("Could not make a secure connection to the authentication server. Please check your "
+                           "network and your computer's date and time, then try again. (Error #2016)",
+                           "Authentication");
+    }
+    // The report carries what the transfer said (its code, text, status and server).
+    const PatchResultInfo report = PatchResultInfoFromSignIn(token);
 
     switch (result) {
     case GameAuthResult::LoginFailed: OnSignInRefused(title, message); break;
     case GameAuthResult::SecondFactorRequired:
-        ReportError(title, message, PatchResultInfo(), number, false);
+        ReportError(title, message, report, number, false);
         ShowSignInBalloon(m_ui->secondFactor, m_codeTipId,
                           tr("Your account requires the use of an authentication code. Please provide your current "
                              "authentication code and try again."));
@@ -269,11 +302,11 @@ void VeskPatchUI::slot_authToken(GameAuthResult::ResponseData token, int result)
     case GameAuthResult::TicketExpired:
     case GameAuthResult::TicketLifetimeExceeded:
     case GameAuthResult::PasswordChanged:
-        ReportError(title, message, PatchResultInfo(), number, true);
+        ReportError(title, message, report, number, true);
         ClearSignIn();
         ShowHomeScreen();
         break;
-    default: ReportError(title, message, PatchResultInfo(), number, failure.box); break;
+    default: ReportError(title, message, report, number, failure.box); break;
     }
 
     // A launcher started only to hand credentials on has nothing to offer after a failure.

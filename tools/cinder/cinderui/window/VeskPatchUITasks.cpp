@@ -237,6 +237,14 @@ void VeskPatchUI::on_combo_versions_currentIndexChanged(int)
     m_targetVersion = m_selectedVersion.version.c_str();
     SetScreen(1);
     QString notes = QString::fromUtf8(m_selectedVersion.releaseNotes.c_str());
+    if (notes.trimmed().isEmpty()) {
+        // A version without release notes: the news view stays empty (the server's folder or an
+        // error page would take its place otherwise).
+        ClearNewsView();
+        slot_addLog(LogLevelInfo,
+                    QStringLiteral("No release notes for version %1").arg(QString::fromUtf8(m_targetVersion.c_str())));
+        return;
+    }
     if (QUrl(notes).isRelative())
         notes = QStringLiteral("%1/%2").arg(QString::fromUtf8(m_depotConfig.RemoteUrl.c_str()), notes);
     notes.replace(QStringLiteral("_en"), QLatin1Char('_') + m_settings->LanguageCode());

@@ -3,6 +3,7 @@
 // buttons, the button style and the advertising view's address.
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QWebFrame>
 #include <QWebPage>
@@ -46,6 +47,31 @@ void VeskPatchUI::SetupWebViews()
     auto* uncached = new CacheIgnoringNetworkAccessManager(this);
     uncached->SetSource(this);
     m_ui->webView->page()->setNetworkAccessManager(news);
+    // Release notes that are not there (a page the server does not have, a file that is no page,
+    // a server that does not answer) leave the news view empty instead of an error page.
+    connect(news, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        QWebFrame* frame = m_ui->webView->page()->mainFrame();
+        if (reply->request().originatingObject() != frame || reply->request().url() != frame->requestedUrl())
+            return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 400 ||
+            (reply->error() != QNetworkReply::NoError && reply->error() != QNetworkReply::OperationCanceledError))
+            m_newsFailed = true;
+    });
+    connect(m_ui->webView, &QWebView::loadStarted, this, [this] { m_newsFailed = false; });
+    connect(m_ui->webView, &QWebView::loadFinished, this, [this](bool ok) {
+        if (m_clearingNews)
+            return;
+        if (!ok || m_newsFailed) {
+            slot_addLog(LogLevelWarning, QStringLiteral("Release notes not shown: %1 did not load")
+                                             .arg(m_ui->webView->page()->mainFrame()->requestedUrl().toString()));
+            // Once the view has finished with the failed page: stopping it from inside its own end
+            // would end its reply twice.
+            m_newsFailed = false;
+            QMetaObject::invokeMethod(
+                this, [this] { ClearNewsView(); }, Qt::QueuedConnection);
+        }
+    });
     for (QWebView* view : {m_ui->webViewAds, m_ui->koreanWebView, m_ui->webViewAnnouncements})
         view->page()->setNetworkAccessManager(uncached);
     for (QWebView* view : {m_ui->webView, m_ui->webViewAnnouncements, m_ui->webViewAds, m_ui->koreanWebView}) {
@@ -57,6 +83,15 @@ void VeskPatchUI::SetupWebViews()
     style->setParent(this);
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setStyle(style);
+}
+
+void VeskPatchUI::ClearNewsView()
+{
+    m_clearingNews = true;
+    m_ui->webView->stop();
+    m_ui->webView->setHtml(QString());
+    m_clearingNews = false;
+    m_newsFailed = false;
 }
 
 void VeskPatchUI::webLinkClicked(const QUrl& url)

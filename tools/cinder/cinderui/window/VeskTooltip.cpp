@@ -42,12 +42,12 @@ bool VeskTooltip::IsUnshown(const QString& key) const
 }
 
 int VeskTooltip::Show(const QString& key, const QString& text, QWidget* anchor, int pointerPosition, int anchorPoint,
-                      QPoint offset)
+                      QPoint offset, int textWidth)
 {
     if (!m_loaded || !IsUnshown(key))
         return 0;
-    VeskTooltipLabel* balloon = VeskTooltipLabel::CreateTextBalloon(key, NextId(), text, anchor, m_parent,
-                                                                    pointerPosition, anchorPoint, offset, m_fontFamily);
+    VeskTooltipLabel* balloon = VeskTooltipLabel::CreateTextBalloon(
+        key, NextId(), text, anchor, m_parent, pointerPosition, anchorPoint, offset, m_fontFamily, textWidth);
     balloon->hide();
     Enqueue(balloon);
     return balloon->Id();

@@ -24,8 +24,9 @@ public:
     void Load(QWidget* parent);
     // Queues a text balloon pointing at anchor; its id, or 0 when none was made (not loaded,
     // or the key was shown before). See VeskTooltipLabel::Place for the two positions.
+    // A text width above 0 sets how wide the text runs.
     int Show(const QString& key, const QString& text, QWidget* anchor, int pointerPosition, int anchorPoint,
-             QPoint offset = QPoint());
+             QPoint offset = QPoint(), int textWidth = 0);
     // Puts a queued balloon on screen at once, in front of the one shown.
     void Promote(int id);
     // Removes a balloon; the next one comes up at the next ShowNext.

@@ -2,9 +2,12 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTransform>
+
+#include <algorithm>
 
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "ui_VeskTooltip.h"
@@ -68,9 +71,9 @@ QWidget* VeskTooltipLabel::Frame() const
     return m_ui->background;
 }
 
-VeskTooltipLabel* VeskTooltipLabel::CreateTextBalloon(const QString& key, int id, const QString& text,
-                                                      QWidget* anchor, QWidget* parent, int pointerPosition,
-                                                      int anchorPoint, QPoint offset, const QString& family)
+VeskTooltipLabel* VeskTooltipLabel::CreateTextBalloon(const QString& key, int id, const QString& text, QWidget* anchor,
+                                                      QWidget* parent, int pointerPosition, int anchorPoint,
+                                                      QPoint offset, const QString& family, int textWidth)
 {
     auto* balloon = new VeskTooltipLabel(key, id, anchor, parent);
     auto* label = new QLabel(text, balloon);
@@ -79,6 +82,17 @@ VeskTooltipLabel* VeskTooltipLabel::CreateTextBalloon(const QString& key, int id
     balloon->m_ui->container->addWidget(label);
     balloon->resize(balloon->sizeHint());
     balloon->ApplyFontFamily(family);
+    if (textWidth > 0) {
+        // The height the text needs at that width, in the balloon's font.
+        label->ensurePolished();
+        label->setFixedSize(textWidth, label->heightForWidth(textWidth));
+        // The layouts keep the sizes they measured before: measure again.
+        for (QLayout* layout : balloon->findChildren<QLayout*>())
+            layout->invalidate();
+        if (balloon->layout() != nullptr)
+            balloon->layout()->activate();
+        balloon->resize(balloon->sizeHint().expandedTo(balloon->minimumSizeHint()));
+    }
     balloon->Place(anchor, parent, pointerPosition, anchorPoint, offset);
     return balloon;
 }
@@ -134,7 +148,11 @@ void VeskTooltipLabel::Place(QWidget* anchor, QWidget* parent, int pointerPositi
         break;
     }
     p += offset;
-
+    // A balloon is a child of the window: what lies past its edges would be cut off.
+    if (parent != nullptr) {
+        p.setX(std::max(0, std::min(p.x(), parent->width() - width())));
+        p.setY(std::max(0, std::min(p.y(), parent->height() - height())));
+    }
     delete m_pointer;
     m_pointer = new QLabel(this);
     const QPixmap pixmap = QPixmap::fromImage(image);

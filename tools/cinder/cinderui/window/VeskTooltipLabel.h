@@ -23,15 +23,17 @@ public:
     VeskTooltipLabel(const QString& key, int id, QWidget* anchor, QWidget* parent);
     ~VeskTooltipLabel() override;
 
-    // A balloon with a word-wrapped, centred text, placed against its anchor.
+    // A balloon with a word-wrapped, centred text, placed against its anchor. A text width above
+    // 0 sets how wide the text runs (the balloon is then as high as the text needs at it).
     static VeskTooltipLabel* CreateTextBalloon(const QString& key, int id, const QString& text, QWidget* anchor,
-                                               QWidget* parent, int pointerPosition, int anchorPoint,
-                                               QPoint offset, const QString& family);
+                                               QWidget* parent, int pointerPosition, int anchorPoint, QPoint offset,
+                                               const QString& family, int textWidth = 0);
     // Appends the family rule to the style sheet (once more each call) and fits the size.
     void ApplyFontFamily(const QString& family);
     // pointerPosition 0..7: where the pointer sits on the balloon (0 top left, clockwise; 5 is
     // bottom middle, 3 right middle); anchorPoint 0..7: which point of the anchor it points at
-    // (same numbering around the anchor).
+    // (same numbering around the anchor). A balloon that would reach past its parent's edges is
+    // moved back inside them.
     void Place(QWidget* anchor, QWidget* parent, int pointerPosition, int anchorPoint, QPoint offset);
 
     QString Key() const { return m_key; }

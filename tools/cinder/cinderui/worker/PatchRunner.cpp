@@ -163,6 +163,10 @@ void PatchRunner::LaunchWorker()
             if (!text.empty())
                 callbacks->OnError(text.c_str());
             PatchResultInfo result(code);
+            if (!m_missingHelper.empty()) {
+                result.errorCode = kStartErrorHelperMissing;
+                result.errorMessage = m_missingHelper.c_str();
+            }
             callbacks->OnPatchFinished(result);
         }
     }
@@ -217,6 +221,12 @@ bool PatchRunner::StartWorker(int32_t& code, std::string& text)
     char line[64];
     FormatText(line, sizeof line, "launch error %08X", static_cast<uint32_t>(error));
     text = line;
+    // The program was checked above: a start through the helper that finds nothing to run is
+    // a helper that is not installed, which the window tells the player by name.
+    if (error == ENOENT && !helper.empty()) {
+        m_missingHelper = helper;
+        text += ": the elevation helper " + helper + " is not installed";
+    }
     return false;
 }
 

@@ -135,6 +135,8 @@ private:
     os::Handle m_workerProcess = os::kNullHandle;
     std::atomic<uint32_t> m_workerPid{0};
     bool m_throughHelper = false;
+    // The elevation helper a start needed and did not find; empty otherwise.
+    std::string m_missingHelper;
     bool m_connected = false;  // under m_sendLock; set once the options record went out
     bool m_heldResultValid = false;
     PatchResultInfo m_heldResult;

@@ -20,6 +20,10 @@ public:
     // Values of SetMode.
     enum Mode : int32_t { kModeVersions = 1, kModePatch = 2 };
 
+    // The error code of a result 202 whose worker needed elevation and the elevation helper (the
+    // result's error message) is not installed.
+    static constexpr int32_t kStartErrorHelperMissing = 1;
+
     virtual ~PatchRunnerInterface() = default;
 
     // Set before the task starts.

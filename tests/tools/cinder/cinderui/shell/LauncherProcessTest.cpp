@@ -269,8 +269,69 @@ TEST_F(LauncherProcessTest, TheEmbeddedConfigurationWinsOverTheFile)
 
     const std::string plain = Install("plain", "<Config><Depots/></Config>");
     const test::ProgramRun run = test::RunProgram({plain, "-depot", "Live"}, kProgramSeconds);
-    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_EQ(1, run.exitCode) << run.err;
     EXPECT_EQ(std::vector<std::string>{"Critical|Error!|Failed to find area|Ok"}, Boxes());
+}
+
+// A launcher that finds no depot to start with says what it looked for in its log and ends with
+// an exit code that tells a script so; the player still sees "Failed to find area".
+TEST_F(LauncherProcessTest, NoDepotToStartWithIsLoggedAndEndsWithAnError)
+{
+    struct Row {
+        const char* folder;
+        const char* config;  // null: no veskpatch.xml at all
+        std::vector<std::string> arguments;
+        std::string logLine;
+    };
+    const std::vector<Row> rows = {
+        {"unknown",
+         "<Config><Depots><Live Name=\"Live\"/><Beta Name=\"Beta\"/></Depots></Config>",
+         {"-depot", "Lvie"},
+         "The depot \"Lvie\" asked for with -depot is not in the configuration; its depots: Live, Beta"},
+        {"empty", "<Config><Depots/></Config>", {}, "The configuration names no depot"},
+        {"none", nullptr, {}, "The configuration names no depot"},
+    };
+    for (const Row& row : rows) {
+        const std::string program = Install(row.folder, row.config != nullptr ? row.config : "");
+        if (row.config == nullptr)
+            std::filesystem::remove(m_folder / (std::string(row.folder) + "/veskpatch.xml"));
+        std::filesystem::remove(BoxLog());
+        std::vector<std::string> arguments = {program};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        const test::ProgramRun run = test::RunProgram(arguments, kProgramSeconds);
+        EXPECT_EQ(1, run.exitCode) << row.folder << run.err;
+        EXPECT_EQ(std::vector<std::string>{"Critical|Error!|Failed to find area|Ok"}, Boxes()) << row.folder;
+        const std::string log = TempFolder::Read(m_folder / (std::string(row.folder) + "/veskpatch.0.log"));
+        EXPECT_NE(std::string::npos, log.find(row.logLine)) << row.folder << ":\n" << log;
+    }
+}
+
+// The programs that show a window, started where no display can be reached: one line that says
+// so, and an exit code that is not a crash's.
+TEST_F(LauncherProcessTest, WindowProgramsWithoutADisplaySaySoInOneLine)
+{
+    struct Row {
+        const char* program;
+        std::string name;
+        std::vector<std::string> environment;
+    };
+    const std::vector<std::string> unset = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    std::vector<std::string> unreachable = unset;
+    unreachable[0] = "DISPLAY=:99";  // a display without its server
+    unreachable.push_back("XAUTHORITY=" + (m_folder / "no-authority"));
+    const std::vector<Row> rows = {
+        {ZEL_VESKPATCH, "veskpatch", unset},
+        {ZEL_VESKINSTALL, "veskinstall", unset},
+        {ZEL_UPDRAFT, "updraft", unset},
+        {ZEL_VESKPATCH, "veskpatch", unreachable},
+        {ZEL_VESKPATCH, "veskpatch", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"}},
+    };
+    for (const Row& row : rows) {
+        const test::ProgramRun run = test::RunProgram({row.program}, kProgramSeconds, row.environment, nullptr);
+        EXPECT_EQ(1, run.exitCode) << row.name << ": " << run.err;
+        EXPECT_EQ(0, run.err.rfind(row.name + ": a display is needed to show its window", 0)) << run.err;
+        EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    }
 }
 
 TEST_F(LauncherProcessTest, TheWorkerEndsEarlyWithoutItsLauncher)

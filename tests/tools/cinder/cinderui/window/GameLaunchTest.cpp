@@ -22,6 +22,7 @@
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/SocialMedia.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
 #include "support/ScriptedPatchRunner.h"
@@ -132,10 +133,11 @@ protected:
         window.SetRunningTask(type, m_runners.Create(nullptr));
     }
     // Delivers the result as the runner does (queued) and lets the run end.
-    void Finish(VeskPatchUI& window, int code, int errorCode = 0)
+    void Finish(VeskPatchUI& window, int code, int errorCode = 0, const char* errorMessage = "")
     {
         PatchResultInfo result(code);
         result.errorCode = errorCode;
+        result.errorMessage = errorMessage;
         window.OnPatchFinished(result);
         QCoreApplication::processEvents();
         AsPatchRunner(window.RunningTask())->Resume();
@@ -535,9 +537,25 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
         int code;
         bool cancel;
         std::vector<QString> boxes;
+        int errorCode = 0;
+        const char* errorMessage = "";
     };
+    const QString game = QString::fromStdString(m_environment.Folder().Path().string() + "/game");
     const Row rows[] = {
         {"patched", 10, false, {"Patch Complete|Patch Successful."}},
+        {"no elevation helper",
+         202,
+         false,
+         {"Patch Failed|The game folder " + game +
+          " cannot be written with your account, and /usr/bin/pkexec, the "
+          "program that patches it with administrator rights, is not installed. Install /usr/bin/pkexec or make the "
+          "folder writable for your account, then try again. (Error #1024)"},
+         PatchRunnerInterface::kStartErrorHelperMissing,
+         "/usr/bin/pkexec"},
+        {"worker not started",
+         202,
+         false,
+         {"Patch Failed|Could not start patching process. (Error #1024)\nLast Message: "}},
         {"patched though cancelled", 10, true, {"Patch Complete|Patch Successful."}},
         {"already current though cancelled", 11, true, {"No Patch Needed|Already up to date."}},
         {"failed after a cancel", 104, true, {}},
@@ -547,19 +565,29 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
     };
     DepotOptions options;
     options.arguments = ClientArguments("-k {credentials}");
+    auto* taskbar = new test::RecordingTaskbar;
+    VeskPatchUI::SetTaskbarFactory([taskbar] { return std::unique_ptr<TaskbarProgress>(taskbar); });
     auto window = MakeWindow(options);
+    VeskPatchUI::SetTaskbarFactory(nullptr);
+    ASSERT_EQ(taskbar, window->Taskbar());
     for (const Row& row : rows) {
         InstallRun(*window, VeskPatchUI::TaskPatch);
+        taskbar->urgent.clear();
         if (row.cancel) {
             m_answer = QMessageBox::Yes;
             window->Cancel();
             m_answer = QMessageBox::Ok;
         }
         m_boxes.clear();
-        Finish(*window, row.code);
+        Finish(*window, row.code, row.errorCode, row.errorMessage);
         // The cancel question itself is no announcement.
         EXPECT_EQ(row.boxes, m_boxes) << row.name;
         EXPECT_EQ(row.code, window->LastResultCode()) << row.name;
+        // A failure asks for attention while its box is up; the end of the run takes the mark
+        // off again, so the entry does not stay marked once the player has read the box.
+        ASSERT_FALSE(taskbar->urgent.empty()) << row.name;
+        EXPECT_FALSE(taskbar->urgent.back()) << row.name;
+        EXPECT_EQ(-1, taskbar->progress.back()) << row.name;
     }
     EXPECT_FALSE(window->UpdateNeeded());
     EXPECT_FALSE(std::filesystem::exists(RecordPath()));

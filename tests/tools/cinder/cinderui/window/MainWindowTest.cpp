@@ -89,6 +89,16 @@ TEST_F(MainWindowTest, TheFormIsBuiltWithItsNamesTextsAndPictures)
     EXPECT_EQ("DejaVu Serif", QFontInfo(ui->accountNameLabel->font()).family());
     // Tab order of the credential fields.
     EXPECT_EQ(ui->password, ui->username->nextInFocusChain());
+    // The depot boxes lie beside the login button and its background, not over them, and stay
+    // within the pages (as wide as the stack that holds them; a page not shown is not laid out).
+    for (QComboBox* box : {ui->combo_patch_servers, ui->combo_environments, ui->combo_patches}) {
+        EXPECT_FALSE(box->geometry().intersects(ui->loginButton->geometry())) << box->objectName().toStdString();
+        EXPECT_FALSE(box->geometry().intersects(ui->loginButtonBackground->geometry()))
+            << box->objectName().toStdString();
+        EXPECT_LE(box->geometry().right(), ui->screens->width() - 1) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(ui->loginButton->geometry(), ui->loginButtonBackground->geometry());
+    EXPECT_EQ(ui->loginButton->geometry().center().x(), ui->anonLoginStack->geometry().center().x());
 }
 
 TEST_F(MainWindowTest, TheCascadeListsVisibleDepotsFirstOneWinning)

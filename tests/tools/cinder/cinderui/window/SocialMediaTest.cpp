@@ -427,6 +427,46 @@ TEST_F(SocialFixture, KeepMeSignedInFollowsTheBox)
     EXPECT_TRUE(m_screen->GetSocialTokens().empty());
 }
 
+// A network this launcher has no credentials for cannot sign anyone in: SIGN IN says so and
+// stays SIGN IN, and nothing is asked of the network.
+TEST_F(SocialFixture, ANetworkWithoutCredentialsSaysSoAndStaysSignedOut)
+{
+    const struct {
+        int network;
+        const char* key;  // the credential left out
+        const char* name;
+    } rows[] = {
+        {kSocialFacebook, LauncherServices::kFacebookAppId, "Facebook"},
+        {kSocialYouTube, LauncherServices::kGoogleClientId, "YouTube"},
+        {kSocialTwitter, LauncherServices::kTwitterConsumerKey, "Twitter"},
+        {kSocialTumblr, LauncherServices::kTumblrConsumerSecret, "Tumblr"},
+    };
+    const LauncherServices configured = LauncherServices::Current();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LauncherServices services = configured;
+        services.SetValue(row.key, "");
+        LauncherServices::SetCurrent(services);
+        m_boxes.clear();
+        m_server.Clear();
+        SetSocialStandIns(m_server);
+        PressLogin(row.network);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(1u, m_boxes.size());
+        EXPECT_EQ(QMessageBox::Information, m_boxes[0].icon);
+        EXPECT_EQ(QStringLiteral("VESKCONNECT"), m_boxes[0].title);
+        EXPECT_EQ(QStringLiteral("Signing in with %1 is not set up for this launcher.").arg(row.name), m_boxes[0].text);
+        EXPECT_FALSE(IsSigningIn(row.network));
+        for (int network : {kSocialFacebook, kSocialTwitter, kSocialYouTube, kSocialTumblr}) {
+            EXPECT_EQ(m_screen->LoginButton(network)->text(), "SIGN IN");
+            EXPECT_TRUE(m_screen->LoginButton(network)->isEnabled());
+        }
+        EXPECT_EQ(0, m_screen->Form()->screens->currentIndex());
+        EXPECT_TRUE(m_server.Requests().empty());
+    }
+    LauncherServices::SetCurrent(configured);
+}
+
 TEST_F(SocialFixture, TheFormHasItsNamesTextsAndPictures)
 {
     Ui::SocialMedia* form = m_screen->Form();
@@ -440,6 +480,15 @@ TEST_F(SocialFixture, TheFormHasItsNamesTextsAndPictures)
     for (QLabel* picture : {form->facebookLabel, form->youtubeLabel, form->twitterLabel, form->tumblrLabel,
                             form->headerDivider, form->oAuthOverlay})
         EXPECT_FALSE(picture->pixmap(Qt::ReturnByValue).isNull()) << picture->objectName().toStdString();
+    // Two networks begin with the same letter: each row names its network.
+    const std::pair<QLabel*, const char*> names[] = {{form->facebookLabel, "Facebook"},
+                                                     {form->youtubeLabel, "YouTube"},
+                                                     {form->twitterLabel, "Twitter"},
+                                                     {form->tumblrLabel, "Tumblr"}};
+    for (const auto& [picture, name] : names) {
+        EXPECT_EQ(name, picture->toolTip().toStdString());
+        EXPECT_EQ(name, picture->accessibleName().toStdString());
+    }
     for (int network : {kSocialFacebook, kSocialTwitter, kSocialYouTube, kSocialTumblr}) {
         EXPECT_EQ(m_screen->KeepBox(network)->text(), "Keep me signed in");
         EXPECT_EQ(m_screen->LoginButton(network)->text(), "SIGN IN");

@@ -273,6 +273,57 @@ TEST_F(WebViewsTest, TheChosenVersionsReleaseNotesLoadInTheNewsView)
     }
 }
 
+// A version whose release notes are not there (no address in its line, a page the server does not
+// have, a file that is no page) leaves the news view empty rather than showing a browser's or
+// server's error page.
+TEST_F(WebViewsTest, AVersionWithoutReleaseNotesLeavesTheNewsViewEmpty)
+{
+    m_root.Write("notes/2.0_en.bin", std::string(4096, 'x'));
+    const struct {
+        const char* notes;  // the release-notes field of the versions line
+        const char* asked;  // what the view asks the server for; null: nothing
+    } rows[] = {
+        {"", nullptr},
+        {"notes/missing_en.html", "/notes/missing_en.html"},
+        {"notes/2.0_en.bin", "/notes/2.0_en.bin"},
+    };
+    test::ScriptedRunnerFactory runners;
+    VeskPatchUI::SetPatchRunnerFactory([&runners](PatchingDirector* director) { return runners.Create(director); });
+    struct FactoryReset {
+        ~FactoryReset() { VeskPatchUI::SetPatchRunnerFactory(nullptr); }
+    } factoryReset;
+    test::TempFolder install;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.notes);
+        VeskPatchUI window;
+        window.ApplySettings();
+        window.ParsePatchConfig(("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
+                                 "<LocalDir>" +
+                                 install.Path().string() + "</LocalDir><RemoteUrl>" + m_server.HttpUrl() +
+                                 "</RemoteUrl></Live></Depots></Config>")
+                                    .c_str());
+        ASSERT_TRUE(window.Start());
+        window.show();
+        QWebView* view = window.Form()->webView;
+        QSignalSpy loaded(view, &QWebView::loadFinished);
+        runners.Add({test::script::Versions({{"2.0", "2.0", "Version 2.0", row.notes}})});
+        window.CheckVersions(VeskPatchUI::TaskVersions);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsTaskRunning(); }, 60000));
+        EXPECT_EQ(1, window.Form()->screens->currentIndex());
+        if (row.asked != nullptr) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_server.RequestsFor(row.asked).empty(); }, 60000));
+            // The failed page's end, then the empty page that replaces it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.size() >= 2; }, 60000)) << loaded.size();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ("", view->page()->mainFrame()->toPlainText().trimmed().toStdString());
+        if (row.asked == nullptr) {
+            EXPECT_TRUE(m_server.Requests().empty());
+        }
+        m_server.Clear();
+    }
+}
+
 TEST_F(WebViewsTest, RepeatedLanguageChangesGiveTheSameAdAddress)
 {
     m_server.SetRule("/en/ads.html", R"({"content_type": "text/html"})");

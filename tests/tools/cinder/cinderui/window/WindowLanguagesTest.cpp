@@ -1,16 +1,21 @@
-// The window in German and French: every text the login page, the patch page, a failed patch's
-// box, the settings page and the region balloon look up is answered by the launcher's catalogue
-// (a translator below the catalogues records every lookup that falls through to the English
-// source), no label is cut, and a picture of each screen is saved.
+// The window in English, German and French: every text the login page, the patch page, a failed
+// patch's box, the settings page, the streaming page and the region balloon look up is answered
+// by the launcher's catalogue (a translator below the catalogues records every lookup that falls
+// through to the English source), no label is cut, the balloon and the box leave what the player
+// needs in sight, and a picture of each screen is saved (with an open list and the box over the
+// window too).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -22,8 +27,10 @@
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/DownloadProgressUI.h"
 #include "cinder/cinderui/window/SettingsUI.h"
+#include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/window/VeskTooltipLabel.h"
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
@@ -67,6 +74,12 @@ std::string CutLabels(QWidget& widget)
             label->width() < label->sizeHint().width())
             cut += label->objectName().toStdString() + ": " + label->text().toStdString() + "\n";
     return cut;
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
 }
 
 // Buttons whose text is wider than the button.
@@ -155,12 +168,28 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     m_window->show();
     QCoreApplication::processEvents();
 
-    // The login page, with the region balloon.
+    // The login page, with the region balloon: it lies inside the window and leaves LOGIN, the
+    // credential fields and the depot boxes in sight.
     QCoreApplication::processEvents();
-    EXPECT_EQ(row.login, m_window->Form()->loginButton->text().toStdString());
+    Ui::veskpatchuiClass* ui = m_window->Form();
+    EXPECT_EQ(row.login, ui->loginButton->text().toStdString());
     QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000);
     EXPECT_EQ("", CutLabels(*m_window));
     EXPECT_EQ("", CutButtons(*m_window));
+    ASSERT_FALSE(VeskTooltip::Instance()->Queue().isEmpty());
+    VeskTooltipLabel* balloon = VeskTooltip::Instance()->Queue().front();
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_TRUE(m_window->rect().contains(QRect(balloon->mapTo(m_window.get(), QPoint(0, 0)), balloon->size())));
+    // What the player sees of it: its frame (the widget's margins around it are transparent).
+    const QRect balloonArea(balloon->Frame()->mapTo(m_window.get(), QPoint(0, 0)), balloon->Frame()->size());
+    for (QWidget* kept :
+         std::initializer_list<QWidget*>{ui->loginButton, ui->username, ui->password, ui->combo_patch_servers,
+                                         ui->combo_environments, ui->combo_patches}) {
+        // The button pictures' lowest pixels are their shadow: a balloon may touch it.
+        const QRect area = QRect(kept->mapTo(m_window.get(), QPoint(0, 0)), kept->size()).adjusted(0, 0, 0, -4);
+        EXPECT_FALSE(area.intersects(balloonArea))
+            << kept->objectName().toStdString() << " " << Text(area) << " balloon " << Text(balloonArea);
+    }
     test::SaveScreenshot(*m_window, Shot("login_page"));
 
     // The patch page, ready to update.
@@ -175,7 +204,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ("", CutButtons(*page));
     test::SaveScreenshot(*m_window, Shot("patch_page"));
 
-    // A failed patch: its box, as the player sees it over the window.
+    // A failed patch: its box, as the player sees it over the window, centred on it.
     m_boxes.clear();
     m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(100)});
     m_window->Update();
@@ -184,7 +213,13 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ(row.failedTitle, m_boxes.back().title.toStdString());
     auto box = BuildMessageBox(m_window.get(), m_boxes.back());
     box->show();
+    QCoreApplication::processEvents();
     test::SaveScreenshot(*box, Shot("patch_error_box"));
+    test::SaveScreenshotWithPopups(*m_window, Shot("patch_page_error_box"));
+    const QRect windowArea(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+    const QRect boxArea = box->frameGeometry();
+    EXPECT_TRUE(windowArea.contains(boxArea)) << Text(boxArea) << " in " << Text(windowArea);
+    EXPECT_LE(std::abs(boxArea.center().x() - windowArea.center().x()), 2) << Text(boxArea);
     box.reset();
 
     // The settings page.
@@ -195,13 +230,52 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ("", CutLabels(*settings));
     EXPECT_EQ("", CutButtons(*settings));
     test::SaveScreenshot(*m_window, Shot("settings_page"));
+    // With the language list open.
+    QComboBox* languages = settings->findChild<QComboBox*>("comboLanguage");
+    ASSERT_NE(nullptr, languages);
+    languages->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(languages->view()->isVisible());
+    test::SaveScreenshotWithPopups(*m_window, Shot("settings_page_list_open"));
+    languages->hidePopup();
+    settings->findChild<QPushButton*>("backSettingsButton")->click();
+    QCoreApplication::processEvents();
 
-    EXPECT_EQ("", Missed(m_recorder.missed));
+    // The streaming page of a streaming depot, downloading, with the longest figures.
+    m_window->SetScreen(1);
+    m_window->Form()->downloadProgress->hide();
+    StreamingProgressUI* streaming = m_window->Form()->streamingProgress;
+    streaming->show();
+    PatchDepotConfig depot;
+    depot.PatchType = kPatchTypeHttpStreaming;
+    streaming->SetDepotConfig(depot);
+    streaming->SetTask(VeskPatchUI::TaskPatch, nullptr);
+    streaming->SetPhase(10);
+    for (int seconds : {30, 10, -1, 4000, 7300}) {
+        ProgressInfo progress{};
+        progress.percent = 40;
+        progress.averageRate = 2.5 * 1048576 + seconds;  // a new rate: the labels are written again
+        progress.currentRate = progress.averageRate;
+        progress.secondsRemaining = seconds;
+        progress.bytesDone = 120ull * 1048576;
+        progress.bytesTotal = 900ull * 1048576;
+        streaming->SetProgress(progress);
+        QCoreApplication::processEvents();
+        EXPECT_EQ("", CutLabels(*streaming)) << seconds;
+        if (seconds == 30)
+            test::SaveScreenshot(*m_window, Shot("streaming_page"));
+    }
+    streaming->SetTask(0, nullptr);
+
+    if (std::string(row.code) != "en") {
+        EXPECT_EQ("", Missed(m_recorder.missed));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, WindowLanguagesTest,
-    testing::Values(LanguageCase{"German", "de", "ANMELDEN", "AKTUALISIEREN", "Patch fehlgeschlagen"},
+    testing::Values(LanguageCase{"English", "en", "LOGIN", "UPDATE", "Patch Failed"},
+                    LanguageCase{"German", "de", "ANMELDEN", "AKTUALISIEREN", "Patch fehlgeschlagen"},
                     LanguageCase{"French", "fr", "CONNEXION", "METTRE À JOUR", "Échec de la mise à jour"}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.code); });
 

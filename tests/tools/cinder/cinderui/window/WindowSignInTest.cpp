@@ -246,6 +246,34 @@ TEST_F(WindowSignInTest, TheStandInsErrorsReachTheirBoxes)
     EXPECT_EQ(0, m_window->Form()->screens->currentIndex());  // signed out: the login page
 }
 
+// A server whose certificate is not trusted: the box says that the secure connection failed and
+// why, not that the request was not valid, and the log keeps the transfer's own words.
+TEST_F(WindowSignInTest, ATlsFailureSaysTheSecureConnectionFailed)
+{
+    Accounts(R"({"grace": {"password": "pw"}})");
+    m_window.reset();
+    m_window = std::make_unique<VeskPatchUI>();
+    m_window->ApplySettings();
+    m_window->ParsePatchConfig(SignInDocument(m_server.HttpsBadUrl(""), m_settingsElements).c_str());
+    m_window->SetRequestedDepot("Account");
+    ASSERT_TRUE(m_window->Start());
+    m_boxes.clear();  // the second window's start asks for the region
+    test::ScopedRecordingLogger logger;
+    SignIn("grace", "pw");
+    ASSERT_EQ(1u, m_boxes.size()) << m_boxes.back().title.toStdString() << ": " << m_boxes.back().text.toStdString();
+    EXPECT_EQ("Authentication failed", m_boxes[0].title);
+    const QString text = m_boxes[0].text;
+    EXPECT_TRUE(text.startsWith("Could not make a secure connection to the authentication server"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("certificate")) << text.toStdString();  // the transfer's reason
+    EXPECT_TRUE(text.endsWith("(Error #2016)")) << text.toStdString();
+    EXPECT_TRUE(m_server.RequestsFor("/auth").empty());  // nothing was sent to that server
+    EXPECT_EQ(1, logger->Count([](const test::RecordingLogger::Line& line) {
+        return line.text.rfind("The secure connection to the authentication server failed: ", 0) == 0 &&
+               line.text.size() > 60;
+    }));
+}
+
 TEST_F(WindowSignInTest, ASuccessWithoutATokenIsAnInvalidResponse)
 {
     Receive(Success, "");

@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -95,6 +98,35 @@ bool SaveScreenshot(QWidget& widget, const std::string& name)
     widget.repaint();
     QCoreApplication::processEvents();
     return widget.screen()->grabWindow(widget.winId()).save(path);
+}
+
+bool SaveScreenshotWithPopups(QWidget& window, const std::string& name)
+{
+    const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
+    std::filesystem::create_directories(folder);
+    for (int round = 0; round < 10; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown != &window && shown->isVisible() && shown->isWindow())
+                painter.drawPixmap(shown->mapToGlobal(QPoint(0, 0)) - origin, shown->grab());
+        painter.end();
+        return picture.save(QString::fromStdString((folder / (name + ".png")).string()));
+    }
+    for (QWidget* shown : QApplication::topLevelWidgets())
+        if (shown->isVisible() && shown->isWindow()) {
+            (void)QTest::qWaitForWindowExposed(shown);
+            shown->repaint();
+        }
+    QCoreApplication::processEvents();
+    const QRect area(origin, window.size());
+    return window.screen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QString::fromStdString((folder / (name + "_x11.png")).string()));
 }
 
 WindowEnvironment::WindowEnvironment()

@@ -25,6 +25,10 @@ extern const char kDepotsDocument[];
 // Saves the widget's picture as <build>/screenshots/veskpatch/<name>.png (on an X server
 // <name>_x11.png, a shown window grabbed from the server); true when written.
 bool SaveScreenshot(QWidget& widget, const std::string& name);
+// The same for a window together with what is shown over it (an open list, a message box), as
+// the player sees them: on an X server the screen's pixels where the window lies, offscreen the
+// window's picture with the other shown windows painted at their places.
+bool SaveScreenshotWithPopups(QWidget& window, const std::string& name);
 
 // A taskbar button that remembers what it was told.
 class RecordingTaskbar : public TaskbarProgress {

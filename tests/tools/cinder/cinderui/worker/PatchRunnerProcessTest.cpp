@@ -251,11 +251,19 @@ TEST_P(RunnerFailureTest, EndsWithItsCode)
     EXPECT_EQ(callbacks.results[0].resultCode, row.code);
     if (row.error != nullptr) {
         EXPECT_TRUE(callbacks.HasError(row.error)) << (callbacks.errors.empty() ? "(none)" : callbacks.errors[0]);
-    } else if (row.code >= 200) {
+    } else if (row.code >= 200 && std::string(row.name) != "MissingElevationHelper") {
         EXPECT_TRUE(callbacks.errors.empty()) << callbacks.errors[0];
     }
     if (server) {
         EXPECT_TRUE(server->InstallEquals(server->OldTree()));
+    }
+    if (std::string(row.name) == "MissingElevationHelper") {
+        // The window names what is missing: the result says that the helper is not there.
+        EXPECT_EQ(PatchRunnerInterface::kStartErrorHelperMissing, callbacks.results[0].errorCode);
+        EXPECT_EQ(folder / "no-such-helper", std::string(callbacks.results[0].errorMessage.c_str()));
+        EXPECT_TRUE(callbacks.HasError("launch error 00000002: the elevation helper " + (folder / "no-such-helper") +
+                                       " is not installed"))
+            << (callbacks.errors.empty() ? "(none)" : callbacks.errors[0]);
     }
 }
 
@@ -289,6 +297,12 @@ const FailureRow kFailureRows[] = {
     {"MissingProgram", false,
      [](PatchRunnerProcessTest& t, PatchRunner& r) { r.SetWorkerProgram(t.folder / "missing"); }, 202,
      "launch error 00000002"},
+    {"MissingElevationHelper", false,
+     [](PatchRunnerProcessTest& t, PatchRunner& r) {
+         r.SetElevate(true);
+         r.SetElevationHelper(t.folder / "no-such-helper");
+     },
+     202, nullptr},
     {"ProgramNotExecutable", false,
      [](PatchRunnerProcessTest& t, PatchRunner& r) { r.SetWorkerProgram(t.folder.Write("worker", "#!/bin/sh\n")); },
      201, nullptr},

@@ -270,24 +270,31 @@ void DrawPictures(PictureFolder& pictures, const QString& root)
     };
     pictures.Save("cycle_yellow.png", 16, 16, cycle(QColor(236, 200, 40)));
     pictures.Save("cycle_green.png", 16, 16, cycle(QColor(110, 210, 60)));
-    // The social screen: the networks' marks (a letter on the network's colour), the title's
-    // underline and the frame laid over the sign-in view (open in the middle).
+    // The social screen: the networks' marks (a letter on the network's colour, with the
+    // network's name below it, as two networks share their letter), the title's underline and
+    // the frame laid over the sign-in view (open in the middle).
     const struct {
         const char* name;
         QColor colour;
         const char* letter;
+        const char* network;
     } kSocialMarks[] = {
-        {"social_fb_48.png", QColor(59, 89, 152), "f"},
-        {"social_youtube_48.png", QColor(196, 32, 32), "Y"},
-        {"social_twitter_48.png", QColor(64, 160, 220), "t"},
-        {"social_tumblr_48.png", QColor(44, 71, 98), "t"},
+        {"social_fb_48.png", QColor(59, 89, 152), "f", "Facebook"},
+        {"social_youtube_48.png", QColor(196, 32, 32), "Y", "YouTube"},
+        {"social_twitter_48.png", QColor(64, 160, 220), "t", "Twitter"},
+        {"social_tumblr_48.png", QColor(44, 71, 98), "t", "Tumblr"},
     };
     for (const auto& mark : kSocialMarks)
         pictures.Save(mark.name, 48, 48, [&mark](QPainter& p, const QRectF& r) {
             Plate(p, r.adjusted(2, 2, -2, -2), 8, mark.colour.lighter(115), mark.colour.darker(125), kArtGold);
-            p.setFont(Serif(30, true));
+            p.setFont(Serif(22, true));
             p.setPen(Qt::white);
-            p.drawText(r, Qt::AlignCenter, QString::fromLatin1(mark.letter));
+            p.drawText(QRectF(r.left(), r.top() + 1, r.width(), 30), Qt::AlignCenter, QString::fromLatin1(mark.letter));
+            QFont small(QStringLiteral("DejaVu Sans"));
+            small.setPixelSize(8);
+            p.setFont(small);
+            p.drawText(QRectF(r.left() + 3, r.top() + 30, r.width() - 6, 13), Qt::AlignCenter,
+                       QString::fromLatin1(mark.network));
         });
     pictures.Save("Header_Underscore.png", 321, 16, [](QPainter& p, const QRectF& r) {
         QLinearGradient line(r.topLeft(), r.topRight());
