@@ -104,8 +104,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_window)
+        if (m_window) {
             EXPECT_TRUE(WaitIdle());
+        }
         if (m_window)
             m_window->Settings()->SetLanguage(QLocale(QLocale::English));
         m_window.reset();
@@ -158,7 +159,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     // The login page, with the region balloon.
     QCoreApplication::processEvents();
     EXPECT_EQ(row.login, m_window->Form()->loginButton->text().toStdString());
-    QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000));
     EXPECT_EQ("", CutLabels(*m_window));
     EXPECT_EQ("", CutButtons(*m_window));
     test::SaveScreenshot(*m_window, Shot("login_page"));
@@ -191,7 +192,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     m_window->Form()->settingsButton->click();
     QCoreApplication::processEvents();
     SettingsUI* settings = m_window->Form()->settingsWidget;
-    QTest::qWaitFor([settings] { return CutLabels(*settings).empty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([settings] { return CutLabels(*settings).empty(); }, 5000));
     EXPECT_EQ("", CutLabels(*settings));
     EXPECT_EQ("", CutButtons(*settings));
     test::SaveScreenshot(*m_window, Shot("settings_page"));
