@@ -354,7 +354,7 @@ bool StreamingManager::Run(bool recovery, bool elevated)
 {
     const bool started = Start(recovery, elevated);
     if (!started)
-        Terminate(false, kResultFailed);
+        Terminate(false, kResultWorkerFailed);
     // A run cancelled during its start ends with the start's result.
     if (started && !m_cancelled) {
         StartDownloads();
@@ -363,7 +363,7 @@ bool StreamingManager::Run(bool recovery, bool elevated)
             // pipeline's thread keeps up with the transfers instead of idling between passes.
             m_pipelineBusy = false;
             if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(m_pipelineBusy ? 0.0f : kUiPollSeconds)) {
-                Terminate(false, kResultFailed);
+                Terminate(false, kResultWorkerFailed);
                 break;
             }
         }
@@ -392,7 +392,7 @@ bool StreamingManager::CheckDiskSpace(uint64_t required)
     if (available == UINT64_MAX || available > required)
         return true;
     SendLowDiskSpace(required, available);
-    Terminate(false, kResultLowDiskSpace);
+    Terminate(false, PatchingDirector::kResultDiskSpace);
     return false;
 }
 

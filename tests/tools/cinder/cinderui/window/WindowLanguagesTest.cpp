@@ -24,6 +24,7 @@
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
@@ -178,7 +179,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
 
     // A failed patch: its box, as the player sees it over the window.
     m_boxes.clear();
-    m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(100)});
+    m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(PatchingDirector::kResultFailed)});
     m_window->Update();
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(m_boxes.empty());
