@@ -42,6 +42,7 @@
 #include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
+#include "cinder/director/PatchingDirector.h"
 #include "os/WindowMessage.h"
 #include "ui_veskpatchui.h"
 
@@ -185,7 +186,7 @@ int StreamingFlow(ZEL::VeskPatchUI& window)
         return Fail("the game's end");
     std::printf("  the game ended; the launcher is back\n");
     Save(window, "7-after-the-game.png");
-    if (window.LastResultCode() != 10)
+    if (window.LastResultCode() != ZEL::PatchingDirector::kResultPatched)
         return Fail("\"Patch Successful.\"");
     return 0;
 }
@@ -280,7 +281,7 @@ int main(int argc, char** argv)
     std::printf("  result %d\n", window.LastResultCode());
     if (!pictured)
         Save(window, "3-progress.png");
-    if (window.LastResultCode() != 10)
+    if (window.LastResultCode() != ZEL::PatchingDirector::kResultPatched)
         return Fail("\"Patch Successful.\"");
 
     std::printf("== PLAY\n");

@@ -19,6 +19,7 @@
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/cinderui/worker/PatcherTask.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "cinder/types/ProgressInfo.h"
 
@@ -106,7 +107,8 @@ ScriptedPatchRunner::Step ProgressSeeingCancel(double percent, std::shared_ptr<b
 ScriptedPatchRunner::Step Phase(int32_t phase);
 ScriptedPatchRunner::Step LowDiskSpace(uint64_t required, uint64_t available);
 // Begin, the lines, end with the result (the window's slot runs before this returns).
-ScriptedPatchRunner::Step Versions(const std::vector<ScriptedVersion>& lines, int32_t result = 10);
+ScriptedPatchRunner::Step Versions(const std::vector<ScriptedVersion>& lines,
+                                   int32_t result = PatchingDirector::kResultPatched);
 ScriptedPatchRunner::Step Finished(int32_t result);
 ScriptedPatchRunner::Step ChannelCreated(uint32_t pid, uint32_t mapping);
 ScriptedPatchRunner::Step PakDownloadsComplete();

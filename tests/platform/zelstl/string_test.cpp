@@ -330,7 +330,8 @@ TEST_F(String, ByteCountsBeyond32BitsAreRefused) {
     bulk b;
     b.assign("abc", 3);
     const uint32_t before = log().allocations();
-    EXPECT_THROW(b.append("x", 0xFFFFFFFFu), std::bad_alloc);  // length + count wraps
+    // The source is the string's own text: the count is refused before a byte of it is read.
+    EXPECT_THROW(b.append(b.c_str(), 0xFFFFFFFFu), std::bad_alloc);  // length + count wraps
     EXPECT_THROW(b.reserve(0xFFFFFFFFu), std::bad_alloc);
     EXPECT_EQ(log().allocations(), before);
     EXPECT_STREQ(b.c_str(), "abc");

@@ -61,6 +61,7 @@ public:
         kResultRemoteManifest = 107,
         kResultInstallMismatch = 108,
         kResultMove = 109,
+        kResultCancelled = 110,  // cancelled by the launcher (a worker's or a streaming run)
         kResultLoadPatch = 111,
         kResultHostNotResolved = 112,
         kResultConnectFailed = 113,

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "cinder/types/ProgressInfo.h"
 
@@ -22,40 +24,41 @@ const char* ConsoleDirectorCallbacks::PhaseName(int32_t phase)
 const char* ConsoleDirectorCallbacks::ResultText(int32_t code)
 {
     switch (code) {
-    case 10: return "patched";
-    case 11: return "already up to date";
-    case 100: return "failed";
-    case 101: return "not enough free disk space";
-    case 102: return "the installed version cannot be determined";
-    case 103: return "fetching the versions file failed";
-    case 104: return "downloading the patch files failed";
-    case 105: return "the downloaded files do not match their manifest";
-    case 106: return "applying the patch failed";
-    case 107: return "fetching or loading the remote manifest failed";
-    case 108: return "the patched installation does not match its manifest";
-    case 109: return "moving files failed";
-    case 111: return "loading the patch description failed";
-    case 112: return "host name not resolved";
-    case 113: return "connection failed";
-    case 114: return "not found";
-    case 115: return "recovering the local manifest failed";
-    case 116: return "creating a folder failed";
-    case 117: return "fetching or loading the download manifest failed";
-    case 118: return "no usable target version (none listed, or its name or folder refused)";
-    case 119: return "verifying the installation failed";
-    case 120: return "download failed";
-    case 121: return "bad byte range";
-    case 122: return "receive error";
-    case 123: return "timed out";
-    case 124: return "forbidden";
-    case 125: return "decompression failed";
-    case 110: return "cancelled";
-    case 201: return "starting the worker was refused";
-    case 202: return "the worker did not start";
-    case 203: return "the worker's channel could not be made";
-    case 204: return "the worker's channel broke";
-    case 205: return "elevation declined";
-    case 207: return "the worker's run failed";
+    case PatchingDirector::kResultPatched: return "patched";
+    case PatchingDirector::kResultCurrent: return "already up to date";
+    case PatchingDirector::kResultFailed: return "failed";
+    case PatchingDirector::kResultDiskSpace: return "not enough free disk space";
+    case PatchingDirector::kResultNoBaseVersion: return "the installed version cannot be determined";
+    case PatchingDirector::kResultVersions: return "fetching the versions file failed";
+    case PatchingDirector::kResultDownload: return "downloading the patch files failed";
+    case PatchingDirector::kResultDownloadMismatch: return "the downloaded files do not match their manifest";
+    case PatchingDirector::kResultApply: return "applying the patch failed";
+    case PatchingDirector::kResultRemoteManifest: return "fetching or loading the remote manifest failed";
+    case PatchingDirector::kResultInstallMismatch: return "the patched installation does not match its manifest";
+    case PatchingDirector::kResultMove: return "moving files failed";
+    case PatchingDirector::kResultLoadPatch: return "loading the patch description failed";
+    case PatchingDirector::kResultHostNotResolved: return "host name not resolved";
+    case PatchingDirector::kResultConnectFailed: return "connection failed";
+    case PatchingDirector::kResultNotFound: return "not found";
+    case PatchingDirector::kResultRecovery: return "recovering the local manifest failed";
+    case PatchingDirector::kResultCreateFolder: return "creating a folder failed";
+    case PatchingDirector::kResultDownloadManifest: return "fetching or loading the download manifest failed";
+    case PatchingDirector::kResultNoVersion:
+        return "no usable target version (none listed, or its name or folder refused)";
+    case PatchingDirector::kResultVerify: return "verifying the installation failed";
+    case PatchingDirector::kResultDownloadOther: return "download failed";
+    case PatchingDirector::kResultBadRange: return "bad byte range";
+    case PatchingDirector::kResultReceive: return "receive error";
+    case PatchingDirector::kResultTimedOut: return "timed out";
+    case PatchingDirector::kResultForbidden: return "forbidden";
+    case PatchingDirector::kResultDecompress: return "decompression failed";
+    case PatchingDirector::kResultCancelled: return "cancelled";
+    case kResultStartRefused: return "starting the worker was refused";
+    case kResultStartFailed: return "the worker did not start";
+    case kResultChannelNotCreated: return "the worker's channel could not be made";
+    case kResultChannelBroken: return "the worker's channel broke";
+    case kResultElevationDeclined: return "elevation declined";
+    case kResultWorkerFailed: return "the worker's run failed";
     default: return "unknown";
     }
 }

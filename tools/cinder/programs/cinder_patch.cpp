@@ -133,5 +133,5 @@ int main(int argc, char** argv)
     const bool known = ZEL::LoadManifest(installed, director.GetLocalManifestPath()) && !installed.Version().empty();
     std::printf("Installation: %s (version %s)\n", ZEL::ToNativePath(depot.LocalDir.c_str()).c_str(),
                 known ? installed.Version().c_str() : "unknown");
-    return code == 10 || code == 11 ? 0 : 1;
+    return code == ZEL::PatchingDirector::kResultPatched || code == ZEL::PatchingDirector::kResultCurrent ? 0 : 1;
 }

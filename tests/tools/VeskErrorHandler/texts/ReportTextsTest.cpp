@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -124,10 +123,28 @@ TEST_F(ReportTextsTest, ErrorPageTextsCarryTheNumber)
 std::multiset<std::string> Markers(const char16_t* text)
 {
     const std::string narrow = ToUtf8(text);
-    static const std::regex kMarker(R"(\{[0-9]\}|<a href="\{[0-9]\}">|</a>|\n)");
+    // A placeholder is "{" digit "}"; a link opens as <a href="{digit}">.
+    const auto placeholderAt = [&narrow](size_t at) {
+        return at + 2 < narrow.size() && narrow[at] == '{' && narrow[at + 1] >= '0' && narrow[at + 1] <= '9' &&
+               narrow[at + 2] == '}';
+    };
+    const std::string linkOpen = "<a href=\"";
     std::multiset<std::string> markers;
-    for (auto it = std::sregex_iterator(narrow.begin(), narrow.end(), kMarker); it != std::sregex_iterator(); ++it)
-        markers.insert(it->str());
+    for (size_t at = 0; at < narrow.size();) {
+        size_t length = 0;
+        if (placeholderAt(at))
+            length = 3;
+        else if (narrow.compare(at, linkOpen.size(), linkOpen) == 0 && placeholderAt(at + linkOpen.size()) &&
+                 narrow.compare(at + linkOpen.size() + 3, 2, "\">") == 0)
+            length = linkOpen.size() + 5;
+        else if (narrow.compare(at, 4, "</a>") == 0)
+            length = 4;
+        else if (narrow[at] == '\n')
+            length = 1;
+        if (length > 0)
+            markers.insert(narrow.substr(at, length));
+        at += length > 0 ? length : 1;
+    }
     return markers;
 }
 
@@ -164,9 +181,10 @@ TEST_F(ReportTextsTest, GermanAndFrenchTranslateEveryId)
         for (const ReportString& entry : english->strings) {
             const char16_t* text = ReportStringTable::Find(language, entry.id);
             ASSERT_NE(nullptr, text) << language << " " << entry.id;
-            if (!sameByNature.count({language, entry.id}))
+            if (!sameByNature.count({language, entry.id})) {
                 EXPECT_NE(std::u16string(entry.text), std::u16string(text))
                     << "untranslated in " << language << ": " << ToUtf8(entry.text);
+            }
         }
     }
 }

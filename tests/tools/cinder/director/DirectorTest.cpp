@@ -35,8 +35,8 @@ TEST_P(CompressionTest, PatchesToTheNewVersionThenFindsItCurrent)
         PatchingDirector director(&callbacks);
         server.Configure(director);
         EXPECT_TRUE(director.Run());
-        EXPECT_EQ(10, director.GetResult().resultCode);
-        EXPECT_EQ(10, callbacks.finishedCode);
+        EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultPatched, callbacks.finishedCode);
         EXPECT_STREQ("2.0", director.GetVersion());
     }
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
@@ -52,7 +52,7 @@ TEST_P(CompressionTest, PatchesToTheNewVersionThenFindsItCurrent)
     PatchingDirector director(&second);
     server.Configure(director);
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(11, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultCurrent, director.GetResult().resultCode);
     EXPECT_TRUE(second.HasLog("Already at latest version '2.0'"));
 }
 
@@ -97,7 +97,7 @@ TEST_F(DirectorTest, RunKilledDuringApplicationCompletesOnTheNextRun)
     EXPECT_FALSE(server.InstallEquals(server.NewTree()));
 
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(director.IsResumed());
     EXPECT_TRUE(callbacks.HasLog("Found resume info"));
     EXPECT_FALSE(Exists(server.Install() + "/resume.info"));
@@ -108,7 +108,7 @@ TEST_F(DirectorTest, UnreadableResumeFileIsDroppedAndTheRunGoesOn)
 {
     std::ofstream(server.Install() + "/resume.info") << "only one line\n";
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("\tUnable to read resume information."));
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
@@ -119,7 +119,7 @@ TEST_F(DirectorTest, LostLocalManifestIsRecoveredThroughTheRecoveryManifest)
     // A damaged file: recovery deletes it and the run repairs it.
     std::ofstream(server.Install() + "/data/core.pak", std::ios::binary | std::ios::trunc) << "damaged";
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Found closest version '1.0' with overlap of 250012 bytes"))
         << testing::PrintToString(callbacks.logs);
     EXPECT_TRUE(callbacks.HasLog("\tDeleting inconsistent file data\\core.pak"));
@@ -131,7 +131,7 @@ TEST_F(DirectorTest, DamagedFileThatThePatchChangesIsReplacedWholeInsteadOfPatch
 {
     std::ofstream(server.Install() + "/Vesk.exe", std::ios::binary | std::ios::trunc) << "damaged";
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Repair needed"));
     EXPECT_TRUE(callbacks.HasLog("\t'Vesk.exe' will be repaired"));
     EXPECT_FALSE(callbacks.HasLog("\t'Vesk.exe' will be patched"));
@@ -146,12 +146,12 @@ TEST_F(DirectorTest, DamagedFileOfACurrentInstallationIsRepairedAlone)
         PatchingDirector director(nullptr);
         server.Configure(director);
         ASSERT_TRUE(director.Run());
-        ASSERT_EQ(10, director.GetResult().resultCode);
+        ASSERT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     }
     server.Http().Clear();
     std::ofstream(server.Install() + "/data/new.pak", std::ios::binary | std::ios::trunc) << "damaged";
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasLog("Already at latest version '2.0'"));
     EXPECT_TRUE(callbacks.HasLog("Repair needed"));
     EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/recovery/data/new.pak").size());
@@ -175,7 +175,7 @@ TEST_F(DirectorTest, RecoveryWithoutAnyMatchingVersionRebuildsTheInstallation)
         fresh.Configure(director);
         director.SetRecoveryMode(mode);
         EXPECT_TRUE(director.Run());
-        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
         EXPECT_TRUE(callbacks.HasLog(mode == 2 ? "Patch from zero needed" : "Full recovery needed"));
         for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/new.pak", "/readme.txt"})
             EXPECT_EQ(TempFolder::Read(fresh.NewTree() + name), TempFolder::Read(fresh.Install() + name)) << name;
@@ -189,7 +189,7 @@ TEST_F(DirectorTest, MissingDownloadManifestFallsBackToAPatchFromZero)
     director.SetFullRepair(true);
     director.SetRecoveryMode(2);
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
     EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/download.0-2.0.txt").size());
     EXPECT_EQ(1u, server.Http().RequestsFor("/2.0/0-2.0.patch").size());
@@ -200,8 +200,8 @@ TEST_F(DirectorTest, MissingDownloadManifestWithoutFullRepairStopsWithCode102)
     fs::remove(server.Server() + "/2.0/download.1.0-2.0.txt");
     // The run answers true, yet its code says the installation was not brought up to date.
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(102, director.GetResult().resultCode);
-    EXPECT_EQ(102, callbacks.finishedCode);
+    EXPECT_EQ(PatchingDirector::kResultNoBaseVersion, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultNoBaseVersion, callbacks.finishedCode);
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
 }
 
@@ -222,7 +222,7 @@ TEST_F(DirectorTest, LowDiskSpaceFailsWithCode101)
         director.free = free;
         server.Configure(director);
         EXPECT_FALSE(director.Run());
-        EXPECT_EQ(101, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultDiskSpace, director.GetResult().resultCode);
         ASSERT_EQ(1u, callbacks.lowDiskSpace.size());
         EXPECT_EQ(static_cast<int64_t>(free), static_cast<int64_t>(callbacks.lowDiskSpace[0].second));
         EXPECT_GT(callbacks.lowDiskSpace[0].first, 0u);
@@ -284,10 +284,10 @@ TEST_F(DirectorTest, DiskSpaceMustExceedTheNeedByMoreThanATenth)
         server.Configure(director);
         EXPECT_EQ(c.ok, director.Run());
         if (c.ok) {
-            EXPECT_EQ(10, director.GetResult().resultCode);
+            EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
             EXPECT_TRUE(callbacks.lowDiskSpace.empty());
         } else {
-            EXPECT_EQ(101, director.GetResult().resultCode);
+            EXPECT_EQ(PatchingDirector::kResultDiskSpace, director.GetResult().resultCode);
             EXPECT_EQ((std::vector<std::pair<uint64_t, uint64_t>>{{required, required}}), callbacks.lowDiskSpace);
         }
     }
@@ -322,7 +322,7 @@ TEST_F(DirectorTest, FailedMoveRollsBackAndLeavesTheOldInstallation)
     PatchingDirector director(&callbacks);
     server.Configure(director);
     EXPECT_FALSE(director.Run());
-    EXPECT_EQ(109, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultMove, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasError("Move failed. Rolling back"));
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
     EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
@@ -336,7 +336,7 @@ TEST_F(DirectorTest, RepairThatCannotBeInstalledRollsTheMovesBack)
     fs::remove(server.Install() + "/data/core.pak");
     fs::create_directories(server.Install() + "/data/core.pak/x");
     EXPECT_FALSE(director.Run());
-    EXPECT_EQ(109, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultMove, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasError("Move failed. Rolling back"));
     EXPECT_EQ(manifestBefore, TempFolder::Read(server.Install() + "/manifest.txt"));
     EXPECT_EQ(TempFolder::Read(server.OldTree() + "/Vesk.exe"), TempFolder::Read(server.Install() + "/Vesk.exe"));
@@ -357,14 +357,14 @@ TEST_F(DirectorTest, TamperedDownloadFailsAndLeavesTheInstallationAsItWas)
         PatchingDirector director(&callbacks);
         server.Configure(director);
         EXPECT_FALSE(director.Run());
-        EXPECT_EQ(105, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultDownloadMismatch, director.GetResult().resultCode);
         EXPECT_TRUE(server.InstallEquals(server.OldTree()));
         // The bad file is gone, so that the next run fetches it again.
         EXPECT_FALSE(Exists(server.Work("download/2.0/1.0-2.0.0")));
     }
     std::ofstream(bundle, std::ios::binary | std::ios::trunc) << original;
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
 
@@ -375,7 +375,7 @@ TEST_F(DirectorTest, ResumedCompressedDownloadIsVerifiedByItsStoredForm)
     fs::create_directories(server.Work("download/2.0"));
     std::ofstream(server.Work("download/2.0/1.0-2.0.0"), std::ios::binary) << bundle.substr(0, bundle.size() - 6000);
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_FALSE(server.Http().RequestsFor("/2.0/1.0-2.0.0").front().range.empty());
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 }
@@ -421,7 +421,7 @@ TEST_F(DirectorTest, UnsafeFolderConfigurationIsRefusedBeforeAnyStep)
         director.SetApplyDir(c.apply.c_str());
         director.SetOldDir(c.old.c_str());
         EXPECT_FALSE(director.Run());
-        EXPECT_EQ(100, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultFailed, director.GetResult().resultCode);
         EXPECT_EQ(0u, director.GetStepsRun());
         EXPECT_TRUE(callbacks.ErrorContains("Unsafe folder configuration: "));
         EXPECT_TRUE(server.Http().Requests().empty());
@@ -503,7 +503,7 @@ TEST_F(DirectorTest, VersionListsAndUnusableVersionNames)
         PatchingDirector director(&callbacks);
         server.Configure(director);
         EXPECT_FALSE(director.Run());
-        EXPECT_EQ(118, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultNoVersion, director.GetResult().resultCode);
         if (c.error)
             EXPECT_TRUE(callbacks.HasError(c.error));
         else
@@ -518,12 +518,12 @@ TEST_F(DirectorTest, CurrentInstallationRunsOnlyTheFirstStepsAndDisabledStepsCou
         PatchingDirector director(nullptr);  // no receiver: the run reports nothing, yet works
         server.Configure(director);
         EXPECT_TRUE(director.Run());
-        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     }
     PatchingDirector director(nullptr);
     server.Configure(director);
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(11, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultCurrent, director.GetResult().resultCode);
     EXPECT_EQ(0x1u | 0x2 | 0x4 | 0x20 | 0x40 | 0x100, director.GetStepsRun());
 
     // A disabled step is skipped as done; RunStep runs it all the same; a bit without a step fails.
@@ -558,7 +558,7 @@ TEST_F(DirectorTest, DepotRecordConfiguresTheDirectorAndUpdraftKeepsTheOldFolder
         EXPECT_EQ(1, director.GetDownloadType());
         EXPECT_EQ(fresh.Install() + "/manifest.txt", director.GetLocalManifestPath());
         EXPECT_TRUE(director.Run());
-        EXPECT_EQ(10, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
         EXPECT_TRUE(fresh.InstallEquals(fresh.NewTree()));
         // The old folder keeps the files of deleted entries when it is not removed.
         EXPECT_EQ(updraft, Exists(fresh.Work("oldfiles/data/gone.pak")));
@@ -572,7 +572,7 @@ TEST_F(DirectorTest, MissingDownloadManifestWithFullRecoveryRepairsEveryFile)
     director.SetFullRepair(true);
     director.SetRecoveryMode(1);
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     // Every file of the target version comes whole from the recovery folder.
     for (const char* name : {"/Vesk.exe", "/data/core.pak", "/data/new.pak", "/readme.txt"}) {
         EXPECT_EQ(TempFolder::Read(server.NewTree() + name), TempFolder::Read(server.Install() + name)) << name;
@@ -587,8 +587,8 @@ TEST_F(DirectorTest, LostManifestWithoutRecoveryAllowedFailsWithCode102)
     fs::remove(server.Install() + "/manifest.txt");
     director.SetRecoveryAllowed(false);
     EXPECT_FALSE(director.Run());
-    EXPECT_EQ(102, director.GetResult().resultCode);
-    EXPECT_EQ(102, callbacks.finishedCode);
+    EXPECT_EQ(PatchingDirector::kResultNoBaseVersion, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultNoBaseVersion, callbacks.finishedCode);
     EXPECT_TRUE(callbacks.HasLog("Local version not found and manifest recovery not allowed, Skipping."));
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
 }
@@ -597,7 +597,7 @@ TEST_F(DirectorTest, UnknownDownloadTypeFailsTheDownloadStepWithCode100)
 {
     director.SetDownloadType(2);
     EXPECT_FALSE(director.Run());
-    EXPECT_EQ(100, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultFailed, director.GetResult().resultCode);
     EXPECT_TRUE(callbacks.HasError("Failed to create downloader of type 2"));
     EXPECT_TRUE(server.InstallEquals(server.OldTree()));
 }
@@ -620,7 +620,7 @@ TEST_F(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
         PatchingDirector director(&callbacks);
         server.Configure(director);
         EXPECT_FALSE(director.Run());
-        EXPECT_EQ(106, director.GetResult().resultCode);
+        EXPECT_EQ(PatchingDirector::kResultApply, director.GetResult().resultCode);
         EXPECT_TRUE(callbacks.HasError("Applying bundle failed"));
     }
     const std::string resume = server.Install() + "/resume.info";
@@ -629,7 +629,7 @@ TEST_F(DirectorTest, CancelledApplicationKeepsTheResumeFileForTheNextRun)
               TempFolder::Read(resume));
 
     EXPECT_TRUE(director.Run());
-    EXPECT_EQ(10, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultPatched, director.GetResult().resultCode);
     EXPECT_TRUE(director.IsResumed());
     EXPECT_TRUE(callbacks.HasLog("\tDownloadDir = " + server.Work("download/2.0")));
     EXPECT_FALSE(Exists(resume));
@@ -640,7 +640,7 @@ TEST_F(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
 {
     fs::remove(server.Server() + "/versions.txt");
     EXPECT_FALSE(director.Run());
-    EXPECT_EQ(114, director.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultNotFound, director.GetResult().resultCode);
     EXPECT_EQ(404, director.GetResult().httpStatus);
 
     // Asked for the list alone, the receiver gets only its end, with the mapped code.
@@ -651,7 +651,7 @@ TEST_F(DirectorTest, MissingVersionsFileMapsTheDownloaderOutcome)
     EXPECT_EQ(0, list.versionsBegin);
     EXPECT_TRUE(list.versions.empty());
     EXPECT_EQ((std::vector<int32_t>{114}), list.versionsEnd);
-    EXPECT_EQ(114, lister.GetResult().resultCode);
+    EXPECT_EQ(PatchingDirector::kResultNotFound, lister.GetResult().resultCode);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -482,20 +483,27 @@ TEST_F(CinderPatchTest, OutputShowsNativePathsWholeLinesAndTheRateOfAShortRun)
     EXPECT_EQ(std::string::npos, run.err.find("\n\n")) << run.err;
     // Every local path (everything below the test folder up to a quote or the line's end) is in
     // its native form; wire paths elsewhere in the lines keep their backslashes.
-    const std::regex local(std::regex_replace(dir.Path().string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                           "[^'\\n]*");
+    const std::string root = dir.Path().string();
     int localPaths = 0;
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), local); it != std::sregex_iterator();
-         ++it, ++localPaths)
-        EXPECT_EQ(std::string::npos, it->str().find('\\')) << it->str();
+    for (size_t at = all.find(root); at != std::string::npos; ++localPaths) {
+        const size_t end = std::min(all.find_first_of("'\n", at), all.size());
+        const std::string path = all.substr(at, end - at);
+        EXPECT_EQ(std::string::npos, path.find('\\')) << path;
+        at = all.find(root, end);
+    }
     EXPECT_GT(localPaths, 10);
     // Megabytes moved in well under a second still show a rate.
     bool downloadLine = false;
-    const std::regex progress(R"(Downloading\s+[0-9.]+%\s+([0-9.]+) MiB of [0-9.]+ MiB\s+([0-9.]+) MiB/s)");
-    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), progress); it != std::sregex_iterator(); ++it) {
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("Downloading");
+        double percent = 0, done = 0, total = 0, rate = 0;
+        if (at == std::string::npos || std::sscanf(line.c_str() + at, "Downloading %lf%% %lf MiB of %lf MiB %lf MiB/s",
+                                                   &percent, &done, &total, &rate) != 4)
+            continue;
         downloadLine = true;
-        if (std::stod((*it)[1]) > 0.0) {
-            EXPECT_GT(std::stod((*it)[2]), 0.0) << it->str();
+        if (done > 0.0) {
+            EXPECT_GT(rate, 0.0) << line;
         }
     }
     EXPECT_TRUE(downloadLine) << run.out;

@@ -10,6 +10,7 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "os/SharedFile.h"
@@ -115,7 +116,7 @@ bool AssetStore::OpenLocked(const std::string& path, bool readOnly, os::Handle& 
         if (attempt == kLockedAttempts) {
             log->Log(LogLevelError, 3116, error,
                      "Couldn't open WAD file {0}. The file is locked by another process. Aborting streaming.", path);
-            m_host.Terminate(false, kLockedResultCode);
+            m_host.Terminate(false, kResultStoreLocked);
             return false;
         }
         log->Log(LogLevelWarning, 0, 0,

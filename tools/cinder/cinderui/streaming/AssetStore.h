@@ -33,7 +33,6 @@ struct AssetState;
 class AssetStore {
 public:
     static constexpr uint32_t kMaxFileIndex = 999;
-    static constexpr int32_t kLockedResultCode = 206;
     static constexpr uint32_t kRecoveryPhase = 9;
     static constexpr uint32_t kRecoveryChunk = 1048576;
     // Opens refused by another writer are retried this many times in all, this far apart.

@@ -92,7 +92,7 @@ bool StreamingDownloaderHttp::Initialize(const char* baseAddress, const zel::wst
     m_httpsAllowed = httpsAllowed;
     m_callbacks = callbacks;
     m_nextRequestId = 1;
-    m_resultCode = 10;
+    m_resultCode = PatchingDirector::kResultPatched;
     m_paused = false;
     m_stopRequested = false;
     m_globalInit = HttpGlobalInit();

@@ -9,6 +9,7 @@
 #include "cinder/cinderui/streaming/ChunkArena.h"
 #include "cinder/cinderui/streaming/StreamingDownloader.h"
 #include "cinder/cinderui/streaming/StreamingDownloaderCallbacks.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/Downloader.h"
 #include "zelstl/string.h"
 #include "zelstl/unordered_container.h"
@@ -131,7 +132,7 @@ private:
     uint32_t m_fillArena = 0;
     zel::vector<Completion> m_completions;
     uint32_t m_nextRequestId = 1;
-    int32_t m_resultCode = 10;
+    int32_t m_resultCode = PatchingDirector::kResultPatched;
     bool m_localSource = false;
     bool m_httpsAllowed = false;
     bool m_verifySsl = true;

@@ -3,6 +3,7 @@
 #include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/NetSessionOwnerCallbacks.h"
 #include "cinder/cinderui/streaming/StreamingPaths.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/util/FileOperations.h"
 #include "ipc/MessageWriter.h"
 #include "text/Logger.h"
@@ -29,9 +30,7 @@ constexpr const char* kCacheSizeKey = "Patcher/DownloadCacheSize";
 constexpr const char* kVerifyKey = "Patcher/VerifySslPeer";
 constexpr uint64_t kDefaultCacheLimit = 2000000000;
 constexpr int32_t kCodeRetriedTooOften = 3403;
-// Worker messages and the phase the launcher shows as "Installing Akamai NetSession Interface".
-constexpr uint32_t kMessagePhase = 5;
-constexpr uint32_t kMessagePeerToPeerPrompt = 11;
+// The phase the launcher shows as "Installing Akamai NetSession Interface".
 constexpr uint32_t kPhaseInstallingNetSession = 8;
 
 template <class... Ts>
@@ -144,7 +143,7 @@ bool StreamingDownloaderNetSession::Initialize(QSettings* patcherSettings, const
     const qulonglong limit = m_settings->value(kCacheSizeKey).toULongLong(&valid);
     m_cacheLimit = valid ? limit : kDefaultCacheLimit;
     m_statistics = std::make_unique<Statistics>();
-    m_resultCode = 10;
+    m_resultCode = PatchingDirector::kResultPatched;
     m_lastStatusPass = m_ticks();
     CreateDirectories(m_localFolderUtf8.c_str());
 
@@ -443,7 +442,7 @@ void StreamingDownloaderNetSession::RemoveRequest(uint32_t requestId, bool delet
 
 int32_t StreamingDownloaderNetSession::GetResultCode()
 {
-    if (m_resultCode != 10 || !m_http)
+    if (m_resultCode != PatchingDirector::kResultPatched || !m_http)
         return m_resultCode;
     return m_http->GetResultCode();
 }
@@ -461,13 +460,13 @@ void StreamingDownloaderNetSession::SetWakeEvent(os::Handle event)
 bool StreamingDownloaderNetSession::Poll()
 {
     if (!m_client)
-        return m_resultCode == 10 && m_http && m_http->Poll();
+        return m_resultCode == PatchingDirector::kResultPatched && m_http && m_http->Poll();
     const uint64_t now = m_ticks();
     if (now - m_lastStatusPass >= kStatusPassMilliseconds) {
         const bool passed = UpdateDownloads();
         m_lastStatusPass = now;
         if (!passed) {
-            m_resultCode = kResultFailed;
+            m_resultCode = kResultNetSessionFailed;
             return false;
         }
     }

@@ -13,6 +13,7 @@
 #include "cinder/cinderui/streaming/StreamingDownloaderCallbacks.h"
 #include "cinder/cinderui/streaming/StreamingDownloaderHttp.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/PatchingDirector.h"
 #include "netsession/NetSessionApi.h"
 #include "zelstl/rbtree.h"
 #include "zelstl/string.h"
@@ -36,7 +37,6 @@ public:
     static constexpr int32_t kMaxRetries = 10;
     static constexpr uint64_t kStallMilliseconds = 180000;
     static constexpr uint64_t kStatusPassMilliseconds = 500;
-    static constexpr int32_t kResultFailed = 208;
 
     struct Download {
         uint32_t id = 0;
@@ -201,7 +201,7 @@ private:
     std::unique_ptr<Statistics> m_statistics;
     bool m_termsAnswered = false;
     bool m_installPhaseAnnounced = false;
-    int32_t m_resultCode = 10;
+    int32_t m_resultCode = PatchingDirector::kResultPatched;
     TickSource m_ticks;
     CalendarSource m_calendar;
 };

@@ -387,7 +387,7 @@ bool StreamingManager::Run(bool recovery, bool elevated)
 {
     const bool started = Start(recovery, elevated);
     if (!started)
-        Terminate(false, kResultFailed);
+        Terminate(false, kResultWorkerFailed);
     // A run cancelled during its start ends with the start's result.
     if (started && !m_cancelled) {
         StartDownloads();
@@ -397,7 +397,7 @@ bool StreamingManager::Run(bool recovery, bool elevated)
             PrepareWait();
             m_pipelineBusy = false;
             if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(0.0f)) {
-                Terminate(false, kResultFailed);
+                Terminate(false, kResultWorkerFailed);
                 break;
             }
             if (!m_pipelineBusy && !m_terminate)
@@ -428,7 +428,7 @@ bool StreamingManager::CheckDiskSpace(uint64_t required)
     if (available == UINT64_MAX || available > required)
         return true;
     SendLowDiskSpace(required, available);
-    Terminate(false, kResultLowDiskSpace);
+    Terminate(false, PatchingDirector::kResultDiskSpace);
     return false;
 }
 

@@ -44,6 +44,7 @@
 #include "cinder/cinderui/streaming/StreamingDownloaderCallbacks.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
 #include "cinder/depot/PatchDepotConfig.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "os/CompletionPort.h"
 #include "os/Handle.h"
@@ -70,11 +71,6 @@ public:
 
     // Downloader kinds ("downloader" of the statistics).
     enum DownloaderKind : uint32_t { kDownloaderNone = 0, kDownloaderLocal = 1, kDownloaderHttp = 2, kDownloaderP2p = 3 };
-    // Result codes this run gives itself.
-    static constexpr int32_t kResultSuccess = 10;
-    static constexpr int32_t kResultLowDiskSpace = 101;
-    static constexpr int32_t kResultCancelled = 110;
-    static constexpr int32_t kResultFailed = 207;
     // Phases sent to the launcher.
     static constexpr uint32_t kPhaseStreaming = 10;
     static constexpr uint32_t kPhaseNonCore = 11;
@@ -401,7 +397,7 @@ protected:
     std::atomic<bool> m_success{true};
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_terminate{false};
-    int32_t m_resultCode = kResultSuccess;
+    int32_t m_resultCode = PatchingDirector::kResultPatched;
     bool m_finalized = false;
 };
 

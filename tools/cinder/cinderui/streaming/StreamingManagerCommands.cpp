@@ -41,7 +41,7 @@ bool StreamingManager::DispatchUiMessage(const uint8_t* bytes, uint32_t length)
     switch (type) {
     case kCommandCancel:
         m_cancelled = true;
-        Terminate(true, kResultCancelled);
+        Terminate(true, PatchingDirector::kResultCancelled);
         break;
     case kCommandCookie: {
         zel::heap_string cookie;

@@ -13,6 +13,7 @@
 #include "cinder/cinderui/streaming/AssetCodec.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "ipc/MessageWriter.h"
 #include "os/Event.h"
 #include "os/File.h"
@@ -125,7 +126,7 @@ void StreamingManager::OnRequestFailed(uint32_t requestId, int32_t code)
         pak->second->requestId = 0;
         m_pakDownloads.erase(pak);
     }
-    Terminate(false, kResultFailed);
+    Terminate(false, kResultWorkerFailed);
 }
 
 bool StreamingManager::OnPakData(PakState& pak, uint64_t offset, const void* data, uint32_t size)
@@ -212,7 +213,7 @@ bool StreamingManager::RunPipelineStep()
         return false;
     if (!m_terminate && AllPaksDone()) {
         GetLogger()->Log(LogLevelInfo, 0, 0, "Completed download of all required PAK files.");
-        Terminate(true, kResultSuccess);
+        Terminate(true, PatchingDirector::kResultPatched);
         SendProgressAndStatus(true);
     }
     return true;

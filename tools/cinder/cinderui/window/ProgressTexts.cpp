@@ -4,6 +4,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QWidget>
 
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
+
 namespace ZEL {
 namespace {
 
@@ -95,17 +98,12 @@ QString PatchResultName(int result)
 {
     const char* comment = "Patch Result";
     switch (result) {
-    case 10:
-        return QObject::tr("Success", comment);
-    case 11:
-        return QObject::tr("No Patch Needed", comment);
-    case 101:
-        return QObject::tr("Low Disk Space", comment);
-    case 102:
-        return QObject::tr("Full Recovery", comment);
-    case 110:
-    case 205:
-        return QObject::tr("Cancelled", comment);
+    case PatchingDirector::kResultPatched: return QObject::tr("Success", comment);
+    case PatchingDirector::kResultCurrent: return QObject::tr("No Patch Needed", comment);
+    case PatchingDirector::kResultDiskSpace: return QObject::tr("Low Disk Space", comment);
+    case PatchingDirector::kResultNoBaseVersion: return QObject::tr("Full Recovery", comment);
+    case PatchingDirector::kResultCancelled:
+    case kResultElevationDeclined: return QObject::tr("Cancelled", comment);
     default:
         return QObject::tr("Failure", comment);
     }

@@ -22,6 +22,7 @@
 #include "cinder/cinderui/window/ClientCommandLine.h"
 #include "cinder/cinderui/window/CredentialBlock.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/director/PatchingDirector.h"
 #include "os/Event.h"
 #include "os/FileRename.h"
 #include "os/Process.h"
@@ -271,7 +272,7 @@ void VeskPatchUI::CheckStreamingClient()
     if (m_clientProcess == os::kNullHandle)
         return;
     // Nothing to do for the run and no worker serving the client: as a classic depot.
-    if (m_channelMapping == 0 && m_lastResult.resultCode == 11) {
+    if (m_channelMapping == 0 && m_lastResult.resultCode == PatchingDirector::kResultCurrent) {
         CloseWhenClientReady();
         if (m_clientProcess == os::kNullHandle)
             return;

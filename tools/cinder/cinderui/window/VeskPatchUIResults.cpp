@@ -6,6 +6,7 @@
 #include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/Patcher.h"
 #include "cinder/director/PatchingDirector.h"
 #include "text/Logger.h"
@@ -20,54 +21,84 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     const QString noRights = tr("You don't have the necessary permissions to patch. Please restart the patcher with "
                                 "administrator privileges. (Error #%1)");
     switch (code) {
-    case 10: return {ResultAction::kNotice, tr("Patch Complete"), tr("Patch Successful."), 10};
-    case 11: return {ResultAction::kNotice, tr("No Patch Needed"), tr("Already up to date."), 11};
-    case 100: return error(1001, tr("Patching has failed. (Error #1001)\nLast Message: %1"));
-    case 101: return report();
-    case 102: return {ResultAction::kFullRedownload, QString(), QString(), 102};
-    case 103: return error(1002, tr("Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"));
-    case 104: return error(1003, tr("Downloading failed. (Error #1003)"));
-    case 105: return error(1004, tr("Downloaded files are corrupted. (Error #1004)\nLast Message: %1"));
-    case 106: return error(1005, tr("Unable to apply patch. (Error #1005)\nLast Message: %1"));
-    case 107: return error(1006, tr("Failed to download remote manifest. (Error #1006)"));
-    case 108: return error(1007, tr("New version doesn't match expected result. (Error #1007)"));
-    case 109: return error(1008, tr("Failed to move existing files. (Error #1008)"));
-    case 110: return report();
-    case 112: return error(1009, tr("Could not connect to update server. Please check your network settings. (Error #1009)"));
-    case 113: return error(1010, tr("Cannot connect to update server. Please try again in a few minutes. (Error #1010)"));
-    case 114: return error(1011, tr("Cannot download the update files at this time. Please try again in a few minutes. (Error #1011)"));
-    case 115:
+    case PatchingDirector::kResultPatched:
+        return {ResultAction::kNotice, tr("Patch Complete"), tr("Patch Successful."), PatchingDirector::kResultPatched};
+    case PatchingDirector::kResultCurrent:
+        return {ResultAction::kNotice, tr("No Patch Needed"), tr("Already up to date."),
+                PatchingDirector::kResultCurrent};
+    case PatchingDirector::kResultFailed:
+        return error(1001, tr("Patching has failed. (Error #1001)\nLast Message: %1"));
+    case PatchingDirector::kResultDiskSpace: return report();
+    case PatchingDirector::kResultNoBaseVersion:
+        return {ResultAction::kFullRedownload, QString(), QString(), PatchingDirector::kResultNoBaseVersion};
+    case PatchingDirector::kResultVersions:
+        return error(
+            1002, tr("Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"));
+    case PatchingDirector::kResultDownload: return error(1003, tr("Downloading failed. (Error #1003)"));
+    case PatchingDirector::kResultDownloadMismatch:
+        return error(1004, tr("Downloaded files are corrupted. (Error #1004)\nLast Message: %1"));
+    case PatchingDirector::kResultApply:
+        return error(1005, tr("Unable to apply patch. (Error #1005)\nLast Message: %1"));
+    case PatchingDirector::kResultRemoteManifest:
+        return error(1006, tr("Failed to download remote manifest. (Error #1006)"));
+    case PatchingDirector::kResultInstallMismatch:
+        return error(1007, tr("New version doesn't match expected result. (Error #1007)"));
+    case PatchingDirector::kResultMove: return error(1008, tr("Failed to move existing files. (Error #1008)"));
+    case PatchingDirector::kResultCancelled: return report();
+    case PatchingDirector::kResultHostNotResolved:
+        return error(1009, tr("Could not connect to update server. Please check your network settings. (Error #1009)"));
+    case PatchingDirector::kResultConnectFailed:
+        return error(1010, tr("Cannot connect to update server. Please try again in a few minutes. (Error #1010)"));
+    case PatchingDirector::kResultNotFound:
+        return error(
+            1011,
+            tr("Cannot download the update files at this time. Please try again in a few minutes. (Error #1011)"));
+    case PatchingDirector::kResultRecovery:
         return {ResultAction::kError, tr("Recovery Failed"),
                 tr("Cannot recover at this time. Please try again in a few minutes. (Error #1012)"), 1012};
-    case 116: return error(1027, tr("Can't create local folders for patching. Please re-run with Administrator privileges. (Error #1027)"));
-    case 117: return error(1028, tr("Unable to determine list of files to download. Please try again in a few minutes. (Error #1028)"));
-    case 118: return error(1029, tr("Unable to determine the current version. Please try again in a few minutes. (Error #1029)"));
-    case 119: return error(1030, tr("Verification of patch results failed. Please try again later. (Error #1030)"));
-    case 120:
+    case PatchingDirector::kResultCreateFolder:
+        return error(
+            1027,
+            tr("Can't create local folders for patching. Please re-run with Administrator privileges. (Error #1027)"));
+    case PatchingDirector::kResultDownloadManifest:
+        return error(
+            1028,
+            tr("Unable to determine list of files to download. Please try again in a few minutes. (Error #1028)"));
+    case PatchingDirector::kResultNoVersion:
+        return error(1029,
+                     tr("Unable to determine the current version. Please try again in a few minutes. (Error #1029)"));
+    case PatchingDirector::kResultVerify:
+        return error(1030, tr("Verification of patch results failed. Please try again later. (Error #1030)"));
+    case PatchingDirector::kResultDownloadOther:
         return error(1031, tr("Downloads stalled and were unable to complete. There may be a problem with your connection. (Error #1031)"));
-    case 121: return error(1032, tr("Patching server was unable to resume your download request. (Error #1032)"));
-    case 122: return error(1033, tr("There was an error receiving data. Please try again. (Error #1033)"));
-    case 123: return error(1034, tr("Network operation timed out. Please check your connection. (Error #1034)"));
-    case 124:
+    case PatchingDirector::kResultBadRange:
+        return error(1032, tr("Patching server was unable to resume your download request. (Error #1032)"));
+    case PatchingDirector::kResultReceive:
+        return error(1033, tr("There was an error receiving data. Please try again. (Error #1033)"));
+    case PatchingDirector::kResultTimedOut:
+        return error(1034, tr("Network operation timed out. Please check your connection. (Error #1034)"));
+    case PatchingDirector::kResultForbidden:
         return error(1035, tr("The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"));
-    case 200: return error(1022, noRights.arg(1022));
-    case 201: return error(1023, noRights.arg(1023));
-    case 202: return error(1024, tr("Could not start patching process. (Error #1024)\nLast Message: %1"));
-    case 203: return error(1025, tr("Could not initiate communication with the patching process. (Error #1025)"));
-    case 204: return error(1026, tr("Error communicating with the patching process. (Error #1026)"));
-    case 205: return report();
-    case 206:
+    case kResultElevationUnavailable: return error(1022, noRights.arg(1022));
+    case kResultStartRefused: return error(1023, noRights.arg(1023));
+    case kResultStartFailed:
+        return error(1024, tr("Could not start patching process. (Error #1024)\nLast Message: %1"));
+    case kResultChannelNotCreated:
+        return error(1025, tr("Could not initiate communication with the patching process. (Error #1025)"));
+    case kResultChannelBroken: return error(1026, tr("Error communicating with the patching process. (Error #1026)"));
+    case kResultElevationDeclined: return report();
+    case kResultStoreLocked:
         return error(1038, tr("Data files are locked by another application. Please close all running instances of the game "
                               "before patching. (Error #1038)"));
-    case 207: return error(errorCode, tr("Patching has failed. (Error #%1)").arg(errorCode));
-    case 208:
+    case kResultWorkerFailed: return error(errorCode, tr("Patching has failed. (Error #%1)").arg(errorCode));
+    case kResultNetSessionFailed:
         return error(errorCode, tr("Peer-to-peer patching has failed. If you get this error consistently try disabling "
                                    "peer-to-peer downloads on the Settings screen. (Error #%1)")
                                     .arg(errorCode));
     default: break;
     }
     // A failure the window has no words for (the engine's 125, for one) must not end silently.
-    if (code >= 100)
+    if (code >= PatchingDirector::kResultFailed)
         return error(1001, tr("Patching has failed. (Error #1001)\nLast Message: %1"));
     return {};
 }
@@ -97,7 +128,8 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
 
     // A patch-and-play run that left the installation current starts the game at once.
     if (m_taskType == TaskPatchForPlay && m_depotConfig.LaunchMode != 0 &&
-        (reported == 11 || (reported == 10 && m_autoLaunch))) {
+        (reported == PatchingDirector::kResultCurrent ||
+         (reported == PatchingDirector::kResultPatched && m_autoLaunch))) {
         m_lastProgressPercent = 10000;
         if (m_taskbar) {
             m_taskbar->SetUrgent(false);
@@ -113,16 +145,16 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
     // installation current and keeps its result, so the page offers PLAY.
     int code = reported;
     if (m_cancelRequested) {
-        if (code != 10 && code != 11)
-            code = 110;
+        if (code != PatchingDirector::kResultPatched && code != PatchingDirector::kResultCurrent)
+            code = PatchingDirector::kResultCancelled;
         m_cancelRequested = false;
     }
     m_progressPage->SetResult(code);
     if (m_taskbar)
-        m_taskbar->SetUrgent(code != 10 && code != 11);
+        m_taskbar->SetUrgent(code != PatchingDirector::kResultPatched && code != PatchingDirector::kResultCurrent);
 
     ResultAction action = ActionForResult(code, result.errorCode);
-    if (code == 202 && result.errorCode == PatchRunnerInterface::kStartErrorHelperMissing) {
+    if (code == kResultStartFailed && result.errorCode == PatchRunnerInterface::kStartErrorHelperMissing) {
         // The game folder needs administrator rights and the program that gives them is missing:
         // the player learns which folder and which program, not a start error's number.
         const QString helper = QString::fromUtf8(result.errorMessage.c_str());
@@ -134,7 +166,7 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
     switch (action.kind) {
     case ResultAction::kNotice:
         ReportNotice(action.title, action.text, result, action.number);
-        if (code == 10) {
+        if (code == PatchingDirector::kResultPatched) {
             m_updateNeeded = false;
             m_elevationNeeded = false;
             m_progressPage->SetPlayMode(false, false);
@@ -149,7 +181,7 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
         SendPatchReport(result, action.number);
         break;
     case ResultAction::kFullRedownload:
-        SendPatchReport(result, 102);
+        SendPatchReport(result, PatchingDirector::kResultNoBaseVersion);
         RepeatAsFullRepair();
         break;
     case ResultAction::kNothing:

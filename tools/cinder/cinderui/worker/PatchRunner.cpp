@@ -345,7 +345,8 @@ void PatchRunner::HandleResult(MessageReader& reader, int32_t& code)
     // A streaming depot reports its classic step first and its streaming run afterwards; the
     // first successful result is kept and merged into the final one.
     const bool streaming = m_depot.PatchType != kPatchTypeClassic;
-    if (result.resultCode >= 10 && result.resultCode <= 99 && streaming && !m_heldResultValid) {
+    if (result.resultCode >= PatchingDirector::kResultPatched && result.resultCode < PatchingDirector::kResultFailed &&
+        streaming && !m_heldResultValid) {
         m_heldResult = result;
         m_heldResultValid = true;
         return;

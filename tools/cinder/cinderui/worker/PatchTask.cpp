@@ -69,10 +69,10 @@ void PatchTask::OnPhase(int32_t phase)
 
 void PatchTask::OnPatchFinished(PatchResultInfo& result)
 {
-    if (result.resultCode == 11)
+    if (result.resultCode == PatchingDirector::kResultCurrent)
         m_workDone = false;
-    if (m_cancelled && result.resultCode >= 100)
-        result.resultCode = kResultCancelled;
+    if (m_cancelled && result.resultCode >= PatchingDirector::kResultFailed)
+        result.resultCode = PatchingDirector::kResultCancelled;
     m_directorResult = result.resultCode;
     MessageWriter writer(kWorkerMessageCapacity);
     WriteResultMessage(result, writer);

@@ -121,7 +121,7 @@ bool WorkerPatchTask::RunStreaming()
 void WorkerPatchTask::SendStepResult(bool ok)
 {
     const int32_t code = m_streamingManager->GetResultCode();
-    if (code != 10)
+    if (code != PatchingDirector::kResultPatched)
         SendResult(code);
     else if (!ok)
         SendResult(kResultWorkerFailed);
@@ -289,7 +289,7 @@ bool WorkerPatchTask::RunClassicPatch()
     director.Run();
     m_director = nullptr;
     const int32_t code = GetDirectorResult();
-    return code == 10 || code == 11;
+    return code == PatchingDirector::kResultPatched || code == PatchingDirector::kResultCurrent;
 }
 
 void WorkerPatchTask::SendResult(int32_t code)

@@ -34,17 +34,18 @@ enum WorkerMessage : uint32_t {
 };
 
 // Result codes of a run that the runner or the worker give themselves (the director gives
-// 10, 11 and 100-125).
+// 10, 11 and 100-125, and names 110, the launcher's cancel, that both end a run with).
 enum WorkerResultCode : int32_t {
     kResultWorkerNotNeeded = 11,
-    kResultCancelled = 110,
     kResultElevationUnavailable = 200,
     kResultStartRefused = 201,
     kResultStartFailed = 202,
     kResultChannelNotCreated = 203,
     kResultChannelBroken = 204,
     kResultElevationDeclined = 205,
+    kResultStoreLocked = 206,  // the streaming run's asset store is locked by another process
     kResultWorkerFailed = 207,
+    kResultNetSessionFailed = 208,  // the streaming run's peer-to-peer downloader failed for good
 };
 
 // Both directions' rings of the launcher-worker channel.

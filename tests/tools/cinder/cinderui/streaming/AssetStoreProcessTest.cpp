@@ -11,6 +11,7 @@
 
 #include "StoreTestSupport.h"
 #include "cinder/cinderui/streaming/AssetStore.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "os/Process.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingLogger.h"
@@ -162,7 +163,7 @@ TEST(AssetStoreProcess, AFileHeldByAnotherWriterEndsTheRunWith206AndIsKept)
     store.SetFolder(assets);
     EXPECT_FALSE(store.OpenStore(false));
     EXPECT_FALSE(host.success);
-    EXPECT_EQ(206, host.resultCode);
+    EXPECT_EQ(kResultStoreLocked, host.resultCode);
     int warnings = 0;
     for (const test::RecordingLogger::Line& line : log->lines)
         if (line.level == LogLevelWarning &&

@@ -10,6 +10,7 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/AssetStoreHost.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
+#include "cinder/director/PatchingDirector.h"
 #include "support/StreamingDepotBuilder.h"
 
 namespace store_test {
@@ -129,7 +130,7 @@ public:
     bool success = true;
     bool terminated = false;
     bool cancelled = false;
-    int32_t resultCode = 10;
+    int32_t resultCode = ZEL::PatchingDirector::kResultPatched;
     size_t cancelAfterProgress = 0;
     std::map<uint64_t, ZEL::AssetState> assets;
     ZEL::StreamingStatistics statistics;

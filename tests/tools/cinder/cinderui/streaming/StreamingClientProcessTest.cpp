@@ -195,7 +195,7 @@ TEST(StreamingEmptyAssetTest, AnEmptyAssetIsAnsweredAtOnceAndTheRunGoesOn)
     ASSERT_NE(client, 0u);
     EXPECT_EQ(ZEL::test::WaitForExit(client, 120), 0) << TempFolder::Read(work / "client.log");
     EXPECT_TRUE(ok) << testing::PrintToString(launcher.Lines());
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
 
     // Three answers of the one range, before the PAK run went on; the group's other member came
     // by its own transfer, the empty asset by none.

@@ -5,6 +5,7 @@
 #include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/NetSessionOwnerCallbacks.h"
 #include "cinder/cinderui/streaming/StreamingDownloaderNetSession.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/net/TrustAnchors.h"
 #include "netsession/NetSessionControl.h"
@@ -403,7 +404,7 @@ TEST_F(NetSessionTest, StallIsRetriedTenTimesThenTheDownloaderFailsWith208)
     for (int pass = 0; pass < 40 && !failed; ++pass)
         failed = !Pass(180001);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(208, d.GetResultCode());
+    EXPECT_EQ(kResultNetSessionFailed, d.GetResultCode());
     const std::vector<uint32_t> flags = DownloadFlags(url);
     ASSERT_EQ(11u, flags.size());
     // Every retry starts from zero; the first four starts are plain, later ones aim at the
@@ -436,7 +437,7 @@ TEST_F(NetSessionTest, ErrorStatusIsRetriedThenFailedWithTheStatus)
     for (int pass = 0; pass < 40 && !failed; ++pass)
         failed = !Pass();
     ASSERT_TRUE(failed);
-    EXPECT_EQ(208, d.GetResultCode());
+    EXPECT_EQ(kResultNetSessionFailed, d.GetResultCode());
     EXPECT_EQ(11u, DownloadFlags(url).size());
     EXPECT_EQ(8, callbacks.FailureCode(id));
     EXPECT_EQ(11, log.logger->CountContaining("Couldn't download " + url +

@@ -124,7 +124,7 @@ TEST_F(StreamingRunTest, FillsAnEmptyAssetFolderCoreFirst)
     LauncherSide launcher;
     ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
     EXPECT_FALSE(launcher.timedOut);
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     ExpectStoreHoldsEveryNeededAsset();
 
     // Every PAK is asked for once, by its server name with the digest of the file sent; the
@@ -225,7 +225,7 @@ TEST_F(StreamingRunTest, AnEmptyAssetNeedsNoDownloadOnceTheRunIsDone)
     StreamingManager manager;
     LauncherSide launcher;
     ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     EXPECT_EQ(1u, ReadStore(folders.assets, folders.root).size());
     StreamingManager question;
     EXPECT_FALSE(question.SetDepotConfig(Depot()));
@@ -248,7 +248,7 @@ TEST_F(StreamingRunTest, CorruptPakIsFetchedFourTimesThenTheRunFails)
     StreamingManager manager;
     LauncherSide launcher;
     EXPECT_FALSE(launcher.Run(manager, Depot()));
-    EXPECT_EQ(207, manager.GetResultCode());
+    EXPECT_EQ(ZEL::kResultWorkerFailed, manager.GetResultCode());
     EXPECT_EQ(4u, server->RequestsFor(ServedPath(2)).size());
     EXPECT_EQ(3, launcher.CountLines("Retrying download."));
     EXPECT_TRUE(launcher.HasLine("ERR (#3142:"));
@@ -269,7 +269,7 @@ TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
     StreamingManager manager;
     LauncherSide launcher;
     ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     EXPECT_GE(server->RequestsFor(ServedPath(0)).size(), 2u);
     // Bytes sent again end the digest on the fly: the file is hashed once it is complete.
     EXPECT_TRUE(launcher.HasLine("Hashing PAK file"));
@@ -314,7 +314,7 @@ TEST_F(StreamingRunTest, PakEntryUnknownToTheManifestFailsTheRun)
     StreamingManager manager;
     LauncherSide launcher;
     EXPECT_FALSE(launcher.Run(manager, Depot()));
-    EXPECT_EQ(207, manager.GetResultCode());
+    EXPECT_EQ(ZEL::kResultWorkerFailed, manager.GetResultCode());
     char expected[160];
     std::snprintf(expected, sizeof expected, "Couldn't find manifest entry using PAK index 0 and filename hash %08X.", hash);
     EXPECT_TRUE(launcher.HasLine(expected)) << testing::PrintToString(launcher.Lines());
@@ -337,7 +337,7 @@ TEST_F(StreamingRunTest, CancelEndsTheRunWith110)
     }));
     server->Release();
     EXPECT_TRUE(manager.IsCancelled());
-    EXPECT_EQ(110, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultCancelled, manager.GetResultCode());
     EXPECT_TRUE(launcher.HasLine("Terminating streaming successfully (result 110)."));
 }
 
@@ -377,7 +377,7 @@ TEST_P(StreamingCopyFormsTest, TheStoreEntryNamesTheFormOfTheBytesWritten)
     StreamingManager manager;
     LauncherSide launcher;
     ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     // Only the second PAK was fetched: the asset's bytes came from its row.
     EXPECT_TRUE(server->RequestsFor(ServedPath(0)).empty());
     EXPECT_EQ(1u, server->RequestsFor(ServedPath(1)).size());
@@ -444,7 +444,7 @@ TEST_P(StreamingHoldTest, TransfersSlowDownUntilReleased)
     EXPECT_LT(atRelease - atCommand, 1500000u) << atCommand << " " << atRelease;
     EXPECT_TRUE(launcher.HasLine("Throttling PAK transfers to"));
     EXPECT_TRUE(launcher.HasLine("Stopped throttling PAK transfers."));
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StreamingHoldTest,

@@ -166,7 +166,7 @@ TEST(StreamingManagerStart, NoDownloaderFailsTheRunWith207)
     StreamingManager manager;
     LauncherSide launcher;
     EXPECT_FALSE(launcher.Run(manager, depot));
-    EXPECT_EQ(207, manager.GetResultCode());
+    EXPECT_EQ(ZEL::kResultWorkerFailed, manager.GetResultCode());
     EXPECT_TRUE(launcher.HasLine("No streaming downloader for patch type 3 in streaming mode 3."));
 }
 
@@ -360,15 +360,15 @@ TEST(StreamingManagerEnd, TheFirstFailureFixesTheResult)
 {
     ZEL::test::ScopedRecordingLogger log;
     StreamingManager manager;
-    EXPECT_EQ(10, manager.GetResultCode());
-    manager.Terminate(true, 10);
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
+    manager.Terminate(true, ZEL::PatchingDirector::kResultPatched);
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     EXPECT_TRUE(manager.IsStopping());
-    manager.Terminate(false, 207);
-    EXPECT_EQ(207, manager.GetResultCode());
-    manager.Terminate(false, 101);
-    manager.Terminate(true, 110);
-    EXPECT_EQ(207, manager.GetResultCode());
+    manager.Terminate(false, ZEL::kResultWorkerFailed);
+    EXPECT_EQ(ZEL::kResultWorkerFailed, manager.GetResultCode());
+    manager.Terminate(false, ZEL::PatchingDirector::kResultDiskSpace);
+    manager.Terminate(true, ZEL::PatchingDirector::kResultCancelled);
+    EXPECT_EQ(ZEL::kResultWorkerFailed, manager.GetResultCode());
     ASSERT_GE(log->lines.size(), 4u);
     EXPECT_EQ("Terminating streaming with error (result 101).", log->lines[2].text);
 }
@@ -383,10 +383,10 @@ TEST(StreamingManagerEnd, DiskCheckNeedsMoreThanTheRequirement)
     ASSERT_TRUE(manager.Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, &channel.worker));
     EXPECT_TRUE(manager.CheckDiskSpace(0));
     EXPECT_TRUE(manager.CheckDiskSpace(1000));
-    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
     channel.TakeMessages();
     EXPECT_FALSE(manager.CheckDiskSpace(UINT64_MAX - 1));
-    EXPECT_EQ(101, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultDiskSpace, manager.GetResultCode());
     const auto messages = channel.TakeMessages();
     bool low = false;
     for (const auto& message : messages)
@@ -602,7 +602,7 @@ TEST(LauncherCommands, ThrottleLimitsThePakJobsAndTheOtherCommandsSetTheirFlags)
     channel.SendCommand(Command(ZEL::kCommandCancel));
     EXPECT_TRUE(manager.PollUi(1.0f));
     EXPECT_TRUE(manager.IsCancelled());
-    EXPECT_EQ(110, manager.GetResultCode());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultCancelled, manager.GetResultCode());
     const auto lines = ZEL::test::TextsOf(channel.TakeMessages(), ZEL::kMessageLog);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Throttling resource usage."), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "NetSession EULA accepted."), lines.end());

@@ -20,6 +20,7 @@
 #include "cinder/cinderui/window/DownloadProgressUI.h"
 #include "cinder/cinderui/window/PatchControl.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
+#include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {
 namespace {
@@ -158,8 +159,8 @@ TEST_F(DownloadPage, LabelsChangeOnlyWithTheSmoothedRate)
 TEST_F(DownloadPage, TheResultStandsUntilTheTaskIsCleared)
 {
     page->SetTask(1, nullptr);
-    page->SetResult(110);
-    EXPECT_EQ(PatchResultName(110), Label("statusLabel")->text());
+    page->SetResult(PatchingDirector::kResultCancelled);
+    EXPECT_EQ(PatchResultName(PatchingDirector::kResultCancelled), Label("statusLabel")->text());
     page->SetTask(0, nullptr);
     page->SetPhase(0);
     EXPECT_TRUE(Label("statusLabel")->isHidden());

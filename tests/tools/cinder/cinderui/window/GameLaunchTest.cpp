@@ -23,6 +23,8 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
 #include "support/ScriptedPatchRunner.h"
@@ -474,29 +476,34 @@ TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)
         const char* text;
     };
     const Row rows[] = {
-        {10, 0, Action::kNotice, 10, "Patch Complete", "Patch Successful."},
-        {11, 0, Action::kNotice, 11, "No Patch Needed", "Already up to date."},
-        {100, 0, Action::kError, 1001, "Patch Failed", "Patching has failed. (Error #1001)\nLast Message: %1"},
-        {101, 0, Action::kReportOnly, 101, "", ""},
-        {102, 0, Action::kFullRedownload, 102, "", ""},
-        {103, 0, Action::kError, 1002, "Patch Failed",
+        {PatchingDirector::kResultPatched, 0, Action::kNotice, PatchingDirector::kResultPatched, "Patch Complete",
+         "Patch Successful."},
+        {PatchingDirector::kResultCurrent, 0, Action::kNotice, PatchingDirector::kResultCurrent, "No Patch Needed",
+         "Already up to date."},
+        {PatchingDirector::kResultFailed, 0, Action::kError, 1001, "Patch Failed",
+         "Patching has failed. (Error #1001)\nLast Message: %1"},
+        {PatchingDirector::kResultDiskSpace, 0, Action::kReportOnly, PatchingDirector::kResultDiskSpace, "", ""},
+        {PatchingDirector::kResultNoBaseVersion, 0, Action::kFullRedownload, PatchingDirector::kResultNoBaseVersion, "",
+         ""},
+        {PatchingDirector::kResultVersions, 0, Action::kError, 1002, "Patch Failed",
          "Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"},
-        {110, 0, Action::kReportOnly, 110, "", ""},
-        {115, 0, Action::kError, 1012, "Recovery Failed",
+        {PatchingDirector::kResultCancelled, 0, Action::kReportOnly, PatchingDirector::kResultCancelled, "", ""},
+        {PatchingDirector::kResultRecovery, 0, Action::kError, 1012, "Recovery Failed",
          "Cannot recover at this time. Please try again in a few minutes. (Error #1012)"},
-        {124, 0, Action::kError, 1035, "Patch Failed",
+        {PatchingDirector::kResultForbidden, 0, Action::kError, 1035, "Patch Failed",
          "The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"},
         // The engine's 125 has no entry: it is a failure all the same.
-        {125, 0, Action::kError, 1001, "Patch Failed", "Patching has failed. (Error #1001)\nLast Message: %1"},
-        {201, 0, Action::kError, 1023, "Patch Failed",
+        {PatchingDirector::kResultDecompress, 0, Action::kError, 1001, "Patch Failed",
+         "Patching has failed. (Error #1001)\nLast Message: %1"},
+        {kResultStartRefused, 0, Action::kError, 1023, "Patch Failed",
          "You don't have the necessary permissions to patch. Please restart the patcher with administrator "
          "privileges. (Error #1023)"},
-        {205, 0, Action::kReportOnly, 205, "", ""},
-        {206, 0, Action::kError, 1038, "Patch Failed",
+        {kResultElevationDeclined, 0, Action::kReportOnly, kResultElevationDeclined, "", ""},
+        {kResultStoreLocked, 0, Action::kError, 1038, "Patch Failed",
          "Data files are locked by another application. Please close all running instances of the game before "
          "patching. (Error #1038)"},
-        {207, 42, Action::kError, 42, "Patch Failed", "Patching has failed. (Error #42)"},
-        {208, 7, Action::kError, 7, "Patch Failed",
+        {kResultWorkerFailed, 42, Action::kError, 42, "Patch Failed", "Patching has failed. (Error #42)"},
+        {kResultNetSessionFailed, 7, Action::kError, 7, "Patch Failed",
          "Peer-to-peer patching has failed. If you get this error consistently try disabling peer-to-peer downloads "
          "on the Settings screen. (Error #7)"},
         {0, 0, Action::kNothing, 0, "", ""},
@@ -544,7 +551,7 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
     const Row rows[] = {
         {"patched", 10, false, {"Patch Complete|Patch Successful."}},
         {"no elevation helper",
-         202,
+         kResultStartFailed,
          false,
          {"Patch Failed|The game folder " + game +
           " cannot be written with your account, and /usr/bin/pkexec, the "
@@ -553,7 +560,7 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
          PatchRunnerInterface::kStartErrorHelperMissing,
          "/usr/bin/pkexec"},
         {"worker not started",
-         202,
+         kResultStartFailed,
          false,
          {"Patch Failed|Could not start patching process. (Error #1024)\nLast Message: "}},
         {"patched though cancelled", 10, true, {"Patch Complete|Patch Successful."}},
@@ -646,7 +653,7 @@ TEST_F(GameLaunchTest, AFullRedownloadNeededRepeatsTheRunAsAFullRepair)
     InstallRun(*window, VeskPatchUI::TaskPatch);
     PatcherTask* first = window->RunningTask();
     m_runners.Add({test::script::WaitFor(test::RunnerCommand::Resume)});
-    PatchResultInfo result(102);
+    PatchResultInfo result(PatchingDirector::kResultNoBaseVersion);
     window->OnPatchFinished(result);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_runners.Count() == 2; }, kWaitMs));
     AsPatchRunner(first)->Resume();  // the replaced run ends late

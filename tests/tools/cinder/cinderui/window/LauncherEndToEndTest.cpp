@@ -28,6 +28,7 @@
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "tools/cinder/director/PatchServerFixture.h"
 #include "ui_SocialMedia.h"
@@ -209,7 +210,7 @@ TEST_F(LauncherEndToEndTest, SignInLinkTwoNetworksUpdatePlayAndAgainAfterARestar
         window->Update();
         EXPECT_EQ(VeskPatchUI::TaskPatch, window->TaskTypeRunning());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
-        EXPECT_EQ(10, window->LastResultCode());
+        EXPECT_EQ(PatchingDirector::kResultPatched, window->LastResultCode());
         EXPECT_TRUE(m_patchServer.InstallEquals(m_patchServer.NewTree()));
         const Json::Value record = Play(*window);
         EXPECT_EQ("", record["block"]["error"].asString());

@@ -29,6 +29,7 @@
 #include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/prepare/PatchServerBuilder.h"
 #include "support/StreamingDepotBuilder.h"
@@ -386,7 +387,7 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
     // The last PAK goes on; the run ends, the game hears of it, checks the store and ends.
     m_server->Release(kHeldBase);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->IsClientRunning(); }, kWaitMs));
-    EXPECT_EQ(10, window->LastResultCode());
+    EXPECT_EQ(PatchingDirector::kResultPatched, window->LastResultCode());
     // The run ended while the game ran: its notice went to the log, no box over the game.
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
     EXPECT_FALSE(window->UpdateNeeded());

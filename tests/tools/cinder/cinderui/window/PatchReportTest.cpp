@@ -25,6 +25,8 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/ArchiveThread.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "os/SystemInfo.h"
 #include "support/ChildProcess.h"
@@ -64,7 +66,7 @@ std::string Value(const Items& items, const std::string& key)
 
 PatchResultInfo Result()
 {
-    PatchResultInfo result(205);
+    PatchResultInfo result(kResultElevationDeclined);
     result.errorCode = 7;
     result.httpStatus = 404;
     result.progressTime = 1700000123;
@@ -202,7 +204,7 @@ TEST_F(PatchReport, EachAddressGetsTheSameReport)
     auto window = Window();
     window->AddReportingUrl(m_server.HttpUrl("/report/a"));
     window->AddReportingUrl(m_server.HttpsUrl("/report/b"));
-    window->SendPatchReport(Result(), 11);
+    window->SendPatchReport(Result(), PatchingDirector::kResultCurrent);
     const std::vector<test::ServerRequest> requests = WaitFor("/report/", 2);
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ(requests[0].query, requests[1].query);
@@ -302,8 +304,8 @@ TEST_F(PatchReport, NoticesAndHiddenErrorsAreLoggedAndReported)
 {
     auto window = Window();
     window->AddReportingUrl(m_server.HttpUrl("/report"));
-    window->ReportNotice(
-        {QStringLiteral("Update"), QStringLiteral("Nothing to patch."), PatchResultInfo(11), 11, true});
+    window->ReportNotice({QStringLiteral("Update"), QStringLiteral("Nothing to patch."),
+                          PatchResultInfo(PatchingDirector::kResultCurrent), PatchingDirector::kResultCurrent, true});
     window->ReportError({QStringLiteral("Sign-in"), QStringLiteral("Expired."), PatchResultInfo(), 2019, false});
     const std::vector<test::ServerRequest> reports = WaitFor("/report", 2);
     ASSERT_EQ(2u, reports.size());

@@ -7,6 +7,8 @@
 #include <QLabel>
 
 #include "ShellTestApplication.h"
+#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {
 namespace {
@@ -70,9 +72,16 @@ TEST(ProgressTexts, PhaseAndResultNames)
     const struct {
         int result;
         const char* text;
-    } results[] = {{10, "Success"},   {11, "No Patch Needed"}, {101, "Low Disk Space"}, {102, "Full Recovery"},
-                   {110, "Cancelled"}, {205, "Cancelled"},      {0, "Failure"},         {100, "Failure"},
-                   {200, "Failure"},   {207, "Failure"}};
+    } results[] = {{PatchingDirector::kResultPatched, "Success"},
+                   {PatchingDirector::kResultCurrent, "No Patch Needed"},
+                   {PatchingDirector::kResultDiskSpace, "Low Disk Space"},
+                   {PatchingDirector::kResultNoBaseVersion, "Full Recovery"},
+                   {PatchingDirector::kResultCancelled, "Cancelled"},
+                   {kResultElevationDeclined, "Cancelled"},
+                   {0, "Failure"},
+                   {PatchingDirector::kResultFailed, "Failure"},
+                   {kResultElevationUnavailable, "Failure"},
+                   {kResultWorkerFailed, "Failure"}};
     for (const auto& row : results)
         EXPECT_EQ(row.text, PatchResultName(row.result).toStdString()) << row.result;
 }

@@ -291,7 +291,7 @@ TEST_F(SettingsScreenTest, TheWindowsSettingsButtonOpensThePage)
             QCoreApplication::processEvents();
             EXPECT_EQ("SPEICHERN", page->Form()->applyButton->text().toStdString());
             // The new texts are laid out a few event rounds later; a label too narrow for good stays cut.
-            QTest::qWaitFor([page] { return CutLabels(*page).empty(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([page] { return CutLabels(*page).empty(); }, 5000));
             EXPECT_EQ("", CutLabels(*page));
             test::SaveScreenshot(window, "settings_de");
             window.Settings()->SetLanguage(QLocale(QLocale::English));

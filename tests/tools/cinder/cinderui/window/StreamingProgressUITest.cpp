@@ -24,6 +24,7 @@
 #include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {
 namespace {
@@ -337,8 +338,8 @@ TEST_F(StreamingPage, PlayingAnOfferedGameWithdrawsTheOffer)
 TEST_F(StreamingPage, TheResultNameStaysUntilTheNextRefresh)
 {
     Run(11);
-    page->SetResult(10);
-    EXPECT_EQ(PatchResultName(10), Label("statusLabel")->text());
+    page->SetResult(PatchingDirector::kResultPatched);
+    EXPECT_EQ(PatchResultName(PatchingDirector::kResultPatched), Label("statusLabel")->text());
     EXPECT_FALSE(Label("statusLabel")->isHidden());
     page->SetGameRunning(false);  // any refresh
     EXPECT_EQ(QStringLiteral("Waiting"), Label("statusLabel")->text());

@@ -31,6 +31,7 @@
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/cinderui/window/VeskTooltipLabel.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
@@ -117,8 +118,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_window)
+        if (m_window) {
             EXPECT_TRUE(WaitIdle());
+        }
         if (m_window)
             m_window->Settings()->SetLanguage(QLocale(QLocale::English));
         m_window.reset();
@@ -173,7 +175,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     QCoreApplication::processEvents();
     Ui::veskpatchuiClass* ui = m_window->Form();
     EXPECT_EQ(row.login, ui->loginButton->text().toStdString());
-    QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return CutLabels(*m_window).empty(); }, 5000));
     EXPECT_EQ("", CutLabels(*m_window));
     EXPECT_EQ("", CutButtons(*m_window));
     ASSERT_FALSE(VeskTooltip::Instance()->Queue().isEmpty());
@@ -206,7 +208,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
 
     // A failed patch: its box, as the player sees it over the window, centred on it.
     m_boxes.clear();
-    m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(100)});
+    m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(PatchingDirector::kResultFailed)});
     m_window->Update();
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(m_boxes.empty());
@@ -226,7 +228,7 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     m_window->Form()->settingsButton->click();
     QCoreApplication::processEvents();
     SettingsUI* settings = m_window->Form()->settingsWidget;
-    QTest::qWaitFor([settings] { return CutLabels(*settings).empty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([settings] { return CutLabels(*settings).empty(); }, 5000));
     EXPECT_EQ("", CutLabels(*settings));
     EXPECT_EQ("", CutButtons(*settings));
     test::SaveScreenshot(*m_window, Shot("settings_page"));

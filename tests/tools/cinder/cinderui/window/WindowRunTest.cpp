@@ -29,6 +29,7 @@
 #include "cinder/cinderui/window/StreamingProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
+#include "cinder/director/PatchingDirector.h"
 #include "cinder/manifest/Manifest.h"
 #include "cinder/net/SettingsPaths.h"
 #include "os/Process.h"
@@ -228,7 +229,7 @@ TEST_F(WindowRunTest, AStoredSelectionBeyondTheRowsLeavesTheFirstRowSelected)
     RunVersions({script::Versions(kThreeVersions)});
     m_window->Form()->combo_versions->setCurrentIndex(2);
     // Patch and play remembers the selection: the list it fetches selects it again.
-    m_runners.Add({script::Versions(kThreeVersions, 103)});
+    m_runners.Add({script::Versions(kThreeVersions, PatchingDirector::kResultVersions)});
     m_answers = {QMessageBox::Ok};
     m_window->PatchAndPlay();
     ASSERT_TRUE(WaitIdle());
@@ -341,7 +342,7 @@ TEST_F(WindowRunTest, CancelPauseAndResumeReachTheRunningPatch)
 {
     Open();
     RunVersions({script::Versions(kThreeVersions)});
-    m_runners.Add({script::WaitFor(RunnerCommand::Cancel), script::Finished(110)});
+    m_runners.Add({script::WaitFor(RunnerCommand::Cancel), script::Finished(PatchingDirector::kResultCancelled)});
     m_window->Update();
     ASSERT_EQ(VeskPatchUI::TaskPatch, m_window->TaskTypeRunning());
     auto record = m_runners.Last();
@@ -378,7 +379,7 @@ TEST_F(WindowRunTest, PatchAndPlayFetchesTheListThenPatchesForPlay)
 {
     Open();
     m_runners.Add({script::Versions(kThreeVersions)});
-    m_runners.Add({script::Phase(1), script::Finished(10)});
+    m_runners.Add({script::Phase(1), script::Finished(PatchingDirector::kResultPatched)});
     m_window->PatchAndPlay();
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_runners.Count() == 2; }, 30000));
     ASSERT_TRUE(WaitIdle());
@@ -409,7 +410,7 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     signIn.patchCookie.clear();
     signIn.cookieExpiry = QDateTime();
     m_window->SetSignIn(signIn);
-    m_runners.Add({script::Finished(11)});
+    m_runners.Add({script::Finished(PatchingDirector::kResultCurrent)});
     m_window->Update();
     EXPECT_EQ(VeskPatchUI::TaskPatch, m_window->TaskTypeRunning());
     ASSERT_TRUE(WaitIdle());

@@ -11,6 +11,7 @@
 #include "cinder/cinderui/window/DownloadProgressUI.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
+#include "cinder/director/PatchingDirector.h"
 #include "tools/cinder/director/PatchServerFixture.h"
 #include "ui_veskpatchui.h"
 
@@ -61,7 +62,7 @@ TEST(WindowWorker, AListFromThePatchServerOffersUpdateAndTheWorkerPatches)
         ASSERT_TRUE(idle());
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ("Patch Successful.", boxes[0].text);
-        EXPECT_EQ(10, window.LastResultCode());
+        EXPECT_EQ(PatchingDirector::kResultPatched, window.LastResultCode());
         EXPECT_TRUE(server.InstallEquals(server.NewTree()));
         EXPECT_NE(phases.end(), std::find(phases.begin(), phases.end(), PatchingDirectorCallbacks::kDownloading));
         EXPECT_NE(phases.end(), std::find(phases.begin(), phases.end(), PatchingDirectorCallbacks::kApplying));

@@ -158,12 +158,13 @@ TEST_F(PatchRunnerProcessTest, ClassicPatchThroughTheWorker)
     EXPECT_EQ(callbacks.versionsBegin, 1);
     ASSERT_EQ(callbacks.versions.size(), 1u);
     EXPECT_EQ(callbacks.versions[0][0], "2.0");
-    EXPECT_EQ(callbacks.versionsEnd, std::vector<int32_t>{10});
+    EXPECT_EQ(callbacks.versionsEnd, std::vector<int32_t>{PatchingDirector::kResultPatched});
     EXPECT_EQ(workerPid, 0u) << "the version list is read in the launcher";
 
     Run();
     ASSERT_EQ(callbacks.results.size(), 1u);
-    EXPECT_EQ(callbacks.results[0].resultCode, 10) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
+    EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultPatched)
+        << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
     EXPECT_GT(callbacks.results[0].downloadedSize, 0u);
     EXPECT_NE(workerPid, 0u);
     EXPECT_EQ(DistinctPhases(callbacks.phases),
@@ -178,7 +179,7 @@ TEST_F(PatchRunnerProcessTest, ClassicPatchThroughTheWorker)
     callbacks = RecordingRunnerCallbacks();
     Run();
     ASSERT_EQ(callbacks.results.size(), 1u);
-    EXPECT_EQ(callbacks.results[0].resultCode, 11);
+    EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultCurrent);
 }
 
 // An elevated worker (here through the accepting stand-in helper) takes folders, addresses and
@@ -214,7 +215,8 @@ TEST_F(PatchRunnerProcessTest, ElevatedWorkerUsesTheInstallationsConfiguration)
         runner.SetElevate(true);
     });
     ASSERT_EQ(callbacks.results.size(), 1u);
-    EXPECT_EQ(callbacks.results[0].resultCode, 10) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
+    EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultPatched)
+        << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
     EXPECT_TRUE(callbacks.HasLog("Elevated: True"));
     EXPECT_TRUE(server.InstallEquals(server.NewTree()));
 
@@ -251,7 +253,7 @@ TEST_P(RunnerFailureTest, EndsWithItsCode)
     EXPECT_EQ(callbacks.results[0].resultCode, row.code);
     if (row.error != nullptr) {
         EXPECT_TRUE(callbacks.HasError(row.error)) << (callbacks.errors.empty() ? "(none)" : callbacks.errors[0]);
-    } else if (row.code >= 200 && std::string(row.name) != "MissingElevationHelper") {
+    } else if (row.code >= kResultElevationUnavailable && std::string(row.name) != "MissingElevationHelper") {
         EXPECT_TRUE(callbacks.errors.empty()) << callbacks.errors[0];
     }
     if (server) {
@@ -274,51 +276,52 @@ void UseScriptedWorker(PatchRunner& runner, const char* script)
 }
 
 const FailureRow kFailureRows[] = {
-    {"WorkerExitsBeforeConnecting", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "exit:3"); }, 202,
+    {"WorkerExitsBeforeConnecting", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "exit:3"); }, kResultStartFailed,
      "start error 3"},
     {"WorkerNeverConnects", false,
      [](auto&, PatchRunner& r) {
          UseScriptedWorker(r, "silent");
          r.SetConnectTimeLimit(1.0);
      },
-     202, "timed out"},
+     kResultStartFailed, "timed out"},
     {"CancelledBeforeTheWorkerConnects", false,
      [](auto&, PatchRunner& r) {
          UseScriptedWorker(r, "silent");
          r.Cancel();
      },
-     202, "start error 259"},
+     kResultStartFailed, "start error 259"},
     {"ElevationDeclined", false,
      [](auto&, PatchRunner& r) {
          r.SetElevate(true);
          r.SetElevationHelper(std::string(ZEL_HELPER_REFUSES));
      },
-     205, nullptr},
+     kResultElevationDeclined, nullptr},
     {"MissingProgram", false,
-     [](PatchRunnerProcessTest& t, PatchRunner& r) { r.SetWorkerProgram(t.folder / "missing"); }, 202,
+     [](PatchRunnerProcessTest& t, PatchRunner& r) { r.SetWorkerProgram(t.folder / "missing"); }, kResultStartFailed,
      "launch error 00000002"},
     {"MissingElevationHelper", false,
      [](PatchRunnerProcessTest& t, PatchRunner& r) {
          r.SetElevate(true);
          r.SetElevationHelper(t.folder / "no-such-helper");
      },
-     202, nullptr},
+     kResultStartFailed, nullptr},
     {"ProgramNotExecutable", false,
      [](PatchRunnerProcessTest& t, PatchRunner& r) { r.SetWorkerProgram(t.folder.Write("worker", "#!/bin/sh\n")); },
-     201, nullptr},
-    {"OversizedRecord", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "oversized"); }, 204, nullptr},
+     kResultStartRefused, nullptr},
+    {"OversizedRecord", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "oversized"); }, kResultChannelBroken,
+     nullptr},
     {"WorkerKilledMidRun", true,
      [](PatchRunnerProcessTest& t, PatchRunner& r) {
          t.ThrottleDownloads();
          t.callbacks.onDownloading = [&r] { WaitForExit(r.GetWorkerProcessId(), 0.0); };
      },
-     204, nullptr},
+     kResultChannelBroken, nullptr},
     {"CancelledRun", true,
      [](PatchRunnerProcessTest& t, PatchRunner& r) {
          t.ThrottleDownloads();
          t.callbacks.onDownloading = [&r] { r.Cancel(); };
      },
-     110, nullptr},
+     PatchingDirector::kResultCancelled, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, RunnerFailureTest, ::testing::ValuesIn(kFailureRows),
@@ -333,9 +336,9 @@ TEST_F(PatchRunnerProcessTest, ResultsAreHeldOnlyForStreamingDepots)
         int32_t patchType;
         int32_t code;
     };
-    const Row rows[] = {{"first:10", kPatchTypeClassic, 10},
-                        {"first:207", kPatchTypeHttpStreaming, 207},
-                        {"streaming", kPatchTypeGridLoadStreaming, 10}};
+    const Row rows[] = {{"first:10", kPatchTypeClassic, PatchingDirector::kResultPatched},
+                        {"first:207", kPatchTypeHttpStreaming, kResultWorkerFailed},
+                        {"streaming", kPatchTypeGridLoadStreaming, PatchingDirector::kResultPatched}};
     for (const Row& row : rows) {
         callbacks = RecordingRunnerCallbacks();
         depot.PatchType = row.patchType;
@@ -381,7 +384,7 @@ TEST_F(PatchRunnerProcessTest, CommandsNeverGoBeforeTheOptions)
         window.join();
         ASSERT_TRUE(ended);
         ASSERT_EQ(callbacks.results.size(), 1u);
-        EXPECT_EQ(callbacks.results[0].resultCode, 10);
+        EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultPatched);
     }
 }
 
@@ -394,7 +397,7 @@ TEST_F(PatchRunnerProcessTest, ElevatedRunWithoutUpdateNeedsNoWorker)
     });
     EXPECT_EQ(workerPid, 0u);
     ASSERT_EQ(callbacks.results.size(), 1u);
-    EXPECT_EQ(callbacks.results[0].resultCode, 11);
+    EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultCurrent);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cinder/cinderui/worker/PatchTask.h"
 #include "cinder/cinderui/worker/WorkerPatchTask.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageWriter.h"
 #include "os/Process.h"
 #include "text/Logger.h"
@@ -90,7 +91,7 @@ TEST_F(PatchTaskTest, DirectorCallbacksBecomeMessages)
     task.OnPhase(2);
     task.OnLowDiskSpace(5, 3);
     task.OnVersionsBegin();
-    PatchResultInfo current(11);
+    PatchResultInfo current(PatchingDirector::kResultCurrent);
     task.OnPatchFinished(current);
     EXPECT_FALSE(task.IsWorkDone());
     const std::vector<ReceivedMessage> messages = pair.TakeMessages();
@@ -98,7 +99,7 @@ TEST_F(PatchTaskTest, DirectorCallbacksBecomeMessages)
               (std::vector<uint32_t>{kMessageLog, kMessageError, kMessagePhase, kMessageLowDiskSpace, kMessageResult}));
     EXPECT_EQ(messages[0].text, "line");
     EXPECT_EQ(messages[1].text, "bad line");
-    EXPECT_EQ(messages[4].result.resultCode, 11);
+    EXPECT_EQ(messages[4].result.resultCode, PatchingDirector::kResultCurrent);
 }
 
 // A log line far longer than the launcher's buffer arrives cut, and the channel stays open.
@@ -250,7 +251,7 @@ TEST_F(PatchTaskTest, StreamingDepotInStreamingModeReportsElevenThenTen)
     for (const ReceivedMessage& message : messages)
         if (message.type == kMessageResult)
             codes.push_back(message.result.resultCode);
-    EXPECT_EQ(codes, (std::vector<int32_t>{11, 10}));
+    EXPECT_EQ(codes, (std::vector<int32_t>{PatchingDirector::kResultCurrent, PatchingDirector::kResultPatched}));
     if (HasFailure())
         for (const ReceivedMessage& message : messages)
             std::printf("%u %s\n", message.type, message.text.c_str());
@@ -295,7 +296,7 @@ TEST_F(PatchTaskTest, FailedClassicRunEndsTheWorker)
         if (message.type == kMessageResult)
             results.push_back(message.result.resultCode);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_GE(results[0], 100);
+    EXPECT_GE(results[0], PatchingDirector::kResultFailed);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
@@ -62,14 +63,15 @@ int main(int argc, char** argv)
         ZEL::MessageReader reader(buffer.data(), length);
         ZEL::PatchOptions options;
         const bool whole = ZEL::ReadPatchOptions(reader, options) && reader.GetRemaining() == 0;
-        SendResult(channel, PatchResultInfo(whole ? 10 : ZEL::kResultWorkerFailed));
+        SendResult(channel, PatchResultInfo(whole ? int32_t{ZEL::PatchingDirector::kResultPatched}
+                                                  : int32_t{ZEL::kResultWorkerFailed}));
     } else if (mode == "oversized") {
         std::vector<uint8_t> record(ZEL::kWorkerMessageCapacity + 1000, 'x');
         record[0] = ZEL::kMessageLog;
         record[1] = record[2] = record[3] = 0;
         channel.Send(record.data(), static_cast<uint32_t>(record.size()));
     } else if (mode == "streaming") {
-        PatchResultInfo first(11);
+        PatchResultInfo first(ZEL::PatchingDirector::kResultCurrent);
         first.totalTime = 4;
         first.downloadedSize = 1000;
         first.downloadSpeed = 100.0f;
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
         first.values[zel::string("kept")] = zel::string("first");
         first.values[zel::string("both")] = zel::string("first");
         SendResult(channel, first);
-        PatchResultInfo second(10);
+        PatchResultInfo second(ZEL::PatchingDirector::kResultPatched);
         second.errorCode = 3;
         second.totalTime = 6;
         second.downloadedSize = 3000;

@@ -192,7 +192,8 @@ TEST_P(StreamingWorkerProcessTest, TheGameStreamsWhilePaksArriveAndReconnectsAft
     } report{folder.Path().string(), callbacks};
 
     ASSERT_EQ(callbacks.results.size(), 1u);
-    EXPECT_EQ(callbacks.results[0].resultCode, 10) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
+    EXPECT_EQ(callbacks.results[0].resultCode, PatchingDirector::kResultPatched)
+        << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
     ASSERT_EQ(channels.size(), 2u) << (callbacks.errors.empty() ? "" : callbacks.errors[0]);
     EXPECT_EQ(channels[0].first, runner.GetWorkerProcessId());
     EXPECT_EQ(WaitForExit(firstClient, 60), 128 + SIGKILL);

@@ -10,6 +10,7 @@
 #include "cinder/cinderui/worker/PatchOptions.h"
 #include "cinder/cinderui/worker/WorkerMessages.h"
 #include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 
@@ -180,7 +181,7 @@ const char* const kResultMessage =
 
 TEST(WorkerBytes, ResultMessageMatchesItsFields)
 {
-    PatchResultInfo result(10);
+    PatchResultInfo result(PatchingDirector::kResultPatched);
     result.errorCode = 5;
     result.errorMessage = "bad";
     result.errorUrl = "u";
@@ -199,11 +200,63 @@ TEST(WorkerBytes, ResultMessageMatchesItsFields)
     MessageReader reader(expected.data() + 4, static_cast<uint32_t>(expected.size() - 4));
     PatchResultInfo read;
     ASSERT_TRUE(ReadResultMessage(reader, read));
-    EXPECT_EQ(read.resultCode, 10);
+    EXPECT_EQ(read.resultCode, PatchingDirector::kResultPatched);
     EXPECT_EQ(read.httpStatus, 0);
     EXPECT_EQ(read.progressTime, 0x0102030405060708ull);
     EXPECT_EQ(read.averageLatency, 0.25f);
     EXPECT_STREQ(read.values[zel::string("k")].c_str(), "v");
+}
+
+// A run's result code crosses the channel and goes into the patch report as its number: every
+// name keeps the number the other side knows.
+TEST(WorkerBytes, ResultCodesKeepTheirNumbers)
+{
+    const struct {
+        int32_t code;
+        int32_t number;
+    } rows[] = {
+        {PatchingDirector::kResultNone, 0},
+        {PatchingDirector::kResultPatched, 10},
+        {PatchingDirector::kResultCurrent, 11},
+        {kResultWorkerNotNeeded, 11},
+        {PatchingDirector::kResultFailed, 100},
+        {PatchingDirector::kResultDiskSpace, 101},
+        {PatchingDirector::kResultNoBaseVersion, 102},
+        {PatchingDirector::kResultVersions, 103},
+        {PatchingDirector::kResultDownload, 104},
+        {PatchingDirector::kResultDownloadMismatch, 105},
+        {PatchingDirector::kResultApply, 106},
+        {PatchingDirector::kResultRemoteManifest, 107},
+        {PatchingDirector::kResultInstallMismatch, 108},
+        {PatchingDirector::kResultMove, 109},
+        {PatchingDirector::kResultCancelled, 110},
+        {PatchingDirector::kResultLoadPatch, 111},
+        {PatchingDirector::kResultHostNotResolved, 112},
+        {PatchingDirector::kResultConnectFailed, 113},
+        {PatchingDirector::kResultNotFound, 114},
+        {PatchingDirector::kResultRecovery, 115},
+        {PatchingDirector::kResultCreateFolder, 116},
+        {PatchingDirector::kResultDownloadManifest, 117},
+        {PatchingDirector::kResultNoVersion, 118},
+        {PatchingDirector::kResultVerify, 119},
+        {PatchingDirector::kResultDownloadOther, 120},
+        {PatchingDirector::kResultBadRange, 121},
+        {PatchingDirector::kResultReceive, 122},
+        {PatchingDirector::kResultTimedOut, 123},
+        {PatchingDirector::kResultForbidden, 124},
+        {PatchingDirector::kResultDecompress, 125},
+        {kResultElevationUnavailable, 200},
+        {kResultStartRefused, 201},
+        {kResultStartFailed, 202},
+        {kResultChannelNotCreated, 203},
+        {kResultChannelBroken, 204},
+        {kResultElevationDeclined, 205},
+        {kResultStoreLocked, 206},
+        {kResultWorkerFailed, 207},
+        {kResultNetSessionFailed, 208},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.code, row.number);
 }
 
 // Every message fits the launcher's 4096-byte buffer however long its texts are, and a text is
@@ -222,7 +275,7 @@ TEST(WorkerBytes, LongTextsAreCutToTheLaunchersBuffer)
     ASSERT_TRUE(reader.ReadString(line));
     EXPECT_EQ(line.size(), 4087u);
 
-    PatchResultInfo result(207);
+    PatchResultInfo result(kResultWorkerFailed);
     result.errorMessage = zel::string(text.c_str());
     result.errorUrl = zel::string(text.c_str());
     for (int i = 0; i < 200; ++i)
@@ -255,7 +308,7 @@ TEST(WorkerBytes, CutUtf8EndsBeforeACharacter)
 
 TEST(WorkerBytes, HeldResultMergesIntoTheFinalOne)
 {
-    PatchResultInfo held(11);
+    PatchResultInfo held(PatchingDirector::kResultCurrent);
     held.errorMessage = "held";
     held.totalTime = 4;
     held.downloadedSize = 1000;
@@ -263,7 +316,7 @@ TEST(WorkerBytes, HeldResultMergesIntoTheFinalOne)
     held.averageLatency = 0.5f;
     held.values[zel::string("kept")] = zel::string("held");
     held.values[zel::string("both")] = zel::string("held");
-    PatchResultInfo final(10);
+    PatchResultInfo final(PatchingDirector::kResultPatched);
     final.errorCode = 3;
     final.progressTime = 99;
     final.totalTime = 6;
@@ -272,7 +325,7 @@ TEST(WorkerBytes, HeldResultMergesIntoTheFinalOne)
     final.averageLatency = 1.5f;
     final.values[zel::string("both")] = zel::string("final");
     const PatchResultInfo merged = MergeHeldResult(held, final);
-    EXPECT_EQ(merged.resultCode, 10);
+    EXPECT_EQ(merged.resultCode, PatchingDirector::kResultPatched);
     EXPECT_EQ(merged.errorCode, 3);
     EXPECT_TRUE(merged.errorMessage.empty());
     EXPECT_EQ(merged.progressTime, 99u);
