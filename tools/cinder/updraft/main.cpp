@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "cinder/updraft/updater/ProgressDialog.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
-#include "updraft/ProgressDialog.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
 #include "VeskErrorHandler/report/SystemInfoXml.h"
 #include "support/ZipReading.h"

@@ -1,9 +1,9 @@
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {

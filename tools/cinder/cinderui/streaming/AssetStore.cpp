@@ -10,11 +10,11 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
+#include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "os/SharedFile.h"
 #include "text/FormatText.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 

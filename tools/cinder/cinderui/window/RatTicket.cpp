@@ -4,15 +4,17 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include "log/Logger.h"
 #include "os/FileAccess.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
 #include "os/Process.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 
-RatTicket::RatTicket(QObject* parent) : QObject(parent) {}
+RatTicket::RatTicket(QObject* parent) : QObject(parent)
+{
+}
 
 RatTicket::~RatTicket()
 {

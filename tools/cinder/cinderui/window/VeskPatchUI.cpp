@@ -34,15 +34,15 @@
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
-#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/cinderui/worker/PatchResultMetaType.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
 #include "ipc/CrashHandlerDebugSection.h"
 #include "ipc/InstanceRegistry.h"
+#include "log/Logger.h"
 #include "os/DebugOutput.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 // Resources of a static library are registered by name (Q_INIT_RESOURCE works only outside a
@@ -63,9 +63,12 @@ const char kTrustedCaFileKey[] = "Patcher/TrustedCaFile";
 const char kExampleLogin[] = QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "name@example.com");
 
 const char* const kFontFiles[] = {
-    ":/veskpatchui/Resources/FlareSerif.TTF",          ":/veskpatchui/Resources/FlareserifBoldBT.ttf",
-    ":/veskpatchui/Resources/Flareserif 821 Roman.ttf", ":/veskpatchui/Resources/GasiIIM.ttf",
-    ":/veskpatchui/Resources/CHU_2002.ttf",            ":/veskpatchui/Resources/DFHeiStd-W9.otf",
+    ":/veskpatchui/Resources/FlareSerif.TTF",
+    ":/veskpatchui/Resources/FlareserifBoldBT.ttf",
+    ":/veskpatchui/Resources/Flareserif 821 Roman.ttf",
+    ":/veskpatchui/Resources/GasiIIM.ttf",
+    ":/veskpatchui/Resources/CHU_2002.ttf",
+    ":/veskpatchui/Resources/DFHeiStd-W9.otf",
 };
 // The families the forms name, each provided by one of the first two files.
 const char* const kFormFamilies[] = {"Flareserif821 BT", "Flareserif821Bold BT"};
@@ -90,7 +93,8 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 }
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
+    : QWidget(parent, flags),
+      m_ui(std::make_unique<Ui::veskpatchuiClass>()),
       m_director(std::make_unique<PatchingDirector>(this))
 {
     m_reportManager = new QNetworkAccessManager(this);
@@ -140,16 +144,16 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
     AddPulsingGlow(m_ui->loginButton, QPixmap(QStringLiteral(":/veskpatchui/Resources/Button_Big_(glow).png")));
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             m_ui->accountNameLabel, m_ui->passwordLabel, m_ui->webView, m_ui->webViewAnnouncements,
-             m_ui->versionLabel, m_ui->forgotPasswordLink, m_ui->authorizationCodeLabel,
-             m_ui->authorizationCodeHelp, m_ui->EULAText, m_ui->wallOfText})
+             m_ui->accountNameLabel, m_ui->passwordLabel, m_ui->webView, m_ui->webViewAnnouncements, m_ui->versionLabel,
+             m_ui->forgotPasswordLink, m_ui->authorizationCodeLabel, m_ui->authorizationCodeHelp, m_ui->EULAText,
+             m_ui->wallOfText})
         AddDropShadow(widget);
 
     connect(m_reportManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
     connect(m_timeManager, &QNetworkAccessManager::finished, this, &VeskPatchUI::slot_timeRetrieved);
     connect(m_timeManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
-    connect(m_configOverrideManager, &QNetworkAccessManager::finished, this,
-            &VeskPatchUI::slot_configOverrideRetrieved, Qt::QueuedConnection);
+    connect(m_configOverrideManager, &QNetworkAccessManager::finished, this, &VeskPatchUI::slot_configOverrideRetrieved,
+            Qt::QueuedConnection);
 
     // Links open outside the launcher's views; the views' requests carry language and cookie.
     SetupWebViews();
@@ -185,7 +189,8 @@ void VeskPatchUI::InstallRootCertificates()
     // The system's authorities, and those of the file the settings name (a private deployment's
     // own authority), for Qt's requests and for the patch engine's downloads alike.
     QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
-    const QString extra = QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
+    const QString extra =
+        QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
     if (!extra.isEmpty()) {
         const QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
         if (added.isEmpty())
@@ -261,9 +266,10 @@ void VeskPatchUI::ApplyLanguageFont()
 
 void VeskPatchUI::ApplyFontFamily(const QString& family)
 {
-    const QString rule = QStringLiteral("QPushButton, QLabel, QComboBox, QWidget, * { font-family: \"%1\"; }").arg(family);
-    for (QWidget* widget : std::initializer_list<QWidget*>{this, m_ui->screens, m_ui->settingsWidget,
-                                                           m_ui->staticBottomButtons})
+    const QString rule =
+        QStringLiteral("QPushButton, QLabel, QComboBox, QWidget, * { font-family: \"%1\"; }").arg(family);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{this, m_ui->screens, m_ui->settingsWidget, m_ui->staticBottomButtons})
         widget->setStyleSheet(widget->styleSheet() + rule);
     m_ui->settingsWidget->UpdateFonts(rule);
     VeskTooltip::Instance()->SetFont(family);
@@ -361,9 +367,13 @@ void VeskPatchUI::ApplyPlayButtonText()
         m_ui->loginButton->setText(tr("PLAY", "Play Button"));
 }
 
-void VeskPatchUI::keyPressEvent(QKeyEvent*) {}
+void VeskPatchUI::keyPressEvent(QKeyEvent*)
+{
+}
 
-void VeskPatchUI::keyReleaseEvent(QKeyEvent*) {}
+void VeskPatchUI::keyReleaseEvent(QKeyEvent*)
+{
+}
 
 void VeskPatchUI::showEvent(QShowEvent* event)
 {
@@ -384,8 +394,7 @@ void VeskPatchUI::showEvent(QShowEvent* event)
 
 void VeskPatchUI::QueryServerTime()
 {
-    const QString base =
-        QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kAuthServerUrl));
+    const QString base = QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kAuthServerUrl));
     const QUrl url(base + QStringLiteral("/time"));
     if (url.scheme() != QLatin1String("https")) {
         GetLogger()->Log(LogLevelWarning, 0, 0, "The account server {0} is not asked for its clock: not https",
@@ -424,8 +433,8 @@ void VeskPatchUI::slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslErr
 {
     // Certificates are verified: a failed check fails the request.
     for (const QSslError& error : errors)
-        GetLogger()->Log(LogLevelWarning, 0, 0, "Certificate refused for {0}: {1}",
-                         reply->url().host().toStdString(), error.errorString().toStdString());
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Certificate refused for {0}: {1}", reply->url().host().toStdString(),
+                         error.errorString().toStdString());
 }
 
 QDateTime VeskPatchUI::ServerNow() const

@@ -2,29 +2,34 @@
 // result code, the game's start after a patch-and-play run, and the full re-download of 102.
 #include <QStringList>
 
-#include "TaskbarProgress.h"
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
-#include "cinder/director/PatchingDirector.h"
+#include "cinder/cinderui/window/TaskbarProgress.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/director/Patcher.h"
-#include "text/Logger.h"
+#include "cinder/director/PatchingDirector.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 
 VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
 {
     const QString failed = tr("Patch Failed");
-    const auto error = [&](int number, const QString& text) { return ResultAction{ResultAction::kError, failed, text, number}; };
+    const auto error = [&](int number, const QString& text) {
+        return ResultAction{ResultAction::kError, failed, text, number};
+    };
     const auto report = [&] { return ResultAction{ResultAction::kReportOnly, QString(), QString(), code}; };
-    const QString noRights = tr("You don't have the necessary permissions to patch. Please restart the patcher with "
-                                "administrator privileges. (Error #%1)");
+    const QString noRights =
+        tr("You don't have the necessary permissions to patch. Please restart the patcher with "
+           "administrator privileges. (Error #%1)");
     switch (code) {
     case 10: return {ResultAction::kNotice, tr("Patch Complete"), tr("Patch Successful."), 10};
     case 11: return {ResultAction::kNotice, tr("No Patch Needed"), tr("Already up to date."), 11};
     case 100: return error(1001, tr("Patching has failed. (Error #1001)\nLast Message: %1"));
     case 101: return report();
     case 102: return {ResultAction::kFullRedownload, QString(), QString(), 102};
-    case 103: return error(1002, tr("Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"));
+    case 103:
+        return error(
+            1002, tr("Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)"));
     case 104: return error(1003, tr("Downloading failed. (Error #1003)"));
     case 105: return error(1004, tr("Downloaded files are corrupted. (Error #1004)\nLast Message: %1"));
     case 106: return error(1005, tr("Unable to apply patch. (Error #1005)\nLast Message: %1"));
@@ -32,23 +37,39 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     case 108: return error(1007, tr("New version doesn't match expected result. (Error #1007)"));
     case 109: return error(1008, tr("Failed to move existing files. (Error #1008)"));
     case 110: return report();
-    case 112: return error(1009, tr("Could not connect to update server. Please check your network settings. (Error #1009)"));
-    case 113: return error(1010, tr("Cannot connect to update server. Please try again in a few minutes. (Error #1010)"));
-    case 114: return error(1011, tr("Cannot download the update files at this time. Please try again in a few minutes. (Error #1011)"));
+    case 112:
+        return error(1009, tr("Could not connect to update server. Please check your network settings. (Error #1009)"));
+    case 113:
+        return error(1010, tr("Cannot connect to update server. Please try again in a few minutes. (Error #1010)"));
+    case 114:
+        return error(
+            1011,
+            tr("Cannot download the update files at this time. Please try again in a few minutes. (Error #1011)"));
     case 115:
         return {ResultAction::kError, tr("Recovery Failed"),
                 tr("Cannot recover at this time. Please try again in a few minutes. (Error #1012)"), 1012};
-    case 116: return error(1027, tr("Can't create local folders for patching. Please re-run with Administrator privileges. (Error #1027)"));
-    case 117: return error(1028, tr("Unable to determine list of files to download. Please try again in a few minutes. (Error #1028)"));
-    case 118: return error(1029, tr("Unable to determine the current version. Please try again in a few minutes. (Error #1029)"));
+    case 116:
+        return error(
+            1027,
+            tr("Can't create local folders for patching. Please re-run with Administrator privileges. (Error #1027)"));
+    case 117:
+        return error(
+            1028,
+            tr("Unable to determine list of files to download. Please try again in a few minutes. (Error #1028)"));
+    case 118:
+        return error(1029,
+                     tr("Unable to determine the current version. Please try again in a few minutes. (Error #1029)"));
     case 119: return error(1030, tr("Verification of patch results failed. Please try again later. (Error #1030)"));
     case 120:
-        return error(1031, tr("Downloads stalled and were unable to complete. There may be a problem with your connection. (Error #1031)"));
+        return error(1031, tr("Downloads stalled and were unable to complete. There may be a problem with your "
+                              "connection. (Error #1031)"));
     case 121: return error(1032, tr("Patching server was unable to resume your download request. (Error #1032)"));
     case 122: return error(1033, tr("There was an error receiving data. Please try again. (Error #1033)"));
     case 123: return error(1034, tr("Network operation timed out. Please check your connection. (Error #1034)"));
     case 124:
-        return error(1035, tr("The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"));
+        return error(
+            1035,
+            tr("The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"));
     case 200: return error(1022, noRights.arg(1022));
     case 201: return error(1023, noRights.arg(1023));
     case 202: return error(1024, tr("Could not start patching process. (Error #1024)\nLast Message: %1"));
@@ -56,8 +77,9 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     case 204: return error(1026, tr("Error communicating with the patching process. (Error #1026)"));
     case 205: return report();
     case 206:
-        return error(1038, tr("Data files are locked by another application. Please close all running instances of the game "
-                              "before patching. (Error #1038)"));
+        return error(1038,
+                     tr("Data files are locked by another application. Please close all running instances of the game "
+                        "before patching. (Error #1038)"));
     case 207: return error(errorCode, tr("Patching has failed. (Error #%1)").arg(errorCode));
     case 208:
         return error(errorCode, tr("Peer-to-peer patching has failed. If you get this error consistently try disabling "
@@ -133,15 +155,12 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
         ReportError(action.title, text, result, action.number, true);
         break;
     }
-    case ResultAction::kReportOnly:
-        SendPatchReport(result, action.number);
-        break;
+    case ResultAction::kReportOnly: SendPatchReport(result, action.number); break;
     case ResultAction::kFullRedownload:
         SendPatchReport(result, 102);
         RepeatAsFullRepair();
         break;
-    case ResultAction::kNothing:
-        break;
+    case ResultAction::kNothing: break;
     }
     m_lastProgressPercent = 10000;
     if (m_taskbar)
@@ -159,10 +178,11 @@ void VeskPatchUI::RepeatAsFullRepair()
     const QString installed = QString::fromStdString(reader.GetPatcher().GetLocalVersion());
     const QString target = QString::fromUtf8(m_director->GetVersion());
     if (InstalledVersionIsNewer(installed, target) &&
-        ShowMessageBox(this, QMessageBox::Question, tr("Region Not Updated"),
-                       tr("The region you are connecting to has not yet been updated, but will be soon.                     "
-                          "If you want to play now in this region a full re-download is necessary.  Proceed?"),
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        ShowMessageBox(
+            this, QMessageBox::Question, tr("Region Not Updated"),
+            tr("The region you are connecting to has not yet been updated, but will be soon.                     "
+               "If you want to play now in this region a full re-download is necessary.  Proceed?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     StartPatch(taskType, true, false);
 }

@@ -10,8 +10,8 @@
 #include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "log/Logger.h"
 #include "os/SystemInfo.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {

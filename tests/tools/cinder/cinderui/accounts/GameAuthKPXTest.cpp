@@ -2,8 +2,8 @@
 // decoded fields with its own copy of the signing constant.
 #include "AccountsTestSupport.h"
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "support/RecordingLogger.h"
 
@@ -44,8 +44,8 @@ protected:
     }
     void ScriptAccounts(const std::string& accountsJson, const std::string& constant = kConstant)
     {
-        Server().SetRule("/api", R"({"handler": "kpx_auth", "constant": ")" + constant + R"(", "accounts": )" +
-                                     accountsJson + "}");
+        Server().SetRule(
+            "/api", R"({"handler": "kpx_auth", "constant": ")" + constant + R"(", "accounts": )" + accountsJson + "}");
     }
     int SignIn(const std::string& user, const std::string& password, const std::string& host = "")
     {
@@ -195,8 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                  InvalidResponse},
         ReplyRow{"empty_code", R"({"body": "<authResponse><userid/><username/><token/><code/></authResponse>"})",
                  ServerError},
-        ReplyRow{"forbidden", R"({"status": 403})", Forbidden}, ReplyRow{"unauthorized", R"({"status": 401})", Unauthorized},
-        ReplyRow{"bad_request", R"({"status": 400})", BadRequest}, ReplyRow{"server_error", R"({"status": 500})", BadRequest},
+        ReplyRow{"forbidden", R"({"status": 403})", Forbidden},
+        ReplyRow{"unauthorized", R"({"status": 401})", Unauthorized},
+        ReplyRow{"bad_request", R"({"status": 400})", BadRequest},
+        ReplyRow{"server_error", R"({"status": 500})", BadRequest},
         // The stand-in refuses a signature made with another constant.
         ReplyRow{"other_constant", R"({"handler": "kpx_auth", "constant": "zzzzzzzzzzzzzzzzzzzzzzzzz"})", Forbidden}),
     [](const ::testing::TestParamInfo<ReplyRow>& info) { return info.param.name; });

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "AccountsTestSupport.h"
-#include "cinder/cinderui/accounts/AuthDigests.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "support/RecordingLogger.h"
 

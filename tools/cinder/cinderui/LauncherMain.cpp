@@ -1,0 +1,86 @@
+#include "cinder/cinderui/LauncherMain.h"
+
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+#include "cinder/cinderui/shell/LauncherOptions.h"
+#include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/shell/ProcessImages.h"
+#include "cinder/cinderui/shell/SingleInstanceGuard.h"
+#include "cinder/cinderui/shell/VeskPatchApplication.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
+#include "ipc/InstanceRegistry.h"
+#include "os/Process.h"
+
+namespace ZEL {
+namespace {
+
+constexpr char16_t kInstanceName[] = u"veskpatch";
+
+void WarnWhenAnotherLauncherRuns()
+{
+    const uint32_t self = os::GetCurrentProcessId();
+    const QString image = ProcessImageName(self);
+    if (image.isEmpty() || !IsProcessRunning(image, self))
+        return;
+    ShowMessageBox(nullptr, QMessageBox::Warning,
+                   QCoreApplication::translate("QObject", "Vesk Patcher Still Running", "Error"),
+                   QCoreApplication::translate("QObject",
+                                               "An instance of the Vesk Patcher still appears to be running. You may "
+                                               "experience difficulties patching.",
+                                               "VeskPatcher"),
+                   QMessageBox::Ok);
+}
+
+}  // namespace
+
+int RunLauncher(int argc, char** argv)
+{
+    const LauncherOptions options = ParseLauncherOptions(std::vector<std::string>(argv, argv + argc));
+
+    int result = 0;
+    VeskPatchApplication application(argc, argv);
+    {
+        SingleInstanceGuard guard;
+        if (VeskPatchUI::ForwardAutoLaunch(options.realmId, options.characterId))
+            return 0;
+        if (!guard.AcquireSingleInstance(kInstanceName))
+            return 0;
+        (void)InstanceRegistry::Instance().Register(kInstanceName);  // a launcher without a record still runs
+
+        VeskPatchUI window(nullptr, Qt::WindowFlags());
+        window.ApplySettings();
+        WarnWhenAnotherLauncherRuns();
+        (void)window.LoadPatchConfig();  // a missing configuration shows in the window's own start
+        if (!options.depot.empty())
+            window.SetRequestedDepot(options.depot);
+        window.SetAutoLaunch(options.autoLaunch);
+        window.SetAutoLaunchRealm(options.realmId);
+        window.SetAutoLaunchCharacter(options.characterId);
+        if (options.simple)
+            window.SetSimpleMode(true);
+        if (options.noUpdate)
+            window.SetNoUpdate(true);
+        if (!options.hosts.empty())
+            window.SetHostsOverride(options.hosts);
+
+        if (window.Start()) {
+            window.show();
+            window.activateWindow();
+            window.raise();
+            result = QApplication::exec();
+        } else if (!window.GetErrorText().isEmpty()) {
+            window.show();
+            window.activateWindow();
+            window.raise();
+            ShowMessageBox(nullptr, QMessageBox::Critical, VeskPatchUI::tr("Error!"), window.GetErrorText(),
+                           QMessageBox::Ok);
+        }
+        // The window goes first (it saves the sign-in settings), then the guard's lock.
+    }
+    return result;
+}
+
+}  // namespace ZEL
