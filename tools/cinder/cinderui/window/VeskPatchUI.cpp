@@ -29,6 +29,7 @@
 #include "cinder/cinderui/shell/SingleInstanceGuard.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/shell/WindowMessageReceiver.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
 #include "cinder/cinderui/window/LauncherEntryTaskbar.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/PulsingLabel.h"
@@ -480,7 +481,7 @@ bool VeskPatchUI::IsClassicDepot() const
 bool VeskPatchUI::UseAlternateDepot(const PatchDepotConfig& depot)
 {
     AuthSchemeFromName(depot.AuthAPI.c_str());
-    const std::unique_ptr<GameAuth> auth(GameAuth::Create());
+    const std::unique_ptr<GameAuth> auth(GameAuth::Create(ConfiguredSigningConstants()));
     return auth && auth->UseAlternateDepot(depot);
 }
 

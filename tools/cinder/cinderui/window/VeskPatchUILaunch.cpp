@@ -19,6 +19,7 @@
 #include "cinder/cinderui/accounts/codec/SocialNetwork.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/ClientCommandLine.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/block/CredentialBlock.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
@@ -42,7 +43,7 @@ const char kGameEntryFile[] = "morva-vesk.desktop";
 
 std::unique_ptr<GameAuth> CurrentBackEnd()
 {
-    return std::unique_ptr<GameAuth>(GameAuth::Create());
+    return std::unique_ptr<GameAuth>(GameAuth::Create(ConfiguredSigningConstants()));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
 #include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
@@ -185,7 +186,7 @@ void VeskPatchUI::StartAuthentication(int taskType)
     const QByteArray code = QString(m_ui->secondFactor->text()).remove(QLatin1Char('-')).toUtf8();
 
     AuthSchemeFromName(m_depotConfig.AuthAPI.c_str());
-    GameAuth* auth = GameAuth::Create();
+    GameAuth* auth = GameAuth::Create(ConfiguredSigningConstants());
     if (auth == nullptr)
         return;
     auth->SetMainWindow(static_cast<uint64_t>(winId()));
