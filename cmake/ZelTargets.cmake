@@ -133,6 +133,7 @@ function(zel_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  zel_speed_up_test(${name} cost)  # ZelBuildSpeed.cmake: shared precompiled header, ctest's order
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
@@ -140,7 +141,7 @@ function(zel_add_gtest name)
     # Rows are named by index (or by the suite's own name generator), never by their printed
     # value: a row holding a pointer would get a new test name on every run.
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" COST ${cost})
 endfunction()
 
 # zel_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

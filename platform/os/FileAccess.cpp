@@ -62,6 +62,28 @@ bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, in
     return true;
 }
 
+bool CopyFileRange(Handle from, uint64_t fromOffset, Handle to, uint64_t toOffset, size_t size, size_t& done,
+                   int* error)
+{
+    done = 0;
+    while (done < size) {
+        loff_t in = static_cast<loff_t>(fromOffset + done);
+        loff_t out = static_cast<loff_t>(toOffset + done);
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size - done, 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail(error, false);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool GetFileStatus(Handle file, FileStatus& status, int* error)
 {
     struct statx info {};

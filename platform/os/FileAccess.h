@@ -19,6 +19,14 @@ bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t&
 // after short writes). False on an error (ENOSPC for a full disk).
 bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, int* error = nullptr);
 
+// Copies up to `size` bytes at `fromOffset` of one file to `toOffset` of another inside the
+// system (copy_file_range: the bytes do not pass through the caller's memory), continued until
+// the end of the source; the bytes copied go to `done`. False on an error, with the bytes copied
+// before it in `done`; a file system that cannot copy this way fails with EXDEV, EINVAL or
+// EOPNOTSUPP before any byte is copied, and the caller reads and writes instead.
+bool CopyFileRange(Handle from, uint64_t fromOffset, Handle to, uint64_t toOffset, size_t size, size_t& done,
+                   int* error = nullptr);
+
 // What the system keeps about a file (statx). Times are seconds since 1970 (UTC); the
 // creation time is the birth time where the file system keeps one, else the modification time.
 struct FileStatus {

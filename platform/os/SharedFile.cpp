@@ -82,6 +82,12 @@ Handle CreateSharedFile(const char* path, int* error)
     Handle file = OpenChecked(path, O_RDWR | O_CREAT, true, error);
     if (file == kNullHandle)
         return kNullHandle;
+    // A file that is empty already (a new one) is not truncated: ext4 takes a truncation to 0
+    // for a file being replaced and flushes all that was written to it when it is closed, in
+    // the closing thread, which would cost the store's owner a writeback of every asset.
+    struct stat info {};
+    if (::fstat(file, &info) == 0 && info.st_size == 0)
+        return file;
     if (!SetFileSize(file, 0, error)) {
         ::close(file);
         return kNullHandle;

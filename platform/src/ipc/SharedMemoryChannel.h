@@ -66,6 +66,13 @@ public:
     uint32_t GetMaxReceiveSize() const;
     // The send mapping's handle: the value the parent passes to the child.
     os::Handle GetMappingHandle() const { return m_sendMapping; }
+    // The event the peer sets when it writes a record into an empty ring (kNullHandle without a
+    // channel), for an owner that sleeps on this channel and other handles at once. Such an
+    // owner resets the event (os::ResetEvent), then receives with time-out 0 until no record is
+    // left, and only then waits on it: a record written after that last look sets it again, so
+    // none is missed. A parent resets it only once Accept succeeded, because Accept reads the
+    // child's answer only after the event.
+    os::Handle GetReceiveEvent() const { return m_receiveEvent; }
 
     // Signals the peer that this side is done and marks the channel closed.
     void MarkClosed();

@@ -10,6 +10,7 @@
 
 #include "os/MachineInfo.h"
 #include "os/Process.h"
+#include "os/SharedFile.h"
 #include "os/Wait.h"
 #include "support/TempFolder.h"
 
@@ -50,6 +51,30 @@ TEST(FileAccessTest, PositionedReadsAndWritesLeaveThePositionAlone)
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(CreateOpenTempFile((folder / "missing").c_str(), "x", path, &error), kNullHandle);
     EXPECT_EQ(error, ENOENT);
+}
+
+// A range of one file lands at an offset of another, the rest of the target untouched; a range
+// that runs past the source's end copies what there is.
+TEST(FileAccessTest, CopyFileRangeCopiesBetweenFilesUpToTheSourceEnd)
+{
+    TempFolder folder;
+    const std::string source = folder.Write("source", "0123456789abcdef");
+    const std::string target = folder.Write("target", "................");
+    int error = 0;
+    Handle from = OpenFileForReading(source.c_str(), false, &error);
+    ASSERT_NE(from, kNullHandle) << error;
+    Handle to = OpenSharedFile(target.c_str(), true, &error);
+    ASSERT_NE(to, kNullHandle) << error;
+
+    size_t done = 0;
+    ASSERT_TRUE(CopyFileRange(from, 4, to, 2, 6, done, &error)) << error;
+    EXPECT_EQ(done, 6u);
+    EXPECT_EQ(TempFolder::Read(target), "..456789........");
+    ASSERT_TRUE(CopyFileRange(from, 12, to, 14, 10, done, &error)) << error;
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(TempFolder::Read(target), "..456789......cdef");
+    CloseHandle(from);
+    CloseHandle(to);
 }
 
 TEST(FileAccessTest, MachineNameAndNetworkCards)

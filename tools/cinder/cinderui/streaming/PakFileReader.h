@@ -39,6 +39,10 @@ public:
     // (later reads then return 0).
     virtual uint32_t Skip(uint32_t count);
 
+    // The memory the reader's decoder fills at most (the LZMA2 dictionary, the zlib window); 0
+    // for a plain file. Known once Open succeeded.
+    virtual uint64_t GetDecoderMemory() const { return 0; }
+
     const std::string& GetPath() const { return m_path; }
     // The plain reader's count of bytes read, or after a skip the new file position.
     uint32_t GetPosition() const { return m_position; }

@@ -30,6 +30,10 @@ bool PakFileReaderLzma2::Open()
         return false;
     }
     m_decoderAllocated = true;
+    // Property p asks for (2 + (p & 1)) x 2^(p / 2 + 11) bytes (p 40: 4 GiB - 1, which the
+    // decoder refused above).
+    m_dictionarySize =
+        property >= 40 ? 0xFFFFFFFFull : static_cast<uint64_t>(2 | (property & 1)) << (property / 2 + 11);
     return FillInput();
 }
 

@@ -19,6 +19,8 @@ public:
     uint32_t Read(void* buffer, uint32_t count) override;
     // Decodes the skipped bytes into a scratch buffer.
     uint32_t Skip(uint32_t count) override;
+    // The dictionary size the property byte asks for.
+    uint64_t GetDecoderMemory() const override { return m_dictionarySize; }
 
 private:
     bool FillInput();
@@ -28,6 +30,7 @@ private:
     bool m_decoderAllocated = false;
     bool m_finished = false;
     bool m_failed = false;
+    uint64_t m_dictionarySize = 0;
 };
 
 }  // namespace ZEL

@@ -18,6 +18,8 @@ public:
     uint32_t Read(void* buffer, uint32_t count) override;
     // Inflates the skipped bytes into a scratch buffer.
     uint32_t Skip(uint32_t count) override;
+    // The inflate window and state (about 44 KiB).
+    uint64_t GetDecoderMemory() const override { return 44u << 10; }
 
 private:
     bool FillInput();

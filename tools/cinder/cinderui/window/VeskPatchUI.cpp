@@ -189,16 +189,19 @@ void VeskPatchUI::InstallRootCertificates()
 {
     // The system's authorities, and those of the file the settings name (a private deployment's
     // own authority), for Qt's requests and for the patch engine's downloads alike.
-    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
     const QString extra =
         QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
-    if (!extra.isEmpty()) {
-        const QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
-        if (added.isEmpty())
-            GetLogger()->Log(LogLevelWarning, 0, 0, "No certificate authority read from {0}", extra.toStdString());
-        authorities += added;
-    }
     SetTrustAnchorFile(extra.toLocal8Bit().constData());
+    // Without a file of its own Qt's default already trusts the system's authorities, read when a
+    // connection first needs them; parsing every one of them up front costs the window's start
+    // seconds.
+    if (extra.isEmpty())
+        return;
+    QList<QSslCertificate> authorities = QSslConfiguration::systemCaCertificates();
+    const QList<QSslCertificate> added = QSslCertificate::fromPath(extra, QSsl::Pem);
+    if (added.isEmpty())
+        GetLogger()->Log(LogLevelWarning, 0, 0, "No certificate authority read from {0}", extra.toStdString());
+    authorities += added;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(authorities);
     QSslConfiguration::setDefaultConfiguration(configuration);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,14 +113,25 @@ std::vector<OnDemand> ReadList(const std::string& folder)
     return list;
 }
 
+// The game keeps its store files open and mapped: a look at an entry is a few loads, not an
+// open, map and unmap of every file (an unmap stops every thread of the process for a TLB
+// flush, the worker's too).
 bool StoreHasComplete(const std::string& assets, uint64_t id)
 {
+    static std::vector<std::unique_ptr<ZEL::test::StandInStoreFile>> files;
+    static std::vector<std::string> paths;
     bool found = false;
     for (const std::string& path : ZEL::test::StandInStoreFile::List(assets)) {
-        ZEL::test::StandInStoreFile file;
-        if (!file.Open(path))
-            continue;
-        file.ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            auto file = std::make_unique<ZEL::test::StandInStoreFile>();
+            if (!file->Open(path))
+                continue;
+            files.push_back(std::move(file));
+            paths.push_back(path);
+        }
+    }
+    for (const auto& file : files) {
+        file->ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
             found = found || (entry.id == id && entry.IsComplete());
             return !found;
         });

@@ -8,6 +8,7 @@
 // downloader failed for good and GetResultCode gives the code to end the run with. Callers
 // bracket the queueing of a batch with Pause and Resume.
 #include "cinder/types/PatchResultInfo.h"
+#include "os/Handle.h"
 #include "zelstl/string.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ public:
     virtual int32_t GetResultCode() = 0;
     // Adds the downloader's own keys to a run's statistics.
     virtual void GetStatistics(PatchResultInfo::ValueMap& values) = 0;
+    // An event (os/Event.h) the downloader sets, from any thread, when data or an outcome starts
+    // waiting for Poll, so that its owner can sleep until there is something to deliver instead
+    // of polling at an interval. Set before the first request; kNullHandle (the default) for none.
+    virtual void SetWakeEvent(os::Handle event) { (void)event; }
     virtual ~StreamingDownloader() = default;
 };
 

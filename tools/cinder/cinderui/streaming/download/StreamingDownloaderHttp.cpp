@@ -5,6 +5,7 @@
 #include "cinder/net/HttpDownloader.h"
 #include "cinder/util/FileOperations.h"
 #include "log/Logger.h"
+#include "os/Event.h"
 #include "text/StringUtils.h"
 
 #include <curl/curl.h>
@@ -293,6 +294,8 @@ bool StreamingDownloaderHttp::Poll()
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         chunks.swap(m_data);
         completions.swap(m_completions);
+        m_wakeSet = false;
+        m_wholeFileBytesWaiting = 0;
         delivered = m_fillArena;
         m_fillArena ^= 1;
     }
@@ -411,6 +414,22 @@ void StreamingDownloaderHttp::AddCompletion(uint32_t requestId, bool success, in
     completion.success = success;
     completion.code = success ? 0 : code;
     m_completions.push_back(completion);
+    WakeOwner();
+}
+
+void StreamingDownloaderHttp::SetWakeEvent(os::Handle event)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_wakeEvent = event;
+    m_wakeSet = false;
+}
+
+void StreamingDownloaderHttp::WakeOwner()
+{
+    if (m_wakeSet || m_wakeEvent == os::kNullHandle)
+        return;
+    m_wakeSet = true;
+    os::SetEvent(m_wakeEvent);
 }
 
 void StreamingDownloaderHttp::OnLog(const char* text)
@@ -447,6 +466,13 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
     chunk.offset = offset;
     chunk.size = static_cast<uint32_t>(count);
     m_data.push_back(chunk);
+    if (it->second.localPath.empty()) {
+        WakeOwner();
+    } else {
+        m_wholeFileBytesWaiting += count;
+        if (m_wholeFileBytesWaiting >= kWholeFileWakeBytes)
+            WakeOwner();
+    }
     return !it->second.cancel;
 }
 

@@ -93,6 +93,7 @@ public:
     void Stop() override;
     int32_t GetResultCode() override { return m_resultCode; }
     void GetStatistics(PatchResultInfo::ValueMap& values) override;
+    void SetWakeEvent(os::Handle event) override;
 
     // The cap a rate setting gives the transfers (KiB per second, 0 = none): -1 lifts the cap,
     // any other rate is raised to at least 4 (compared unsigned, so other negative values pass
@@ -114,6 +115,8 @@ private:
     void ApplyPendingSettings(Queue& queue);
     void AddPendingSetting(Queue& queue, const PendingSetting& setting);
     void AddCompletion(uint32_t requestId, bool success, int32_t code);
+    // Under the lock: sets the wake event when nothing waited for Poll before.
+    void WakeOwner();
 
     zel::heap_string m_baseAddress;
     zel::wstring m_downloadFolder;
@@ -133,6 +136,15 @@ private:
     bool m_httpsAllowed = false;
     bool m_verifySsl = true;
     bool m_globalInit = false;
+    // The owner's wake event, and whether it was set since the last Poll took the queues (under
+    // the lock): one set per batch, not one per piece received. Outcomes and range data wake the
+    // owner at once (a game client waits for them); a whole file's data only once this many
+    // bytes wait, so that a fast transfer costs the owner a pass per piece of that size rather
+    // than per piece received (its last bytes come with its completion).
+    static constexpr uint64_t kWholeFileWakeBytes = 256u << 10;
+    os::Handle m_wakeEvent = os::kNullHandle;
+    bool m_wakeSet = false;
+    uint64_t m_wholeFileBytesWaiting = 0;
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopRequested{false};
     // Guards the request table, both result queues, the pending settings and the id counter.

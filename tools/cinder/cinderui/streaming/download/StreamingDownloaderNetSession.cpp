@@ -452,6 +452,12 @@ int32_t StreamingDownloaderNetSession::GetResultCode()
 // The status pass
 // ----------------------------------------------------------------------------------------------
 
+void StreamingDownloaderNetSession::SetWakeEvent(os::Handle event)
+{
+    if (m_http)
+        m_http->SetWakeEvent(event);
+}
+
 bool StreamingDownloaderNetSession::Poll()
 {
     if (!m_client)

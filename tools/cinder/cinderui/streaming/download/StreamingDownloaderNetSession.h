@@ -118,6 +118,9 @@ public:
     void Stop() override;
     int32_t GetResultCode() override;
     void GetStatistics(PatchResultInfo::ValueMap& values) override;
+    // Reaches the embedded HTTP downloader (ranges and fallback); the peer downloads are looked
+    // at in the status passes, which the owner's loop runs at its own pace.
+    void SetWakeEvent(os::Handle event) override;
 
     // The callbacks of the embedded HTTP downloader: passed on unchanged.
     void OnBytesReceived(uint64_t bytes, uint64_t unused) override;

@@ -16,6 +16,7 @@
 #include "cinder/cinderui/streaming/manager/StoreRegionDigest.h"
 #include "log/Logger.h"
 #include "os/CompletionPort.h"
+#include "os/Event.h"
 
 namespace ZEL {
 namespace {
@@ -66,15 +67,18 @@ void AssetDownloads::SetAssetPort(os::CompletionPort* port, uint32_t threadCount
     m_threadCount = std::max<uint32_t>(1, threadCount);
 }
 
-void AssetDownloads::RunAssetProcessor(os::CompletionPort& port)
+void AssetDownloads::RunAssetProcessor(os::CompletionPort& port, os::Handle wake)
 {
     for (;;) {
         const os::CompletionPacket packet = port.Get();
         if (packet.overlapped == nullptr)
             return;
         auto* download = static_cast<AssetDownload*>(packet.overlapped);
-        if (download->GetState() == AssetDownloadState::Recompressing)
+        if (download->GetState() == AssetDownloadState::Recompressing) {
             RecompressAssetJob(*download);
+            if (wake != os::kNullHandle)
+                os::SetEvent(wake);
+        }
     }
 }
 
@@ -362,6 +366,16 @@ bool AssetDownloads::ProcessAssetDownloads()
         m_host.SendProgressAndStatus(false);
     }
     return ok;
+}
+
+bool AssetDownloads::HasReadyWork() const
+{
+    for (const AssetDownload* d : m_processing) {
+        const AssetDownloadState state = d->GetState();
+        if (state != AssetDownloadState::Recompressing && state != AssetDownloadState::Queued)
+            return true;
+    }
+    return false;
 }
 
 bool AssetDownloads::AdvanceAssetDownload(AssetDownload& d, bool& remove)

@@ -24,6 +24,7 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/manager/AssetDownload.h"
 #include "cinder/cinderui/streaming/manager/AssetDownloadsHost.h"
+#include "os/Handle.h"
 #include "timing/TransferRateMeter.h"
 
 namespace ZEL {
@@ -49,8 +50,9 @@ public:
     // a port the conversion runs on the caller's thread.
     void SetAssetPort(os::CompletionPort* port, uint32_t threadCount);
     // The body of an asset processor thread: runs conversion jobs until a packet without a
-    // download arrives.
-    static void RunAssetProcessor(os::CompletionPort& port);
+    // download arrives, and sets `wake` (an os/Event.h event, when given) after each job so
+    // that the run's thread takes the result up at once.
+    static void RunAssetProcessor(os::CompletionPort& port, os::Handle wake = os::kNullHandle);
     // Converts the download's bytes into the store's form (a worker thread's job).
     static void RecompressAssetJob(AssetDownload& download);
 
@@ -67,6 +69,9 @@ public:
 
     // One pass over the front of the processing list; false when a download failed for good.
     bool ProcessAssetDownloads();
+    // A download in the processing list waits for a step of the run's thread (not for a
+    // conversion job): another pass has work without anything else happening first.
+    bool HasReadyWork() const;
 
     // Gives a queued download a higher priority: taken out of the queue and issued again. False
     // when the downloader had already started it (it keeps its priority).

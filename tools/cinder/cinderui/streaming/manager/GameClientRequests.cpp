@@ -14,6 +14,7 @@
 #include "cinder/cinderui/streaming/manager/AssetDownloads.h"
 #include "ipc/SharedMemoryChannel.h"
 #include "log/Logger.h"
+#include "os/Event.h"
 #include "os/Process.h"
 
 namespace ZEL {
@@ -83,11 +84,23 @@ bool GameClientRequests::PollGameClient(float seconds)
         const uint32_t length = m_channel->Receive(buffer, sizeof buffer, seconds);
         if (length == 0)
             break;
+        ++m_handled;
         DispatchGameClientMessage(buffer, length);
     }
     if (!m_channel->IsConnected())
         OnGameClientDisconnected();
     return true;
+}
+
+void GameClientRequests::PrepareWait()
+{
+    if (m_channel != nullptr && m_connected)
+        os::ResetEvent(m_channel->GetReceiveEvent());
+}
+
+os::Handle GameClientRequests::GetWaitEvent() const
+{
+    return m_channel != nullptr ? m_channel->GetReceiveEvent() : os::kNullHandle;
 }
 
 void GameClientRequests::OnGameClientConnected()

@@ -11,6 +11,7 @@
 #include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/manager/GameClientRequestsHost.h"
+#include "os/Handle.h"
 
 namespace ZEL {
 
@@ -38,6 +39,13 @@ public:
     // Accepts a client, reads and handles every waiting record, and notices a client that left
     // (its work is withdrawn and a new channel is made). Always true.
     bool PollGameClient(float seconds);
+    // For an owner that sleeps until a record arrives: before it polls, PrepareWait clears the
+    // channel's receive event (once a client is connected: until then Accept needs it as it is);
+    // after the poll it may wait on GetWaitEvent (kNullHandle without a channel).
+    void PrepareWait();
+    os::Handle GetWaitEvent() const;
+    // Records handled so far (the owner's loop takes another pass after any).
+    uint64_t GetHandledCount() const { return m_handled; }
     // Handles one record; the handler's result (true for types it does not handle).
     bool DispatchGameClientMessage(const void* data, uint32_t length);
     // False when no client is connected or its ring has no room (the record is dropped).
@@ -64,6 +72,7 @@ private:
     AssetDownloads& m_downloads;
     std::unique_ptr<SharedMemoryChannel> m_channel;
     bool m_connected = false;
+    uint64_t m_handled = 0;
 };
 
 }  // namespace ZEL

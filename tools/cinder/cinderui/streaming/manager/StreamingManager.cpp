@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -19,10 +20,12 @@
 #include "cinder/util/FileOperations.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
+#include "os/Event.h"
 #include "os/FileSystem.h"
 #include "os/Process.h"
 #include "os/ProcessAccess.h"
 #include "os/SystemInfo.h"
+#include "os/Wait.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 
@@ -76,6 +79,7 @@ StreamingManager::StreamingManager() : m_assetMap(*this), m_store(*this), m_uiLi
 StreamingManager::~StreamingManager()
 {
     Finalize();
+    os::CloseHandle(m_wakeEvent);
 }
 
 // ---- Start-up ---------------------------------------------------------------------------
@@ -95,6 +99,8 @@ bool StreamingManager::Initialize(const PatchDepotConfig& depot, const std::stri
         m_uiLink->channel = uiChannel;
     }
     m_statistics = StreamingStatistics();
+    if (m_wakeEvent == os::kNullHandle)
+        m_wakeEvent = os::CreateEvent();
     if (!ResolvePaths() || !InstallRemoteLogger() || !LoadSettings() || !StartWorkerThreads())
         return false;
     // The store creates its files but not the folder they live in.
@@ -173,6 +179,7 @@ bool StreamingManager::StartWorkerThreads()
 {
     Logger* log = GetLogger();
     m_pakPort = std::make_unique<os::CompletionPort>(m_pakThreadCount);
+    m_extraction = std::make_unique<ExtractionWork>(*m_pakPort, kConversionKey, 2 * m_pakThreadCount, kDecoderBudget);
     for (uint32_t i = 0; i < m_pakThreadCount; ++i) {
         try {
             m_pakThreads.emplace_back(&StreamingManager::PakProcessorThread, this);
@@ -314,6 +321,7 @@ bool StreamingManager::CreateDownloader()
         m_downloader = std::move(http);
         m_statistics.downloader = choice == kLocal ? kDownloaderLocal : kDownloaderHttp;
     }
+    m_downloader->SetWakeEvent(m_wakeEvent);
     m_downloader->SetDownloadLimit(m_downloadLimit);
     m_downloader->SetUploadLimit(m_uploadLimit);
     m_downloader->SetCookie(m_cookie.c_str());
@@ -347,6 +355,31 @@ void StreamingManager::SetCookie(const char* cookie)
 
 // ---- The run ----------------------------------------------------------------------------
 
+void StreamingManager::PrepareWait()
+{
+    if (m_wakeEvent != os::kNullHandle)
+        os::ResetEvent(m_wakeEvent);
+    if (m_uiChannel != nullptr && m_uiChannel->GetReceiveEvent() != os::kNullHandle)
+        os::ResetEvent(m_uiChannel->GetReceiveEvent());
+    m_gameClient.PrepareWait();
+}
+
+void StreamingManager::WaitForWork(float seconds)
+{
+    os::Handle handles[3];
+    size_t count = 0;
+    for (os::Handle handle : {m_wakeEvent, m_uiChannel != nullptr ? m_uiChannel->GetReceiveEvent() : os::kNullHandle,
+                              m_gameClient.GetWaitEvent()}) {
+        if (handle != os::kNullHandle)
+            handles[count++] = handle;
+    }
+    if (count == 0) {
+        std::this_thread::sleep_for(std::chrono::duration<float>(std::isfinite(seconds) ? seconds : kIdleWaitSeconds));
+        return;
+    }
+    os::WaitForAny(handles, count, seconds);
+}
+
 bool StreamingManager::Run(bool recovery, bool elevated)
 {
     const bool started = Start(recovery, elevated);
@@ -356,13 +389,16 @@ bool StreamingManager::Run(bool recovery, bool elevated)
     if (started && !m_cancelled) {
         StartDownloads();
         while (!m_terminate) {
-            // The launcher poll is the loop's pause, but not while data is arriving: then the
-            // pipeline's thread keeps up with the transfers instead of idling between passes.
+            // Each pass looks at everything without waiting; the loop sleeps only after a pass
+            // in which nothing moved, and then until something wakes it.
+            PrepareWait();
             m_pipelineBusy = false;
-            if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(m_pipelineBusy ? 0.0f : kUiPollSeconds)) {
+            if (!RunPipelineStep() || !PollGameClient(0.0f) || !PollUi(0.0f)) {
                 Terminate(false, kResultFailed);
                 break;
             }
+            if (!m_pipelineBusy && !m_terminate)
+                WaitForWork(m_idleWaitSeconds);
         }
     }
     const bool result = started && m_success;
@@ -694,10 +730,16 @@ void StreamingManager::Finalize()
     // Jobs still on the processor threads see the terminate flag and end as Aborted; their
     // PAKs then leave the list.
     while (!m_pakProcessing.empty()) {
+        if (m_wakeEvent != os::kNullHandle)
+            os::ResetEvent(m_wakeEvent);
         ProcessPaks();
         if (m_pakProcessing.empty())
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A job that ends wakes this wait.
+        if (m_wakeEvent != os::kNullHandle)
+            os::WaitForAny(&m_wakeEvent, 1, 0.1f);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     m_netSessionPrompt = nullptr;
     m_downloader.reset();

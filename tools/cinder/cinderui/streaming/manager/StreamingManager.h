@@ -39,6 +39,7 @@
 #include "cinder/cinderui/streaming/download/StreamingDownloaderCallbacks.h"
 #include "cinder/cinderui/streaming/manager/AssetDownloads.h"
 #include "cinder/cinderui/streaming/manager/AssetDownloadsHost.h"
+#include "cinder/cinderui/streaming/manager/ExtractionWork.h"
 #include "cinder/cinderui/streaming/manager/GameClientRequests.h"
 #include "cinder/cinderui/streaming/manager/GameClientRequestsHost.h"
 #include "cinder/cinderui/streaming/manager/OlderDataImportHost.h"
@@ -46,6 +47,7 @@
 #include "cinder/types/PatchResultInfo.h"
 #include "log/Logger.h"
 #include "os/CompletionPort.h"
+#include "os/Handle.h"
 #include "timing/Stopwatch.h"
 #include "timing/TransferRateMeter.h"
 #include "zelstl/unordered_container.h"
@@ -85,7 +87,11 @@ public:
     static constexpr uint32_t kGameChannelSize = 65536;
     // A launcher command or game client message is received into a buffer of this size.
     static constexpr uint32_t kMessageBufferSize = 4096;
-    static constexpr float kUiPollSeconds = 0.015f;
+    // The longest the run's thread sleeps when nothing wakes it: the launcher's channel, a
+    // stalled rate meter and the NetSession downloader's status passes are looked at least this
+    // often. Everything else wakes it at once (a record on either channel, data or an outcome
+    // from the downloader, the end of a processor thread's job).
+    static constexpr float kIdleWaitSeconds = 0.015f;
     static constexpr double kStatusSeconds = 0.25;
     // Progress from data arriving reaches the launcher at most this often (a progress bar needs
     // no more; a message per received piece would cost the run more than the hashing).
@@ -96,6 +102,15 @@ public:
     // A PAK's directory entries.
     static constexpr uint32_t kPakHeaderSize = 16;
     static constexpr uint32_t kPakEntrySize = 60;
+    // The memory compressed PAKs being decoded at once may take: one PAK with the largest
+    // dictionary our PAK encoder writes (16 MiB), or two with small ones, each counted at least
+    // kDecoderFloor for the converted assets it gathers until they are inserted. A decoder gives
+    // its bytes several times faster than the threads encode them, so one or two feed every
+    // thread's conversions: more would buy memory, not speed. A decoder alone may exceed it.
+    static constexpr uint64_t kDecoderBudget = 16u << 20;
+    static constexpr uint64_t kDecoderFloor = 8u << 20;
+    // The key of the packets that hand a queued conversion to a PAK thread without a job.
+    static constexpr uintptr_t kConversionKey = 1;
 
     // The result statistics as (key, value) in report order, zero values left out.
     using StatisticsList = std::vector<std::pair<std::string, std::string>>;
@@ -148,6 +163,9 @@ public:
     static uint32_t AssetThreadCount(uint32_t processors, int32_t setting);
     // Uses this processor count instead of the machine's (before Initialize).
     void SetProcessorCount(uint32_t processors) { m_processorOverride = processors; }
+    // Another bound for the run's sleep (before Run); +infinity sleeps until something wakes it,
+    // which shows that no answer waits for the bound.
+    void SetIdleWaitLimit(float seconds) { m_idleWaitSeconds = seconds; }
 
     // Read access for the tests and the import.
     AssetMap& GetAssetMap() { return m_assetMap; }
@@ -263,6 +281,10 @@ protected:
     void SetProcessPermissions();
     bool CreateDownloader();
     void Finalize();
+    // The run loop's sleep: PrepareWait clears the events before a pass looks at everything;
+    // WaitForWork then sleeps until one of them is set again, or the bound passes.
+    void PrepareWait();
+    void WaitForWork(float seconds);
 
     void SendStreamingStarted();
     void SendChannelCreated(uint32_t processId, uint32_t mappingHandle);
@@ -288,7 +310,11 @@ protected:
     void HashPakJob(PakState& pak);
     void ExtractPakJob(PakState& pak);
     bool ExtractAsset(PakState& pak, PakFileReader& reader, AssetState& asset, const AssetManifest::AssetEntry& record,
-                      uint32_t size);
+                      uint32_t size, ExtractionWork::Group& group);
+    // Brings an asset's bytes as read from the PAK into the form the store keeps (decoded from
+    // `source`, encoded into `target`), with their digest; on any thread.
+    bool ConvertAsset(PakState& pak, ExtractedAsset& extracted, uint8_t source, uint8_t target,
+                      std::vector<uint8_t>& input);
     void InsertPakJob(PakState& pak);
     bool InsertAssetFromMemory(PakState& pak, const ExtractedAsset& asset);
     bool CopyAssetFromPak(PakState& pak, os::Handle file, const ExtractedAsset& asset);
@@ -310,7 +336,10 @@ protected:
     std::unique_ptr<os::CompletionPort> m_pakPort;
     std::vector<std::thread> m_pakThreads;
     uint32_t m_pakThreadCount = 0;
-    uint32_t m_activePakJobLimit = 0;
+    // Changed on the run's thread, read by the jobs (a throttled run converts on one thread).
+    std::atomic<uint32_t> m_activePakJobLimit{0};
+    // The extraction's conversions shared by the PAK threads (after the port it posts to).
+    std::unique_ptr<ExtractionWork> m_extraction;
     std::unique_ptr<os::CompletionPort> m_assetPort;
     std::vector<std::thread> m_assetThreads;
     uint32_t m_assetThreadCount = 0;
@@ -327,8 +356,12 @@ protected:
     // 12. Paces SendStatus, and the launcher's progress from arriving data.
     Stopwatch m_statusStopwatch;
     Stopwatch m_progressStopwatch;
-    // The downloader delivered something in this pass: the launcher poll then does not wait.
+    // Something moved in this pass (data, an outcome, a step, a record): the next pass follows
+    // without a sleep.
     bool m_pipelineBusy = false;
+    // Set by the downloader, the processor threads' jobs and Wake: the run's thread has work.
+    os::Handle m_wakeEvent = os::kNullHandle;
+    float m_idleWaitSeconds = kIdleWaitSeconds;
     // 13. Settings.
     std::unique_ptr<QSettings> m_patcherSettings;
     std::unique_ptr<QSettings> m_gameSettings;

@@ -19,6 +19,7 @@ bool StreamingManager::PollUi(float seconds)
         const uint32_t length = m_uiChannel->Receive(buffer.data(), kMessageBufferSize, seconds);
         if (length == 0)
             break;
+        m_pipelineBusy = true;
         DispatchUiMessage(buffer.data(), length);
         // Whatever else is waiting is read without waiting again.
         seconds = 0.0f;

@@ -9,12 +9,21 @@ namespace ZEL {
 
 bool StreamingManager::PollGameClient(float seconds)
 {
-    return m_gameClient.PollGameClient(seconds);
+    const uint64_t handled = m_gameClient.GetHandledCount();
+    const bool ok = m_gameClient.PollGameClient(seconds);
+    if (m_gameClient.GetHandledCount() != handled)
+        m_pipelineBusy = true;
+    return ok;
 }
 
 bool StreamingManager::ProcessAssetDownloads()
 {
-    return m_directRoute.ProcessAssetDownloads();
+    const bool ok = m_directRoute.ProcessAssetDownloads();
+    // Downloads beyond the ones looked at in this pass need another pass, which nothing else
+    // would wake.
+    if (m_directRoute.HasReadyWork())
+        m_pipelineBusy = true;
+    return ok;
 }
 
 bool StreamingManager::OnAssetData(uint32_t requestId, uint64_t offset, const void* data, uint32_t size)
@@ -49,7 +58,7 @@ bool StreamingManager::HasPlainDirectDownloads() const
 
 void StreamingManager::AssetProcessorThread(StreamingManager* manager)
 {
-    AssetDownloads::RunAssetProcessor(*manager->m_assetPort);
+    AssetDownloads::RunAssetProcessor(*manager->m_assetPort, manager->m_wakeEvent);
 }
 
 std::string StreamingManager::GetRangeUrl(uint16_t pakIndex)

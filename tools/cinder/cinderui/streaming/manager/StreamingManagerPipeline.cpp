@@ -14,6 +14,7 @@
 #include "cinder/cinderui/streaming/manager/AssetCodec.h"
 #include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "ipc/MessageWriter.h"
+#include "os/Event.h"
 #include "os/File.h"
 #include "os/FileAccess.h"
 #include "text/StringUtils.h"
@@ -225,13 +226,17 @@ bool StreamingManager::AllPaksDone() const
 bool StreamingManager::ProcessPaks()
 {
     // A stopping run walks the whole list: PAKs between jobs leave it, jobs end as Aborted.
-    const size_t limit = IsTerminating() ? m_pakProcessing.size() : m_activePakJobLimit;
+    const size_t limit = IsTerminating() ? m_pakProcessing.size() : m_activePakJobLimit.load();
     bool ok = true;
     size_t looked = 0;
     for (size_t i = 0; i < m_pakProcessing.size() && looked < limit; ++looked) {
         bool remove = false;
-        if (!AdvancePak(*m_pakProcessing[i], remove))
+        PakState& pak = *m_pakProcessing[i];
+        const PakJobState before = pak.GetJobState();
+        if (!AdvancePak(pak, remove))
             ok = false;
+        if (remove || pak.GetJobState() != before)
+            m_pipelineBusy = true;
         if (remove) {
             m_pakProcessing.erase(m_pakProcessing.begin() + static_cast<std::ptrdiff_t>(i));
             if (m_pakDownloads.empty())
@@ -449,6 +454,13 @@ void StreamingManager::ExtractPakJob(PakState& pak)
     log->Log(LogLevelInfo, 0, 0, "Extracting assets from PAK file {0}", pak.localPath);
     std::unique_ptr<PakFileReader> reader = PakFileReader::OpenForm(pak.entry->GetCompression(), pak.localPath);
     bool ok = reader != nullptr;
+    // A decoder fills at most its dictionary, and no more than the PAK's bytes; a plain PAK has
+    // none and is not held back.
+    uint64_t decoderMemory = 0;
+    if (ok && m_extraction && reader->GetDecoderMemory() != 0) {
+        decoderMemory = std::max(kDecoderFloor, std::min<uint64_t>(reader->GetDecoderMemory(), pak.entry->GetSize()));
+        m_extraction->AcquireDecoder(decoderMemory);
+    }
     uint8_t header[kPakHeaderSize];
     if (ok && reader->Read(header, kPakHeaderSize) < kPakHeaderSize) {
         log->Log(LogLevelError, 3162, 0, "Error extracting assets from PAK file {0}. Couldn't read PAK header.",
@@ -478,6 +490,15 @@ void StreamingManager::ExtractPakJob(PakState& pak)
     }
     const AssetManifest* manifest = m_assetMap.GetManifest();
     const size_t entries = directory.size() / kPakEntrySize;
+    // Conversions running on other threads fill their own element of the list: it must not move.
+    ExtractionWork::Group group;
+    if (ok) {
+        try {
+            pak.assets.reserve(pak.assets.size() + entries);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
     for (size_t i = 0; ok && i < entries && !IsTerminating(); ++i) {
         const uint8_t* entry = directory.data() + i * kPakEntrySize;
         if ((Load32(entry + 8) & 1) == 0)
@@ -500,14 +521,40 @@ void StreamingManager::ExtractPakJob(PakState& pak)
             ok = reader->Skip(storedSize) == storedSize;
             continue;
         }
-        ok = ExtractAsset(pak, *reader, *asset, *record, storedSize);
+        ok = ExtractAsset(pak, *reader, *asset, *record, storedSize, group);
     }
     reader.reset();
+    if (decoderMemory != 0)
+        m_extraction->ReleaseDecoder(decoderMemory);
+    // The conversions queued for this PAK end before the job does, whatever happened: they
+    // write into its asset list.
+    if (m_extraction && !m_extraction->Finish(group))
+        ok = false;
     pak.SetJobState(ok && !IsTerminating() ? kPakExtracted : kPakAborted);
 }
 
+namespace {
+
+// Sizes a buffer; false (with the extraction's message) when the memory cannot be had.
+bool AllocateFor(std::vector<uint8_t>& buffer, uint64_t bytes, int32_t code, const char* verb,
+                 const std::string& digest, const std::string& path)
+{
+    try {
+        buffer.resize(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        GetLogger()->Log(LogLevelError, code, ENOMEM,
+                         "Error extracting asset {0} from PAK file {1}. Couldn't {2} {3}-byte buffer.", digest, path,
+                         verb, bytes);
+        return false;
+    }
+}
+
+}  // namespace
+
 bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetState& asset,
-                                    const AssetManifest::AssetEntry& record, uint32_t size)
+                                    const AssetManifest::AssetEntry& record, uint32_t size,
+                                    ExtractionWork::Group& group)
 {
     Logger* log = GetLogger();
     const bool pakCompressed = pak.entry->GetCompression() != 0;
@@ -546,20 +593,44 @@ bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetS
         }
     };
     std::vector<uint8_t> input;
-    if (!allocate(input, size, 3166, "allocate"))
+    if (!AllocateFor(input, size, 3166, "allocate", digest, pak.localPath))
         return false;
     if (reader.Read(input.data(), size) != size)
         return false;
     pak.AddWorkDone(stored);
+    pak.assets.push_back(std::move(extracted));
+    ExtractedAsset& slot = pak.assets.back();
+    // The conversion goes to the queue the PAK threads share while this thread reads on, unless
+    // the run is throttled (one thread does the work then) or the queue is full.
+    const bool converts = (source != target && source != 0) || (target != 0 && target != source);
+    if (converts && m_extraction && m_activePakJobLimit.load(std::memory_order_relaxed) > 1) {
+        auto input_ = std::make_shared<std::vector<uint8_t>>(std::move(input));
+        ExtractionWork::Task task = [this, &pak, &slot, source, target, input_] {
+            return ConvertAsset(pak, slot, source, target, *input_);
+        };
+        if (m_extraction->TryQueue(group, task))
+            return true;
+        return task();
+    }
+    return ConvertAsset(pak, slot, source, target, input);
+}
 
+bool StreamingManager::ConvertAsset(PakState& pak, ExtractedAsset& extracted, uint8_t source, uint8_t target,
+                                    std::vector<uint8_t>& input)
+{
+    if (IsTerminating())
+        return false;
+    const AssetManifest::AssetEntry& record = *extracted.record;
+    const uint32_t stored = record.GetStoredSize();
+    const std::string digest = DigestToHex(record.GetSha1());
     std::vector<uint8_t> decoded;
     if (source == target || source == 0) {
         decoded.swap(input);
     } else {
-        if (!allocate(decoded, record.GetFullSize(), 3168, "allocate"))
+        if (!AllocateFor(decoded, record.GetFullSize(), 3168, "allocate", digest, pak.localPath))
             return false;
-        if (!AssetCodec::DecompressAsset(source, input.data(), size, decoded.data(), record.GetFullSize(),
-                                         record.GetSha1()))
+        if (!AssetCodec::DecompressAsset(source, input.data(), static_cast<uint32_t>(input.size()), decoded.data(),
+                                         record.GetFullSize(), record.GetSha1()))
             return false;
         std::vector<uint8_t>().swap(input);
     }
@@ -568,7 +639,7 @@ bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetS
     if (target != 0 && target != source) {
         const uint32_t decodedSize = static_cast<uint32_t>(decoded.size());
         std::vector<uint8_t> encoded;
-        if (!allocate(encoded, AssetCodec::EncodeCapacity(decodedSize), 3169, "allocate"))
+        if (!AllocateFor(encoded, AssetCodec::EncodeCapacity(decodedSize), 3169, "allocate", digest, pak.localPath))
             return false;
         uint32_t encodedSize = 0;
         if (!AssetCodec::CompressAsset(target, decoded.data(), decodedSize, encoded.data(),
@@ -577,7 +648,7 @@ bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetS
             return false;
         if (encodedSize < decodedSize) {
             std::vector<uint8_t> exact;
-            if (!allocate(exact, encodedSize, 3185, "reallocate"))
+            if (!AllocateFor(exact, encodedSize, 3185, "reallocate", digest, pak.localPath))
                 return false;
             std::memcpy(exact.data(), encoded.data(), encodedSize);
             encoded.swap(exact);
@@ -591,7 +662,6 @@ bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetS
     }
     pak.AddWorkDone(stored);
     extracted.size = static_cast<uint32_t>(extracted.buffer.size());
-    pak.assets.push_back(std::move(extracted));
     return true;
 }
 
@@ -670,7 +740,15 @@ void StreamingManager::InsertPakJob(PakState& pak)
         std::vector<uint8_t>().swap(extracted.buffer);
     }
     os::CloseHandle(file);
-    pak.SetJobState(ok && !IsTerminating() ? kPakInserted : kPakAborted);
+    ok = ok && !IsTerminating();
+    // A downloaded PAK's file is not needed once its assets are written. It goes here, beside
+    // the other jobs, rather than with its request on the run's thread: giving back a large
+    // file's pages takes long enough to hold up the game client's answers. An installed PAK of
+    // the import has no request and stays; the NetSession downloader keeps finished files in
+    // its cache when their request is removed, so its files are left to it.
+    if (ok && pak.requestId != 0 && m_statistics.downloader != kDownloaderP2p)
+        os::DeleteFile(pak.localPath.c_str());
+    pak.SetJobState(ok ? kPakInserted : kPakAborted);
 }
 
 bool StreamingManager::InsertAssetFromMemory(PakState& pak, const ExtractedAsset& extracted)
@@ -714,9 +792,8 @@ bool StreamingManager::CopyAssetFromPak(PakState& pak, os::Handle file, const Ex
              "Direct inserting asset {0} from PAK file {1} into WAD file {2} at offset {3} with hash {4}.", id,
              pak.localPath, store.path, entry.GetDataOffset(), DigestToHex(extracted.sha1));
     const uint32_t size = std::min(extracted.size, entry.GetSize());
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPakReadPiece]);
-    if (!buffer)
-        return false;
+    std::unique_ptr<uint8_t[]> buffer;
+    bool copyInSystem = true;
     uint32_t done = 0;
     while (done < size) {
         if (IsTerminating())
@@ -724,6 +801,22 @@ bool StreamingManager::CopyAssetFromPak(PakState& pak, os::Handle file, const Ex
         const size_t want = std::min<uint32_t>(kPakReadPiece, size - done);
         size_t got = 0;
         int error = 0;
+        if (copyInSystem) {
+            // The system copies the piece from file to file without passing it through this
+            // thread's memory. When it cannot (or the PAK file ends early), what it copied
+            // stays and the rest is read and written, which also names the call that failed.
+            const bool copied = os::CopyFileRange(file, static_cast<uint64_t>(record.GetOffset()) + done, store.file,
+                                                  static_cast<uint64_t>(entry.GetDataOffset()) + done, want, got);
+            done += static_cast<uint32_t>(got);
+            pak.AddWorkDone(got);
+            if (copied && got == want)
+                continue;
+            copyInSystem = false;
+            buffer.reset(new (std::nothrow) uint8_t[kPakReadPiece]);
+            if (!buffer)
+                return false;
+            continue;
+        }
         if (!os::ReadFileAt(file, static_cast<uint64_t>(record.GetOffset()) + done, buffer.get(), want, got, &error) ||
             got == 0) {
             // A PAK file shorter than the row says ends the job instead of waiting for bytes.
@@ -774,6 +867,11 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
 {
     for (;;) {
         const os::CompletionPacket packet = manager->m_pakPort->Get();
+        if (packet.key == kConversionKey) {
+            // A conversion an extraction job queued (unless a waiting job ran it already).
+            manager->m_extraction->RunOne();
+            continue;
+        }
         if (packet.overlapped == nullptr)
             return;
         PakState& pak = *static_cast<PakState*>(packet.overlapped);
@@ -782,7 +880,14 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
         case kPakExtracting: manager->ExtractPakJob(pak); break;
         case kPakInserting: manager->InsertPakJob(pak); break;
         default: break;
+        case kPakHashing: manager->HashPakJob(pak); break;
+        case kPakExtracting: manager->ExtractPakJob(pak);
+        case kPakInserting: manager->InsertPakJob(pak);
+        default: continue;
         }
+        // The job's end state is published: the run's thread takes the PAK on at once.
+        if (manager->m_wakeEvent != os::kNullHandle)
+            os::SetEvent(manager->m_wakeEvent);
     }
 }
 

@@ -2,12 +2,13 @@
 // channel: the client streams, downloads and asks for a group while the PAK run is held, reads
 // every asset from the store with its own code, is killed, and a second client connects through
 // the channel announced anew and sees the run end; a client that asks for an empty asset in the
-// middle of a run.
+// middle of a run; a run whose sleep has no bound, answering and ending all the same.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "tools/cinder/cinderui/streaming/manager/GameClientTestSupport.h"
@@ -211,6 +212,78 @@ TEST(StreamingEmptyAssetTest, AnEmptyAssetIsAnsweredAtOnceAndTheRunGoesOn)
     StreamingManager question;
     EXPECT_FALSE(question.SetDepotConfig(MakeDepot(folders, server.HttpUrl("/"))));
     EXPECT_EQ(question.GetRunStatistics().invalidWadFileCount, 0u);
+}
+
+// Nothing the run answers waits for a timer. With its sleep unbounded, the run answers a game
+// client's download and stream once their bytes are in (the server holds the first range
+// request, which the run makes only if the client's record woke it, until the test has seen
+// it), and once the held core PAK is let go its steps follow one another to the end of the run.
+TEST(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
+{
+    DepotFolders folders;
+    TempFolder work;
+    StreamingDepotBuilder builder;
+    AddGameClientDepot(builder, 900);
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+    ZEL::test::TestServer server(folders.server);
+    const std::string corePath = "/v1/assets/core_000.pak.zlib";
+    const std::string onDemandPath = "/v1/assets/ondemand_001.pak";
+    server.SetRule(corePath, R"({"hold": 120})");
+    server.SetRule(onDemandPath, R"({"attempts": [{"hold": 120}]})");
+
+    const std::string small = Hex(builder.assets[kSmall].id);
+    const std::string big = Hex(builder.assets[kBig].id);
+    // clang-format off
+    const std::string script = "download " + small + " 100\n"
+                               "wait-complete " + small + "\n"
+                               "stream " + big + " 0 0 2 100\n"
+                               "wait-ready " + big + " 300000\n"
+                               "wait-finished\n";
+    // clang-format on
+    uint32_t client = 0;
+    bool rangeSeen = false;
+    std::thread releaser;
+    StreamingManager manager;
+    manager.SetIdleWaitLimit(std::numeric_limits<float>::infinity());
+    LauncherSide launcher;
+    const bool ok = launcher.Run(
+        manager, MakeDepot(folders, server.HttpUrl("/")),
+        [&](LauncherSide&, const Sent& item) {
+            if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
+                return;
+            const uint8_t* b = item.message.bytes.data();
+            const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
+            const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+            client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
+            releaser = std::thread([&] {
+                rangeSeen = server.WaitForLog([&](const std::vector<ZEL::test::ServerRequest>& log) {
+                    return std::any_of(log.begin(), log.end(), [&](const ZEL::test::ServerRequest& request) {
+                        return request.path == onDemandPath && request.held;
+                    });
+                });
+                server.Release(onDemandPath);
+                WaitForLine(work / "client.log", "complete " + big, 60);
+                server.Release(corePath);
+            });
+        },
+        90);
+    if (releaser.joinable())
+        releaser.join();
+    ASSERT_NE(client, 0u);
+    EXPECT_EQ(ZEL::test::WaitForExit(client, 120), 0) << TempFolder::Read(work / "client.log");
+    EXPECT_TRUE(rangeSeen);
+    EXPECT_TRUE(ok) << testing::PrintToString(launcher.Lines());
+    EXPECT_FALSE(launcher.timedOut);
+    EXPECT_EQ(10, manager.GetResultCode());
+    EXPECT_EQ(LogLines(work / "client.log", "complete " + small),
+              std::vector<std::string>{"complete " + small + " ok"});
+    EXPECT_EQ(LogLines(work / "client.log", "complete " + big), std::vector<std::string>{"complete " + big + " ok"});
+    const auto ready = LogLines(work / "client.log", "ready " + big);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "ready " + big + " 0 300000");
+    EXPECT_EQ(LogLines(work / "client.log", "finished"), std::vector<std::string>{"finished 0"});
 }
 
 }  // namespace
