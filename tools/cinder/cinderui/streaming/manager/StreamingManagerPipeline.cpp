@@ -581,17 +581,6 @@ bool StreamingManager::ExtractAsset(PakState& pak, PakFileReader& reader, AssetS
         return true;
     }
 
-    auto allocate = [&](std::vector<uint8_t>& buffer, uint64_t bytes, int32_t code, const char* verb) {
-        try {
-            buffer.resize(bytes);
-            return true;
-        } catch (const std::bad_alloc&) {
-            log->Log(LogLevelError, code, ENOMEM,
-                     "Error extracting asset {0} from PAK file {1}. Couldn't {2} {3}-byte buffer.", digest,
-                     pak.localPath, verb, bytes);
-            return false;
-        }
-    };
     std::vector<uint8_t> input;
     if (!AllocateFor(input, size, 3166, "allocate", digest, pak.localPath))
         return false;
@@ -879,10 +868,6 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
         case kPakHashing: manager->HashPakJob(pak); break;
         case kPakExtracting: manager->ExtractPakJob(pak); break;
         case kPakInserting: manager->InsertPakJob(pak); break;
-        default: break;
-        case kPakHashing: manager->HashPakJob(pak); break;
-        case kPakExtracting: manager->ExtractPakJob(pak);
-        case kPakInserting: manager->InsertPakJob(pak);
         default: continue;
         }
         // The job's end state is published: the run's thread takes the PAK on at once.
