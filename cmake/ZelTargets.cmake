@@ -1,12 +1,129 @@
 # Small helpers shared by every CMakeLists.txt of the tree.
 
-# Adds each listed folder (relative to the current source folder) that has a CMakeLists.txt.
+# Adds each listed folder (relative to the current source folder). Every listed folder must
+# hold a CMakeLists.txt: a folder left without one would drop its code and its tests silently.
 function(zel_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
+
+# One folder, one target: a folder under platform/ or tools/ that holds code is one library
+# (zel_library) or one program (zel_program). The library is named after its folder: the prefix
+# of the folder family it belongs to (zel_library_prefix) followed by its path below that
+# family's folder, "/" written "_" (tools/cinder/cinderui/streaming/download ->
+# cinderui_streaming_download); a path that already starts with the prefix stands alone
+# (platform/src/zelstl -> zelstl). Its headers are included by their path below the include
+# root (platform/src, platform or tools), which is the library's PUBLIC include directory; a
+# consumer gets it by linking the library.
+
+# zel_library_prefix(<prefix>): the current folder starts a family of libraries named <prefix>_...
+macro(zel_library_prefix prefix)
+  set(ZEL_LIBRARY_PREFIX ${prefix})
+  set(ZEL_LIBRARY_PREFIX_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+endmacro()
+
+# The root the current folder's headers are included from.
+function(_zel_include_root out)
+  foreach(root platform/src platform tools)
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/${root}/" at)
+    if(at EQUAL 0)
+      set(${out} ${PROJECT_SOURCE_DIR}/${root} PARENT_SCOPE)
+      return()
     endif()
   endforeach()
+  message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: libraries and programs live under platform/ or tools/")
+endfunction()
+
+# Claims the current folder for one target; a second one is an error.
+function(_zel_claim_folder name)
+  get_directory_property(owner ZEL_FOLDER_TARGET)
+  if(owner)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} already holds ${owner}: one folder, one target "
+                        "(put ${name} into a folder of its own)")
+  endif()
+  set_directory_properties(PROPERTIES ZEL_FOLDER_TARGET ${name})
+endfunction()
+
+# zel_library(<name> [STATIC|OBJECT|INTERFACE] <sources...>)
+function(zel_library name)
+  set(kind STATIC)
+  set(sources ${ARGN})
+  if(ARGC GREATER 1 AND ARGV1 MATCHES "^(STATIC|OBJECT|INTERFACE)$")
+    set(kind ${ARGV1})
+    list(POP_FRONT sources)
+  endif()
+  if(NOT ZEL_LIBRARY_PREFIX)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: no zel_library_prefix above this folder")
+  endif()
+  file(RELATIVE_PATH path ${ZEL_LIBRARY_PREFIX_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" path "${path}")
+  string(FIND "${path}" "${ZEL_LIBRARY_PREFIX}" at)
+  if(at EQUAL 0)
+    set(expected ${path})
+  else()
+    set(expected ${ZEL_LIBRARY_PREFIX}_${path})
+  endif()
+  if(NOT name STREQUAL expected)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: the library of this folder is named ${expected}, not ${name}")
+  endif()
+  _zel_claim_folder(${name})
+  _zel_include_root(root)
+  add_library(${name} ${kind} ${sources})
+  if(kind STREQUAL "INTERFACE")
+    target_include_directories(${name} INTERFACE ${root})
+  else()
+    target_include_directories(${name} PUBLIC ${root})
+  endif()
+endfunction()
+
+# zel_program(<name> <sources...>): the program of the current folder, under its own name; its
+# sources include its own headers from the include root like everything else.
+function(zel_program name)
+  _zel_claim_folder(${name})
+  _zel_include_root(root)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${root})
+endfunction()
+
+# zel_write_target_graph(<file>)
+# Writes every target of the build, one a line: name, type, source folder, sources, linked
+# libraries and the libraries its consumers link through it (tab-separated, lists with ";").
+# scripts/layers checks the include lines of the tree against this graph.
+function(_zel_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _zel_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(zel_write_target_graph file)
+  _zel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(lines "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(var sources links interface)
+      if(NOT ${var})
+        set(${var} "")
+      endif()
+    endforeach()
+    string(APPEND lines "${target}\t${type}\t${dir}\t${sources}\t${links}\t${interface}\n")
+  endforeach()
+  file(WRITE ${file}.new "${lines}")
+  configure_file(${file}.new ${file} COPYONLY)
 endfunction()
 
 # zel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])

@@ -2,8 +2,8 @@
 // gives; a stream that decodes is encoded again and must decode to the same bytes. The first
 // input byte chooses the codec (zlib or LZMA2), the next four the expected size (at most 1 MiB);
 // the rest is the stream.
-#include "cinder/cinderui/streaming/AssetCodec.h"
-#include "text/Logger.h"
+#include "cinder/cinderui/streaming/manager/AssetCodec.h"
+#include "log/Logger.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Decrypts an entry of the credential store from arbitrary text: a block that does not verify
 // must be refused, never read out of bounds; what is read must encrypt and decrypt back.
-#include "cinder/cinderui/accounts/CredentialCipher.h"
+#include "cinder/cinderui/accounts/codec/CredentialCipher.h"
 
 #include <cstdlib>
 #include <string>

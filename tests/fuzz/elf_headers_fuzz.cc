@@ -1,6 +1,6 @@
 // Reads the loaded segments of an ELF image from its first bytes, as the crash reporter does
 // with every module of a target.
-#include "VeskErrorHandler/ElfImageHeaders.h"
+#include "VeskErrorHandler/core/ElfImageHeaders.h"
 
 #include <vector>
 

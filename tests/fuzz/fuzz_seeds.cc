@@ -4,12 +4,12 @@
 #include "VeskErrorHandler/stackwalk/FrameRecord.h"
 #include "cinder/bundle/Bundle.h"
 #include "cinder/bundle/BundleFile.h"
-#include "cinder/cinderui/streaming/AssetCodec.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
-#include "cinder/cinderui/window/CredentialBlock.h"
-#include "cinder/cinderui/worker/PatchOptions.h"
-#include "cinder/cinderui/worker/WorkerMessages.h"
+#include "cinder/cinderui/streaming/manager/AssetCodec.h"
+#include "cinder/cinderui/window/block/CredentialBlock.h"
 #include "cinder/codec/BinaryReadWrite.h"
 #include "cinder/codec/LittleEndianFile.h"
 #include "cinder/manifest/Manifest.h"
@@ -202,7 +202,8 @@ void GameClientMessageSeeds()
     int number = 0;
     auto save = [&](const ZEL::GameClientRecord& record) {
         Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size));
-        Save("game_client_message", number++, std::string(reinterpret_cast<const char*>(record.bytes), record.size / 2 + 2));
+        Save("game_client_message", number++,
+             std::string(reinterpret_cast<const char*>(record.bytes), record.size / 2 + 2));
     };
     save(ZEL::GameClientMessages::Write(ZEL::DownloadAssetMessage{0x1122334455667788ull, 200, 0}));
     save(ZEL::GameClientMessages::Write(ZEL::CancelAssetDownloadMessage{0x1122334455667788ull}));

@@ -1,7 +1,7 @@
 // Reads the game's settings text, writes it back and reads that again: the second writing must
 // give the same bytes (nothing is lost or re-encoded on a second round), and a value set by the
 // launcher must come back as it was set.
-#include "cinder/cinderui/shell/GameConfigFile.h"
+#include "cinder/cinderui/shell/gameconfig/GameConfigFile.h"
 
 #include <cstdlib>
 #include <string>

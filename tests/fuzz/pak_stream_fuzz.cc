@@ -4,7 +4,7 @@
 #include "cinder/cinderui/streaming/PakFileReader.h"
 #include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
 #include "cinder/cinderui/streaming/PakFileReaderZlib.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 #include <unistd.h>
 #include <algorithm>

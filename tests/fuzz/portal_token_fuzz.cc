@@ -1,7 +1,7 @@
 // Decodes the publisher portal's clipboard text (the input after its first line, which is the
 // key): whatever the bytes, the decoder must not read outside them, and a text it accepts must
 // stay within the result limit and hold no zero byte.
-#include "cinder/cinderui/accounts/PortalToken.h"
+#include "cinder/cinderui/accounts/codec/PortalToken.h"
 
 #include <cstdlib>
 #include <string>

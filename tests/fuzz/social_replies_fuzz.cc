@@ -1,7 +1,7 @@
 // Reads a social network's reply with every reader of the sign-in (the input's first byte picks
 // the network of the rejection check): whatever the bytes, no reader may read outside them, and a
 // name or token a reader accepts must not be empty.
-#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/accounts/codec/SocialReplies.h"
 
 #include <cstdlib>
 #include <string>

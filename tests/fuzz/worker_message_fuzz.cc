@@ -4,9 +4,9 @@
 // is written as 1, and a text stops at a NUL, so the first writing may differ from the input).
 #include <cstring>
 
-#include "cinder/cinderui/worker/PatchOptions.h"
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL::test {
 

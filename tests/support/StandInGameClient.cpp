@@ -94,7 +94,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "VeskErrorHandler/ExtraRangeProperty.h"
+#include "VeskErrorHandler/stackwalk/ExtraRangeProperty.h"
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/NamedEvent.h"

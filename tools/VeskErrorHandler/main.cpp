@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "VeskErrorHandler/ErrorHandlerMain.h"
-#include "VeskErrorHandler/InternalErrors.h"
-#include "VeskErrorHandler/ReporterLogger.h"
+#include "VeskErrorHandler/core/InternalErrors.h"
+#include "VeskErrorHandler/core/ReporterLogger.h"
 #include "VeskErrorHandler/report/CrashReportBuilder.h"
+#include "VeskErrorHandler/ui/ErrorHandlerMain.h"
 #include "os/Debugger.h"
 #include "os/FaultGuard.h"
 #include "text/StringUtils.h"

@@ -1,9 +1,9 @@
 // devicescout: times a CPU test and a GPU test and writes the times and the game's default
 // video preset into "vesk.cfg". Takes no input, shows and prints nothing, always ends with 0.
 #include "config/HighResolutionTimer.h"
-#include "devicescout/BenchmarkResults.h"
-#include "devicescout/CpuBenchmark.h"
-#include "devicescout/GpuBenchmark.h"
+#include "devicescout/benchmark/BenchmarkResults.h"
+#include "devicescout/benchmark/CpuBenchmark.h"
+#include "devicescout/benchmark/GpuBenchmark.h"
 
 int main()
 {

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "VeskErrorHandler/ProcessMonitor.h"
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/ProcessMonitor.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "os/Debugger.h"
 #include "os/Process.h"
 #include "os/ProcessPipeline.h"

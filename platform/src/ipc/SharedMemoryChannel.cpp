@@ -9,7 +9,7 @@
 #include "os/Process.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
-#include "text/Stopwatch.h"
+#include "timing/Stopwatch.h"
 
 namespace ZEL {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ReporterTest.h"
 #include "StandInClient.h"
-#include "VeskErrorHandler/ProcessMonitor.h"
+#include "VeskErrorHandler/core/ProcessMonitor.h"
 #include "os/Debugger.h"
 
 namespace ZEL::test {

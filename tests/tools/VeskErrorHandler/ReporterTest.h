@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "VeskErrorHandler/InternalErrors.h"
+#include "VeskErrorHandler/core/InternalErrors.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::test {

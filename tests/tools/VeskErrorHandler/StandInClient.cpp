@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "VeskErrorHandler/ReportWindowMessages.h"
+#include "VeskErrorHandler/ui/ReportWindowMessages.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"

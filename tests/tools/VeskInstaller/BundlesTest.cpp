@@ -9,7 +9,7 @@
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 #include "VeskInstaller/engine/WildcardToRegex.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/MessageReader.h"
 #include "support/TempFolder.h"
 #include "text/StringUtils.h"

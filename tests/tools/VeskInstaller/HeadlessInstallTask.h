@@ -18,7 +18,7 @@
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "archive/OutFileStream.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
 

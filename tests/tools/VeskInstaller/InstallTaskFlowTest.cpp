@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "tools/VeskInstaller/InstallTaskFixture.h"
 
 namespace ZEL::test {

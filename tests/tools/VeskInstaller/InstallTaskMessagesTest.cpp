@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "VeskInstaller/engine/VeskInstallTask.h"
-#include "config/InstallerChannel.h"
-#include "config/LoggerNames.h"
+#include "config/channel/InstallerChannel.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/MessageWriter.h"
 #include "tools/VeskInstaller/InstallTaskFixture.h"
 

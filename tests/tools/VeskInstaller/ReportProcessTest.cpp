@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "os/Process.h"
-#include "os/ProcessWindow.h"
 #include "os/Wait.h"
+#include "os/x11/ProcessWindow.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"

@@ -345,7 +345,7 @@ TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
                              "data/.b.pak.vesk-replaced-0", "data/deep/.vesk-replaced-3"}) {
         EXPECT_FALSE(fs::exists(m_root / (game + gone))) << gone;
     }
-    for (const std::string kept :
+    for (const std::string& kept :
          {game + "data/.c.pak.vesk-replaced-x", std::string("elsewhere/.d.pak.vesk-replaced-0"),
           std::string("home/Desktop/.notes.txt.vesk-replaced-0")}) {
         EXPECT_TRUE(fs::exists(m_root / kept)) << kept;

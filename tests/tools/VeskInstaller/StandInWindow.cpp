@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/InstallerChannel.h"
-#include "config/LoggerNames.h"
+#include "config/channel/InstallerChannel.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 #include "os/Process.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "VeskErrorHandler/diagnostics/DiagnosticsReport.h"
+#include "VeskErrorHandler/diagnostics/report/DiagnosticsReport.h"
 #include "os/FileSystem.h"
 
 int main(int argc, char** argv)

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "VeskErrorHandler/InternalErrors.h"
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/InternalErrors.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
 #include "cinder/cinderui/shell/zip/ZipApi.h"
 #include "os/FileAccess.h"

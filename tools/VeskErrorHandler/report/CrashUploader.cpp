@@ -10,7 +10,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "VeskErrorHandler/InternalErrors.h"
+#include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/report/ProxyChoice.h"
 #include "os/Event.h"
 #include "os/File.h"

@@ -1,6 +1,6 @@
 #include "VeskErrorHandler/report/ReportEscaping.h"
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 
 namespace ZEL {
 namespace {

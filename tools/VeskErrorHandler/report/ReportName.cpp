@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportEscaping.h"
 #include "config/ConfigFile.h"
 #include "text/StringUtils.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportEscaping.h"
 #include "os/MachineInfo.h"
 #include "text/FormatText.h"

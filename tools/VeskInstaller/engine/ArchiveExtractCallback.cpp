@@ -6,7 +6,7 @@
 #include "VeskInstaller/engine/InstallerPaths.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/ScopedLock.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 

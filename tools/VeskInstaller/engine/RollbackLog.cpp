@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "VeskInstaller/engine/ScopedLock.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/File.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"

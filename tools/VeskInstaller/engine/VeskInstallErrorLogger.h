@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 
 namespace ZEL {
 

@@ -14,7 +14,7 @@
 
 #include "VeskInstaller/engine/UrlEncode.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/Resource.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"

@@ -1,7 +1,7 @@
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 
 #include "VeskInstaller/engine/VeskInstallTask.h"
-#include "config/InstallerChannel.h"
+#include "config/channel/InstallerChannel.h"
 #include "ipc/MessageWriter.h"
 
 namespace ZEL {

@@ -13,7 +13,7 @@
 #include "archive/BufInStream.h"
 #include "archive/FileInStream.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/Drives.h"
 #include "os/FileByteSource.h"
 #include "os/FileSystem.h"

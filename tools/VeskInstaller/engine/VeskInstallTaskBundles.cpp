@@ -11,7 +11,7 @@
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "VeskInstaller/engine/WildcardToRegex.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {

@@ -9,7 +9,7 @@
 #include "VeskInstaller/engine/ArchiveInfo.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "archive/OutFileStream.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/MessageWriter.h"
 #include "os/CompletionPort.h"
 #include "os/Drives.h"

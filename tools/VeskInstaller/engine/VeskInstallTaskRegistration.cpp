@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 
-#include "text/DesktopEntry.h"
 #include "VeskInstaller/engine/InstallerPaths.h"
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
@@ -14,11 +13,12 @@
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/MessageWriter.h"
 #include "os/AccessControl.h"
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
+#include "text/DesktopEntry.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 

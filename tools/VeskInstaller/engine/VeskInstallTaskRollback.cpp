@@ -12,7 +12,7 @@
 #include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/RollbackLog.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/AccessControl.h"
 #include "os/File.h"
 #include "os/FileRename.h"

@@ -15,7 +15,7 @@
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "VeskInstaller/engine/VeskInstallTask.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/Elevation.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"

@@ -14,7 +14,7 @@
 #include "VeskInstaller/interface/VeskInstallProgressScreen.h"
 #include "VeskInstaller/interface/VeskInstallWidget.h"
 #include "config/HighResolutionTimer.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "ipc/CrashHandlerDebugSection.h"
 #include "os/Process.h"
 #include "os/SystemInfo.h"

@@ -23,7 +23,7 @@
 #include "VeskInstaller/interface/VeskInstallProgressScreen.h"
 #include "VeskInstaller/interface/VeskInstallWidget.h"
 #include "config/ConfigFile.h"
-#include "config/LoggerNames.h"
+#include "config/log/LoggerNames.h"
 #include "os/Elevation.h"
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"

@@ -1,6 +1,6 @@
 #include "cinder/director/MeterProgress.h"
 
-#include "text/TransferRateMeter.h"
+#include "timing/TransferRateMeter.h"
 
 namespace ZEL {
 

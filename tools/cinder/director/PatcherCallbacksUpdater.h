@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "cinder/patch/PatchProgressCallback.h"
-#include "text/TransferRateMeter.h"
+#include "timing/TransferRateMeter.h"
 #include "zelstl/string.h"
 
 namespace ZEL {

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "cinder/manifest/VerifyCallback.h"
-#include "text/TransferRateMeter.h"
+#include "timing/TransferRateMeter.h"
 
 namespace ZEL {
 

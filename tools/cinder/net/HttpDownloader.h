@@ -4,7 +4,7 @@
 // retries of transient failures, progress with a transfer-rate meter, and single requests
 // whose answer stays in memory.
 #include "cinder/net/Downloader.h"
-#include "text/TransferRateMeter.h"
+#include "timing/TransferRateMeter.h"
 #include "zelstl/string.h"
 #include "zelstl/vector.h"
 

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "os/DisplayCheck.h"
+#include "cinder/updraft/updater/ProgressDialog.h"
+#include "os/x11/DisplayCheck.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
-#include "updraft/ProgressDialog.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 //                                               over HTTPS trusting CA, then CheckUpdateSignature of
 //                                               OUT against the roots in the PEM file ROOTS
 // Exit status 1 when the download or the check fails.
+#include "cinder/updraft/updater/DownloadJob.h"
+#include "cinder/updraft/updater/UpdateSignature.h"
 #include "support/CodeSigning.h"
 #include "support/PeWriter.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
-#include "updraft/DownloadJob.h"
-#include "updraft/UpdateSignature.h"
 
 #include <condition_variable>
 #include <cstdio>

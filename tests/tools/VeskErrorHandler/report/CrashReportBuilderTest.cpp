@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
 #include "VeskErrorHandler/report/SystemInfoXml.h"
 #include "support/ZipReading.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/CrashReportBuilder.h"
 #include "support/TestServer.h"
 #include "text/StringUtils.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ProxyChoice.h"
 #include "VeskErrorHandler/report/ReportEscaping.h"
 #include "VeskErrorHandler/report/ReportName.h"

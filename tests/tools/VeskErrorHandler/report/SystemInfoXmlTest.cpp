@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeskErrorHandler/PropertyMap.h"
+#include "VeskErrorHandler/core/PropertyMap.h"
 
 namespace ZEL {
 namespace {

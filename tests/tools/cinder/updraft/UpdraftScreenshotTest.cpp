@@ -9,9 +9,9 @@
 #include <string>
 
 #include "UpdraftTestApp.h"
-#include "updraft/MessageBoxes.h"
-#include "updraft/ProgressDialog.h"
-#include "updraft/UpdaterTexts.h"
+#include "cinder/updraft/updater/MessageBoxes.h"
+#include "cinder/updraft/updater/ProgressDialog.h"
+#include "cinder/updraft/updater/UpdaterTexts.h"
 
 namespace ZEL {
 namespace {

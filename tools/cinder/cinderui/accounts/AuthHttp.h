@@ -13,12 +13,12 @@ struct AuthHttpRequest {
     std::string proxy;
     std::string noProxy;
     std::string url;
-    const std::string* body = nullptr;                     // non-null: a POST with this body
+    const std::string* body = nullptr;                        // non-null: a POST with this body
     const std::vector<std::string>* hostOverrides = nullptr;  // "host:port:address"
 };
 
 struct AuthHttpOutcome {
-    bool succeeded = false;  // transfer done with a 2xx status
+    bool succeeded = false;   // transfer done with a 2xx status
     int32_t errorKind = 100;  // the client's transfer error kind (100 none ... 108)
     int32_t httpStatus = 0;   // non-2xx status, else 0
     int32_t transferError = 0;
@@ -27,6 +27,7 @@ struct AuthHttpOutcome {
 };
 
 // `headers` goes out as request header lines and comes back as the reply's (no line ends).
-AuthHttpOutcome PerformAuthRequest(const AuthHttpRequest& request, std::string& reply, std::vector<std::string>& headers);
+AuthHttpOutcome PerformAuthRequest(const AuthHttpRequest& request, std::string& reply,
+                                   std::vector<std::string>& headers);
 
 }  // namespace ZEL

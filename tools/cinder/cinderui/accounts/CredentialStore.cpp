@@ -1,7 +1,7 @@
 #include "cinder/cinderui/accounts/CredentialStore.h"
 
-#include "cinder/cinderui/accounts/CredentialCipher.h"
 #include "cinder/cinderui/accounts/UserSecrets.h"
+#include "cinder/cinderui/accounts/codec/CredentialCipher.h"
 #include "cinder/net/SettingsPaths.h"
 
 #include <QFile>

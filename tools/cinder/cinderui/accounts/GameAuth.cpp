@@ -1,8 +1,8 @@
 #include "cinder/cinderui/accounts/GameAuth.h"
 
 #include "cinder/cinderui/accounts/AuthHttp.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
-#include "text/Logger.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
+#include "log/Logger.h"
 
 #include <atomic>
 #include <cstdio>

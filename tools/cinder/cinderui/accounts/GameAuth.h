@@ -5,6 +5,7 @@
 // turn a failed transfer or HTTP status into a result code, parse the reply. Back ends
 // override the steps they do differently. A back end is made on the GUI thread, configured
 // there, then used by one sign-in task on its thread (AuthTokenDownloader).
+#include "cinder/cinderui/accounts/AccountSigningConstants.h"
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 
 #include <cstdint>
@@ -48,8 +49,9 @@ public:
     GameAuth(const GameAuth&) = delete;
     GameAuth& operator=(const GameAuth&) = delete;
 
-    // A new back end for CurrentAuthScheme, owned by the caller; null for scheme 0.
-    static GameAuth* Create();
+    // A new back end for CurrentAuthScheme, owned by the caller; null for scheme 0. The signed
+    // services' back ends get their constant from `constants`.
+    static GameAuth* Create(const AccountSigningConstants& constants = {});
 
     // The sign-in: the default pipeline (result code; also stored in the response).
     virtual int Authenticate();
@@ -107,10 +109,10 @@ protected:
     std::string m_password;
     std::string m_proxy;
     std::string m_noProxy;
-    std::string m_host;      // account server base address, no trailing "/"
+    std::string m_host;  // account server base address, no trailing "/"
     std::string m_loginPath;
     std::string m_touchPath;
-    std::string m_token;     // second-factor code
+    std::string m_token;  // second-factor code
     std::u16string m_launcherCommandLine;
     std::vector<std::string> m_hostOverrides;
     int32_t m_channel = 1;

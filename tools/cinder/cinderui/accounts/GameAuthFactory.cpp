@@ -9,14 +9,14 @@
 
 namespace ZEL {
 
-GameAuth* GameAuth::Create()
+GameAuth* GameAuth::Create(const AccountSigningConstants& constants)
 {
     switch (CurrentAuthScheme()) {
     case kAuthSchemeMorva: return new GameAuthMorva;
-    case kAuthSchemeKPX: return new GameAuthKPX;
+    case kAuthSchemeKPX: return new GameAuthKPX(constants.kpx);
     case kAuthSchemeNoAuth: return new GameAuthNoAuth;
     case kAuthSchemeQD: return new GameAuthQD;
-    case kAuthSchemeTolva: return new GameAuthTolva;
+    case kAuthSchemeTolva: return new GameAuthTolva(constants.tolva);
     case kAuthSchemeVantel: return new GameAuthVantel;
     default: return nullptr;
     }

@@ -1,9 +1,8 @@
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
-#include "cinder/cinderui/shell/LauncherServices.h"
-#include "text/Logger.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
+#include "log/Logger.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -12,6 +11,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace ZEL {
 namespace {
@@ -31,7 +31,7 @@ int CodeOf(const TiXmlElement* element)
 
 }  // namespace
 
-GameAuthKPX::GameAuthKPX()
+GameAuthKPX::GameAuthKPX(std::string signingConstant) : m_signingConstant(std::move(signingConstant))
 {
     m_loginPath = "/api";
     m_touchPath = "/api";
@@ -76,7 +76,7 @@ std::string GameAuthKPX::BuildBody(const std::string& user, const std::string& p
 int GameAuthKPX::Authenticate()
 {
     // Without the constant the service would refuse every request: nothing is sent.
-    if (LauncherServices::Current().Value(LauncherServices::kKpxSigningConstant).size() != kSigningConstantSize) {
+    if (m_signingConstant.size() != kSigningConstantSize) {
         m_response.Reset();
         GetLogger()->Log(LogLevelError, 2027, 0, "KPX Auth: the service's signing constant is not configured.");
         m_response.result = GameAuthResult::FrameworkError;
@@ -88,9 +88,8 @@ int GameAuthKPX::Authenticate()
 void GameAuthKPX::BuildRequestBody(std::string& body, const std::string& user, const std::string& password,
                                    const std::string&)
 {
-    const std::string constant = LauncherServices::Current().Value(LauncherServices::kKpxSigningConstant);
     const std::string date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    body = BuildBody(user, password, LocalAddress(), date, constant);
+    body = BuildBody(user, password, LocalAddress(), date, m_signingConstant);
 }
 
 int GameAuthKPX::HandleHttpError(const std::vector<std::string>&, int httpStatus, int transferErrorKind)

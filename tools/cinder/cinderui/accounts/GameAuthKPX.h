@@ -8,7 +8,8 @@ namespace ZEL {
 
 class GameAuthKPX : public GameAuth {
 public:
-    GameAuthKPX();
+    // `signingConstant`: the 25 characters agreed with the service (empty: none configured).
+    explicit GameAuthKPX(std::string signingConstant = "");
 
     // The base pipeline; refused (FrameworkError) without a 25-character signing constant.
     int Authenticate() override;
@@ -33,6 +34,9 @@ public:
     // Makes LocalAddress look this name up instead of the machine's own (empty: the machine's
     // own again), for tests that must not depend on how the machine's name resolves.
     static void SetLocalHostName(const std::string& hostName);
+
+private:
+    std::string m_signingConstant;
 };
 
 }  // namespace ZEL

@@ -5,9 +5,9 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/net/SettingsPaths.h"
+#include "log/Logger.h"
 #include "os/KeyStore.h"
 #include "text/FormatText.h"
-#include "text/Logger.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -214,10 +214,11 @@ bool GameAuthMorva::AuthenticateDelayed(const std::string& anonymousId, const st
         return true;
     }
     GetLogger()->Log(LogLevelError, 2030, 0, "Failed to connect to commerce server.");
-    ShowMessageBox(nullptr, QMessageBox::Information, QCoreApplication::translate("ZEL::GameAuthMorva", "Authentication"),
-                   QCoreApplication::translate("ZEL::GameAuthMorva",
-                                               "Failed to login as a guest account. Please wait a few minutes and try again."),
-                   QMessageBox::Ok, QMessageBox::Ok);
+    ShowMessageBox(
+        nullptr, QMessageBox::Information, QCoreApplication::translate("ZEL::GameAuthMorva", "Authentication"),
+        QCoreApplication::translate("ZEL::GameAuthMorva",
+                                    "Failed to login as a guest account. Please wait a few minutes and try again."),
+        QMessageBox::Ok, QMessageBox::Ok);
     return false;
 }
 

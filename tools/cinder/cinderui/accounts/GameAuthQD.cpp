@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "cinder/cinderui/accounts/PortalToken.h"
 #include "cinder/cinderui/accounts/SystemClipboard.h"
+#include "cinder/cinderui/accounts/codec/PortalToken.h"
+#include "log/Logger.h"
 #include "text/CommandLine.h"
-#include "text/Logger.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {

@@ -14,11 +14,11 @@ namespace GameAuthResult {
 
 // Result codes of a sign-in (ResponseData::result and the back ends' return values).
 enum AuthResultCode : int32_t {
-    None = 0,                     // not set; a Tolva result outside its table
+    None = 0,  // not set; a Tolva result outside its table
     Success = 1,
     ServerUnavailable = 2,
     LoginFailed = 3,
-    InvalidResponse = 4,          // the reply could not be read
+    InvalidResponse = 4,  // the reply could not be read
     AccountBanned = 5,
     TicketCorrupt = 6,
     TicketExpired = 7,
@@ -28,14 +28,14 @@ enum AuthResultCode : int32_t {
     ClientError = 11,
     ServerError = 12,
     RateLimited = 13,
-    HostNotResolved = 14,         // transfer error kind 101
-    ConnectionFailed = 15,        // kind 102
-    ReceiveFailed = 16,           // kind 107
-    TimedOut = 17,                // kind 108
-    BadRequest = 18,              // HTTP 400, any other transfer failure, portal failures
-    Unauthorized = 19,            // HTTP 401
-    Forbidden = 20,               // HTTP 403
-    SecondFactorRequired = 21,    // also: the publisher launcher took over and the patcher quits
+    HostNotResolved = 14,       // transfer error kind 101
+    ConnectionFailed = 15,      // kind 102
+    ReceiveFailed = 16,         // kind 107
+    TimedOut = 17,              // kind 108
+    BadRequest = 18,            // HTTP 400, any other transfer failure, portal failures
+    Unauthorized = 19,          // HTTP 401
+    Forbidden = 20,             // HTTP 403
+    SecondFactorRequired = 21,  // also: the publisher launcher took over and the patcher quits
     FrameworkError = 22,
 };
 

@@ -4,18 +4,17 @@
 
 #include <cstdio>
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
-#include "cinder/cinderui/accounts/OAuthSigning.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
-#include "cinder/cinderui/shell/LauncherServices.h"
-#include "text/Logger.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
+#include "log/Logger.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
 
 int GameAuthTolva::Authenticate()
 {
-    if (LauncherServices::Current().Value(LauncherServices::kTolvaSigningConstant).size() != kSigningConstantSize) {
+    if (m_signingConstant.size() != kSigningConstantSize) {
         m_response.Reset();
         GetLogger()->Log(LogLevelError, 2027, 0, "Tolva Auth: the service's signing constant is not configured.");
         m_response.result = GameAuthResult::FrameworkError;
@@ -60,8 +59,7 @@ void GameAuthTolva::BuildRequestBody(std::string& body, const std::string& user,
 {
     const std::string passwordDigest = Md5Hex(password);
     const std::string date = FormatRequestDate(QDateTime::currentDateTimeUtc());
-    const std::string constant = LauncherServices::Current().Value(LauncherServices::kTolvaSigningConstant);
-    const std::string signature = Signature(user, passwordDigest, constant, date);
+    const std::string signature = Signature(user, passwordDigest, m_signingConstant, date);
     std::string trimmedCode = code;
     Trim(trimmedCode);
     body = "user_id=" + FormEncode(user) + "&user_pwd=" + passwordDigest + "&date=" + FormEncode(date) +

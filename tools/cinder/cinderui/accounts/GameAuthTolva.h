@@ -6,9 +6,12 @@
 //
 // Each value is form-encoded in the body and the signature covers the raw values, so that a
 // user name holding "&" or "=" cannot add fields to the request. The signing constant agreed
-// with the service comes from the launcher's services table (LauncherServices) and appears
-// only inside the signature; a build for the edition names it in its configuration.
+// with the service is handed in by the launcher (from its configuration) and appears only
+// inside the signature; a build for the edition names it in its configuration.
 #include "cinder/cinderui/accounts/GameAuth.h"
+
+#include <string>
+#include <utility>
 
 namespace ZEL {
 
@@ -20,7 +23,8 @@ public:
 
     static constexpr size_t kSigningConstantSize = 9;
 
-    GameAuthTolva() = default;
+    // `signingConstant`: the 9 characters agreed with the service (empty: none configured).
+    explicit GameAuthTolva(std::string signingConstant = "") : m_signingConstant(std::move(signingConstant)) {}
 
     // Without the signing constant (9 characters) the service would refuse every request:
     // nothing is sent and the result is 22.
@@ -38,6 +42,9 @@ public:
     // The signature: SHA-256 (lower-case hex) of user name, password digest, constant and date.
     static std::string Signature(const std::string& user, const std::string& passwordDigest,
                                  const std::string& constant, const std::string& date);
+
+private:
+    std::string m_signingConstant;
 };
 
 }  // namespace ZEL

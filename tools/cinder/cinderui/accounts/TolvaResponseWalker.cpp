@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL::Tolva_Internal {
 namespace {

@@ -1,6 +1,6 @@
 #include "cinder/cinderui/accounts/UserSecrets.h"
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
 #include "os/KeyStore.h"
 
 #include <openssl/rand.h>

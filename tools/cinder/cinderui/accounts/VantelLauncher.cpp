@@ -4,9 +4,9 @@
 #include <climits>
 #include <vector>
 
+#include "log/Logger.h"
 #include "os/Process.h"
 #include "text/CommandLine.h"
-#include "text/Logger.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 
 namespace ZEL {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "cinder/cinderui/shell/GameConfigFile.h"
+#include "cinder/cinderui/shell/gameconfig/GameConfigFile.h"
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/CrashHandlerDebugSection.h"
 #include "os/FileLock.h"

@@ -1,8 +1,8 @@
 #include "cinder/cinderui/streaming/AssetManifest.h"
 
+#include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileMapping.h"
-#include "text/Logger.h"
 
 #include <cerrno>
 #include <cstdint>

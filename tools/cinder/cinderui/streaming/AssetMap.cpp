@@ -5,7 +5,7 @@
 #include "cinder/cinderui/streaming/AssetStore.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 

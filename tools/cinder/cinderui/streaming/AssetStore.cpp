@@ -10,12 +10,12 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "os/SharedFile.h"
 #include "text/FormatText.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 

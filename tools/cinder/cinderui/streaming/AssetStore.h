@@ -22,7 +22,7 @@
 #include "cinder/cinderui/streaming/AssetStoreHost.h"
 #include "cinder/cinderui/streaming/FreeBlock.h"
 #include "cinder/cinderui/streaming/WadFile.h"
-#include "text/TransferRateMeter.h"
+#include "timing/TransferRateMeter.h"
 #include "zelstl/rbtree.h"
 #include "zelstl/vector.h"
 

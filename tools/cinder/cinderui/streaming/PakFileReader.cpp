@@ -3,8 +3,8 @@
 #include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
 #include "cinder/cinderui/streaming/PakFileReaderZlib.h"
 
+#include "log/Logger.h"
 #include "os/File.h"
-#include "text/Logger.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 #include "cinder/cinderui/streaming/PakFileReaderLzma2.h"
 
 #include "cinder/codec/Lzma2Decoder.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 

@@ -1,6 +1,6 @@
 #include "cinder/cinderui/streaming/PakFileReaderZlib.h"
 
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "log/Logger.h"
 #include "text/FormatText.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 

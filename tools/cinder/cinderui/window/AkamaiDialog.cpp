@@ -1,4 +1,4 @@
-#include "AkamaiDialog.h"
+#include "cinder/cinderui/window/AkamaiDialog.h"
 
 #include "ui_AkamaiDialog.h"
 

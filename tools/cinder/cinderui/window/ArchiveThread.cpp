@@ -1,4 +1,4 @@
-#include "ArchiveThread.h"
+#include "cinder/cinderui/window/ArchiveThread.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
+#include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileAccess.h"
 #include "os/StopPoint.h"
 #include "os/UserFolders.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {

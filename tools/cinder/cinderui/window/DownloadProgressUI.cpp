@@ -1,12 +1,12 @@
-#include "DownloadProgressUI.h"
+#include "cinder/cinderui/window/DownloadProgressUI.h"
 
 #include <QEvent>
 #include <QIcon>
 #include <QPixmap>
 
-#include "PatchControl.h"
-#include "ProgressTexts.h"
-#include "PulsingLabel.h"
+#include "cinder/cinderui/window/PatchControl.h"
+#include "cinder/cinderui/window/ProgressTexts.h"
+#include "cinder/cinderui/window/PulsingLabel.h"
 #include "ui_DownloadProgress.h"
 
 namespace ZEL {
@@ -106,7 +106,9 @@ void DownloadProgressUI::SetSimpleMode(bool simple)
     m_ui->backButton->setVisible(!simple);
 }
 
-void DownloadProgressUI::SetDepotConfig(const PatchDepotConfig&) {}
+void DownloadProgressUI::SetDepotConfig(const PatchDepotConfig&)
+{
+}
 
 void DownloadProgressUI::SetThrottleChecked(bool checked)
 {

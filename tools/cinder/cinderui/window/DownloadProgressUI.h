@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ProgressNotification.h"
+#include "cinder/cinderui/window/ProgressNotification.h"
 
 namespace Ui {
 class DownloadProgress;

@@ -4,7 +4,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QWidget>
 
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {

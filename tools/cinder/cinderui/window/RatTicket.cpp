@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include "log/Logger.h"
 #include "os/AnonymousFile.h"
 #include "os/FileAccess.h"
 #include "os/FileRename.h"
 #include "os/Process.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 

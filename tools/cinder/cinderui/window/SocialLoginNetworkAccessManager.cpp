@@ -4,7 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/accounts/codec/SocialReplies.h"
 
 namespace ZEL {
 

@@ -13,13 +13,13 @@
 #include <QWebView>
 
 #include "cinder/cinderui/accounts/CredentialStore.h"
-#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/accounts/codec/SocialReplies.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/MobileBrowserImpersonatingWebPage.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/SocialControl.h"
 #include "cinder/cinderui/window/SocialLoginNetworkAccessManager.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 #include "ui_SocialMedia.h"
 
 namespace ZEL {
@@ -96,48 +96,33 @@ QWebView* SocialMedia::WebView() const
 QLabel* SocialMedia::StatusLabel(int network) const
 {
     switch (network) {
-    case kSocialFacebook:
-        return ui->facebookStatusText;
-    case kSocialTwitter:
-        return ui->twitterStatusText;
-    case kSocialYouTube:
-        return ui->youtubeStatusText;
-    case kSocialTumblr:
-        return ui->tumblrStatusText;
-    default:
-        return nullptr;
+    case kSocialFacebook: return ui->facebookStatusText;
+    case kSocialTwitter: return ui->twitterStatusText;
+    case kSocialYouTube: return ui->youtubeStatusText;
+    case kSocialTumblr: return ui->tumblrStatusText;
+    default: return nullptr;
     }
 }
 
 QCheckBox* SocialMedia::KeepBox(int network) const
 {
     switch (network) {
-    case kSocialFacebook:
-        return ui->facebookCheckbox;
-    case kSocialTwitter:
-        return ui->twitterCheckbox;
-    case kSocialYouTube:
-        return ui->youtubeCheckbox;
-    case kSocialTumblr:
-        return ui->tumblrCheckbox;
-    default:
-        return nullptr;
+    case kSocialFacebook: return ui->facebookCheckbox;
+    case kSocialTwitter: return ui->twitterCheckbox;
+    case kSocialYouTube: return ui->youtubeCheckbox;
+    case kSocialTumblr: return ui->tumblrCheckbox;
+    default: return nullptr;
     }
 }
 
 QPushButton* SocialMedia::LoginButton(int network) const
 {
     switch (network) {
-    case kSocialFacebook:
-        return ui->facebookLoginButton;
-    case kSocialTwitter:
-        return ui->twitterLoginButton;
-    case kSocialYouTube:
-        return ui->youtubeLoginButton;
-    case kSocialTumblr:
-        return ui->tumblrLoginButton;
-    default:
-        return nullptr;
+    case kSocialFacebook: return ui->facebookLoginButton;
+    case kSocialTwitter: return ui->twitterLoginButton;
+    case kSocialYouTube: return ui->youtubeLoginButton;
+    case kSocialTumblr: return ui->tumblrLoginButton;
+    default: return nullptr;
     }
 }
 

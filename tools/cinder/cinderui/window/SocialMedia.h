@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "cinder/cinderui/accounts/SocialNetwork.h"
+#include "cinder/cinderui/accounts/codec/SocialNetwork.h"
 
 class QCheckBox;
 class QLabel;

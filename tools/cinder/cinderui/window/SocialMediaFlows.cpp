@@ -12,12 +12,12 @@
 #include <string_view>
 #include <utility>
 
-#include "cinder/cinderui/accounts/OAuthSigning.h"
-#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/accounts/codec/OAuthSigning.h"
+#include "cinder/cinderui/accounts/codec/SocialReplies.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/window/SocialLoginNetworkReplyContext.h"
 #include "cinder/cinderui/window/SocialMedia.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 namespace {
@@ -43,7 +43,8 @@ QString Encoded(const QString& value)
 
 QString RedirectText()
 {
-    return QUrl(QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kSocialRedirectUrl))).toString();
+    return QUrl(QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kSocialRedirectUrl)))
+        .toString();
 }
 
 QString RandomState()
@@ -142,8 +143,7 @@ void SocialMedia::StartSignIn(int network)
         StartApiSignIn(network, QNetworkAccessManager::PostOperation, request, QByteArray());
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -256,8 +256,7 @@ void SocialMedia::InspectFormPost(const std::map<std::string, std::string>& form
             if (has("deny"))
                 AbortSignIn(kSocialYouTube);
             break;
-        default:
-            break;
+        default: break;
         }
     });
 }
@@ -265,20 +264,11 @@ void SocialMedia::InspectFormPost(const std::map<std::string, std::string>& form
 void SocialMedia::HandleNavigation(int network, const QUrl& url)
 {
     switch (network) {
-    case kSocialTwitter:
-        HandleTwitterRedirect(url);
-        break;
-    case kSocialTumblr:
-        HandleTumblrRedirect(url);
-        break;
-    case kSocialFacebook:
-        HandleFacebookRedirect(url);
-        break;
-    case kSocialYouTube:
-        HandleYouTubeRedirect(url);
-        break;
-    default:
-        break;
+    case kSocialTwitter: HandleTwitterRedirect(url); break;
+    case kSocialTumblr: HandleTumblrRedirect(url); break;
+    case kSocialFacebook: HandleFacebookRedirect(url); break;
+    case kSocialYouTube: HandleYouTubeRedirect(url); break;
+    default: break;
     }
 }
 
@@ -307,20 +297,11 @@ void SocialMedia::slot_oauthNetworkReply(QNetworkReply* reply)
     }
     const std::string body = reply->readAll().toStdString();
     switch (network) {
-    case kSocialTwitter:
-        HandleTwitterReply(body);
-        break;
-    case kSocialTumblr:
-        HandleTumblrReply(body);
-        break;
-    case kSocialFacebook:
-        HandleFacebookReply(body);
-        break;
-    case kSocialYouTube:
-        HandleYouTubeReply(body);
-        break;
-    default:
-        break;
+    case kSocialTwitter: HandleTwitterReply(body); break;
+    case kSocialTumblr: HandleTumblrReply(body); break;
+    case kSocialFacebook: HandleFacebookReply(body); break;
+    case kSocialYouTube: HandleYouTubeReply(body); break;
+    default: break;
     }
 }
 
@@ -334,8 +315,9 @@ void SocialMedia::HandleFacebookRedirect(const QUrl& url)
     std::string token;
     if (ReadFragmentAccessToken(fragment, token)) {
         if (ReadFragmentItem(fragment, "state") != Utf8(m_state)) {
-            FailSignIn(kSocialFacebook, Tr("There was an error logging in to Facebook. (Error #2031:%1)")
-                                            .arg(QStringLiteral("invalid_state")));
+            FailSignIn(
+                kSocialFacebook,
+                Tr("There was an error logging in to Facebook. (Error #2031:%1)").arg(QStringLiteral("invalid_state")));
             return;
         }
         m_accessToken = QString::fromStdString(token);
@@ -485,8 +467,9 @@ void SocialMedia::HandleYouTubeRedirect(const QUrl& url)
         return;
     }
     if (query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
-        FailSignIn(kSocialYouTube, Tr("There was an error logging in to YouTube. (Error #2036:%1)")
-                                       .arg(QStringLiteral("invalid_state")));
+        FailSignIn(
+            kSocialYouTube,
+            Tr("There was an error logging in to YouTube. (Error #2036:%1)").arg(QStringLiteral("invalid_state")));
         return;
     }
     QNetworkRequest request(ServiceUrl(LauncherServices::kGoogleAccountsUrl, QStringLiteral("/o/oauth2/token")));

@@ -5,12 +5,12 @@
 #include <QNetworkRequest>
 
 #include "cinder/cinderui/accounts/CredentialStore.h"
-#include "cinder/cinderui/accounts/SocialReplies.h"
+#include "cinder/cinderui/accounts/codec/SocialReplies.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/window/SocialControl.h"
 #include "cinder/cinderui/window/SocialLoginNetworkReplyContext.h"
 #include "cinder/cinderui/window/SocialMedia.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 namespace {
@@ -61,7 +61,8 @@ void SocialMedia::SendTokenTest(int network, const SocialCredential& record)
     bool post = false;
     switch (network) {
     case kSocialFacebook:
-        request.setUrl(url(LauncherServices::kFacebookGraphUrl, QStringLiteral("/me?access_token=") + encoded(part(0))));
+        request.setUrl(
+            url(LauncherServices::kFacebookGraphUrl, QStringLiteral("/me?access_token=") + encoded(part(0))));
         break;
     case kSocialTwitter:
         request = OAuth1Request(
@@ -69,16 +70,15 @@ void SocialMedia::SendTokenTest(int network, const SocialCredential& record)
             OAuth1Consumer(kSocialTwitter), part(0), part(1));
         break;
     case kSocialYouTube:
-        request.setUrl(
-            url(LauncherServices::kGoogleApiUrl, QStringLiteral("/oauth2/v1/tokeninfo?access_token=") + encoded(part(1))));
+        request.setUrl(url(LauncherServices::kGoogleApiUrl,
+                           QStringLiteral("/oauth2/v1/tokeninfo?access_token=") + encoded(part(1))));
         break;
     case kSocialTumblr:
         request = OAuth1Request("POST", url(LauncherServices::kTumblrApiUrl, QStringLiteral("/v2/user/info")),
                                 OAuth1Consumer(kSocialTumblr), part(0), part(1));
         post = true;
         break;
-    default:
-        return;
+    default: return;
     }
     request.setOriginatingObject(new SocialLoginNetworkReplyContext(network, m_tokenTestSerial));
     ++m_pendingTokenTests;

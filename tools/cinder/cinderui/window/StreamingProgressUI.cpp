@@ -1,4 +1,4 @@
-#include "StreamingProgressUI.h"
+#include "cinder/cinderui/window/StreamingProgressUI.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -8,10 +8,10 @@
 
 #include <ctime>
 
-#include "PatchControl.h"
-#include "ProgressTexts.h"
-#include "PulsingLabel.h"
-#include "VeskTooltip.h"
+#include "cinder/cinderui/window/PatchControl.h"
+#include "cinder/cinderui/window/ProgressTexts.h"
+#include "cinder/cinderui/window/PulsingLabel.h"
+#include "cinder/cinderui/window/VeskTooltip.h"
 #include "ui_StreamingProgress.h"
 
 namespace ZEL {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ProgressNotification.h"
+#include "cinder/cinderui/window/ProgressNotification.h"
 #include "cinder/depot/PatchDepotConfig.h"
 
 namespace Ui {

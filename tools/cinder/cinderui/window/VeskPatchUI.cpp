@@ -30,20 +30,21 @@
 #include "cinder/cinderui/shell/SingleInstanceGuard.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/shell/WindowMessageReceiver.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
 #include "cinder/cinderui/window/LauncherEntryTaskbar.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
-#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/cinderui/worker/PatchResultMetaType.h"
+#include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "cinder/net/TrustAnchors.h"
 #include "ipc/CrashHandlerDebugSection.h"
 #include "ipc/InstanceRegistry.h"
+#include "log/Logger.h"
 #include "os/DebugOutput.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 // Resources of a static library are registered by name (Q_INIT_RESOURCE works only outside a
@@ -64,9 +65,12 @@ const char kTrustedCaFileKey[] = "Patcher/TrustedCaFile";
 const char kExampleLogin[] = QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "name@example.com");
 
 const char* const kFontFiles[] = {
-    ":/veskpatchui/Resources/FlareSerif.TTF",          ":/veskpatchui/Resources/FlareserifBoldBT.ttf",
-    ":/veskpatchui/Resources/Flareserif 821 Roman.ttf", ":/veskpatchui/Resources/GasiIIM.ttf",
-    ":/veskpatchui/Resources/CHU_2002.ttf",            ":/veskpatchui/Resources/DFHeiStd-W9.otf",
+    ":/veskpatchui/Resources/FlareSerif.TTF",
+    ":/veskpatchui/Resources/FlareserifBoldBT.ttf",
+    ":/veskpatchui/Resources/Flareserif 821 Roman.ttf",
+    ":/veskpatchui/Resources/GasiIIM.ttf",
+    ":/veskpatchui/Resources/CHU_2002.ttf",
+    ":/veskpatchui/Resources/DFHeiStd-W9.otf",
 };
 // The families the forms name, each provided by one of the first two files.
 const char* const kFormFamilies[] = {"Flareserif821 BT", "Flareserif821Bold BT"};
@@ -91,7 +95,8 @@ void VeskPatchUI::SetTaskbarFactory(TaskbarFactory factory)
 }
 
 VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_ui(std::make_unique<Ui::veskpatchuiClass>()),
+    : QWidget(parent, flags),
+      m_ui(std::make_unique<Ui::veskpatchuiClass>()),
       m_director(std::make_unique<PatchingDirector>(this))
 {
     // Boxes shown without a parent (the start's own, a back end's) appear over this window.
@@ -143,16 +148,16 @@ VeskPatchUI::VeskPatchUI(QWidget* parent, Qt::WindowFlags flags)
 
     AddPulsingGlow(m_ui->loginButton, QPixmap(QStringLiteral(":/veskpatchui/Resources/Button_Big_(glow).png")));
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             m_ui->accountNameLabel, m_ui->passwordLabel, m_ui->webView, m_ui->webViewAnnouncements,
-             m_ui->versionLabel, m_ui->forgotPasswordLink, m_ui->authorizationCodeLabel,
-             m_ui->authorizationCodeHelp, m_ui->EULAText, m_ui->wallOfText})
+             m_ui->accountNameLabel, m_ui->passwordLabel, m_ui->webView, m_ui->webViewAnnouncements, m_ui->versionLabel,
+             m_ui->forgotPasswordLink, m_ui->authorizationCodeLabel, m_ui->authorizationCodeHelp, m_ui->EULAText,
+             m_ui->wallOfText})
         AddDropShadow(widget);
 
     connect(m_reportManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
     connect(m_timeManager, &QNetworkAccessManager::finished, this, &VeskPatchUI::slot_timeRetrieved);
     connect(m_timeManager, &QNetworkAccessManager::sslErrors, this, &VeskPatchUI::slot_ignoreSslErrors);
-    connect(m_configOverrideManager, &QNetworkAccessManager::finished, this,
-            &VeskPatchUI::slot_configOverrideRetrieved, Qt::QueuedConnection);
+    connect(m_configOverrideManager, &QNetworkAccessManager::finished, this, &VeskPatchUI::slot_configOverrideRetrieved,
+            Qt::QueuedConnection);
 
     // Links open outside the launcher's views; the views' requests carry language and cookie.
     SetupWebViews();
@@ -193,7 +198,8 @@ void VeskPatchUI::InstallRootCertificates()
 {
     // The system's authorities, and those of the file the settings name (a private deployment's
     // own authority), for Qt's requests and for the patch engine's downloads alike.
-    const QString extra = QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
+    const QString extra =
+        QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QLatin1String(kTrustedCaFileKey)).toString();
     SetTrustAnchorFile(extra.toLocal8Bit().constData());
     // Without a file of its own Qt's default already trusts the system's authorities, read when a
     // connection first needs them; parsing every one of them up front costs the window's start
@@ -273,9 +279,10 @@ void VeskPatchUI::ApplyLanguageFont()
 
 void VeskPatchUI::ApplyFontFamily(const QString& family)
 {
-    const QString rule = QStringLiteral("QPushButton, QLabel, QComboBox, QWidget, * { font-family: \"%1\"; }").arg(family);
-    for (QWidget* widget : std::initializer_list<QWidget*>{this, m_ui->screens, m_ui->settingsWidget,
-                                                           m_ui->staticBottomButtons})
+    const QString rule =
+        QStringLiteral("QPushButton, QLabel, QComboBox, QWidget, * { font-family: \"%1\"; }").arg(family);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{this, m_ui->screens, m_ui->settingsWidget, m_ui->staticBottomButtons})
         widget->setStyleSheet(widget->styleSheet() + rule);
     m_ui->settingsWidget->UpdateFonts(rule);
     VeskTooltip::Instance()->SetFont(family);
@@ -392,9 +399,13 @@ void VeskPatchUI::ApplyPlayButtonText()
         m_ui->loginButton->setText(tr("PLAY", "Play Button"));
 }
 
-void VeskPatchUI::keyPressEvent(QKeyEvent*) {}
+void VeskPatchUI::keyPressEvent(QKeyEvent*)
+{
+}
 
-void VeskPatchUI::keyReleaseEvent(QKeyEvent*) {}
+void VeskPatchUI::keyReleaseEvent(QKeyEvent*)
+{
+}
 
 void VeskPatchUI::showEvent(QShowEvent* event)
 {
@@ -415,8 +426,7 @@ void VeskPatchUI::showEvent(QShowEvent* event)
 
 void VeskPatchUI::QueryServerTime()
 {
-    const QString base =
-        QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kAuthServerUrl));
+    const QString base = QString::fromStdString(LauncherServices::Current().Value(LauncherServices::kAuthServerUrl));
     const QUrl url(base + QStringLiteral("/time"));
     if (url.scheme() != QLatin1String("https")) {
         GetLogger()->Log(LogLevelWarning, 0, 0, "The account server {0} is not asked for its clock: not https",
@@ -455,8 +465,8 @@ void VeskPatchUI::slot_ignoreSslErrors(QNetworkReply* reply, const QList<QSslErr
 {
     // Certificates are verified: a failed check fails the request.
     for (const QSslError& error : errors)
-        GetLogger()->Log(LogLevelWarning, 0, 0, "Certificate refused for {0}: {1}",
-                         reply->url().host().toStdString(), error.errorString().toStdString());
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Certificate refused for {0}: {1}", reply->url().host().toStdString(),
+                         error.errorString().toStdString());
 }
 
 QDateTime VeskPatchUI::ServerNow() const
@@ -502,7 +512,7 @@ bool VeskPatchUI::IsClassicDepot() const
 bool VeskPatchUI::UseAlternateDepot(const PatchDepotConfig& depot)
 {
     AuthSchemeFromName(depot.AuthAPI.c_str());
-    const std::unique_ptr<GameAuth> auth(GameAuth::Create());
+    const std::unique_ptr<GameAuth> auth(GameAuth::Create(ConfiguredSigningConstants()));
     return auth && auth->UseAlternateDepot(depot);
 }
 

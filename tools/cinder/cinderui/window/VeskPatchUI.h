@@ -23,16 +23,16 @@
 #include "cinder/cinderui/accounts/AuthTokenRecipient.h"
 #include "cinder/cinderui/accounts/GameAuthResult.h"
 #include "cinder/cinderui/shell/SelfVersionChecker.h"
+#include "cinder/cinderui/window/ErrorReport.h"
+#include "cinder/cinderui/window/PatchControl.h"
+#include "cinder/cinderui/window/ProgressInfoMetaType.h"
+#include "cinder/cinderui/window/ProgressNotification.h"
+#include "cinder/cinderui/window/SocialControl.h"
+#include "cinder/cinderui/window/WebRequestSource.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "os/Handle.h"
-#include "ErrorReport.h"
-#include "PatchControl.h"
-#include "ProgressInfoMetaType.h"
-#include "ProgressNotification.h"
-#include "SocialControl.h"
-#include "WebRequestSource.h"
 
 class QLineEdit;
 class QFile;
@@ -606,8 +606,8 @@ private:
     zel::string m_targetVersion;
     zel::string m_localVersion;
     int m_lastProgressPercent = -1;  // hundredths of a percent; -1 before any result
-    int m_pageBeforeSocial = 0;  // the page the social page returns to
-    int m_socialTooltip = 0;     // the balloon held at the social button; 0 when none
+    int m_pageBeforeSocial = 0;      // the page the social page returns to
+    int m_socialTooltip = 0;         // the balloon held at the social button; 0 when none
 };
 
 }  // namespace ZEL

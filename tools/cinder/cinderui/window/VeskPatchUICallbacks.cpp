@@ -14,7 +14,7 @@
 
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
-#include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "cinder/cinderui/window/AkamaiDialog.h"
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/TaskbarProgress.h"
@@ -23,8 +23,8 @@
 #include "cinder/director/Patcher.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "log/Logger.h"
 #include "os/FileSystem.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "TaskbarProgress.h"
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/ProcessImages.h"
 #include "cinder/cinderui/shell/SoftwareChecker.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/TaskbarProgress.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "ui_veskpatchui.h"
 

@@ -20,7 +20,7 @@
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/CrashHandlerDebugSection.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -47,7 +47,8 @@ std::string SettingText(const TiXmlElement* settings, const char* name, const ch
 }
 
 // From the first child of that name on, the text of every following element.
-void AppendUrls(const TiXmlElement* settings, const char* listName, const char* itemName, std::vector<std::string>& urls)
+void AppendUrls(const TiXmlElement* settings, const char* listName, const char* itemName,
+                std::vector<std::string>& urls)
 {
     const TiXmlElement* list = settings != nullptr ? settings->FirstChildElement(listName) : nullptr;
     if (list == nullptr)
@@ -119,8 +120,9 @@ void VeskPatchUI::LogShadowedDepots() const
         const PatchDepotConfig& depot = m_depots[i];
         if (depot.Hidden)
             continue;
-        const auto key = std::make_tuple(std::string(depot.PatchServerName.c_str()),
-                                         std::string(depot.EnvironmentName.c_str()), std::string(depot.PatchName.c_str()));
+        const auto key =
+            std::make_tuple(std::string(depot.PatchServerName.c_str()), std::string(depot.EnvironmentName.c_str()),
+                            std::string(depot.PatchName.c_str()));
         const auto [it, added] = first.emplace(key, i);
         if (!added)
             GetLogger()->Log(LogLevelWarning, 0, 0,
@@ -139,8 +141,8 @@ void VeskPatchUI::SetAdUrl(const std::string& url)
 void VeskPatchUI::SetSimpleMode(bool simple)
 {
     m_simpleMode = simple;
-    for (QComboBox* box : {m_ui->combo_patch_servers, m_ui->combo_environments, m_ui->combo_patches,
-                           m_ui->combo_versions}) {
+    for (QComboBox* box :
+         {m_ui->combo_patch_servers, m_ui->combo_environments, m_ui->combo_patches, m_ui->combo_versions}) {
         box->setEnabled(!simple);
         box->setVisible(!simple);
     }
@@ -324,8 +326,8 @@ void VeskPatchUI::SetupAuthSection(int mode, bool delayed)
     if (fields) {
         m_ui->noUsername->hide();
         m_ui->username->show();
-        for (QWidget* widget : std::initializer_list<QWidget*>{m_ui->password, m_ui->passwordLabel,
-                                                               m_ui->forgotPasswordLink}) {
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{m_ui->password, m_ui->passwordLabel, m_ui->forgotPasswordLink}) {
             widget->setEnabled(true);
             widget->show();
         }
@@ -365,8 +367,7 @@ void VeskPatchUI::RequestConfigOverride(const QString& address)
     // checks out.
     const QUrl url(address);
     if (url.scheme() != QLatin1String("https")) {
-        GetLogger()->Log(LogLevelWarning, 0, 0, "Configuration override {0} refused: not https",
-                         address.toStdString());
+        GetLogger()->Log(LogLevelWarning, 0, 0, "Configuration override {0} refused: not https", address.toStdString());
         emit signal_configOverrideDone(false);
         return;
     }

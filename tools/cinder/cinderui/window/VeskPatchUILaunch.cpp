@@ -14,15 +14,17 @@
 
 #include <memory>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
-#include "cinder/cinderui/accounts/SocialNetwork.h"
+#include "cinder/cinderui/accounts/codec/SocialNetwork.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/ClientCommandLine.h"
-#include "cinder/cinderui/window/CredentialBlock.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
+#include "cinder/cinderui/window/block/CredentialBlock.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
+#include "log/Logger.h"
 #include "os/Event.h"
 #include "os/FileRename.h"
 #include "os/Process.h"
@@ -30,7 +32,6 @@
 #include "os/UserFolders.h"
 #include "os/Wait.h"
 #include "text/DesktopEntry.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -43,7 +44,7 @@ const char kGameEntryFile[] = "morva-vesk.desktop";
 
 std::unique_ptr<GameAuth> CurrentBackEnd()
 {
-    return std::unique_ptr<GameAuth>(GameAuth::Create());
+    return std::unique_ptr<GameAuth>(GameAuth::Create(ConfiguredSigningConstants()));
 }
 
 }  // namespace
@@ -58,10 +59,10 @@ void VeskPatchUI::LaunchGame()
         return;
     }
     if (IsSignInExpired(m_signIn.ticketExpiry, ServerNow())) {
-        ReportError(tr("Authentication expired", "Authentication"),
-                    tr("Your login session has expired. Please log-in again to continue. (Error #2019)",
-                       "Authentication"),
-                    PatchResultInfo(), 2019, true);
+        ReportError(
+            tr("Authentication expired", "Authentication"),
+            tr("Your login session has expired. Please log-in again to continue. (Error #2019)", "Authentication"),
+            PatchResultInfo(), 2019, true);
         ClearSignIn();
         ShowHomeScreen();
         return;
@@ -99,7 +100,8 @@ void VeskPatchUI::LaunchClient(const GameAuthResult::ResponseData& signIn)
     if (block != os::kNullHandle) {
         m_credentialEvent = os::CreateEvent();
         BuildClientCommandLine(arguments, block, signIn.selectionServers);
-        arguments.append(QStringLiteral("--authapi=%1").arg(QString::fromStdString(AuthSchemeName(CurrentAuthScheme()))));
+        arguments.append(
+            QStringLiteral("--authapi=%1").arg(QString::fromStdString(AuthSchemeName(CurrentAuthScheme()))));
         m_autoLaunch = false;
         RegisterGameEntry();
         if (StartClient(arguments))
@@ -199,19 +201,22 @@ void VeskPatchUI::BuildClientCommandLine(QStringList& arguments, os::Handle bloc
     ClientPlaceholderValues values;
     values.authDllPath = AuthDllPath();
     values.authAreaId = AuthAreaId();
-    values.channel = ClientCommandLine::Channel(static_cast<uint32_t>(m_channelPid), static_cast<uint32_t>(m_channelMapping));
-    values.credentials = ClientCommandLine::HandlePair(static_cast<uint32_t>(block), static_cast<uint32_t>(m_credentialEvent));
+    values.channel =
+        ClientCommandLine::Channel(static_cast<uint32_t>(m_channelPid), static_cast<uint32_t>(m_channelMapping));
+    values.credentials =
+        ClientCommandLine::HandlePair(static_cast<uint32_t>(block), static_cast<uint32_t>(m_credentialEvent));
     values.expansionLevel = QString::number(ExpansionLevel());
     values.language = m_settings->LanguageName();
-    values.selectionServers = QString::fromStdString(selectionServers.empty() ? std::string(m_depotConfig.SelectionServers.c_str())
-                                                                              : selectionServers);
+    values.selectionServers = QString::fromStdString(
+        selectionServers.empty() ? std::string(m_depotConfig.SelectionServers.c_str()) : selectionServers);
     ClientCommandLine::FillPlaceholders(arguments, values);
     ClientCommandLine::AppendRealmAndCharacter(arguments, m_realmId, m_characterId);
 }
 
 QString VeskPatchUI::AuthDllPath() const
 {
-    return QStringLiteral("%1/dlls/%2").arg(QDir::currentPath(), QString::fromStdString(AuthSchemeName(CurrentAuthScheme())));
+    return QStringLiteral("%1/dlls/%2")
+        .arg(QDir::currentPath(), QString::fromStdString(AuthSchemeName(CurrentAuthScheme())));
 }
 
 QString VeskPatchUI::AuthAreaId() const
@@ -233,13 +238,17 @@ void VeskPatchUI::RegisterGameEntry() const
     const std::string folder = os::GetProgramsFolder(os::GetInvokingUser());
     if (folder.empty())
         return;
-    const QString local = QDir::toNativeSeparators(QDir(QString::fromStdString(m_depotConfig.LocalDir.c_str())).absolutePath());
-    std::string entry = FormatApplicationEntry("VESK", QApplication::applicationFilePath().toStdString(), std::string());
+    const QString local =
+        QDir::toNativeSeparators(QDir(QString::fromStdString(m_depotConfig.LocalDir.c_str())).absolutePath());
+    std::string entry =
+        FormatApplicationEntry("VESK", QApplication::applicationFilePath().toStdString(), std::string());
     entry += "Path=" + EscapeEntryValue(local.toStdString()) + "\nCategories=Game;\n";
     QDir().mkpath(QString::fromStdString(folder));
     QSaveFile file(QString::fromStdString(folder) + QLatin1Char('/') + QLatin1String(kGameEntryFile));
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.data(), static_cast<qint64>(entry.size())) < 0 || !file.commit())
-        GetLogger()->Log(LogLevelWarning, 0, 0, "The game's menu entry was not written: {0}", file.errorString().toStdString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry.data(), static_cast<qint64>(entry.size())) < 0 ||
+        !file.commit())
+        GetLogger()->Log(LogLevelWarning, 0, 0, "The game's menu entry was not written: {0}",
+                         file.errorString().toStdString());
 }
 
 void VeskPatchUI::WatchClientProcess(uint32_t pid)

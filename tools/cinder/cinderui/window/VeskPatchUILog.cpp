@@ -4,7 +4,7 @@
 
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 namespace {

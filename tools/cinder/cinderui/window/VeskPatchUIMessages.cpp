@@ -3,12 +3,12 @@
 // crash reporter), and the RAT program started with the sign-in's ticket.
 #include <QSettings>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/SingleInstanceGuard.h"
 #include "cinder/cinderui/window/RatTicket.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "ipc/InstanceRegistry.h"
+#include "log/Logger.h"
 #include "os/WindowMessage.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {
@@ -47,17 +47,14 @@ int64_t VeskPatchUI::OnWindowMessage(const os::WindowMessage& message)
         raise();
         activateWindow();
         return 1;
-    case kWindowMessageSetRealm:
-        m_realmId = static_cast<int32_t>(static_cast<uint32_t>(message.wParam));
-        return 1;
+    case kWindowMessageSetRealm: m_realmId = static_cast<int32_t>(static_cast<uint32_t>(message.wParam)); return 1;
     case kWindowMessageSetCharacter:
         m_characterId = (static_cast<uint64_t>(static_cast<uint32_t>(message.wParam)) << 32) |
                         static_cast<uint32_t>(message.lParam);
         // The sender waits for the answer: the launch goes on after it has it.
         QMetaObject::invokeMethod(this, &VeskPatchUI::ContinueAutoLaunch, Qt::QueuedConnection);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -13,8 +13,8 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/ArchiveThread.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "log/Logger.h"
 #include "os/SystemInfo.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {

@@ -2,24 +2,27 @@
 // result code, the game's start after a patch-and-play run, and the full re-download of 102.
 #include <QStringList>
 
-#include "TaskbarProgress.h"
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/window/TaskbarProgress.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/Patcher.h"
 #include "cinder/director/PatchingDirector.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 
 VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
 {
     const QString failed = tr("Patch Failed");
-    const auto error = [&](int number, const QString& text) { return ResultAction{ResultAction::kError, failed, text, number}; };
+    const auto error = [&](int number, const QString& text) {
+        return ResultAction{ResultAction::kError, failed, text, number};
+    };
     const auto report = [&] { return ResultAction{ResultAction::kReportOnly, QString(), QString(), code}; };
-    const QString noRights = tr("You don't have the necessary permissions to patch. Please restart the patcher with "
-                                "administrator privileges. (Error #%1)");
+    const QString noRights =
+        tr("You don't have the necessary permissions to patch. Please restart the patcher with "
+           "administrator privileges. (Error #%1)");
     switch (code) {
     case PatchingDirector::kResultPatched:
         return {ResultAction::kNotice, tr("Patch Complete"), tr("Patch Successful."), PatchingDirector::kResultPatched};
@@ -177,15 +180,12 @@ void VeskPatchUI::slot_patchFinished(PatchResultInfo result)
         ReportError(action.title, text, result, action.number, true);
         break;
     }
-    case ResultAction::kReportOnly:
-        SendPatchReport(result, action.number);
-        break;
+    case ResultAction::kReportOnly: SendPatchReport(result, action.number); break;
     case ResultAction::kFullRedownload:
         SendPatchReport(result, PatchingDirector::kResultNoBaseVersion);
         RepeatAsFullRepair();
         break;
-    case ResultAction::kNothing:
-        break;
+    case ResultAction::kNothing: break;
     }
     // The common end: the button shows neither progress nor the error state any more (the box
     // told the player; an entry left marked would ask for attention for good).
@@ -207,10 +207,11 @@ void VeskPatchUI::RepeatAsFullRepair()
     const QString installed = QString::fromStdString(reader.GetPatcher().GetLocalVersion());
     const QString target = QString::fromUtf8(m_director->GetVersion());
     if (InstalledVersionIsNewer(installed, target) &&
-        ShowMessageBox(this, QMessageBox::Question, tr("Region Not Updated"),
-                       tr("The region you are connecting to has not yet been updated, but will be soon.                     "
-                          "If you want to play now in this region a full re-download is necessary.  Proceed?"),
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        ShowMessageBox(
+            this, QMessageBox::Question, tr("Region Not Updated"),
+            tr("The region you are connecting to has not yet been updated, but will be soon.                     "
+               "If you want to play now in this region a full re-download is necessary.  Proceed?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     StartPatch(taskType, true, false);
 }

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/SettingsUI.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "ui_RegionSelectDialog.h"
 #include "ui_veskpatchui.h"
@@ -55,9 +55,8 @@ void VeskPatchUI::ShowRegionSelection()
     for (const char* code : {"us", "europe"})
         form.regionSelect->addItem(RegionDisplayName(QLatin1String(code)), QLatin1String(code));
     const bool english = m_settings->LanguageLocale() == QLocale(QLocale::English, QLocale::AnyCountry);
-    form.regionSelect->setCurrentIndex(form.regionSelect->findData(QLatin1String(english ? "us" : "europe"),
-                                                                   Qt::UserRole,
-                                                                   Qt::MatchExactly | Qt::MatchCaseSensitive));
+    form.regionSelect->setCurrentIndex(form.regionSelect->findData(
+        QLatin1String(english ? "us" : "europe"), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
     // A longer translation of the question gets the height it needs at the form's width.
     if (QLayout* layout = dialog->layout(); layout && layout->hasHeightForWidth())
         dialog->resize(dialog->width(), std::max(dialog->height(), layout->totalHeightForWidth(dialog->width())));

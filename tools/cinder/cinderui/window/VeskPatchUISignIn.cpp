@@ -9,12 +9,13 @@
 #include "cinder/cinderui/accounts/GameAuth.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/ConfiguredSigningConstants.h"
 #include "cinder/cinderui/window/PatchResultInfoFromSignIn.h"
 #include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "log/Logger.h"
 #include "os/SystemInfo.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -203,7 +204,7 @@ void VeskPatchUI::StartAuthentication(int taskType)
     const QByteArray code = QString(m_ui->secondFactor->text()).remove(QLatin1Char('-')).toUtf8();
 
     AuthSchemeFromName(m_depotConfig.AuthAPI.c_str());
-    GameAuth* auth = GameAuth::Create();
+    GameAuth* auth = GameAuth::Create(ConfiguredSigningConstants());
     if (auth == nullptr)
         return;
     auth->SetMainWindow(static_cast<uint64_t>(winId()));

@@ -12,8 +12,8 @@
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "log/Logger.h"
 #include "os/FileSystem.h"
-#include "text/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {

@@ -4,13 +4,13 @@
 #include <QFileInfo>
 #include <QRegExp>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
+#include "log/Logger.h"
 #include "os/Elevation.h"
 #include "os/Process.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {
@@ -49,8 +49,8 @@ void VeskPatchUI::slot_selfVersion(QString version, int)
     } else if (remote != own) {
         GetLogger()->Log(LogLevelInfo, 0, 0, "Update required. Remote version: {0}", remote.toStdString());
         next = ShowMessageBox(this, QMessageBox::Question, tr("Update Required"),
-                              tr("VeskPatch needs updating. Update now?"), QMessageBox::Ok | QMessageBox::Cancel) ==
-                       QMessageBox::Ok
+                              tr("VeskPatch needs updating. Update now?"),
+                              QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
                    ? kUpdate
                    : kQuit;
     }

@@ -9,13 +9,13 @@
 #include <QWebPage>
 #include <QWebView>
 
-#include "VeskPatchUI.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/AdViewUrl.h"
 #include "cinder/cinderui/window/CacheIgnoringNetworkAccessManager.h"
 #include "cinder/cinderui/window/LabelDropShadowStyle.h"
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/ZelNetworkAccessManager.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 #include "ui_veskpatchui.h"
 
 namespace ZEL {
@@ -124,8 +124,8 @@ void VeskPatchUI::RefreshAdView()
 {
     if (m_adUrl.empty() || !m_settings)
         return;
-    m_ui->webViewAds->load(AdViewUrl(QString::fromStdString(m_adUrl), m_settings->LanguageCode(),
-                                     m_settings->Region(), m_adUrlCarriesSignInQuery, m_webQuery));
+    m_ui->webViewAds->load(AdViewUrl(QString::fromStdString(m_adUrl), m_settings->LanguageCode(), m_settings->Region(),
+                                     m_adUrlCarriesSignInQuery, m_webQuery));
 }
 
 void VeskPatchUI::mousePressEvent(QMouseEvent* event)

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "cinder/cinderui/worker/PatchOptions.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/director/PatchingDirectorCallbacks.h"
 #include "cinder/net/SettingsPaths.h"

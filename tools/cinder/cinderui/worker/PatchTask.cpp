@@ -1,7 +1,7 @@
 #include "cinder/cinderui/worker/PatchTask.h"
 
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"

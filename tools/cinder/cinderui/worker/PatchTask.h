@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cinder/cinderui/worker/PatchOptions.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
 #include "cinder/director/PatchingDirectorCallbacks.h"
 
 namespace ZEL {

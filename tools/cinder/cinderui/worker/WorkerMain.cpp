@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/worker/WorkerPatchTask.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "ipc/SharedMemoryChannel.h"
 
 namespace ZEL {

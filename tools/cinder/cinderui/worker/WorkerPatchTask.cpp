@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "cinder/cinderui/worker/InstallationDepot.h"
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/InitOpenSsl.h"
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"
 #include "ipc/SharedMemoryChannel.h"
+#include "log/Logger.h"
 #include "os/ProcessStatus.h"
 #include "os/SystemInfo.h"
 #include "text/FormatText.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {

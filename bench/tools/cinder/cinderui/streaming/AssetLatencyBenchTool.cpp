@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "BenchStreamingDepot.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/streaming/GameClientMessages.h"
-#include "cinder/cinderui/streaming/StreamingManager.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"

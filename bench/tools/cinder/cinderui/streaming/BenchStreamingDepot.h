@@ -3,7 +3,7 @@
 // the game's folder and its download folder under `folder`.
 #include <string>
 
-#include "cinder/cinderui/streaming/StreamingManager.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 
 inline ZEL::PatchDepotConfig BenchStreamingDepot(const std::string& folder, const std::string& url)
 {

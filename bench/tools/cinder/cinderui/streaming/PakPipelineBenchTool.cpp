@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "BenchStreamingDepot.h"
-#include "cinder/cinderui/streaming/AssetCodec.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/PakFileReader.h"
-#include "cinder/cinderui/streaming/StreamingManager.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/manager/AssetCodec.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "cinder/net/SettingsPaths.h"
 #include "ipc/MessageReader.h"
 #include "ipc/SharedMemoryChannel.h"

@@ -19,8 +19,8 @@
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/AssetStore.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
+#include "log/Logger.h"
 #include "os/SharedFile.h"
-#include "text/Logger.h"
 
 namespace {
 

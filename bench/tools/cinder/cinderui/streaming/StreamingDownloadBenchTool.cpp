@@ -8,8 +8,8 @@
 // URL is the base address ("http://host:port/"). The owner's thread polls every millisecond and
 // only counts what arrives. Exit status 1 when a transfer failed or the bytes do not add up. The
 // downloader's log lines are dropped (threshold WRN): the comparison is of the transfers.
-#include "cinder/cinderui/streaming/StreamingDownloaderHttp.h"
-#include "text/Logger.h"
+#include "cinder/cinderui/streaming/download/StreamingDownloaderHttp.h"
+#include "log/Logger.h"
 #include "text/StringUtils.h"
 
 #include <chrono>

@@ -2,16 +2,16 @@
 // round trips, and every way a wrong key or a changed file drops the group.
 #include "AccountsTestSupport.h"
 
-#include "cinder/cinderui/accounts/CredentialCipher.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/UserSecrets.h"
+#include "cinder/cinderui/accounts/codec/CredentialCipher.h"
 
 #include <QFile>
 #include <QSettings>
 
+#include <sys/stat.h>
 #include <cstring>
 #include <functional>
-#include <sys/stat.h>
 
 namespace ZEL::test {
 namespace {
@@ -160,25 +160,24 @@ void FlipFirstCipherByte(QSettings& settings)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CredentialTamperTest,
-    ::testing::Values(
-        TamperRow{"flipped_value_byte", FlipFirstCipherByte},
-        TamperRow{"flipped_tag_byte",
-                  [](QSettings& s) {
-                      QByteArray bytes = QByteArray::fromBase64(s.value("Twitter").toByteArray());
-                      bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 0x80);
-                      s.setValue("Twitter", QString::fromLatin1(bytes.toBase64()));
-                  }},
-        TamperRow{"values_swapped",
-                  [](QSettings& s) {
-                      const QVariant fb = s.value("Facebook");
-                      s.setValue("Facebook", s.value("Twitter"));
-                      s.setValue("Twitter", fb);
-                  }},
-        TamperRow{"check_changed", [](QSettings& s) { s.setValue("Check", QString(64, '0')); }},
-        TamperRow{"value_removed", [](QSettings& s) { s.remove("Twitter"); }},
-        TamperRow{"salt_changed", [](QSettings& s) { s.setValue("Salt", "AAAAAAAAAAAAAAAAAAAAAA=="); }},
-        TamperRow{"not_base64", [](QSettings& s) { s.setValue("Facebook", "plain text"); }},
-        TamperRow{"old_unkeyed_hash_form", [](QSettings& s) { s.setValue("Hash", QString(64, 'a')); }}),
+    ::testing::Values(TamperRow{"flipped_value_byte", FlipFirstCipherByte},
+                      TamperRow{"flipped_tag_byte",
+                                [](QSettings& s) {
+                                    QByteArray bytes = QByteArray::fromBase64(s.value("Twitter").toByteArray());
+                                    bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 0x80);
+                                    s.setValue("Twitter", QString::fromLatin1(bytes.toBase64()));
+                                }},
+                      TamperRow{"values_swapped",
+                                [](QSettings& s) {
+                                    const QVariant fb = s.value("Facebook");
+                                    s.setValue("Facebook", s.value("Twitter"));
+                                    s.setValue("Twitter", fb);
+                                }},
+                      TamperRow{"check_changed", [](QSettings& s) { s.setValue("Check", QString(64, '0')); }},
+                      TamperRow{"value_removed", [](QSettings& s) { s.remove("Twitter"); }},
+                      TamperRow{"salt_changed", [](QSettings& s) { s.setValue("Salt", "AAAAAAAAAAAAAAAAAAAAAA=="); }},
+                      TamperRow{"not_base64", [](QSettings& s) { s.setValue("Facebook", "plain text"); }},
+                      TamperRow{"old_unkeyed_hash_form", [](QSettings& s) { s.setValue("Hash", QString(64, 'a')); }}),
     [](const ::testing::TestParamInfo<TamperRow>& info) { return info.param.name; });
 
 TEST_F(CredentialStoreTest, GroupWithoutCheckIsAcceptedAndGetsOneWithTheNextChange)
@@ -267,7 +266,8 @@ TEST_F(CredentialSecretTest, SignInWithoutPasswordUsesTheUsersSecret)
     const std::string secret = ReadOrCreateUserSecret("CredentialSecret");
     ASSERT_EQ(64u, secret.size());
     QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
-    const std::string salt = QByteArray::fromBase64(settings.value("Credentials_guest/Salt").toByteArray()).toStdString();
+    const std::string salt =
+        QByteArray::fromBase64(settings.value("Credentials_guest/Salt").toByteArray()).toStdString();
     unsigned char fromSecret[32];
     unsigned char fromEmpty[32];
     ASSERT_TRUE(CredentialCipher::DeriveKey(secret, salt, fromSecret));

@@ -2,9 +2,8 @@
 // decoded fields with its own copy of the signing constant.
 #include "AccountsTestSupport.h"
 
-#include "cinder/cinderui/accounts/AuthDigests.h"
 #include "cinder/cinderui/accounts/GameAuthKPX.h"
-#include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
 #include "support/RecordingLogger.h"
 
 #include <QHostInfo>
@@ -24,8 +23,6 @@ protected:
     void SetUp() override
     {
         AccountsTest::SetUp();
-        m_savedServices = LauncherServices::Current();
-        SetConstant(kConstant);
         // The sign-ins look "localhost" up in place of the machine's own name, which may not
         // resolve (or only through a slow name server) on a build machine.
         GameAuthKPX::SetLocalHostName("localhost");
@@ -33,23 +30,18 @@ protected:
     void TearDown() override
     {
         GameAuthKPX::SetLocalHostName("");
-        LauncherServices::SetCurrent(m_savedServices);
         AccountsTest::TearDown();
     }
-    static void SetConstant(const std::string& constant)
-    {
-        LauncherServices services = LauncherServices::Current();
-        services.SetValue(LauncherServices::kKpxSigningConstant, constant);
-        LauncherServices::SetCurrent(services);
-    }
+    // The constant the next back end is handed.
+    void SetConstant(const std::string& constant) { m_constant = constant; }
     void ScriptAccounts(const std::string& accountsJson, const std::string& constant = kConstant)
     {
-        Server().SetRule("/api", R"({"handler": "kpx_auth", "constant": ")" + constant + R"(", "accounts": )" +
-                                     accountsJson + "}");
+        Server().SetRule(
+            "/api", R"({"handler": "kpx_auth", "constant": ")" + constant + R"(", "accounts": )" + accountsJson + "}");
     }
     int SignIn(const std::string& user, const std::string& password, const std::string& host = "")
     {
-        GameAuthKPX auth;
+        GameAuthKPX auth(m_constant);
         auth.SetHost((host.empty() ? Server().HttpUrl("") : host).c_str());
         auth.SetUsername(user.c_str());
         auth.SetPassword(password.c_str());
@@ -63,7 +55,7 @@ protected:
         auto requests = Server().RequestsFor("/api");
         return QUrlQuery(requests.empty() ? QString() : QString::fromStdString(requests.back().body));
     }
-    LauncherServices m_savedServices;
+    std::string m_constant = kConstant;
     ResponseData m_response;
 };
 
@@ -195,8 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                  InvalidResponse},
         ReplyRow{"empty_code", R"({"body": "<authResponse><userid/><username/><token/><code/></authResponse>"})",
                  ServerError},
-        ReplyRow{"forbidden", R"({"status": 403})", Forbidden}, ReplyRow{"unauthorized", R"({"status": 401})", Unauthorized},
-        ReplyRow{"bad_request", R"({"status": 400})", BadRequest}, ReplyRow{"server_error", R"({"status": 500})", BadRequest},
+        ReplyRow{"forbidden", R"({"status": 403})", Forbidden},
+        ReplyRow{"unauthorized", R"({"status": 401})", Unauthorized},
+        ReplyRow{"bad_request", R"({"status": 400})", BadRequest},
+        ReplyRow{"server_error", R"({"status": 500})", BadRequest},
         // The stand-in refuses a signature made with another constant.
         ReplyRow{"other_constant", R"({"handler": "kpx_auth", "constant": "zzzzzzzzzzzzzzzzzzzzzzzzz"})", Forbidden}),
     [](const ::testing::TestParamInfo<ReplyRow>& info) { return info.param.name; });

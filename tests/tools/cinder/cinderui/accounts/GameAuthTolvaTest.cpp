@@ -10,9 +10,8 @@
 #include <string>
 
 #include "AccountsTestSupport.h"
-#include "cinder/cinderui/accounts/AuthDigests.h"
 #include "cinder/cinderui/accounts/TolvaResponseWalker.h"
-#include "cinder/cinderui/shell/LauncherServices.h"
+#include "cinder/cinderui/accounts/codec/AuthDigests.h"
 #include "support/RecordingLogger.h"
 
 namespace ZEL {
@@ -38,20 +37,6 @@ std::map<std::string, std::string> FormFields(const std::string& body)
 
 class TolvaSignIn : public test::AccountsTest {
 protected:
-    void SetUp() override
-    {
-        AccountsTest::SetUp();
-        m_savedServices = LauncherServices::Current();
-        LauncherServices services = m_savedServices;
-        services.SetValue(LauncherServices::kTolvaSigningConstant, kConstant);
-        LauncherServices::SetCurrent(services);
-    }
-    void TearDown() override
-    {
-        LauncherServices::SetCurrent(m_savedServices);
-        AccountsTest::TearDown();
-    }
-
     // The stand-in's script with the account "player" (password "secret", code "123456"), whose
     // script the row may add to, and the account "a&b=c d" (password "p&=%", no code).
     void ScriptAccounts(const std::string& accountExtra, const std::string& ruleExtra = "",
@@ -67,7 +52,7 @@ protected:
                                       const std::string& url = "")
     {
         AuthSchemeFromName("tolva");
-        std::unique_ptr<GameAuth> auth(GameAuth::Create());
+        std::unique_ptr<GameAuth> auth(GameAuth::Create(m_constants));
         EXPECT_NE(nullptr, dynamic_cast<GameAuthTolva*>(auth.get()));
         auth->SetUsername(user.c_str());
         auth->SetPassword(password.c_str());
@@ -76,7 +61,8 @@ protected:
         return auth;
     }
 
-    LauncherServices m_savedServices;
+    // What the window would hand in from its configuration.
+    AccountSigningConstants m_constants{"", kConstant};
 };
 
 TEST_F(TolvaSignIn, ServiceResultsBecomeResultCodes)
@@ -171,15 +157,12 @@ TEST_F(TolvaSignIn, TheRequestIsSignedOverTheRawValuesAndEncodedInTheBody)
 TEST_F(TolvaSignIn, AnotherSigningConstantIsRefusedAndNoneSendsNothing)
 {
     ScriptAccounts("");
-    LauncherServices services = LauncherServices::Current();
-    services.SetValue(LauncherServices::kTolvaSigningConstant, "otherkey!");
-    LauncherServices::SetCurrent(services);
+    m_constants.tolva = "otherkey!";
     EXPECT_EQ(GameAuthResult::AccessDenied, Backend("player", "secret", "123456")->Authenticate());
     EXPECT_EQ(1u, Server().RequestsFor("/tolva/auth").size());
 
     for (const char* constant : {"", "eight ch", "ten chars!"}) {
-        services.SetValue(LauncherServices::kTolvaSigningConstant, constant);
-        LauncherServices::SetCurrent(services);
+        m_constants.tolva = constant;
         test::ScopedRecordingLogger log;
         EXPECT_EQ(GameAuthResult::FrameworkError, Backend("player", "secret", "123456")->Authenticate());
         ASSERT_NE(nullptr, log->Find(2027));

@@ -11,7 +11,7 @@
 
 #include "StoreTestSupport.h"
 #include "cinder/cinderui/streaming/AssetStore.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "os/Process.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingLogger.h"

@@ -6,7 +6,7 @@
 
 #include "StoreTestSupport.h"
 #include "cinder/cinderui/streaming/WadDirectory.h"
-#include "text/Logger.h"
+#include "log/Logger.h"
 
 namespace ZEL {
 namespace {

@@ -23,7 +23,7 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"

@@ -17,8 +17,8 @@
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
+#include "log/Logger.h"
 #include "support/TempFolder.h"
-#include "text/Logger.h"
 
 namespace ZEL {
 namespace {

@@ -25,7 +25,7 @@
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/ArchiveThread.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "os/SystemInfo.h"

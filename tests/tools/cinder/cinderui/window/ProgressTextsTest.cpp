@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "ShellTestApplication.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {

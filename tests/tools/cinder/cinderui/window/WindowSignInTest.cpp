@@ -11,14 +11,15 @@
 
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
-#include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/accounts/GameAuthKPX.h"
+#include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
-#include "cinder/net/SettingsPaths.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/cinderui/window/VeskTooltipLabel.h"
+#include "cinder/net/SettingsPaths.h"
 #include "support/RecordingLogger.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
@@ -30,12 +31,12 @@ namespace {
 
 using namespace GameAuthResult;
 
-std::string SignInDocument(const std::string& authUrl, const std::string& settings)
+std::string SignInDocument(const std::string& authUrl, const std::string& settings, const std::string& scheme = "morva")
 {
     const std::string common =
         "<PatchServerName>S</PatchServerName><EnvironmentName>E</EnvironmentName>"
-        "<AuthAPI>morva</AuthAPI><AuthUrl>" +
-        authUrl + "</AuthUrl>";
+        "<AuthAPI>" +
+        scheme + "</AuthAPI><AuthUrl>" + authUrl + "</AuthUrl>";
     return "<Config><Settings>" + settings +
            "</Settings><Depots>"
            "<Account Name=\"Account\">" +
@@ -63,7 +64,7 @@ protected:
         VeskPatchUI::SetPatchRunnerFactory([this](PatchingDirector* director) { return m_runners.Create(director); });
         m_window = std::make_unique<VeskPatchUI>();
         m_window->ApplySettings();
-        m_window->ParsePatchConfig(SignInDocument(m_server.HttpUrl(""), m_settingsElements).c_str());
+        m_window->ParsePatchConfig(SignInDocument(m_server.HttpUrl(""), m_settingsElements, m_scheme).c_str());
         m_window->SetRequestedDepot("Account");
         ASSERT_TRUE(m_window->Start());
     }
@@ -111,6 +112,7 @@ protected:
     int Balloons() const { return VeskTooltip::Instance()->Queue().size(); }
 
     std::string m_settingsElements;  // of the configuration's "Settings"
+    std::string m_scheme = "morva";  // the depots' "AuthAPI"
     test::WindowEnvironment m_environment;
     test::TempFolder m_root;
     test::TestServer m_server{m_root.Path().string()};
@@ -319,7 +321,7 @@ struct QueryRow {
     const char* code;
     const char* carries;  // the configuration's "AdUrlSignInQuery"
     const char* webQuery;
-    const char* items;    // the query after "lang" and "region"
+    const char* items;  // the query after "lang" and "region"
     QMap<QString, QString> saved;
 };
 
@@ -366,25 +368,76 @@ TEST_P(WindowSignInQuery, TheTicketsFlagsReachTheAdViewAndTheSettings)
     EXPECT_EQ(row.saved, saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WindowSignInQuery,
-    testing::Values(QueryRow{"WithTheMobileKey", R"({"bob": {"password": "pw", "token": "123456"}})", "123-456", "1",
-                             "1=1&2=1", "&1=1&2=1", {{"1", "1"}, {"2", "1"}}},
-                    QueryRow{"WithoutAMobileKey", R"({"bob": {"password": "pw"}})", "", "1", "1=0&2=0", "&1=0&2=0",
-                             {{"1", "0"}, {"2", "0"}}},
-                    QueryRow{"NotCarriedByTheAdAddress", R"({"bob": {"password": "pw", "token": "123456"}})",
-                             "123456", "0", "1=1&2=1", "", {{"1", "1"}, {"2", "1"}}}),
-    [](const testing::TestParamInfo<QueryRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, WindowSignInQuery,
+                         testing::Values(QueryRow{"WithTheMobileKey",
+                                                  R"({"bob": {"password": "pw", "token": "123456"}})",
+                                                  "123-456",
+                                                  "1",
+                                                  "1=1&2=1",
+                                                  "&1=1&2=1",
+                                                  {{"1", "1"}, {"2", "1"}}},
+                                         QueryRow{"WithoutAMobileKey",
+                                                  R"({"bob": {"password": "pw"}})",
+                                                  "",
+                                                  "1",
+                                                  "1=0&2=0",
+                                                  "&1=0&2=0",
+                                                  {{"1", "0"}, {"2", "0"}}},
+                                         QueryRow{"NotCarriedByTheAdAddress",
+                                                  R"({"bob": {"password": "pw", "token": "123456"}})",
+                                                  "123456",
+                                                  "0",
+                                                  "1=1&2=1",
+                                                  "",
+                                                  {{"1", "1"}, {"2", "1"}}}),
+                         [](const testing::TestParamInfo<QueryRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowSignInTest, ASuccessWithoutATicketEmptiesTheWebQuery)
 {
     AuthSchemeFromName("morva");
-    Receive(Success, "OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" "
-                     "authenticatedWithMobileKey=\"true\"/></authInfo>");
+    Receive(Success,
+            "OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" "
+            "authenticatedWithMobileKey=\"true\"/></authInfo>");
     EXPECT_EQ("1=1&2=1", m_window->WebQuery());
     // A success with an empty token updates the query too (and is reported as 2004).
     Receive(Success, "");
     EXPECT_EQ("", m_window->WebQuery());
+}
+
+// A signed service's back end gets its constant from the launcher's services table: the
+// window hands it in.
+class WindowSignedSignInTest : public WindowSignInTest {
+protected:
+    static constexpr const char* kConstant = "0123456789abcdefghijklmno";  // 25 characters
+
+    void SetUp() override
+    {
+        m_saved = LauncherServices::Current();
+        LauncherServices services = m_saved;
+        services.SetValue(LauncherServices::kKpxSigningConstant, kConstant);
+        LauncherServices::SetCurrent(services);
+        // The machine's own name may not resolve on a build machine.
+        GameAuthKPX::SetLocalHostName("localhost");
+        m_scheme = "kpx";
+        WindowSignInTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowSignInTest::TearDown();
+        GameAuthKPX::SetLocalHostName("");
+        LauncherServices::SetCurrent(m_saved);
+    }
+    LauncherServices m_saved;
+};
+
+TEST_F(WindowSignedSignInTest, TheConfiguredConstantSignsTheRequest)
+{
+    m_server.SetRule("/api", R"({"handler": "kpx_auth", "constant": ")" + std::string(kConstant) +
+                                 R"(", "accounts": {"bob": {"password": "pw"}}})");
+    SignIn("bob", "pw");
+    EXPECT_EQ(Success, m_window->SignIn().result);
+    ASSERT_EQ(1u, m_server.RequestsFor("/api").size());
+    EXPECT_EQ(std::string::npos, m_server.RequestsFor("/api")[0].body.find(kConstant));
 }
 
 }  // namespace

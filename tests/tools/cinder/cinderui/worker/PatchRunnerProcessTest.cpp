@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"

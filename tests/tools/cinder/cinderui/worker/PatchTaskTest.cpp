@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "cinder/cinderui/worker/PatchOptions.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/worker/PatchTask.h"
 #include "cinder/cinderui/worker/WorkerPatchTask.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageWriter.h"
+#include "log/Logger.h"
 #include "os/Process.h"
-#include "text/Logger.h"
 #include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cinder/cinderui/worker/PatchOptions.h"
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/PatchOptions.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "ipc/MessageReader.h"
 #include "ipc/MessageWriter.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "cinder/cinderui/streaming/StreamingManager.h"
 #include "cinder/cinderui/streaming/WadFile.h"
+#include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/director/PatchingDirector.h"
@@ -28,7 +28,7 @@
 #include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
-#include "tools/cinder/cinderui/streaming/GameClientTestSupport.h"
+#include "tools/cinder/cinderui/streaming/manager/GameClientTestSupport.h"
 #include "tools/cinder/director/RecordingCallbacks.h"
 
 namespace ZEL::test {

@@ -1,7 +1,7 @@
 #include "tools/cinder/cinderui/worker/WorkerChannelPair.h"
 
-#include "cinder/cinderui/worker/WorkerMessages.h"
-#include "cinder/cinderui/worker/WorkerProtocol.h"
+#include "cinder/cinderui/protocol/WorkerMessages.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "ipc/MessageReader.h"
 #include "os/Process.h"
 

@@ -1,0 +1,79 @@
+#include "VeskErrorHandler/ui/OverlayProgram.h"
+
+namespace ZEL {
+namespace {
+
+const OverlayProgram kOverlays[] = {
+    {u"DXHook.dll", u"Teamspeak 3 Overlay", u"TS3 Overlay Injection DLL", u"TeamSpeak",
+     u"https://support.teamspeak.com/"},
+    {u"ts3overlay_hook_win32.dll", u"Teamspeak 3 Overlay", u"TS3 Overlay Injection DLL", u"TeamSpeak",
+     u"https://support.teamspeak.com/"},
+    {u"OWExplorer_10520.dll", u"Overwolf Overlay", u"Overwolf Overlay", u"Overwolf", u"https://support.overwolf.com/"},
+    {u"mumble_ol.dll", u"", u"", u"Mumble", u"https://www.mumble.info/support/"},
+    {u"ltc_game32-68548.dll", u"Raptr In-Game Overlay", u"Game Module", u"Raptr Desktop App",
+     u"https://raptr.com/support"},
+};
+
+char16_t Fold(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool EqualsIgnoringCase(const std::u16string& a, const char16_t* b)
+{
+    const std::u16string other(b);
+    if (a.size() != other.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Fold(a[i]) != Fold(other[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const OverlayProgram* GetOverlayPrograms(size_t& count)
+{
+    count = sizeof(kOverlays) / sizeof(kOverlays[0]);
+    return kOverlays;
+}
+
+const OverlayProgram* MatchOverlayProgram(const std::u16string& moduleName, const std::u16string& productName,
+                                          const std::u16string& fileDescription)
+{
+    for (const OverlayProgram& row : kOverlays) {
+        if (EqualsIgnoringCase(moduleName, row.moduleName) && EqualsIgnoringCase(productName, row.productName) &&
+            EqualsIgnoringCase(fileDescription, row.fileDescription)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool ReadModuleVersionStrings(const std::u16string&, std::u16string&, std::u16string&)
+{
+    return false;
+}
+
+bool FindOverlayProgram(const std::u16string& faultingModule, std::u16string& vendor, std::u16string& address)
+{
+    const size_t slash = faultingModule.find_last_of(u"/\\");
+    const std::u16string name = slash == std::u16string::npos ? faultingModule : faultingModule.substr(slash + 1);
+    std::u16string product;
+    std::u16string description;
+    if (!ReadModuleVersionStrings(faultingModule, product, description)) {
+        return false;
+    }
+    const OverlayProgram* row = MatchOverlayProgram(name, product, description);
+    if (row == nullptr) {
+        return false;
+    }
+    vendor = row->vendor;
+    address = row->supportAddress;
+    return true;
+}
+
+}  // namespace ZEL
