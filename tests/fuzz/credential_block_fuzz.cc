@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (used != read.end || read.end > size)
         std::abort();
     ZEL::test::ReadCredentialBlock again;
-    if (!ZEL::test::ReadCredentialBlockBytes(block.data(), read.end, again).empty() || again.records.size() != read.records.size())
+    if (!ZEL::test::ReadCredentialBlockBytes(block.data(), read.end, again).empty() ||
+        again.records.size() != read.records.size())
         std::abort();
     for (size_t i = 0; i < read.records.size(); ++i)
         if (again.records[i].tag != read.records[i].tag || again.records[i].payload != read.records[i].payload)

@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(data, length, GameClientMessages::Write(GameClientMessages::ReadCancelAssetGroup(data, length)));
         break;
     case ZEL::kGameStreamingFinished:
-        Check(data, length, GameClientMessages::WriteStreamingFinished(GameClientMessages::ReadStreamingFinished(data, length)));
+        Check(data, length,
+              GameClientMessages::WriteStreamingFinished(GameClientMessages::ReadStreamingFinished(data, length)));
         break;
     case ZEL::kGameStreamingStatus:
         Check(data, length, GameClientMessages::Write(GameClientMessages::ReadStatus(data, length)));
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -30,10 +30,10 @@
 #include <QThread>
 #include <QWebView>
 
-#include <cstdio>
-#include <functional>
 #include <json/json.h>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -104,14 +104,18 @@ QString Summary(const Json::Value& record)
     QStringList lines;
     QStringList arguments;
     for (const Json::Value& argument : record["arguments"])
-        arguments.append(argument.asString().empty() ? QStringLiteral("\"\"") : QString::fromStdString(argument.asString()));
-    lines << QStringLiteral("The game (process %1) was started in %2 with:").arg(record["pid"].asUInt()).arg(
-                 QString::fromStdString(record["folder"].asString()));
+        arguments.append(argument.asString().empty() ? QStringLiteral("\"\"")
+                                                     : QString::fromStdString(argument.asString()));
+    lines << QStringLiteral("The game (process %1) was started in %2 with:")
+                 .arg(record["pid"].asUInt())
+                 .arg(QString::fromStdString(record["folder"].asString()));
     lines << QStringLiteral("  ") + arguments.join(QLatin1Char(' '));
     const Json::Value& block = record["block"];
-    lines << QStringLiteral("Credential block: %1 bytes, key %2, read %3").arg(block["size"].asUInt64())
+    lines << QStringLiteral("Credential block: %1 bytes, key %2, read %3")
+                 .arg(block["size"].asUInt64())
                  .arg(QString::fromStdString(block["key"].asString()))
-                 .arg(block["error"].asString().empty() ? QStringLiteral("whole") : QString::fromStdString(block["error"].asString()));
+                 .arg(block["error"].asString().empty() ? QStringLiteral("whole")
+                                                        : QString::fromStdString(block["error"].asString()));
     for (const Json::Value& entry : block["records"]) {
         QString value = QString::fromStdString(entry["text"].asString()).simplified();
         if (value.size() > 60)
@@ -123,8 +127,9 @@ QString Summary(const Json::Value& record)
     lines << QStringLiteral("Event: %1").arg(QString::fromStdString(record["event"].asString()));
     QStringList descriptors;
     for (const std::string& name : record["descriptors"].getMemberNames())
-        descriptors << QStringLiteral("%1 -> %2").arg(QString::fromStdString(name),
-                                                      QString::fromStdString(record["descriptors"][name].asString()));
+        descriptors << QStringLiteral("%1 -> %2")
+                           .arg(QString::fromStdString(name),
+                                QString::fromStdString(record["descriptors"][name].asString()));
     lines << QStringLiteral("Open descriptors: ") + descriptors.join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
 }
@@ -250,7 +255,8 @@ int main(int argc, char** argv)
     form->loginButton->click();
     if (!WaitFor([&] { return !window.IsTaskRunning() && !window.TargetVersion().empty(); }, 120))
         return Fail("the sign-in and the version list");
-    std::printf("  signed in; installed %s, offered %s\n", window.LocalVersion().c_str(), window.TargetVersion().c_str());
+    std::printf("  signed in; installed %s, offered %s\n", window.LocalVersion().c_str(),
+                window.TargetVersion().c_str());
     WaitFor([&] { return notesLoaded >= 0; }, 30);
     std::printf("  release notes %s: %s\n", notesLoaded == 1 ? "shown" : "not shown",
                 form->webView->url().toString().toLocal8Bit().constData());
@@ -286,8 +292,12 @@ int main(int argc, char** argv)
 
     std::printf("== PLAY\n");
     window.Play();
-    if (!WaitFor([&] { return QFile::exists(QString::fromStdString(record)) &&
-                              ReadFile(record).find("\"event\" : \"set\"") != std::string::npos; }, 60))
+    if (!WaitFor(
+            [&] {
+                return QFile::exists(QString::fromStdString(record)) &&
+                       ReadFile(record).find("\"event\" : \"set\"") != std::string::npos;
+            },
+            60))
         return Fail("the game's start");
     Save(window, "5-after-play.png");
     const std::string text = ReadFile(record);

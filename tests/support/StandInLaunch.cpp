@@ -79,8 +79,8 @@ Json::Value RecordJson(const ReadCredentialRecord& record)
     value["text"] = record.payload.substr(0, zero);
     value["terminated"] = zero != std::string::npos;
     if (TagText(record.tag) == "CRED" && zero != std::string::npos)
-        value["key"] = Hex(reinterpret_cast<const uint8_t*>(record.payload.data()) + zero + 1,
-                           record.payload.size() - zero - 1);
+        value["key"] =
+            Hex(reinterpret_cast<const uint8_t*>(record.payload.data()) + zero + 1, record.payload.size() - zero - 1);
     return value;
 }
 
@@ -89,7 +89,8 @@ Json::Value ReadBlock(int descriptor)
 {
     Json::Value value;
     size_t size = 0;
-    os::Handle block = os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), static_cast<uint32_t>(descriptor), size);
+    os::Handle block =
+        os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), static_cast<uint32_t>(descriptor), size);
     if (block == os::kNullHandle) {
         value["error"] = "not a sealed mapping";
         return value;
@@ -199,7 +200,8 @@ int RunLaunchedClient(const std::vector<std::string>& arguments)
                 if (message.message == kSetRealm) {
                     record["realm"] = static_cast<Json::Int>(static_cast<int32_t>(message.wParam));
                 } else if (message.message == kSetCharacter) {
-                    const uint64_t character = (message.wParam << 32) | (static_cast<uint64_t>(message.lParam) & 0xffffffffu);
+                    const uint64_t character =
+                        (message.wParam << 32) | (static_cast<uint64_t>(message.lParam) & 0xffffffffu);
                     record["character"] = std::to_string(character);
                 } else if (message.message == kClose) {
                     closing = true;

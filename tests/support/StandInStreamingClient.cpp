@@ -102,7 +102,10 @@ private:
         for (int i = 0; i < 8; ++i)
             out.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
-    static uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+    static uint32_t Get32(const uint8_t* p)
+    {
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    }
     static uint64_t Get64(const uint8_t* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
     static std::string Hex(uint64_t value)
     {
@@ -261,7 +264,8 @@ private:
                 if (!ok && bad != nullptr)
                     ++*bad;
                 if (!ok)
-                    std::fprintf(stderr, "bad entry %s in %s at %u\n", Hex(entry.id).c_str(), path.c_str(), entry.offset);
+                    std::fprintf(stderr, "bad entry %s in %s at %u\n", Hex(entry.id).c_str(), path.c_str(),
+                                 entry.offset);
                 if (found >= 0)
                     found = ok ? 1 : -1;
                 return id == 0 || !ok;
@@ -367,7 +371,8 @@ private:
             // An empty asset has no store entry to read: the announcement is all there is.
             if (size == 0)
                 return WaitFor([&] { return Covered(id, 0); });
-            return WaitFor([&] { return Covered(id, size) || CheckStore(id) != 0; }) && WaitFor([&] { return Complete(id); });
+            return WaitFor([&] { return Covered(id, size) || CheckStore(id) != 0; }) &&
+                   WaitFor([&] { return Complete(id); });
         }
         if (command == "wait-complete") {
             const uint64_t id = hex();
@@ -425,8 +430,9 @@ int main(int argc, char** argv)
     }
     const size_t colon = channel.find(':');
     if (colon == std::string::npos || assets.empty() || script.empty() || log.empty()) {
-        std::fprintf(stderr, "usage: stand_in_streaming_client --channel PID:HANDLE --assets FOLDER --script FILE "
-                             "--log FILE\n");
+        std::fprintf(stderr,
+                     "usage: stand_in_streaming_client --channel PID:HANDLE --assets FOLDER --script FILE "
+                     "--log FILE\n");
         return 64;
     }
     std::ifstream in(script);

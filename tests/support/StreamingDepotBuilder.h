@@ -91,9 +91,9 @@ struct RandomDepotOptions {
     uint32_t maxAssetSize = 4096;
     uint32_t groupCount = 4;
     uint32_t groupSize = 8;
-    uint32_t patchPaks = 1;      // PAKs named "patch_..."
-    uint32_t expansions = 1;     // PAKs in "ep<n>_assets/" for n = 1..expansions
-    uint32_t copies = 4;         // assets also stored in a second PAK (every other one offset 0)
+    uint32_t patchPaks = 1;   // PAKs named "patch_..."
+    uint32_t expansions = 1;  // PAKs in "ep<n>_assets/" for n = 1..expansions
+    uint32_t copies = 4;      // assets also stored in a second PAK (every other one offset 0)
     // Core assets only in the first corePaks PAKs; the others hold none (non-core PAKs, fetched
     // after the core ones).
     uint32_t corePaks = UINT32_MAX;

@@ -7,8 +7,8 @@
 
 #include "VeskInstaller/engine/InstallerExitCode.h"
 #include "VeskInstaller/interface/VeskInstallApplication.h"
-#include "os/x11/DisplayCheck.h"
 #include "os/Process.h"
+#include "os/x11/DisplayCheck.h"
 
 int main(int argc, char** argv)
 {

@@ -112,7 +112,8 @@ TEST(DetachedStart, RunsInItsFolderAndSessionWithOnlyTheChosenDescriptors)
     ASSERT_TRUE(chosen >= 0 && ours >= 0 && leaked >= 0);
     const std::string out = std::string(folder) + "/out";
     // The shell reports its session, its folder and its descriptors (the listing's own aside).
-    const std::string script = "echo $(cut -d' ' -f6 /proc/$$/stat) $(pwd) > out.tmp; ls /proc/$$/fd >> out.tmp; mv out.tmp out";
+    const std::string script =
+        "echo $(cut -d' ' -f6 /proc/$$/stat) $(pwd) > out.tmp; ls /proc/$$/fd >> out.tmp; mv out.tmp out";
     uint32_t pid = 0;
     int error = -1;
     ASSERT_TRUE(StartDetachedProcess("/bin/sh", {"sh", "-c", script}, folder, {chosen}, pid, &error));

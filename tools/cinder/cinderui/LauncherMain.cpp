@@ -14,8 +14,8 @@
 #include "cinder/cinderui/shell/VeskPatchApplication.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "ipc/InstanceRegistry.h"
-#include "os/x11/DisplayCheck.h"
 #include "os/Process.h"
+#include "os/x11/DisplayCheck.h"
 
 namespace ZEL {
 namespace {

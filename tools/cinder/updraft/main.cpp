@@ -10,10 +10,10 @@
 #include <string>
 
 #include "cinder/updraft/updater/ProgressDialog.h"
-#include "os/x11/DisplayCheck.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
+#include "os/x11/DisplayCheck.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/core/TargetProperties.h"
-#include "VeskErrorHandler/ui/ProxyCredentialDialog.h"
-#include "VeskErrorHandler/ui/ReportUI.h"
 #include "VeskErrorHandler/dialog/LinkOpener.h"
 #include "VeskErrorHandler/dialog/TaskDialogWindow.h"
 #include "VeskErrorHandler/texts/ReportLanguage.h"
+#include "VeskErrorHandler/ui/ProxyCredentialDialog.h"
+#include "VeskErrorHandler/ui/ReportUI.h"
 #include "ipc/DebugSectionFormat.h"
 #include "support/TestServer.h"
 #include "text/StringUtils.h"

@@ -8,7 +8,8 @@
 
 namespace ZEL {
 
-AuthHttpOutcome PerformAuthRequest(const AuthHttpRequest& request, std::string& reply, std::vector<std::string>& headers)
+AuthHttpOutcome PerformAuthRequest(const AuthHttpRequest& request, std::string& reply,
+                                   std::vector<std::string>& headers)
 {
     HttpDownloader downloader(nullptr);
     downloader.SetProxy(request.proxy.c_str());

@@ -182,8 +182,9 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const MessageBoxReco
 
 int ExecDialog(QDialog& dialog)
 {
-    const MessageBoxRecord box{QMessageBox::NoIcon, dialog.windowTitle(), dialog.objectName(),
-                               QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, {}};
+    const MessageBoxRecord box{QMessageBox::NoIcon, dialog.windowTitle(),
+                               dialog.objectName(), QMessageBox::Ok | QMessageBox::Cancel,
+                               QMessageBox::Ok,     {}};
     const auto answer = ScriptedAnswer(box);
     if (!answer)
         return dialog.exec();

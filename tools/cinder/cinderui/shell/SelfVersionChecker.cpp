@@ -24,8 +24,9 @@ void SelfVersionChecker::run()
     HttpDownloader downloader(nullptr);
     downloader.SetTimeout(kTimeoutSeconds);
     downloader.SetConnectTimeout(kTimeoutSeconds);
-    downloader.SetVerifySsl(
-        QSettings(PatcherConfigPath(), QSettings::IniFormat).value(QStringLiteral("Patcher/VerifySslCert"), true).toBool());
+    downloader.SetVerifySsl(QSettings(PatcherConfigPath(), QSettings::IniFormat)
+                                .value(QStringLiteral("Patcher/VerifySslCert"), true)
+                                .toBool());
 
     m_response.clear();
     int result = kSelfVersionSucceeded;

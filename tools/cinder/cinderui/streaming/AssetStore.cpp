@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/streaming/AssetState.h"
 #include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/StreamingStatistics.h"
-#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileSystem.h"

@@ -49,10 +49,14 @@ struct PakState {
 
     PakJobState GetJobState() const
     {
-        return static_cast<PakJobState>(std::atomic_ref<uint32_t>(const_cast<uint32_t&>(jobState)).load(std::memory_order_acquire));
+        return static_cast<PakJobState>(
+            std::atomic_ref<uint32_t>(const_cast<uint32_t&>(jobState)).load(std::memory_order_acquire));
     }
     void SetJobState(PakJobState state) { std::atomic_ref<uint32_t>(jobState).store(state, std::memory_order_release); }
-    void AddWorkDone(uint64_t bytes) { std::atomic_ref<uint64_t>(workDone).fetch_add(bytes, std::memory_order_relaxed); }
+    void AddWorkDone(uint64_t bytes)
+    {
+        std::atomic_ref<uint64_t>(workDone).fetch_add(bytes, std::memory_order_relaxed);
+    }
     uint64_t GetWorkDone() const
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(workDone)).load(std::memory_order_relaxed);

@@ -4,8 +4,8 @@
 
 namespace ZEL {
 
-QUrl AdViewUrl(const QString& configured, const QString& languageCode, const QString& region,
-               bool carriesSignInQuery, const QString& signInQuery)
+QUrl AdViewUrl(const QString& configured, const QString& languageCode, const QString& region, bool carriesSignInQuery,
+               const QString& signInQuery)
 {
     QString text = configured;
     text.replace(QStringLiteral("/en/"), QLatin1Char('/') + languageCode + QLatin1Char('/'), Qt::CaseSensitive);

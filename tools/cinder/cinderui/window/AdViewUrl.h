@@ -7,7 +7,7 @@
 
 namespace ZEL {
 
-QUrl AdViewUrl(const QString& configured, const QString& languageCode, const QString& region,
-               bool carriesSignInQuery, const QString& signInQuery);
+QUrl AdViewUrl(const QString& configured, const QString& languageCode, const QString& region, bool carriesSignInQuery,
+               const QString& signInQuery);
 
 }  // namespace ZEL

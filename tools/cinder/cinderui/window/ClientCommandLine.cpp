@@ -10,9 +10,12 @@ QStringList ClientCommandLine::SplitTemplate(const QString& argumentTemplate)
 void ClientCommandLine::FillPlaceholders(QStringList& arguments, const ClientPlaceholderValues& values)
 {
     const std::pair<const char*, const QString*> placeholders[] = {
-        {"{authdllpath}", &values.authDllPath},   {"{authareaid}", &values.authAreaId},
-        {"{channel}", &values.channel},           {"{credentials}", &values.credentials},
-        {"{ep}", &values.expansionLevel},         {"{language}", &values.language},
+        {"{authdllpath}", &values.authDllPath},
+        {"{authareaid}", &values.authAreaId},
+        {"{channel}", &values.channel},
+        {"{credentials}", &values.credentials},
+        {"{ep}", &values.expansionLevel},
+        {"{language}", &values.language},
         {"{selectionservers}", &values.selectionServers},
     };
     for (const auto& [name, value] : placeholders) {

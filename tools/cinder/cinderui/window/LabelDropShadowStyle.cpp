@@ -11,8 +11,8 @@ void Reserve(QImage& image, int width, int height)
 {
     if (image.width() >= width && image.height() >= height)
         return;
-    image = QImage(std::max(width, image.width()), std::max(height, image.height()),
-                   QImage::Format_ARGB32_Premultiplied);
+    image =
+        QImage(std::max(width, image.width()), std::max(height, image.height()), QImage::Format_ARGB32_Premultiplied);
 }
 
 // One box pass of `radius` over `count` alpha values `step` apart, through `line`.
@@ -26,13 +26,16 @@ void BoxPass(uchar* alpha, int count, int step, int radius, std::vector<int>& li
     for (int i = 0; i < count; ++i) {
         const int low = std::max(0, i - radius);
         const int high = std::min(count, i + radius + 1);
-        alpha[i * step] = static_cast<uchar>((line[static_cast<size_t>(high)] - line[static_cast<size_t>(low)]) / width);
+        alpha[i * step] =
+            static_cast<uchar>((line[static_cast<size_t>(high)] - line[static_cast<size_t>(low)]) / width);
     }
 }
 
 }  // namespace
 
-LabelDropShadowStyle::LabelDropShadowStyle() : QProxyStyle() {}
+LabelDropShadowStyle::LabelDropShadowStyle() : QProxyStyle()
+{
+}
 
 void LabelDropShadowStyle::BlurShadow(int width, int height) const
 {

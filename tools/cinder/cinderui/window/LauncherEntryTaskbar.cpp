@@ -23,9 +23,9 @@ std::unique_ptr<TaskbarProgress> LauncherEntryTaskbar::Create()
 void LauncherEntryTaskbar::Send(const QString& key, const QVariant& value, const QString& secondKey,
                                 const QVariant& secondValue)
 {
-    QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/com/morva/vesk/launcher"),
-                                                      QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                      QStringLiteral("Update"));
+    QDBusMessage message =
+        QDBusMessage::createSignal(QStringLiteral("/com/morva/vesk/launcher"),
+                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     QVariantMap properties;
     properties.insert(key, value);
     if (!secondKey.isEmpty())

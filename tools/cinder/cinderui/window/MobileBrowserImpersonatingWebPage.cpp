@@ -8,7 +8,9 @@ const char MobileBrowserImpersonatingWebPage::kUserAgent[] =
 
 MobileBrowserImpersonatingWebPage::~MobileBrowserImpersonatingWebPage() = default;
 
-void MobileBrowserImpersonatingWebPage::javaScriptAlert(QWebFrame*, const QString&) {}
+void MobileBrowserImpersonatingWebPage::javaScriptAlert(QWebFrame*, const QString&)
+{
+}
 
 bool MobileBrowserImpersonatingWebPage::javaScriptConfirm(QWebFrame*, const QString&)
 {

@@ -8,7 +8,9 @@
 
 namespace ZEL {
 
-PlaceholderEdit::PlaceholderEdit(QWidget* parent) : QLineEdit(parent) {}
+PlaceholderEdit::PlaceholderEdit(QWidget* parent) : QLineEdit(parent)
+{
+}
 
 void PlaceholderEdit::SetPlaceholderText(const QString& text)
 {
@@ -39,15 +41,9 @@ void PlaceholderEdit::paintEvent(QPaintEvent* event)
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     int y = 0;
     switch (align & Qt::AlignVertical_Mask) {
-    case Qt::AlignTop:
-        y = contents.y() + 1;
-        break;
-    case Qt::AlignBottom:
-        y = contents.y() + contents.height() - metrics.height() - 1;
-        break;
-    default:
-        y = contents.y() + (contents.height() - metrics.height() + 1) / 2;
-        break;
+    case Qt::AlignTop: y = contents.y() + 1; break;
+    case Qt::AlignBottom: y = contents.y() + contents.height() - metrics.height() - 1; break;
+    default: y = contents.y() + (contents.height() - metrics.height() + 1) / 2; break;
     }
     QRect line(contents.x() + 2, y, contents.width() - 4, metrics.height());
     line.setLeft(line.left() + std::max(0, -metrics.minLeftBearing()));
@@ -56,7 +52,8 @@ void PlaceholderEdit::paintEvent(QPaintEvent* event)
     QColor colour = palette().color(QPalette::Text);
     colour.setAlpha(128);
     painter.setPen(colour);
-    painter.drawText(line, static_cast<int>(align), metrics.elidedText(m_placeholderText, Qt::ElideRight, line.width()));
+    painter.drawText(line, static_cast<int>(align),
+                     metrics.elidedText(m_placeholderText, Qt::ElideRight, line.width()));
     painter.setPen(previous);
 }
 

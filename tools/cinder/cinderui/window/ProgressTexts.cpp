@@ -1,7 +1,7 @@
 #include "cinder/cinderui/window/ProgressTexts.h"
 
-#include <QObject>
 #include <QGraphicsDropShadowEffect>
+#include <QObject>
 #include <QWidget>
 
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
@@ -68,29 +68,19 @@ QString PhaseName(int phase)
 {
     const char* comment = "Phase";
     switch (phase) {
-    case 0:
-        return QObject::tr("Waiting", comment);
+    case 0: return QObject::tr("Waiting", comment);
     case 1:
-    case 9:
-        return QObject::tr("Checking Local Files", comment);
+    case 9: return QObject::tr("Checking Local Files", comment);
     case 2:
     case 10:
-    case 11:
-        return QObject::tr("Downloading", comment);
-    case 3:
-        return QObject::tr("Verifying", comment);
-    case 4:
-        return QObject::tr("Decompressing", comment);
-    case 5:
-        return QObject::tr("Applying", comment);
-    case 6:
-        return QObject::tr("Converting to Streaming Client", comment);
-    case 7:
-        return QObject::tr("Completing Installation", comment);
-    case 8:
-        return QObject::tr("Installing Akamai NetSession Interface", comment);
-    default:
-        return QString();
+    case 11: return QObject::tr("Downloading", comment);
+    case 3: return QObject::tr("Verifying", comment);
+    case 4: return QObject::tr("Decompressing", comment);
+    case 5: return QObject::tr("Applying", comment);
+    case 6: return QObject::tr("Converting to Streaming Client", comment);
+    case 7: return QObject::tr("Completing Installation", comment);
+    case 8: return QObject::tr("Installing Akamai NetSession Interface", comment);
+    default: return QString();
     }
 }
 
@@ -104,8 +94,7 @@ QString PatchResultName(int result)
     case PatchingDirector::kResultNoBaseVersion: return QObject::tr("Full Recovery", comment);
     case PatchingDirector::kResultCancelled:
     case kResultElevationDeclined: return QObject::tr("Cancelled", comment);
-    default:
-        return QObject::tr("Failure", comment);
+    default: return QObject::tr("Failure", comment);
     }
 }
 

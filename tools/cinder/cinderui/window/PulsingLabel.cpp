@@ -56,8 +56,10 @@ PulsingLabel* AddPulsingGlow(QWidget* target, QPixmap pixmap)
     auto* glow = new PulsingLabel(target);
     glow->setPixmap(pixmap);
     glow->resize(pixmap.size());
-    const int x = static_cast<int>(std::lround(target->width() / 2.0)) - static_cast<int>(std::lround(glow->width() / 2.0));
-    const int y = static_cast<int>(std::lround(target->height() / 2.0)) - static_cast<int>(std::lround(glow->height() / 2.0));
+    const int x =
+        static_cast<int>(std::lround(target->width() / 2.0)) - static_cast<int>(std::lround(glow->width() / 2.0));
+    const int y =
+        static_cast<int>(std::lround(target->height() / 2.0)) - static_cast<int>(std::lround(glow->height() / 2.0));
     glow->move(x, y);
     return glow;
 }

@@ -32,8 +32,8 @@ SettingsUI::~SettingsUI() = default;
 
 std::array<QComboBox*, 8> SettingsUI::Combos() const
 {
-    return {m_ui->comboRegion,        m_ui->comboLanguage,      m_ui->comboAudioLanguage, m_ui->comboWindowMode,
-            m_ui->comboAllowP2P,      m_ui->comboStreamingMode, m_ui->comboDownloadSpeed, m_ui->comboExpansionPack};
+    return {m_ui->comboRegion,   m_ui->comboLanguage,      m_ui->comboAudioLanguage, m_ui->comboWindowMode,
+            m_ui->comboAllowP2P, m_ui->comboStreamingMode, m_ui->comboDownloadSpeed, m_ui->comboExpansionPack};
 }
 
 void SettingsUI::FillCombos()
@@ -106,8 +106,8 @@ void SettingsUI::SetPeerToPeerRowHidden(bool hidden)
 
 void SettingsUI::UpdateFonts(const QString& rule)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_ui->settingsBackAndSave, m_ui->backSettingsButton,
-                                                           m_ui->applyButton})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_ui->settingsBackAndSave, m_ui->backSettingsButton, m_ui->applyButton})
         widget->setStyleSheet(widget->styleSheet() + rule);
 }
 
@@ -127,8 +127,8 @@ void SettingsUI::on_applyButton_clicked()
     const QString region = keeps(m_ui->comboRegion) ? previousRegion : SelectedData(m_ui->comboRegion).toString();
     m_settings->SetRegion(region);
 
-    const QLocale language = keeps(m_ui->comboLanguage) ? m_settings->LanguageLocale()
-                                                        : SelectedData(m_ui->comboLanguage).toLocale();
+    const QLocale language =
+        keeps(m_ui->comboLanguage) ? m_settings->LanguageLocale() : SelectedData(m_ui->comboLanguage).toLocale();
     if (language != m_settings->LanguageLocale() ||
         (language == QLocale(QLocale::Chinese) && region != previousRegion)) {
         if (!ConfirmLanguageChange(language))

@@ -29,8 +29,7 @@ public:
     static void ClearCookies(QNetworkAccessManager* manager);
 
 protected:
-    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
-                                 QIODevice* outgoingData) override;
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData) override;
 
 private:
     SocialMedia* m_screen;

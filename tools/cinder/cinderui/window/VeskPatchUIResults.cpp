@@ -2,8 +2,8 @@
 // result code, the game's start after a patch-and-play run, and the full re-download of 102.
 #include <QStringList>
 
-#include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/TaskbarProgress.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
@@ -73,7 +73,8 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     case PatchingDirector::kResultVerify:
         return error(1030, tr("Verification of patch results failed. Please try again later. (Error #1030)"));
     case PatchingDirector::kResultDownloadOther:
-        return error(1031, tr("Downloads stalled and were unable to complete. There may be a problem with your connection. (Error #1031)"));
+        return error(1031, tr("Downloads stalled and were unable to complete. There may be a problem with your "
+                              "connection. (Error #1031)"));
     case PatchingDirector::kResultBadRange:
         return error(1032, tr("Patching server was unable to resume your download request. (Error #1032)"));
     case PatchingDirector::kResultReceive:
@@ -81,7 +82,9 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     case PatchingDirector::kResultTimedOut:
         return error(1034, tr("Network operation timed out. Please check your connection. (Error #1034)"));
     case PatchingDirector::kResultForbidden:
-        return error(1035, tr("The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"));
+        return error(
+            1035,
+            tr("The server rejected a download. There may be a problem with your computer's clock. (Error #1035)"));
     case kResultElevationUnavailable: return error(1022, noRights.arg(1022));
     case kResultStartRefused: return error(1023, noRights.arg(1023));
     case kResultStartFailed:
@@ -91,8 +94,9 @@ VeskPatchUI::ResultAction VeskPatchUI::ActionForResult(int code, int errorCode)
     case kResultChannelBroken: return error(1026, tr("Error communicating with the patching process. (Error #1026)"));
     case kResultElevationDeclined: return report();
     case kResultStoreLocked:
-        return error(1038, tr("Data files are locked by another application. Please close all running instances of the game "
-                              "before patching. (Error #1038)"));
+        return error(1038,
+                     tr("Data files are locked by another application. Please close all running instances of the game "
+                        "before patching. (Error #1038)"));
     case kResultWorkerFailed: return error(errorCode, tr("Patching has failed. (Error #%1)").arg(errorCode));
     case kResultNetSessionFailed:
         return error(errorCode, tr("Peer-to-peer patching has failed. If you get this error consistently try disabling "

@@ -34,7 +34,7 @@ void VeskPatchUI::ReturnFromSocialPage()
 void VeskPatchUI::ShowTooltip(const QString& key, const QString& text)
 {
     m_socialTooltip = VeskTooltip::Instance()->Show(key, text, m_ui->socialButton, kSocialPointerPosition,
-                                                     kSocialAnchorPoint, QPoint(0, 0));
+                                                    kSocialAnchorPoint, QPoint(0, 0));
 }
 
 }  // namespace ZEL

@@ -22,8 +22,8 @@ struct PointerPlacement {
     const char* image;
     bool mirrorHorizontal;
     bool mirrorVertical;
-    int rotation;  // degrees about the Z axis
-    int shiftWidth2;  // how far P moves left by the balloon's width: -2 all of it, -1 half, 0 none
+    int rotation;      // degrees about the Z axis
+    int shiftWidth2;   // how far P moves left by the balloon's width: -2 all of it, -1 half, 0 none
     int shiftHeight2;  // and up by its height
     float fractionX, fractionY;
     int offsetX, offsetY;
@@ -50,7 +50,11 @@ int Shift(int factor, int size)
 }  // namespace
 
 VeskTooltipLabel::VeskTooltipLabel(const QString& key, int id, QWidget* anchor, QWidget* parent)
-    : QWidget(parent, Qt::WindowFlags()), m_key(key), m_id(id), m_anchor(anchor), m_ui(std::make_unique<Ui::VeskTooltip>())
+    : QWidget(parent, Qt::WindowFlags()),
+      m_key(key),
+      m_id(id),
+      m_anchor(anchor),
+      m_ui(std::make_unique<Ui::VeskTooltip>())
 {
     m_ui->setupUi(this);
     AddDropShadow(this);
@@ -123,29 +127,14 @@ void VeskTooltipLabel::Place(QWidget* anchor, QWidget* parent, int pointerPositi
     const int w = anchor != nullptr ? anchor->width() : 0;
     const int h = anchor != nullptr ? anchor->height() : 0;
     switch (anchorPoint) {
-    case 1:
-        p += QPoint(w / 2, 0);
-        break;
-    case 2:
-        p += QPoint(w, 0);
-        break;
-    case 3:
-        p += QPoint(w, h / 2);
-        break;
-    case 4:
-        p += QPoint(w, h);
-        break;
-    case 5:
-        p += QPoint(w / 2, h);
-        break;
-    case 6:
-        p += QPoint(0, h);
-        break;
-    case 7:
-        p += QPoint(0, h / 2);
-        break;
-    default:
-        break;
+    case 1: p += QPoint(w / 2, 0); break;
+    case 2: p += QPoint(w, 0); break;
+    case 3: p += QPoint(w, h / 2); break;
+    case 4: p += QPoint(w, h); break;
+    case 5: p += QPoint(w / 2, h); break;
+    case 6: p += QPoint(0, h); break;
+    case 7: p += QPoint(0, h / 2); break;
+    default: break;
     }
     p += offset;
     // A balloon is a child of the window: what lies past its edges would be cut off.

@@ -7,7 +7,9 @@
 
 namespace ZEL {
 
-ZelNetworkAccessManager::ZelNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent) {}
+ZelNetworkAccessManager::ZelNetworkAccessManager(QObject* parent) : QNetworkAccessManager(parent)
+{
+}
 
 bool ZelNetworkAccessManager::CookieAllowed(const QUrl& url, const QString& depotUrl)
 {
@@ -27,8 +29,7 @@ QNetworkReply* ZelNetworkAccessManager::createRequest(Operation operation, const
             // The cookie opens the depot's downloads: it goes to the depot's host over TLS only,
             // never to a page's other hosts or in the clear.
             const std::string cookie = m_source->WebPatchCookie();
-            if (!cookie.empty() &&
-                CookieAllowed(request.url(), QString::fromStdString(m_source->WebDepotUrl())))
+            if (!cookie.empty() && CookieAllowed(request.url(), QString::fromStdString(m_source->WebDepotUrl())))
                 changed.setRawHeader("Cookie", QByteArray::fromStdString(cookie));
         }
     }

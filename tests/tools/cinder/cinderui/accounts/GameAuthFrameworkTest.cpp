@@ -41,18 +41,17 @@ TEST_P(SchemeTableTest, NameSelectsSchemeAndBackEnd)
     EXPECT_STREQ(row.type, typeid(*auth).name());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SchemeTableTest,
-    ::testing::Values(SchemeRow{"morva", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
-                      SchemeRow{"kpx", kAuthSchemeKPX, typeid(GameAuthKPX).name()},
-                      SchemeRow{"noauth", kAuthSchemeNoAuth, typeid(GameAuthNoAuth).name()},
-                      SchemeRow{"qd", kAuthSchemeQD, typeid(GameAuthQD).name()},
-                      SchemeRow{"tolva", kAuthSchemeTolva, typeid(GameAuthTolva).name()},
-                      SchemeRow{"vantel", kAuthSchemeVantel, typeid(GameAuthVantel).name()},
-                      // Unknown and differently cased names are the maker's own server.
-                      SchemeRow{"KPX", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
-                      SchemeRow{"", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
-                      SchemeRow{"steam", kAuthSchemeMorva, typeid(GameAuthMorva).name()}));
+INSTANTIATE_TEST_SUITE_P(Rows, SchemeTableTest,
+                         ::testing::Values(SchemeRow{"morva", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
+                                           SchemeRow{"kpx", kAuthSchemeKPX, typeid(GameAuthKPX).name()},
+                                           SchemeRow{"noauth", kAuthSchemeNoAuth, typeid(GameAuthNoAuth).name()},
+                                           SchemeRow{"qd", kAuthSchemeQD, typeid(GameAuthQD).name()},
+                                           SchemeRow{"tolva", kAuthSchemeTolva, typeid(GameAuthTolva).name()},
+                                           SchemeRow{"vantel", kAuthSchemeVantel, typeid(GameAuthVantel).name()},
+                                           // Unknown and differently cased names are the maker's own server.
+                                           SchemeRow{"KPX", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
+                                           SchemeRow{"", kAuthSchemeMorva, typeid(GameAuthMorva).name()},
+                                           SchemeRow{"steam", kAuthSchemeMorva, typeid(GameAuthMorva).name()}));
 
 TEST(AuthSchemeTest, NamesOfSchemes)
 {

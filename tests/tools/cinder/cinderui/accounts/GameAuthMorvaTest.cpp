@@ -112,19 +112,19 @@ TEST_P(MorvaCookieTest, CookieLines)
         EXPECT_EQ(QDateTime::fromSecsSinceEpoch(GetParam().expires, Qt::UTC), m_response.cookieExpiry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MorvaCookieTest,
-    ::testing::Values(
-        CookieRow{"none", "[]", "", -1},
-        CookieRow{"plain", R"(["pc=abc; expires=1900000000; path=/"])", "pc=abc; expires=1900000000; path=/",
-                  1900000000},
-        CookieRow{"quoted_tail", R"(["pc=abc; expires=1900000001 \"quoted part\""])", "pc=abc; expires=1900000001",
-                  1900000001},
-        CookieRow{"first_without_expires", R"(["pc=first", "pc=second; expires=1900000002"])",
-                  "pc=second; expires=1900000002", 1900000002},
-        CookieRow{"no_expires_at_all", R"(["pc=first"])", "", -1},
-        CookieRow{"after_2038", R"(["pc=late; expires=4102444800"])", "pc=late; expires=4102444800", 4102444800}),
-    [](const ::testing::TestParamInfo<CookieRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, MorvaCookieTest,
+                         ::testing::Values(CookieRow{"none", "[]", "", -1},
+                                           CookieRow{"plain", R"(["pc=abc; expires=1900000000; path=/"])",
+                                                     "pc=abc; expires=1900000000; path=/", 1900000000},
+                                           CookieRow{"quoted_tail", R"(["pc=abc; expires=1900000001 \"quoted part\""])",
+                                                     "pc=abc; expires=1900000001", 1900000001},
+                                           CookieRow{"first_without_expires",
+                                                     R"(["pc=first", "pc=second; expires=1900000002"])",
+                                                     "pc=second; expires=1900000002", 1900000002},
+                                           CookieRow{"no_expires_at_all", R"(["pc=first"])", "", -1},
+                                           CookieRow{"after_2038", R"(["pc=late; expires=4102444800"])",
+                                                     "pc=late; expires=4102444800", 4102444800}),
+                         [](const ::testing::TestParamInfo<CookieRow>& info) { return info.param.name; });
 
 TEST_F(MorvaTest, SecondFactor)
 {
@@ -165,11 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyRow{"broken_xml", R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"></authInfo>")",
                  InvalidResponse},
         // Upper-case TRUE counts, and the second factor is asked for before the date is read.
-        ReplyRow{"mobile_key_first", R"("OK\n<authInfo><ticket expirationDate=\"soon\" mobileKeyAvailable=\"TRUE\"/></authInfo>")",
+        ReplyRow{"mobile_key_first",
+                 R"("OK\n<authInfo><ticket expirationDate=\"soon\" mobileKeyAvailable=\"TRUE\"/></authInfo>")",
                  SecondFactorRequired},
-        ReplyRow{"mobile_key_used",
-                 R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" authenticatedWithMobileKey=\"True\"/></authInfo>")",
-                 Success},
+        ReplyRow{
+            "mobile_key_used",
+            R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" authenticatedWithMobileKey=\"True\"/></authInfo>")",
+            Success},
         ReplyRow{"empty", R"("")", InvalidResponse}),
     [](const ::testing::TestParamInfo<ReplyRow>& info) { return info.param.name; });
 
@@ -198,10 +200,12 @@ TEST_F(MorvaGuestTest, CreatedAccountSignsInWithTheUsersSecret)
     auto requests = Server().RequestsFor("/commerce");
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("application/binary", requests[0].headers["Content-Type"]);
-    EXPECT_EQ("<accountCreateRequest version=\"1.2\" channel=\"VESK\"><account>"
-              "<emailAddress>fakeS-1-5-21-100-200-300-1001email@guest.vesk.invalid</emailAddress>"
-              "<password>" + secret + "</password><countryCode>DE</countryCode></account></accountCreateRequest>",
-              requests[0].body);
+    EXPECT_EQ(
+        "<accountCreateRequest version=\"1.2\" channel=\"VESK\"><account>"
+        "<emailAddress>fakeS-1-5-21-100-200-300-1001email@guest.vesk.invalid</emailAddress>"
+        "<password>" +
+            secret + "</password><countryCode>DE</countryCode></account></accountCreateRequest>",
+        requests[0].body);
     EXPECT_EQ(std::string::npos, requests[0].body.find(">S-1-5-21-100-200-300-1001<"));  // the id is no password
     bool logged = false;
     for (const auto& line : logger->lines)
@@ -233,10 +237,11 @@ TEST_F(MorvaGuestTest, LanguageAndAffiliateAreSentEscaped)
 
 TEST_F(MorvaGuestTest, EscapesWhatItInserts)
 {
-    EXPECT_EQ("<accountCreateRequest version=\"1.2\" channel=\"VESK\"><account><emailAddress>a&amp;b</emailAddress>"
-              "<password>&lt;/password&gt;</password><countryCode>&apos;</countryCode></account>"
-              "</accountCreateRequest>",
-              GameAuthMorva::BuildAccountCreateRequest("a&b", "</password>", "'", "", ""));
+    EXPECT_EQ(
+        "<accountCreateRequest version=\"1.2\" channel=\"VESK\"><account><emailAddress>a&amp;b</emailAddress>"
+        "<password>&lt;/password&gt;</password><countryCode>&apos;</countryCode></account>"
+        "</accountCreateRequest>",
+        GameAuthMorva::BuildAccountCreateRequest("a&b", "</password>", "'", "", ""));
 }
 
 struct CommerceRow {
@@ -282,9 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommerceRow{"duplicate_of_another_type",
                     R"({"handler": "morva_commerce", "error": ["payment", "emailAddress_duplicate"]})", false, 2031},
         CommerceRow{"no_response_element", R"({"handler": "morva_commerce", "raw": "<html>busy</html>"})", false, 0},
-        CommerceRow{"no_status_no_error",
-                    R"({"handler": "morva_commerce", "raw": "<accountCreateResponse><account/></accountCreateResponse>"})",
-                    false, 0},
+        CommerceRow{
+            "no_status_no_error",
+            R"({"handler": "morva_commerce", "raw": "<accountCreateResponse><account/></accountCreateResponse>"})",
+            false, 0},
         CommerceRow{"http_failure", R"({"status": 503})", false, 0},
         CommerceRow{"stopped_server", R"({"reset_before_headers": true})", false, 0}),
     [](const ::testing::TestParamInfo<CommerceRow>& info) { return info.param.name; });
@@ -293,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DepotRow {
     std::string name;
-    bool guestDepot;       // the depot's "DelayedAuth" names an address
-    std::string login;     // "Patcher/Login"
-    std::string upgrade;   // the persistent store's "AnonymousUpgrade" (empty: none)
+    bool guestDepot;      // the depot's "DelayedAuth" names an address
+    std::string login;    // "Patcher/Login"
+    std::string upgrade;  // the persistent store's "AnonymousUpgrade" (empty: none)
     bool expected;
 };
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "StoreTestSupport.h"
-#include "cinder/cinderui/streaming/AssetStore.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/AssetStore.h"
 #include "os/Process.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingLogger.h"

@@ -16,13 +16,14 @@ std::vector<uint8_t> Bytes(const GameClientRecord& record)
 
 TEST(GameClientMessagesTest, RecordsFromTheClientHaveTheirLiteralBytes)
 {
-    EXPECT_EQ(Bytes(GameClientMessages::Write(DownloadAssetMessage{0x0807060504030201ull, -2, 0xAABBCCDD})),
-              (std::vector<uint8_t>{1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0xFE, 0xFF, 0xFF, 0xFF, 0xDD, 0xCC, 0xBB,
-                                    0xAA}));
+    EXPECT_EQ(
+        Bytes(GameClientMessages::Write(DownloadAssetMessage{0x0807060504030201ull, -2, 0xAABBCCDD})),
+        (std::vector<uint8_t>{1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0xFE, 0xFF, 0xFF, 0xFF, 0xDD, 0xCC, 0xBB, 0xAA}));
     EXPECT_EQ(Bytes(GameClientMessages::Write(CancelAssetDownloadMessage{0x1122334455667788ull})),
               (std::vector<uint8_t>{2, 0, 0, 0, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
-    EXPECT_EQ(Bytes(GameClientMessages::Write(StreamAssetMessage{0x0102030405060708ull, 0x100, 0, 7, 300})),
-              (std::vector<uint8_t>{3, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0x2C, 1, 0, 0}));
+    EXPECT_EQ(
+        Bytes(GameClientMessages::Write(StreamAssetMessage{0x0102030405060708ull, 0x100, 0, 7, 300})),
+        (std::vector<uint8_t>{3, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0x2C, 1, 0, 0}));
     EXPECT_EQ(Bytes(GameClientMessages::Write(CancelAssetStreamMessage{0, 9, 0})),
               (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Bytes(GameClientMessages::Write(DownloadAssetGroupMessage{0xDEADBEEF, 10, 20})),
@@ -47,16 +48,15 @@ TEST(GameClientMessagesTest, RecordsToTheClientHaveTheirLiteralBytes)
     status.directBytesRequested = 0x060000000000ull;
     status.pakRate = 0x07;
     status.directRate = 0x08000000;
-    const std::vector<uint8_t> expected = {
-        9, 0, 0, 0,                                           // type
-        1, 0, 0, 0, 0, 0, 0, 0,                               // core bytes done
-        0, 2, 0, 0, 0, 0, 0, 0,                               // total core size
-        0, 0, 3, 0, 0, 0, 0, 0,                               // non-core bytes done
-        0, 0, 0, 4, 0, 0, 0, 0,                               // total non-core size
-        0, 0, 0, 0, 5, 0, 0, 0,                               // direct bytes received
-        0, 0, 0, 0, 0, 6, 0, 0,                               // direct bytes requested
-        7, 0, 0, 0,                                           // PAK rate
-        0, 0, 0, 8};                                          // direct rate
+    const std::vector<uint8_t> expected = {9, 0, 0, 0,              // type
+                                           1, 0, 0, 0, 0, 0, 0, 0,  // core bytes done
+                                           0, 2, 0, 0, 0, 0, 0, 0,  // total core size
+                                           0, 0, 3, 0, 0, 0, 0, 0,  // non-core bytes done
+                                           0, 0, 0, 4, 0, 0, 0, 0,  // total non-core size
+                                           0, 0, 0, 0, 5, 0, 0, 0,  // direct bytes received
+                                           0, 0, 0, 0, 0, 6, 0, 0,  // direct bytes requested
+                                           7, 0, 0, 0,              // PAK rate
+                                           0, 0, 0, 8};             // direct rate
     EXPECT_EQ(Bytes(GameClientMessages::Write(status)), expected);
     EXPECT_EQ(expected.size(), 4u + GameClientMessages::kStatusSize);
 }
@@ -116,7 +116,8 @@ TEST(GameClientMessagesTest, AShortPayloadReadsAsZerosAndExtraBytesAreIgnored)
 
     // A group cancel with bytes after its record.
     const std::vector<uint8_t> longer = {7, 0, 0, 0, 9, 0, 0, 0, 0xAA, 0xBB, 0xCC};
-    EXPECT_EQ(GameClientMessages::ReadCancelAssetGroup(longer.data(), static_cast<uint32_t>(longer.size())).groupId, 9u);
+    EXPECT_EQ(GameClientMessages::ReadCancelAssetGroup(longer.data(), static_cast<uint32_t>(longer.size())).groupId,
+              9u);
 
     uint32_t type = 0;
     EXPECT_FALSE(GameClientMessages::ReadType(bare.data(), 3, type));

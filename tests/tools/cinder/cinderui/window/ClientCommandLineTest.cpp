@@ -34,10 +34,15 @@ TEST(ClientCommandLine, FillsEachPlaceholderWhereItFirstStandsAsAWholeArgument)
         {"every placeholder",
          "{authdllpath} {authareaid} {channel} {credentials} {ep} {language} {selectionservers}",
          {"/opt/vesk/dlls/morva", "0", "", "0000000a:0000000b", "2", "German", "a:1;b:2"}},
-        {"the second occurrence stays", "-k {credentials} -k {credentials}", {"-k", "0000000a:0000000b", "-k", "{credentials}"}},
-        {"inside a longer argument stays", "-h x{channel} --lang={language}", {"-h", "x{channel}", "--lang={language}"}},
+        {"the second occurrence stays",
+         "-k {credentials} -k {credentials}",
+         {"-k", "0000000a:0000000b", "-k", "{credentials}"}},
+        {"inside a longer argument stays",
+         "-h x{channel} --lang={language}",
+         {"-h", "x{channel}", "--lang={language}"}},
         {"case matters", "{Language} {language}", {"{Language}", "German"}},
-        {"the shipped template", "-e 1 -h {channel} -k {credentials} -l {language} -s 10.0.0.1:20000;10.0.0.2:20000",
+        {"the shipped template",
+         "-e 1 -h {channel} -k {credentials} -l {language} -s 10.0.0.1:20000;10.0.0.2:20000",
          {"-e", "1", "-h", "", "-k", "0000000a:0000000b", "-l", "German", "-s", "10.0.0.1:20000;10.0.0.2:20000"}},
     };
     for (const Row& row : rows) {

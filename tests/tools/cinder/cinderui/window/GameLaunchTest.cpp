@@ -19,11 +19,11 @@
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/accounts/GameAuth.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
-#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "os/UserFolders.h"
 #include "os/WindowMessage.h"
@@ -78,16 +78,26 @@ protected:
 
     std::unique_ptr<VeskPatchUI> MakeWindow(const DepotOptions& options)
     {
-        const std::string document = "<Config><Depots><Game Name=\"Game\">"
-                                     "<PatchServerName>Local</PatchServerName><EnvironmentName>Test</EnvironmentName>"
-                                     "<AuthAPI>morva</AuthAPI><PatchType>" + options.patchType +
-                                     "</PatchType><GameAuthentication>" + std::to_string(options.gameAuthentication) +
-                                     "</GameAuthentication><Executable>" + options.executable + "</Executable>"
-                                     "<Arguments>" + options.arguments + "</Arguments>"
-                                     "<SelectionServers>" + options.selectionServers + "</SelectionServers>"
-                                     "<LaunchMode>" + std::to_string(options.launchMode) + "</LaunchMode>"
-                                     "<LocalDir>" + m_environment.Folder().Path().string() + "/game</LocalDir>"
-                                     "</Game></Depots></Config>";
+        const std::string document =
+            "<Config><Depots><Game Name=\"Game\">"
+            "<PatchServerName>Local</PatchServerName><EnvironmentName>Test</EnvironmentName>"
+            "<AuthAPI>morva</AuthAPI><PatchType>" +
+            options.patchType + "</PatchType><GameAuthentication>" + std::to_string(options.gameAuthentication) +
+            "</GameAuthentication><Executable>" + options.executable +
+            "</Executable>"
+            "<Arguments>" +
+            options.arguments +
+            "</Arguments>"
+            "<SelectionServers>" +
+            options.selectionServers +
+            "</SelectionServers>"
+            "<LaunchMode>" +
+            std::to_string(options.launchMode) +
+            "</LaunchMode>"
+            "<LocalDir>" +
+            m_environment.Folder().Path().string() +
+            "/game</LocalDir>"
+            "</Game></Depots></Config>";
         auto window = std::make_unique<VeskPatchUI>();
         window->ApplySettings();
         window->ParsePatchConfig(document.c_str());
@@ -157,7 +167,8 @@ TEST_F(GameLaunchTest, WithoutSignInTheClientGetsEveryPlaceholderTheBlockAndTheE
 {
     DepotOptions options;
     options.arguments = ClientArguments(
-        "-k {credentials} -h {channel} {ep} {language} {authdllpath} {authareaid} {selectionservers} {credentials} x{ep}");
+        "-k {credentials} -h {channel} {ep} {language} {authdllpath} {authareaid} {selectionservers} {credentials} "
+        "x{ep}");
     auto window = MakeWindow(options);
     AuthSchemeFromName("noauth");  // as a sign-in would have chosen it
     window->SetAutoLaunch(true);
@@ -171,10 +182,25 @@ TEST_F(GameLaunchTest, WithoutSignInTheClientGetsEveryPlaceholderTheBlockAndTheE
     ASSERT_EQ(19u, arguments.size());
     const std::string credentials = arguments[7];
     ASSERT_EQ(17u, credentials.size());
-    const std::vector<std::string> expected = {
-        "--mode", "launched", "--record-file", RecordPath(), "--run-ms", "20000", "-k", credentials, "-h", "", "0",
-        "English", QDir::currentPath().toStdString() + "/dlls/noauth", "0", "depot-a:1;depot-b:2", "{credentials}",
-        "x{ep}", "--realm=5", "--character=77"};
+    const std::vector<std::string> expected = {"--mode",
+                                               "launched",
+                                               "--record-file",
+                                               RecordPath(),
+                                               "--run-ms",
+                                               "20000",
+                                               "-k",
+                                               credentials,
+                                               "-h",
+                                               "",
+                                               "0",
+                                               "English",
+                                               QDir::currentPath().toStdString() + "/dlls/noauth",
+                                               "0",
+                                               "depot-a:1;depot-b:2",
+                                               "{credentials}",
+                                               "x{ep}",
+                                               "--realm=5",
+                                               "--character=77"};
     EXPECT_EQ(expected, arguments);
     EXPECT_EQ(0, window->AutoLaunchRealm());
     EXPECT_EQ(0u, window->AutoLaunchCharacter());
@@ -198,7 +224,8 @@ TEST_F(GameLaunchTest, WithoutSignInTheClientGetsEveryPlaceholderTheBlockAndTheE
     const Json::Value& records = record["block"]["records"];
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ("VESK", records[0]["tag"].asString());
-    EXPECT_EQ(os::GetInvokingUser().name + "@" + QSysInfo::machineHostName().toStdString(), records[0]["text"].asString());
+    EXPECT_EQ(os::GetInvokingUser().name + "@" + QSysInfo::machineHostName().toStdString(),
+              records[0]["text"].asString());
     EXPECT_EQ("CRED", records[1]["tag"].asString());
     EXPECT_EQ("", records[1]["text"].asString());
     EXPECT_EQ(std::string(64, '0'), records[1]["key"].asString());
@@ -241,7 +268,8 @@ TEST_F(GameLaunchTest, ASignedInLaunchCarriesTheTokenTheStoreAndTheSchemeAndRegi
     std::stringstream text;
     text << entry.rdbuf();
     EXPECT_NE(std::string::npos, text.str().find("Categories=Game;")) << text.str();
-    EXPECT_NE(std::string::npos, text.str().find("Path=" + (m_environment.Folder().Path() / "game").string())) << text.str();
+    EXPECT_NE(std::string::npos, text.str().find("Path=" + (m_environment.Folder().Path() / "game").string()))
+        << text.str();
 }
 
 TEST_F(GameLaunchTest, TheBlockCarriesTheKeptSocialSignInsInNetworkOrder)
@@ -267,7 +295,8 @@ TEST_F(GameLaunchTest, TheBlockCarriesTheKeptSocialSignInsInNetworkOrder)
     CredentialStore* store = window->Credentials();
     ASSERT_TRUE(store->Open("player", "secret"));
     store->Set("YouTube", "OAuth&yatoken&rttoken&vesktuber");
-    store->Set("Facebook", QString::fromUtf8("fbtoken&Ren\xC3\xA9" "e Player"));
+    store->Set("Facebook", QString::fromUtf8("fbtoken&Ren\xC3\xA9"
+                                             "e Player"));
     store->Set("Tumblr", "tbtoken&tbsecret&vesk-blog");
     store->Set("Twitter", "twtoken&twsecret&vesk_player");
 
@@ -296,7 +325,9 @@ TEST_F(GameLaunchTest, TheBlockCarriesTheKeptSocialSignInsInNetworkOrder)
         {"CRED", "player"},
         {"TWTR", "twtoken&twsecret&vesk_player"},
         {"TMBL", "tbtoken&tbsecret&vesk-blog"},
-        {"FCBK", "fbtoken&Ren\xC3\xA9" "e Player"},
+        {"FCBK",
+         "fbtoken&Ren\xC3\xA9"
+         "e Player"},
         {"YTUB", "OAuth&yatoken&rttoken&vesktuber"},
     };
     const Json::Value& records = record["block"]["records"];
@@ -439,8 +470,8 @@ TEST_F(GameLaunchTest, PhaseElevenStartsTheGameOfAnAutoLaunchWhileTheRunGoesOn)
         options.arguments = ClientArguments("-k {credentials}");
         auto window = MakeWindow(options);
         window->SetAutoLaunch(autoLaunch);
-        m_runners.Add({test::script::Phase(10), test::script::Phase(11),
-                       test::script::WaitFor(test::RunnerCommand::Resume)});
+        m_runners.Add(
+            {test::script::Phase(10), test::script::Phase(11), test::script::WaitFor(test::RunnerCommand::Resume)});
         window->StartPatch(VeskPatchUI::TaskPatch, false, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->Phase() == VeskPatchUI::kPhaseGameMayStart; }, kWaitMs));
         QCoreApplication::processEvents();
@@ -522,16 +553,13 @@ TEST(PatchResults, EachCodeHasItsMessageNumberAndKind)
 TEST(PatchResults, AnInstalledVersionNewerThanTheTargetIsToldApart)
 {
     const std::tuple<const char*, const char*, bool> rows[] = {
-        {"x-2-5-b", "x-2-5-a", true},     // field 3 as text
-        {"x-2-5-a", "x-2-5-b", false},
-        {"x-2-5-b", "x-2-6-a", false},    // field 2 decides first
-        {"x-3-0-a", "x-2-9-z", true},     // field 1 before everything
-        {"x-10-0-a", "x-9-0-a", true},    // as numbers, not text
-        {"y-2-5-a", "x-2-5-a", false},    // field 0 is not compared
-        {"x-2-5-a-9", "x-2-5-a-1", false},
-        {"2-5-b", "2-5-a", false},        // three fields or fewer: no question
-        {"x-2-5-b", "2-5-a", false},
-        {"x--5-b", "x-0-5-a", true},      // an empty field counts as 0
+        {"x-2-5-b", "x-2-5-a", true},                                      // field 3 as text
+        {"x-2-5-a", "x-2-5-b", false},     {"x-2-5-b", "x-2-6-a", false},  // field 2 decides first
+        {"x-3-0-a", "x-2-9-z", true},                                      // field 1 before everything
+        {"x-10-0-a", "x-9-0-a", true},                                     // as numbers, not text
+        {"y-2-5-a", "x-2-5-a", false},                                     // field 0 is not compared
+        {"x-2-5-a-9", "x-2-5-a-1", false}, {"2-5-b", "2-5-a", false},      // three fields or fewer: no question
+        {"x-2-5-b", "2-5-a", false},       {"x--5-b", "x-0-5-a", true},    // an empty field counts as 0
     };
     for (const auto& [installed, target, newer] : rows)
         EXPECT_EQ(newer, VeskPatchUI::InstalledVersionIsNewer(installed, target)) << installed << " " << target;
@@ -615,7 +643,13 @@ TEST_F(GameLaunchTest, APatchAndPlayRunThatLeftTheGameCurrentStartsItWithoutAWor
         {"nothing to do", 1, 11, false, false, true, {}},
         {"patched, asked from outside", 1, 10, true, false, true, {}},
         {"patched", 1, 10, false, false, false, {"Patch Complete|Patch Successful."}},
-        {"cancelled meanwhile", 1, 11, false, true, false, {"Cancel patch|Patching in progress. Would you like to cancel?"}},
+        {"cancelled meanwhile",
+         1,
+         11,
+         false,
+         true,
+         false,
+         {"Cancel patch|Patching in progress. Would you like to cancel?"}},
         {"launch mode 0", 0, 11, false, false, false, {"No Patch Needed|Already up to date."}},
     };
     for (const Row& row : rows) {

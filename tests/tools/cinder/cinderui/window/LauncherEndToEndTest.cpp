@@ -112,13 +112,18 @@ protected:
         test::PatchServerFixture& s = m_patchServer;
         const std::string document =
             "<Config><Depots><Live Name=\"Live\"><PatchServerName>S</PatchServerName><EnvironmentName>E"
-            "</EnvironmentName><PatchName>Live</PatchName><SettingsDirectory>VESK</SettingsDirectory><AuthAPI>morva</AuthAPI><AuthUrl>" +
-            s.Http().HttpsUrl() + "</AuthUrl><PatchAuthentication>1</PatchAuthentication>"
-            "<GameAuthentication>1</GameAuthentication><RemoteUrl>" + s.Http().HttpUrl() + "</RemoteUrl><LocalDir>" +
-            s.Install() + "</LocalDir><ManifestName>manifest.txt</ManifestName><DownloadDir>" + s.Work("download") +
+            "</EnvironmentName><PatchName>Live</PatchName><SettingsDirectory>VESK</SettingsDirectory><AuthAPI>morva</"
+            "AuthAPI><AuthUrl>" +
+            s.Http().HttpsUrl() +
+            "</AuthUrl><PatchAuthentication>1</PatchAuthentication>"
+            "<GameAuthentication>1</GameAuthentication><RemoteUrl>" +
+            s.Http().HttpUrl() + "</RemoteUrl><LocalDir>" + s.Install() +
+            "</LocalDir><ManifestName>manifest.txt</ManifestName><DownloadDir>" + s.Work("download") +
             "</DownloadDir><ApplyDir>" + s.Work("apply") + "</ApplyDir><OldDir>" + s.Work("oldfiles") +
-            "</OldDir><Executable>" + Client() + "</Executable><Arguments>--mode launched --no-window "
-            "--run-ms 1 --record-file " + RecordPath() + " -k {credentials}</Arguments></Live></Depots></Config>";
+            "</OldDir><Executable>" + Client() +
+            "</Executable><Arguments>--mode launched --no-window "
+            "--run-ms 1 --record-file " +
+            RecordPath() + " -k {credentials}</Arguments></Live></Depots></Config>";
         auto window = std::make_unique<VeskPatchUI>();
         window->ApplySettings();
         window->ParsePatchConfig(document.c_str());
@@ -234,7 +239,7 @@ TEST_F(LauncherEndToEndTest, SignInLinkTwoNetworksUpdatePlayAndAgainAfterARestar
     EXPECT_FALSE(m_patchServer.Http().RequestsFor("/twitter/1/account/verify_credentials.json").empty());
     const std::map<int, SocialCredential> tokens = social->GetSocialTokens();
     EXPECT_EQ((std::map<int, SocialCredential>{{kSocialTwitter, QString::fromStdString(twitter)},
-                                                {kSocialFacebook, QString::fromStdString(facebook)}}),
+                                               {kSocialFacebook, QString::fromStdString(facebook)}}),
               tokens);
     for (int network : {kSocialTwitter, kSocialFacebook}) {
         EXPECT_TRUE(social->KeepBox(network)->isChecked()) << network;

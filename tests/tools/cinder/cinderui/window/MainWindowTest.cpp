@@ -139,13 +139,13 @@ TEST_F(MainWindowTest, TheFirstDepotComesFromOptionRegionLastDepotDefaultOrFirst
         const char* expected;  // null: none, "Failed to find area"
     } rows[] = {
         {"LiveNA", "europe", "Beta", "Beta", "LiveNA"},
-        {"B", "", "", "", "Beta"},          // by alias
+        {"B", "", "", "", "Beta"},               // by alias
         {"Nowhere", "europe", "", "", nullptr},  // no fallback for a requested depot
         {"Secret", "", "", "", nullptr},         // hidden even by name
         {"", "europe", "LiveNA", "Beta", "LiveEU"},
         {"", "ru", "LiveNA", "Beta", "LiveNA"},  // region's depot missing: last depot
-        {"", "ru", "Secret", "Beta", "Beta"},      // last depot hidden: default
-        {"", "ru", "", "Nowhere", "LiveEU"},       // nothing: the first depot
+        {"", "ru", "Secret", "Beta", "Beta"},    // last depot hidden: default
+        {"", "ru", "", "Nowhere", "LiveEU"},     // nothing: the first depot
         {"", "ru", "", "0", "LiveEU"},
         {"Twin", "", "", "", "LiveEU"},  // found, but the boxes can only show the first
     };
@@ -218,8 +218,9 @@ TEST_F(MainWindowTest, TheDelayedAuthSwitchOfTheShippedConfiguration)
 // otherwise the publisher's launcher is (re)started in its place.
 TEST_F(MainWindowTest, ThePublisherLauncherHandOff)
 {
-    const std::string document = "<Config><Depots><Pub Name=\"Pub\"><AuthAPI>vantel</AuthAPI>"
-                                 "<PatchAuthentication>3</PatchAuthentication></Pub></Depots></Config>";
+    const std::string document =
+        "<Config><Depots><Pub Name=\"Pub\"><AuthAPI>vantel</AuthAPI>"
+        "<PatchAuthentication>3</PatchAuthentication></Pub></Depots></Config>";
     const struct {
         bool simple;
         std::vector<std::string> arguments;
@@ -227,7 +228,7 @@ TEST_F(MainWindowTest, ThePublisherLauncherHandOff)
         const char* error;
     } rows[] = {
         {true, {"veskpatch", "-AreaID", "5", "-AreaIP", "10.1.2.3"}, true, ""},
-        {false, {"veskpatch"}, true, ""},  // never without the simple interface
+        {false, {"veskpatch"}, true, ""},                                 // never without the simple interface
         {true, {"veskpatch"}, false, "Failed to start Vantel launcher"},  // its stop tool is not installed here
     };
     for (const auto& row : rows) {
@@ -254,7 +255,7 @@ TEST_F(MainWindowTest, TheLoginSectionFollowsTheSignInMode)
         bool password;
         bool secondFactor;
     } rows[] = {
-        {1, false, 0, true, false}, {2, false, 0, true, true}, {0, false, 1, false, false},
+        {1, false, 0, true, false},  {2, false, 0, true, true},  {0, false, 1, false, false},
         {3, false, 1, false, false}, {2, true, 1, false, false},
     };
     for (const auto& row : rows) {
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, ADepotChangeRebuildsTheDepotsPartOfTheWindow)
     ui->combo_environments->setCurrentText("Europe");
     ui->combo_patches->setCurrentText("Guest");
     EXPECT_EQ("ALS GAST SPIELEN", ui->loginButton->text());  // in the stored language
-    EXPECT_EQ(1, ui->authSectionStack->currentIndex());  // the guest introduction
+    EXPECT_EQ(1, ui->authSectionStack->currentIndex());      // the guest introduction
 
     ui->combo_patches->setCurrentText("Beta");  // no sign-in
     EXPECT_EQ("PLAY", ui->loginButton->text());

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/window/ArchiveThread.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
-#include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
 #include "os/SystemInfo.h"

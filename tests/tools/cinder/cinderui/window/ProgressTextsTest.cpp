@@ -45,12 +45,12 @@ TEST(ProgressTexts, TimeRemaining)
         int seconds;
         const char* text;
     } rows[] = {
-        {-1, "Calculating time remaining"},   {0, "Less than 15 seconds remaining"},
+        {-1, "Calculating time remaining"},     {0, "Less than 15 seconds remaining"},
         {14, "Less than 15 seconds remaining"}, {15, "Less than a minute remaining"},
-        {59, "Less than a minute remaining"}, {60, "2 minutes remaining"},
-        {3599, "60 minutes remaining"},       {3600, "About an hour remaining"},
-        {7199, "About an hour remaining"},    {7200, "2 hours remaining"},
-        {10799, "2 hours remaining"},         {36000, "10 hours remaining"},
+        {59, "Less than a minute remaining"},   {60, "2 minutes remaining"},
+        {3599, "60 minutes remaining"},         {3600, "About an hour remaining"},
+        {7199, "About an hour remaining"},      {7200, "2 hours remaining"},
+        {10799, "2 hours remaining"},           {36000, "10 hours remaining"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.text, FormatTimeRemaining(row.seconds).toStdString()) << row.seconds;
@@ -58,12 +58,18 @@ TEST(ProgressTexts, TimeRemaining)
 
 TEST(ProgressTexts, PhaseAndResultNames)
 {
-    const char* const phases[] = {"Waiting",      "Checking Local Files",
-                                  "Downloading",  "Verifying",
-                                  "Decompressing", "Applying",
-                                  "Converting to Streaming Client", "Completing Installation",
-                                  "Installing Akamai NetSession Interface", "Checking Local Files",
-                                  "Downloading",  "Downloading"};
+    const char* const phases[] = {"Waiting",
+                                  "Checking Local Files",
+                                  "Downloading",
+                                  "Verifying",
+                                  "Decompressing",
+                                  "Applying",
+                                  "Converting to Streaming Client",
+                                  "Completing Installation",
+                                  "Installing Akamai NetSession Interface",
+                                  "Checking Local Files",
+                                  "Downloading",
+                                  "Downloading"};
     for (int phase = 0; phase < 12; ++phase)
         EXPECT_EQ(phases[phase], PhaseName(phase).toStdString()) << phase;
     EXPECT_TRUE(PhaseName(12).isEmpty());

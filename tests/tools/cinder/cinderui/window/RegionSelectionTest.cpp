@@ -65,10 +65,8 @@ TEST_F(RegionSelectionTest, TheFirstStartAsksWithTheLanguagesRegionPreselected)
         const char* region;
         const char* depot;
     } rows[] = {
-        {"English", QMessageBox::Ok, "us", "LiveNA"},
-        {"German", QMessageBox::Ok, "europe", "LiveEU"},
-        {"French", QMessageBox::Ok, "europe", "LiveEU"},
-        {"English", QMessageBox::Cancel, "us", "LiveNA"},
+        {"English", QMessageBox::Ok, "us", "LiveNA"},        {"German", QMessageBox::Ok, "europe", "LiveEU"},
+        {"French", QMessageBox::Ok, "europe", "LiveEU"},     {"English", QMessageBox::Cancel, "us", "LiveNA"},
         {"German", QMessageBox::Cancel, "europe", "LiveEU"},
     };
     for (const auto& row : rows) {
@@ -97,8 +95,9 @@ TEST_F(RegionSelectionTest, AKnownRegionOnlyGetsItsBalloonOnce)
     QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Region", "ko");
     QSettings(PatcherConfigPath(), QSettings::IniFormat).remove("Tooltips");
     // One settings folder throughout: the balloon's key is kept where the launcher starts.
-    const char document[] = "<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory></Live>"
-                            "</Depots></Config>";
+    const char document[] =
+        "<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory></Live>"
+        "</Depots></Config>";
     auto first = StartWindow(QMessageBox::Ok, document);
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ("ko", StoredRegion().toStdString());  // another edition's region stays

@@ -64,7 +64,8 @@ protected:
         window->SetSelfUpdateExe(m_updater);
         EXPECT_TRUE(window->Start());  // no version address yet: no check at start
         // In the settings of the depot's folder, where the launcher now reads them.
-        QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/ElevationHelper", QString::fromStdString(m_helper));
+        QSettings(PatcherConfigPath(), QSettings::IniFormat)
+            .setValue("Patcher/ElevationHelper", QString::fromStdString(m_helper));
         return window;
     }
     // Runs the check of `url` to its end: the text and outcome the window received.
@@ -98,7 +99,8 @@ protected:
 TEST_F(SelfUpdateTest, TheServersVersionDecides)
 {
     const std::string own = GetBuildVersionString().toStdString();
-    const std::string unreachable = "Error!|Unable to connect with the patch server, please try again later. (Error #1021)";
+    const std::string unreachable =
+        "Error!|Unable to connect with the patch server, please try again later. (Error #1021)";
     const std::string invalid =
         "Error!|Invalid version string received from the patch server, please try again later. (Error #1021)";
     const std::string update = "Update Required|VeskPatch needs updating. Update now?";
@@ -113,14 +115,42 @@ TEST_F(SelfUpdateTest, TheServersVersionDecides)
         std::string updaterArguments;
     } rows[] = {
         {"equal", R"({"body": ")" + own + R"("})", QMessageBox::Ok, 1, own, {}, false, "(none)"},
-        {"blanks", R"({"body": "  )" + own + R"( \r\n"})", QMessageBox::Ok, 1, "  " + own + " \r\n", {}, false, "(none)"},
+        {"blanks",
+         R"({"body": "  )" + own + R"( \r\n"})",
+         QMessageBox::Ok,
+         1,
+         "  " + own + " \r\n",
+         {},
+         false,
+         "(none)"},
         {"empty", R"({"body": ""})", QMessageBox::Ok, 1, "", {unreachable}, false, "(none)"},
         {"no server", "", QMessageBox::Ok, 2, "", {unreachable}, false, "(none)"},
-        {"two letters", R"({"body": "stable-1-2-ab-33"})", QMessageBox::Ok, 1, "stable-1-2-ab-33", {invalid}, false, "(none)"},
+        {"two letters",
+         R"({"body": "stable-1-2-ab-33"})",
+         QMessageBox::Ok,
+         1,
+         "stable-1-2-ab-33",
+         {invalid},
+         false,
+         "(none)"},
         {"forbidden", R"({"status": 403, "body": "denied"})", QMessageBox::Ok, 3, "denied", {invalid}, false, "(none)"},
         {"not found", R"({"status": 404, "body": "gone"})", QMessageBox::Ok, 2, "gone", {invalid}, false, "(none)"},
-        {"newer, quit", R"({"body": "stable-1-2-a-33\n"})", QMessageBox::Cancel, 1, "stable-1-2-a-33\n", {update}, true, "(none)"},
-        {"newer, update", R"({"body": "stable-1-2-a-33"})", QMessageBox::Ok, 1, "stable-1-2-a-33", {update}, true, "stable-1-2-a-33"},
+        {"newer, quit",
+         R"({"body": "stable-1-2-a-33\n"})",
+         QMessageBox::Cancel,
+         1,
+         "stable-1-2-a-33\n",
+         {update},
+         true,
+         "(none)"},
+        {"newer, update",
+         R"({"body": "stable-1-2-a-33"})",
+         QMessageBox::Ok,
+         1,
+         "stable-1-2-a-33",
+         {update},
+         true,
+         "stable-1-2-a-33"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -187,8 +217,8 @@ TEST_F(SelfUpdateTest, AnUnwritableUpdaterStartsThroughTheElevationHelper)
 
     window->SetSelfUpdateExe((m_folder.Path() / "missing").string());
     EXPECT_FALSE(window->StartSelfUpdater("stable-1-2-a-33"));
-    EXPECT_EQ(std::vector<std::string>{"Self Update Failed|VeskPatch updater '" + (m_folder.Path() / "missing").string() +
-                                       "' has failed to launch"},
+    EXPECT_EQ(std::vector<std::string>{"Self Update Failed|VeskPatch updater '" +
+                                       (m_folder.Path() / "missing").string() + "' has failed to launch"},
               m_boxes);
 }
 

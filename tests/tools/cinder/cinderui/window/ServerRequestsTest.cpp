@@ -44,9 +44,10 @@ protected:
     // A window on one depot "Live" whose override comes from url.
     std::unique_ptr<VeskPatchUI> Window(const std::string& overrideUrl)
     {
-        const std::string document = "<Config><Depots><Live Name=\"Live\"><RemoteUrl>https://patch.vesk.example/"
-                                     "</RemoteUrl><Executable>bin/vesk</Executable><ConfigOverrideUrl>" +
-                                     overrideUrl + "</ConfigOverrideUrl></Live></Depots></Config>";
+        const std::string document =
+            "<Config><Depots><Live Name=\"Live\"><RemoteUrl>https://patch.vesk.example/"
+            "</RemoteUrl><Executable>bin/vesk</Executable><ConfigOverrideUrl>" +
+            overrideUrl + "</ConfigOverrideUrl></Live></Depots></Config>";
         SetSettingsDirectoryName(QStringLiteral("VESK"));  // where the trusted authority is named
         auto window = std::make_unique<VeskPatchUI>();
         window->ParsePatchConfig(document.c_str());

@@ -145,8 +145,9 @@ TEST_F(SettingsScreenTest, SaveWritesTheChoicesAndKeepsWhatThePageDoesNotShow)
              ui->comboAllowP2P->setCurrentIndex(1);
          },
          "europe", 0, -1, "[Audio]\r\nAudioLanguage = \r\n\r\n[Video]\r\nWindowMode = 0\r\n\r\n"},
-        {"Region=ko\nLanguage=English\nExpansionPack=2\n", "[Audio]\r\nAudioLanguage = German\r\n", [](Ui::settingsuiClass*) {},
-         "ko", 1, 2, "[Audio]\r\nAudioLanguage = German\r\n\r\n[Video]\r\nWindowMode = 1\r\n\r\n"},
+        {"Region=ko\nLanguage=English\nExpansionPack=2\n", "[Audio]\r\nAudioLanguage = German\r\n",
+         [](Ui::settingsuiClass*) {}, "ko", 1, 2,
+         "[Audio]\r\nAudioLanguage = German\r\n\r\n[Video]\r\nWindowMode = 1\r\n\r\n"},
         {"Region=ko\nLanguage=English\n", "", [](Ui::settingsuiClass* ui) { ui->comboRegion->setCurrentIndex(1); },
          "europe", 1, -1, "[Audio]\r\nAudioLanguage = \r\n\r\n[Video]\r\nWindowMode = 1\r\n\r\n"},
         // A window mode the page has no entry for stays.
@@ -230,7 +231,7 @@ TEST_F(SettingsScreenTest, ResetAllAsksAndReloads)
     ASSERT_EQ(2u, m_boxes.size());
     EXPECT_EQ("Reset Settings?|Are you sure you would like to reset all of your settings?", m_boxes[1]);
     EXPECT_FALSE(m_page.HasChanges());
-    EXPECT_EQ(0, ui->comboAllowP2P->currentIndex());  // the default: peer-to-peer allowed
+    EXPECT_EQ(0, ui->comboAllowP2P->currentIndex());    // the default: peer-to-peer allowed
     EXPECT_EQ(0, ui->comboWindowMode->currentIndex());  // fullscreen
     EXPECT_EQ(1, ui->comboRegion->currentIndex());      // the region survives a reset
 }

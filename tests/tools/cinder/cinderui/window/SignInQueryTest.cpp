@@ -25,11 +25,15 @@ TEST(SignInQuery, TheItemsOfEachSignIn)
         std::string token;
         Items items;
     } rows[] = {
-        {"both flags", kAuthSchemeMorva, Reply(" mobileKeyAvailable=\"true\" authenticatedWithMobileKey=\"TRUE\""),
+        {"both flags",
+         kAuthSchemeMorva,
+         Reply(" mobileKeyAvailable=\"true\" authenticatedWithMobileKey=\"TRUE\""),
          {{1, 1}, {2, 1}}},
         {"key not used", kAuthSchemeMorva, Reply(" mobileKeyAvailable=\"True\""), {{1, 1}, {2, 0}}},
         {"no key", kAuthSchemeMorva, Reply(""), {{1, 0}, {2, 0}}},
-        {"only true counts", kAuthSchemeMorva, Reply(" mobileKeyAvailable=\"1\" authenticatedWithMobileKey=\"yes\""),
+        {"only true counts",
+         kAuthSchemeMorva,
+         Reply(" mobileKeyAvailable=\"1\" authenticatedWithMobileKey=\"yes\""),
          {{1, 0}, {2, 0}}},
         {"no ticket", kAuthSchemeMorva, "OK\n<authInfo/>", {}},
         {"another root", kAuthSchemeMorva, "OK\n<other><ticket mobileKeyAvailable=\"true\"/></other>", {}},

@@ -106,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignInCase{"facebook", kSocialFacebook, "Fay Player", "fbtoken[0-9]+&Fay Player", nullptr},
                     SignInCase{"twitter", kSocialTwitter, "vesk_player", "acc[0-9]+&accsecret[0-9]+&vesk_player",
                                "remember"},
-                    SignInCase{"youtube", kSocialYouTube, "vesktuber", "OAuth&ya[0-9]+&rt[0-9]+&vesktuber",
-                               "remember"},
+                    SignInCase{"youtube", kSocialYouTube, "vesktuber", "OAuth&ya[0-9]+&rt[0-9]+&vesktuber", "remember"},
                     SignInCase{"tumblr", kSocialTumblr, "vesk-blog", "acc[0-9]+&accsecret[0-9]+&vesk-blog", nullptr}),
     [](const testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
 
@@ -116,9 +115,11 @@ TEST_F(SocialFixture, TheFacebookNameIsReadAsJson)
     Override("/graph/me", R"("name": "Ren\u00e9e \"Fay\" <b>")");
     ASSERT_TRUE(Drive(kSocialFacebook));
     EXPECT_EQ(QString::fromStdString(test::SocialFixture::Record(kSocialFacebook)).section('&', 1),
-              QString::fromUtf8("Ren\xC3\xA9" "e \"Fay\" <b>"));
+              QString::fromUtf8("Ren\xC3\xA9"
+                                "e \"Fay\" <b>"));
     // Shown as text, not as markup.
-    EXPECT_EQ(Status(kSocialFacebook), SignedInAs(QString::fromUtf8("Ren\xC3\xA9" "e &quot;Fay&quot; &lt;b&gt;")));
+    EXPECT_EQ(Status(kSocialFacebook), SignedInAs(QString::fromUtf8("Ren\xC3\xA9"
+                                                                    "e &quot;Fay&quot; &lt;b&gt;")));
 }
 
 TEST_F(SocialFixture, TheRequestsOfEachSignInCarryWhatTheNetworksAsk)
@@ -197,16 +198,15 @@ TEST_P(SocialRefusal, EndsWithoutAMessage)
     EXPECT_TRUE(m_screen->GetSocialTokens().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, SocialRefusal,
-    testing::Values(RefusalCase{"facebook_cancel", kSocialFacebook, "cancel", 0},
-                    RefusalCase{"twitter_cancel_post", kSocialTwitter, "cancel", 0},
-                    RefusalCase{"google_deny", kSocialYouTube, "deny", 0},
-                    RefusalCase{"tumblr_deny", kSocialTumblr, "deny", 0},
-                    RefusalCase{"screen_cancel", kSocialTwitter, "CANCEL", 0},
-                    RefusalCase{"web_page_back", kSocialFacebook, "oAuthBack", 0},
-                    RefusalCase{"list_back", kSocialYouTube, "socialBack", 1}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, SocialRefusal,
+                         testing::Values(RefusalCase{"facebook_cancel", kSocialFacebook, "cancel", 0},
+                                         RefusalCase{"twitter_cancel_post", kSocialTwitter, "cancel", 0},
+                                         RefusalCase{"google_deny", kSocialYouTube, "deny", 0},
+                                         RefusalCase{"tumblr_deny", kSocialTumblr, "deny", 0},
+                                         RefusalCase{"screen_cancel", kSocialTwitter, "CANCEL", 0},
+                                         RefusalCase{"web_page_back", kSocialFacebook, "oAuthBack", 0},
+                                         RefusalCase{"list_back", kSocialYouTube, "socialBack", 1}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // -- every error number -------------------------------------------------------------------------
 
@@ -263,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                   YT "(Error #2036:server_error)"},
         ErrorCase{"e2036_state", kSocialYouTube, "/google/o/oauth2/auth", R"("state": "forged")",
                   YT "(Error #2036:invalid_state)"},
-        ErrorCase{"e2038", kSocialYouTube, "/google/o/oauth2/token", R"("omit": ["refresh_token"])", YT "(Error #2038)"},
+        ErrorCase{"e2038", kSocialYouTube, "/google/o/oauth2/token", R"("omit": ["refresh_token"])",
+                  YT "(Error #2038)"},
         ErrorCase{"e2038_not_object", kSocialYouTube, "/google/o/oauth2/token", R"("body": "42")", YT "(Error #2038)"},
         ErrorCase{"e2039", kSocialYouTube, "/gdata/feeds/api/users/default", R"("body": "<entry/>")",
                   YT "(Error #2039)"},
@@ -350,7 +351,6 @@ TEST_F(SocialFixture, RepliesOfAnEndedSignInAreDropped)
 
 TEST_F(SocialFixture, TheWebViewIsSilentOpensOnlyWebLinksAndForgetsItsCookies)
 {
-
     // Tumblr: the login page sets a session cookie; the authorisation page's scripts ran
     // silently, confirm and prompt answering false and null.
     m_control.language = QStringLiteral("fr");

@@ -23,7 +23,10 @@ protected:
         Override("/googleapis/oauth2/v1/tokeninfo", R"("valid_tokens": ["yakept"])");
         Override("/tumblrapi/v2/user/info", R"("valid_tokens": {"tbkept": "tbsecret"})");
     }
-    bool Checked() { return WaitFor([&] { return m_screen->PendingTokenTests() == 0; }); }
+    bool Checked()
+    {
+        return WaitFor([&] { return m_screen->PendingTokenTests() == 0; });
+    }
     std::vector<int> SignedIn() const
     {
         std::vector<int> networks;
@@ -87,7 +90,8 @@ TEST_F(SocialStoredTest, ARejectionWithoutTheNetworksMarkKeepsTheSignIn)
 {
     KeepAll(false, true, true, true);
     // Facebook answers an error that is not about the token; the others accept theirs.
-    Override("/graph/me", R"("status": 400, "body": "{\"error\":{\"message\":\"busy\",\"type\":\"GraphMethodException\"}}")");
+    Override("/graph/me",
+             R"("status": 400, "body": "{\"error\":{\"message\":\"busy\",\"type\":\"GraphMethodException\"}}")");
     m_screen->TestStoredTokens("player", "secret");
     ASSERT_TRUE(Checked());
     EXPECT_EQ(SignedIn(), (std::vector<int>{kSocialTwitter, kSocialTumblr, kSocialFacebook, kSocialYouTube}));

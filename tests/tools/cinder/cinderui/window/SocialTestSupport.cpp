@@ -53,7 +53,8 @@ const std::map<std::string, std::string>& SocialStandInRules()
         {"/twitter/1/account/verify_credentials.json",
          std::string(R"("handler": "twitter_verify_credentials", )") + kTwitterKeys},
         {"/google/o/oauth2/auth", R"("handler": "google_auth", "client_id": "g-client")"},
-        {"/google/o/oauth2/token", R"("handler": "google_token", "client_id": "g-client", "client_secret": "g-secret")"},
+        {"/google/o/oauth2/token",
+         R"("handler": "google_token", "client_id": "g-client", "client_secret": "g-secret")"},
         {"/googleapis/oauth2/v1/tokeninfo", R"("handler": "google_tokeninfo")"},
         {"/gdata/feeds/api/users/default", R"("handler": "gdata_user", "username": "vesktuber")"},
         {"/tumblr/oauth/request_token", std::string(R"("handler": "oauth1_request_token", )") + kTumblrKeys},
@@ -83,7 +84,9 @@ SocialPageDriver::~SocialPageDriver()
 
 bool SocialPageDriver::HasElement(const char* id) const
 {
-    return m_screen.WebView()->page()->mainFrame()
+    return m_screen.WebView()
+        ->page()
+        ->mainFrame()
         ->evaluateJavaScript(QStringLiteral("document.getElementById('%1') != null").arg(QLatin1String(id)))
         .toBool();
 }
@@ -132,8 +135,8 @@ bool SocialPageDriver::Drive(int network, const std::function<void()>& onPage)
         for (const ServerRequest& request : m_server.Requests())
             seen += "\n  " + request.method + " " + request.path + "?" + request.query + " -> " +
                     std::to_string(request.status);
-        ADD_FAILURE() << "the sign-in did not end; the view shows " << m_screen.WebView()->url().toString().toStdString()
-                      << "; requests:" << seen;
+        ADD_FAILURE() << "the sign-in did not end; the view shows "
+                      << m_screen.WebView()->url().toString().toStdString() << "; requests:" << seen;
     }
     return ended;
 }
@@ -141,7 +144,8 @@ bool SocialPageDriver::Drive(int network, const std::function<void()>& onPage)
 SocialFixture::SocialFixture()
     : m_server(m_environment.Folder() / "www"),
       m_store(QString::fromStdString(m_environment.Folder() / "veskconnect.cfg")),
-      m_savedServices(LauncherServices::Current()), m_savedTls(QSslConfiguration::defaultConfiguration())
+      m_savedServices(LauncherServices::Current()),
+      m_savedTls(QSslConfiguration::defaultConfiguration())
 {
     QSslConfiguration tls = m_savedTls;
     tls.setCaCertificates(tls.caCertificates() +

@@ -7,9 +7,9 @@
 #include <QList>
 #include <QObject>
 #include <QSslConfiguration>
-#include <QUrl>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QSslConfiguration>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QWebFrame>
 #include <QWebPage>
@@ -46,9 +46,12 @@ TEST(AdViewUrl, TheConfiguredAddressInLanguageRegionAndSignInQuery)
     } rows[] = {
         {"https://www.vesk.example/en/ads", "de", "us", true, "", "https://www.vesk.example/de/ads?lang=de&region=us"},
         {"https://www.vesk.example/EN/ads", "fr", "us", true, "", "https://www.vesk.example/EN/ads?lang=fr&region=us"},
-        {"https://www.vesk.example/en/ads?s=1", "en", "europe", true, "", "https://eu.vesk.example/en/ads?s=1&lang=en&region=europe"},
-        {"https://ads.vesk.example/en/x", "en", "europe", true, "", "https://ads.vesk.example/en/x?lang=en&region=europe"},
-        {"https://www.vesk.example/ads", "en", "ko", true, "a=1&b=2", "https://www.vesk.example/ads?lang=en&region=ko&a=1&b=2"},
+        {"https://www.vesk.example/en/ads?s=1", "en", "europe", true, "",
+         "https://eu.vesk.example/en/ads?s=1&lang=en&region=europe"},
+        {"https://ads.vesk.example/en/x", "en", "europe", true, "",
+         "https://ads.vesk.example/en/x?lang=en&region=europe"},
+        {"https://www.vesk.example/ads", "en", "ko", true, "a=1&b=2",
+         "https://www.vesk.example/ads?lang=en&region=ko&a=1&b=2"},
         {"https://www.vesk.example/ads", "en", "us", false, "a=1", "https://www.vesk.example/ads?lang=en&region=us"},
     };
     for (const auto& row : rows) {
@@ -170,10 +173,11 @@ TEST_F(WebViewsTest, TheWindowsViewsLoadAndHandOnlyWebLinksToTheBrowser)
     QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Region", "us");
     VeskPatchUI window;
     window.ApplySettings();
-    window.ParsePatchConfig(("<Config><Settings><AdUrl>" + m_server.HttpUrl("/en/ads.html") +
-                             "</AdUrl></Settings><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory><AnnouncementUrl>" +
-                             m_server.HttpUrl("/news.html") + "</AnnouncementUrl></Live></Depots></Config>")
-                                .c_str());
+    window.ParsePatchConfig(
+        ("<Config><Settings><AdUrl>" + m_server.HttpUrl("/en/ads.html") +
+         "</AdUrl></Settings><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory><AnnouncementUrl>" +
+         m_server.HttpUrl("/news.html") + "</AnnouncementUrl></Live></Depots></Config>")
+            .c_str());
     Ui::veskpatchuiClass* ui = window.Form();
     ui->webViewAds->hide();
     QSignalSpy news(ui->webViewAnnouncements, &QWebView::loadFinished);
@@ -331,10 +335,11 @@ TEST_F(WebViewsTest, RepeatedLanguageChangesGiveTheSameAdAddress)
     QSettings(PatcherConfigPath(), QSettings::IniFormat).setValue("Patcher/Region", "europe");
     VeskPatchUI window;
     window.ApplySettings();
-    window.ParsePatchConfig(("<Config><Settings><AdUrl>" + m_server.HttpUrl("/en/ads.html") +
-                             "</AdUrl></Settings><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory></Live></Depots>"
-                             "</Config>")
-                                .c_str());
+    window.ParsePatchConfig(
+        ("<Config><Settings><AdUrl>" + m_server.HttpUrl("/en/ads.html") +
+         "</AdUrl></Settings><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory></Live></Depots>"
+         "</Config>")
+            .c_str());
     ASSERT_TRUE(window.Start());
     for (int i = 0; i < 3; ++i) {
         window.Settings()->SetLanguage(QLocale(i % 2 ? QLocale::English : QLocale::German));

@@ -1,6 +1,7 @@
 // veskpatch as a real process, started from a test installation folder: it opens its window on
 // the depot chosen at start (whose override it asks for; only the chosen depot's override comes
-// from the second environment) and asks the account server for its clock. On an X server (the _x11 run) the screen is saved as the player sees it.
+// from the second environment) and asks the account server for its clock. On an X server (the _x11 run) the screen is
+// saved as the player sees it.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -37,7 +38,8 @@ bool WaitForWindow(uint32_t pid)
 std::string DepotElement(const std::string& name, const std::string& environment, const std::string& overrideUrl)
 {
     return "<" + name + " Name=\"" + name + "\"><PatchServerName>External</PatchServerName><EnvironmentName>" +
-           environment + "</EnvironmentName><PatchName>Release</PatchName><PatchAuthentication>1</PatchAuthentication>" +
+           environment +
+           "</EnvironmentName><PatchName>Release</PatchName><PatchAuthentication>1</PatchAuthentication>" +
            "<ConfigOverrideUrl>" + overrideUrl + "</ConfigOverrideUrl></" + name + ">";
 }
 

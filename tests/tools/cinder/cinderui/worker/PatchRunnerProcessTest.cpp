@@ -276,8 +276,8 @@ void UseScriptedWorker(PatchRunner& runner, const char* script)
 }
 
 const FailureRow kFailureRows[] = {
-    {"WorkerExitsBeforeConnecting", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "exit:3"); }, kResultStartFailed,
-     "start error 3"},
+    {"WorkerExitsBeforeConnecting", false, [](auto&, PatchRunner& r) { UseScriptedWorker(r, "exit:3"); },
+     kResultStartFailed, "start error 3"},
     {"WorkerNeverConnects", false,
      [](auto&, PatchRunner& r) {
          UseScriptedWorker(r, "silent");

@@ -1,7 +1,7 @@
 #include "cinder/cinderui/streaming/download/StreamingDownloaderNetSession.h"
 
-#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/download/NetSessionOwnerCallbacks.h"
 #include "cinder/cinderui/streaming/download/StreamingPaths.h"
 #include "cinder/util/FileOperations.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <new>
 
-#include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/StreamingHex.h"
 #include "cinder/cinderui/streaming/manager/AssetCodec.h"
 #include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "ipc/MessageWriter.h"

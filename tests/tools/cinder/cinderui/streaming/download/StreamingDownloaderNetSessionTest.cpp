@@ -2,8 +2,8 @@
 // prompt, installation, the status pass (starts, stalls, retries, caps), the download cache and
 // the statistics. Whole files come from the loopback server through the stand-in; ranges through
 // the embedded HTTP downloader.
-#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/streaming/AssetManifest.h"
 #include "cinder/cinderui/streaming/download/NetSessionOwnerCallbacks.h"
 #include "cinder/cinderui/streaming/download/StreamingDownloaderNetSession.h"
 #include "cinder/depot/PatchDepotConfig.h"
