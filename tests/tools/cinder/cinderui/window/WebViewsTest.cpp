@@ -3,6 +3,8 @@
 // button captions' shadow, and dragging the frameless window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QNetworkDiskCache>
@@ -101,6 +103,18 @@ protected:
         EXPECT_EQ(QNetworkReply::NoError, reply->error()) << reply->errorString().toStdString();
         reply->readAll();
         delete reply;
+    }
+
+    // A window on the depot "Live", installed in `install` and patched from this test's server.
+    bool StartOnLiveDepot(VeskPatchUI& window, const std::filesystem::path& install)
+    {
+        window.ApplySettings();
+        window.ParsePatchConfig(("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
+                                 "<LocalDir>" +
+                                 install.string() + "</LocalDir><RemoteUrl>" + m_server.HttpUrl() +
+                                 "</RemoteUrl></Live></Depots></Config>")
+                                    .c_str());
+        return window.Start();
     }
 
     test::WindowEnvironment m_environment;
@@ -248,13 +262,7 @@ TEST_F(WebViewsTest, TheChosenVersionsReleaseNotesLoadInTheNewsView)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
         VeskPatchUI window;
-        window.ApplySettings();
-        window.ParsePatchConfig(("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
-                                 "<LocalDir>" +
-                                 install.Path().string() + "</LocalDir><RemoteUrl>" + m_server.HttpUrl() +
-                                 "</RemoteUrl></Live></Depots></Config>")
-                                    .c_str());
-        ASSERT_TRUE(window.Start());
+        ASSERT_TRUE(StartOnLiveDepot(window, install.Path()));
         window.Settings()->SetLanguage(QLocale(row.language));
         QCoreApplication::processEvents();
         window.show();
@@ -300,13 +308,7 @@ TEST_F(WebViewsTest, AVersionWithoutReleaseNotesLeavesTheNewsViewEmpty)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.notes);
         VeskPatchUI window;
-        window.ApplySettings();
-        window.ParsePatchConfig(("<Config><Depots><Live Name=\"Live\"><SettingsDirectory>VESK</SettingsDirectory>"
-                                 "<LocalDir>" +
-                                 install.Path().string() + "</LocalDir><RemoteUrl>" + m_server.HttpUrl() +
-                                 "</RemoteUrl></Live></Depots></Config>")
-                                    .c_str());
-        ASSERT_TRUE(window.Start());
+        ASSERT_TRUE(StartOnLiveDepot(window, install.Path()));
         window.show();
         QWebView* view = window.Form()->webView;
         QSignalSpy loaded(view, &QWebView::loadFinished);
