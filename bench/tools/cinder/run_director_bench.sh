@@ -19,7 +19,7 @@ build=${1:-$bench_root/build/release}
 files=${2:-16}
 mib=${3:-64}
 for t in cinder-patch cinder-mkserver; do
-  [ -x "$build/tools/cinder/programs/$t" ] || cmake --build "$build" --target "$t" >/dev/null
+  [ -x "$build/tools/cinder/programs/$t/$t" ] || cmake --build "$build" --target "$t" >/dev/null
 done
 bench_workspace director-bench
 
@@ -29,7 +29,7 @@ echo "Making 2 x $files files of $mib MiB in $work"
 echo "Preparing the patch server (not timed)"
 mkdir -p "$work/install"
 cp -r "$work/v1/." "$work/install/"
-"$build/tools/cinder/programs/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
+"$build/tools/cinder/programs/cinder-mkserver/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
   "$work/v1" 1.0 "$work/v2" 2.0 "$work/server" >/dev/null
 cp "$work/install/manifest.txt" "$work/v1-manifest.txt"
 mkdir -p "$work/server/ref"
@@ -86,7 +86,7 @@ export work bench_port
 run_case="whole update, $files x $mib MiB, 10% changed (nginx)"
 echo "== $run_case"
 measure "$run_case" project "cinder-patch" --note "downloads $engine_bytes bytes" \
-  --before reset_engine -- "$build/tools/cinder/programs/cinder-patch" "$work/depot.xml"
+  --before reset_engine -- "$build/tools/cinder/programs/cinder-patch/cinder-patch" "$work/depot.xml"
 diff -r -x manifest.txt "$work/install" "$work/v2" >/dev/null && echo "  installation equals 2.0" ||
   { echo "  ENGINE RESULT DIFFERS FROM 2.0" >&2; exit 1; }
 measure "$run_case" reference "curl + sha1 + xz + xdelta3 + sha1, 4 at once" --note "downloads $ref_bytes bytes" \

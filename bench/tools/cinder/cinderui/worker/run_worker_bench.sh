@@ -17,7 +17,7 @@ build=$1
 files=${2:-16}
 mib=${3:-64}
 programs=$build/tools/cinder/programs
-veskpatch=$build/tools/cinder/cinderui/shell/veskpatch
+veskpatch=$build/tools/cinder/cinderui/veskpatch
 cmake --build "$build" --target cinder-patch cinder-mkserver veskpatch >/dev/null
 bench_workspace worker-bench
 
@@ -25,7 +25,7 @@ echo "Making 2 x $files files of $mib MiB in $work"
 "$bench_python" "$bench_root/bench/tools/cinder/make_update_trees.py" "$work" "$files" "$mib"
 mkdir -p "$work/install"
 cp -r "$work/v1/." "$work/install/"
-"$programs/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
+"$programs/cinder-mkserver/cinder-mkserver" --no-zero --old-manifest "$work/install/manifest.txt" \
   "$work/v1" 1.0 "$work/v2" 2.0 "$work/server" >/dev/null
 cp "$work/install/manifest.txt" "$work/v1-manifest.txt"
 bench_serve "$work/server"
@@ -54,10 +54,10 @@ echo "== $case"
 # The two take turns, so that a busy machine loads them alike; the table keeps the fastest of each.
 for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
   ZEL_BENCH_REPEAT=1 measure "$case" project "cinder-patch --worker veskpatch (runner + worker)" --before reset -- \
-    "$programs/cinder-patch" --worker "$veskpatch" "$work/depot.xml"
+    "$programs/cinder-patch/cinder-patch" --worker "$veskpatch" "$work/depot.xml"
   check worker
   ZEL_BENCH_REPEAT=1 measure "$case" reference "cinder-patch, the director in one process" --before reset -- \
-    "$programs/cinder-patch" "$work/depot.xml"
+    "$programs/cinder-patch/cinder-patch" "$work/depot.xml"
   check in-process
 done
 bench_table
