@@ -84,12 +84,7 @@ protected:
         services.SetValue(LauncherServices::kAuthServerUrl, server.HttpsUrl());
         LauncherServices::SetCurrent(services);
 
-        VeskPatchUI::SetPatchRunnerFactory([](PatchingDirector* director) {
-            auto* runner = new PatchRunner(director);
-            runner->SetWorkerProgram(ZEL_VESKPATCH);
-            runner->SetElevationHelper(std::string());
-            return static_cast<PatcherTask*>(runner);
-        });
+        test::UseWorkerProcesses();
         SetMessageBoxScript([this](const MessageBoxRecord& box) {
             m_boxes.push_back(box.text);
             return (box.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;

@@ -11,7 +11,9 @@
 
 #include <filesystem>
 
+#include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
+#include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/net/SettingsPaths.h"
 
 namespace ZEL::test {
@@ -161,6 +163,20 @@ WindowEnvironment::~WindowEnvironment()
 std::string WindowEnvironment::PatcherConfig() const
 {
     return PatcherConfigPath().toStdString();
+}
+
+void UseWorkerProcesses(bool use)
+{
+    if (!use) {
+        VeskPatchUI::SetPatchRunnerFactory(nullptr);
+        return;
+    }
+    VeskPatchUI::SetPatchRunnerFactory([](PatchingDirector* director) {
+        auto* runner = new PatchRunner(director);
+        runner->SetWorkerProgram(ZEL_VESKPATCH);
+        runner->SetElevationHelper(std::string());
+        return static_cast<PatcherTask*>(runner);
+    });
 }
 
 }  // namespace ZEL::test

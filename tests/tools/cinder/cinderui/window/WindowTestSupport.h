@@ -30,6 +30,10 @@ bool SaveScreenshot(QWidget& widget, const std::string& name);
 // window's picture with the other shown windows painted at their places.
 bool SaveScreenshotWithPopups(QWidget& window, const std::string& name);
 
+// Every run the window starts goes through a real "-patch" worker process of the built veskpatch,
+// without an elevation helper; UseWorkerProcesses(false) gives the window its own runner back.
+void UseWorkerProcesses(bool use = true);
+
 // A taskbar button that remembers what it was told.
 class RecordingTaskbar : public TaskbarProgress {
 public:

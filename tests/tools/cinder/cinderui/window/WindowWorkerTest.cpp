@@ -22,12 +22,7 @@ TEST(WindowWorker, AListFromThePatchServerOffersUpdateAndTheWorkerPatches)
 {
     test::WindowEnvironment environment;
     test::PatchServerFixture server;
-    VeskPatchUI::SetPatchRunnerFactory([](PatchingDirector* director) {
-        auto* runner = new PatchRunner(director);
-        runner->SetWorkerProgram(ZEL_VESKPATCH);
-        runner->SetElevationHelper(std::string());
-        return static_cast<PatcherTask*>(runner);
-    });
+    test::UseWorkerProcesses();
     std::vector<MessageBoxRecord> boxes;
     SetMessageBoxScript([&boxes](const MessageBoxRecord& box) {
         boxes.push_back(box);
