@@ -177,8 +177,10 @@ TEST_F(Redistributables, CancelDuringTheWaitStopsWaiting)
 {
     const std::string started = m_root / "started";
     const std::string release = m_root / "release";
-    Script("long.sh", "touch \"" + started + "\"\nfor i in $(seq 600); do [ -e \"" + release +
-                          "\" ] && exit 5; sleep 0.1; done\nexit 6\n");
+    // The package lets go of the test's output at once and ends as soon as it is released or its
+    // folder is gone: a package still running after the test would hold the runner's pipe open.
+    Script("long.sh", "exec >/dev/null 2>&1\ntouch \"" + started + "\"\nfor i in $(seq 600); do [ -e \"" + release +
+                          "\" ] && exit 5; [ -e \"" + started + "\" ] || exit 7; sleep 0.1; done\nexit 6\n");
     m_config.SetValue(u"Installer", u"VCRedist", u"long.sh");
     auto task = MakeTask();
     UseTask(*task);
