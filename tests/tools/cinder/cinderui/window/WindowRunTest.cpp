@@ -104,7 +104,9 @@ protected:
     }
     // The window on one of the document's depots; the installation has no manifest unless a
     // test writes one.
-    void Open(const char* depot = "Classic", const std::string& executable = "vesk")
+    // The client's image name is one no other process has: another test (or the player) may well
+    // be running a "vesk" while these run, and a running client stops an update.
+    void Open(const char* depot = "Classic", const std::string& executable = "vesk_window_run_client")
     {
         m_install = m_folder / "install";
         std::filesystem::create_directories(m_install);
