@@ -34,12 +34,26 @@ set(_zel_pch_widgets ${_zel_pch_core}
 
 # The test executables' own code is compiled without optimisation in the sanitizer build: the
 # instrumented code generation of their heavy units (GoogleTest's macros, Qt's inline templates)
-# halves at -O0, and what they test, the project's libraries, keeps the build's flags.
+# halves at -O0. It keeps AddressSanitizer but not the undefined-behaviour checks, which cost a
+# third of such a unit's time (a check on every conversion, shift and pointer step of GoogleTest's
+# and Qt's inline code) and would find faults only in the tests themselves. What the tests run,
+# the project's libraries and programs, keeps the build's flags, both sanitizers included.
 if(ZEL_SANITIZE)
-  set(_zel_default_test_code_flags -O0)
+  set(_zel_default_test_code_flags -O0 -fno-sanitize=undefined)
 endif()
 set(ZEL_TEST_CODE_FLAGS "${_zel_default_test_code_flags}" CACHE STRING
     "Extra compile flags for the test executables' own sources")
+
+# At -O0 half of a test unit's time goes to parsing the same headers (GoogleTest, Qt, the
+# libraries' own): in the sanitizer build a test executable's sources are compiled four at a time
+# in one unit. Other builds compile each alone, so that a source missing an include still fails.
+if(ZEL_SANITIZE)
+  set(_zel_default_test_unity_batch 4)
+else()
+  set(_zel_default_test_unity_batch 1)
+endif()
+set(ZEL_TEST_UNITY_BATCH ${_zel_default_test_unity_batch} CACHE STRING
+    "Test sources compiled together in one unit (1: each alone)")
 
 # Seconds a test of each slow executable takes in the sanitizer build (a window, a child process,
 # a server), as ctest's COST: with no timings of an earlier run (a clean clone), ctest starts the
@@ -57,6 +71,9 @@ function(zel_speed_up_test target out)
   set_property(GLOBAL APPEND PROPERTY ZEL_TEST_TARGETS ${target})
   if(ZEL_TEST_CODE_FLAGS)
     target_compile_options(${target} PRIVATE ${ZEL_TEST_CODE_FLAGS})
+  endif()
+  if(ZEL_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZEL_TEST_UNITY_BATCH})
   endif()
   set(cost 1)
   foreach(entry IN LISTS _zel_test_costs)

@@ -30,6 +30,7 @@
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
+#include "support/TempFolder.h"
 #include "tools/cinder/director/PatchServerFixture.h"
 #include "ui_SocialMedia.h"
 #include "ui_veskpatchui.h"
@@ -41,14 +42,6 @@ constexpr int kWaitMs = 120000;
 const char kUser[] = "player@vesk.example";
 const char kPassword[] = "Quartz-pass-8127";
 const char kPatchCookie[] = "cookie-Zephyr-5531";
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The tokens and secrets of a social record: every field but the shown name (the last).
 std::vector<std::string> SecretFields(const std::string& record)
@@ -147,7 +140,8 @@ protected:
         const bool seen = QTest::qWaitFor(
             [&] {
                 Json::Value parsed;
-                if (!Json::Reader().parse(ReadText(RecordPath()), parsed) || parsed["event"].asString() != "set")
+                if (!Json::Reader().parse(test::TempFolder::Read(RecordPath()), parsed) ||
+                    parsed["event"].asString() != "set")
                     return false;
                 record = parsed;
                 return true;
@@ -260,7 +254,7 @@ TEST_F(LauncherEndToEndTest, SignInLinkTwoNetworksUpdatePlayAndAgainAfterARestar
     int logs = 0;
     for (const QString& name : QDir::current().entryList({QStringLiteral("veskpatch.*.log")}, QDir::Files)) {
         ++logs;
-        const std::string text = ReadText(QDir::current().filePath(name).toStdString());
+        const std::string text = test::TempFolder::Read(QDir::current().filePath(name).toStdString());
         for (const std::string& secret : secrets)
             EXPECT_EQ(std::string::npos, text.find(secret)) << name.toStdString() << " holds " << secret;
     }

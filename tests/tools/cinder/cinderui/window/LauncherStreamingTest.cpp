@@ -46,9 +46,9 @@ using test::kFormLzma2;
 using test::kFormPlain;
 using test::kFormZlib;
 
-constexpr int kWaitMs = 120000;
-const char kUser[] = "streamer@vesk.example";
-const char kPassword[] = "Basalt-pass-4406";
+constexpr int kStreamWaitMs = 120000;
+const char kStreamer[] = "streamer@vesk.example";
+const char kStreamerPassword[] = "Basalt-pass-4406";
 
 // The depot's rows, in order.
 enum Row : uint32_t {
@@ -80,19 +80,11 @@ std::string Hex(uint64_t id)
     return out.str();
 }
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The lines of the game's log whose words (after the time) start with `word`.
 std::vector<std::string> GameLines(const fs::path& log, const std::string& word)
 {
     std::vector<std::string> lines;
-    std::istringstream in(ReadText(log));
+    std::istringstream in(test::TempFolder::Read(log));
     std::string line;
     while (std::getline(in, line)) {
         const size_t space = line.find(' ');
@@ -127,8 +119,8 @@ protected:
                                          std::string("<html><body style='color:#f0e6d2'><h2>Vesk 2.0 (") + code +
                                              ")</h2><p>Streamed assets.</p></body></html>");
         m_server->SetRule("/notes/*", R"({"content_type": "text/html; charset=utf-8"})");
-        m_server->SetRule("/auth", std::string(R"({"handler": "morva_auth", "accounts": {")") + kUser +
-                                       R"(": {"password": ")" + kPassword + R"("}}})");
+        m_server->SetRule("/auth", std::string(R"({"handler": "morva_auth", "accounts": {")") + kStreamer +
+                                       R"(": {"password": ")" + kStreamerPassword + R"("}}})");
         m_server->SetRule(kHeldCore, R"({"hold": 120})");
         m_server->SetRule(kHeldBase, R"({"hold": 120})");
         m_server->SetRule(kSlowCore, R"({"throttle": 40000})");
@@ -154,11 +146,11 @@ protected:
         LauncherServices::SetCurrent(m_savedServices);
         if (!HasFailure())
             return;
-        std::printf("--- the game's log\n%s\n", ReadText(GameLog()).c_str());
+        std::printf("--- the game's log\n%s\n", test::TempFolder::Read(GameLog()).c_str());
         // The launcher's logs (the worker's lines among them), in its installation folder.
         for (const QString& name : QDir::current().entryList({QStringLiteral("veskpatch.*.log")}, QDir::Files))
             std::printf("--- %s\n%s\n", name.toLocal8Bit().constData(),
-                        ReadText(QDir::current().filePath(name).toStdString()).c_str());
+                        test::TempFolder::Read(QDir::current().filePath(name).toStdString()).c_str());
     }
 
     fs::path Folder() const { return m_environment.Folder().Path(); }
@@ -304,7 +296,7 @@ protected:
         for (const auto& [language, code] : languages) {
             window.Settings()->SetLanguage(QLocale(language));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return FiguresShown(window); }, kWaitMs))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return FiguresShown(window); }, kStreamWaitMs))
                 << moment << " " << code << ": " << Shown(window);
             EXPECT_TRUE(test::SaveScreenshot(window, "streaming_run_" + moment + "_" + code)) << moment << " " << code;
         }
@@ -323,10 +315,11 @@ protected:
 TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksStillArrive)
 {
     auto window = StartLauncher();
-    window->Form()->username->setText(QString::fromUtf8(kUser));
-    window->Form()->password->setText(QString::fromUtf8(kPassword));
+    window->Form()->username->setText(QString::fromUtf8(kStreamer));
+    window->Form()->password->setText(QString::fromUtf8(kStreamerPassword));
     window->Form()->loginButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->TargetVersion().empty(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->TargetVersion().empty(); }, kStreamWaitMs));
     EXPECT_EQ("2.0", window->TargetVersion());
     ASSERT_EQ(static_cast<ProgressNotification*>(Page(*window)), window->ProgressPage());
     auto* update = Widget<QPushButton>(*window, "updateButton");
@@ -345,7 +338,7 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
             return window->Phase() == 10 && m_server->HeldCount(kHeldCore) >= 1 && speed->isVisible() &&
                    FiguresShown(*window);
         },
-        kWaitMs))
+        kStreamWaitMs))
         << Shown(*window);
     EXPECT_EQ(PhaseName(10), status->text());
     EXPECT_TRUE(Widget<QLabel>(*window, "timeRemainingLabel")->isVisible());
@@ -364,7 +357,7 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
             return window->Phase() == 11 && m_server->HeldCount(kHeldBase) >= 1 && play->isEnabled() &&
                    speed->isVisible() && FiguresShown(*window);
         },
-        kWaitMs))
+        kStreamWaitMs))
         << Shown(*window);
     EXPECT_EQ(PhaseName(11), status->text());
     EXPECT_TRUE(Widget<QLabel>(*window, "playableText_2")->isVisible());
@@ -374,14 +367,15 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
     // PLAY: the game opens the worker's channel and gets what it asks for by its own transfers.
     play->click();
     ASSERT_TRUE(window->IsClientRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !GameLines(GameLog(), "complete " + Id(kMemberB)).empty(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !GameLines(GameLog(), "complete " + Id(kMemberB)).empty(); }, kStreamWaitMs));
     EXPECT_GE(m_server->HeldCount(kHeldBase), 1) << "the game's assets came before their PAK";
     EXPECT_FALSE(play->isEnabled());
     Pictures(*window, "3_playing");
 
     // The last PAK goes on; the run ends, the game hears of it, checks the store and ends.
     m_server->Release(kHeldBase);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->IsClientRunning(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->IsClientRunning(); }, kStreamWaitMs));
     EXPECT_EQ(PatchingDirector::kResultPatched, window->LastResultCode());
     // The run ended while the game ran: its notice went to the log, no box over the game.
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
@@ -404,7 +398,7 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
 
     // The launcher asked again finds nothing left to fetch.
     window->CheckVersions(VeskPatchUI::TaskVersions);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kStreamWaitMs));
     EXPECT_FALSE(window->UpdateNeeded());
 }
 

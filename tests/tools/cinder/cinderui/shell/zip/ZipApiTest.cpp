@@ -18,14 +18,9 @@
 namespace ZEL {
 namespace {
 
+using test::Le32;
 using test::PatternBytes;
 using test::TempFolder;
-
-uint32_t Le32(const std::string& b, size_t at)
-{
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
 
 // Files of every kind the launcher and the reporter pack, added by name, from a descriptor and
 // as a folder, read back by libarchive and tested by unzip.

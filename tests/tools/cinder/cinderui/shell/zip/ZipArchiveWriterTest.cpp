@@ -14,6 +14,8 @@
 namespace ZEL {
 namespace {
 
+using test::Le16;
+using test::Le32;
 using test::PatternBytes;
 
 constexpr int64_t kModified = 1709214359;  // 2024-02-29 13:45:59 UTC
@@ -38,16 +40,6 @@ ZipFolderTime FolderTime()
 std::string Bytes(const MemoryZipOutput& output)
 {
     return std::string(output.GetBytes().begin(), output.GetBytes().end());
-}
-
-uint32_t Le32(const std::string& b, size_t at)
-{
-    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-uint16_t Le16(const std::string& b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
 }
 
 // One central-directory record with the fields the tests look at.
