@@ -577,7 +577,7 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
     };
     const QString game = QString::fromStdString(m_environment.Folder().Path().string() + "/game");
     const Row rows[] = {
-        {"patched", 10, false, {"Patch Complete|Patch Successful."}},
+        {"patched", PatchingDirector::kResultPatched, false, {"Patch Complete|Patch Successful."}},
         {"no elevation helper",
          kResultStartFailed,
          false,
@@ -591,11 +591,17 @@ TEST_F(GameLaunchTest, AResultIsAnnouncedOnceTheRunEndsAndACancelledFailureOnlyR
          kResultStartFailed,
          false,
          {"Patch Failed|Could not start patching process. (Error #1024)\nLast Message: "}},
-        {"patched though cancelled", 10, true, {"Patch Complete|Patch Successful."}},
-        {"already current though cancelled", 11, true, {"No Patch Needed|Already up to date."}},
-        {"failed after a cancel", 104, true, {}},
-        {"failed", 104, false, {"Patch Failed|Downloading failed. (Error #1003)"}},
-        {"no entry", 125, false, {"Patch Failed|Patching has failed. (Error #1001)\nLast Message: "}},
+        {"patched though cancelled", PatchingDirector::kResultPatched, true, {"Patch Complete|Patch Successful."}},
+        {"already current though cancelled",
+         PatchingDirector::kResultCurrent,
+         true,
+         {"No Patch Needed|Already up to date."}},
+        {"failed after a cancel", PatchingDirector::kResultDownload, true, {}},
+        {"failed", PatchingDirector::kResultDownload, false, {"Patch Failed|Downloading failed. (Error #1003)"}},
+        {"no entry",
+         PatchingDirector::kResultDecompress,
+         false,
+         {"Patch Failed|Patching has failed. (Error #1001)\nLast Message: "}},
         {"below 100", 12, false, {}},
     };
     DepotOptions options;
@@ -640,17 +646,23 @@ TEST_F(GameLaunchTest, APatchAndPlayRunThatLeftTheGameCurrentStartsItWithoutAWor
         std::vector<QString> boxes;
     };
     const Row rows[] = {
-        {"nothing to do", 1, 11, false, false, true, {}},
-        {"patched, asked from outside", 1, 10, true, false, true, {}},
-        {"patched", 1, 10, false, false, false, {"Patch Complete|Patch Successful."}},
+        {"nothing to do", 1, PatchingDirector::kResultCurrent, false, false, true, {}},
+        {"patched, asked from outside", 1, PatchingDirector::kResultPatched, true, false, true, {}},
+        {"patched", 1, PatchingDirector::kResultPatched, false, false, false, {"Patch Complete|Patch Successful."}},
         {"cancelled meanwhile",
          1,
-         11,
+         PatchingDirector::kResultCurrent,
          false,
          true,
          false,
          {"Cancel patch|Patching in progress. Would you like to cancel?"}},
-        {"launch mode 0", 0, 11, false, false, false, {"No Patch Needed|Already up to date."}},
+        {"launch mode 0",
+         0,
+         PatchingDirector::kResultCurrent,
+         false,
+         false,
+         false,
+         {"No Patch Needed|Already up to date."}},
     };
     for (const Row& row : rows) {
         std::filesystem::remove(RecordPath());
