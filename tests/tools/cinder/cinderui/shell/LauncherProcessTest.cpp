@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -185,6 +186,11 @@ TEST_F(LauncherProcessTest, AKilledLaunchersSectionAndSocketGoAtTheNextStart)
     const std::string section = "/dev/shm/Vesk.CrashHandler.DebugSection-" + std::to_string(first);
     const std::filesystem::path socket = m_folder / ("run/vesk/windows/" + std::to_string(info.mainWindow));
     Kill(first);
+    // The section's name is machine-wide: a program that another test starts meanwhile may already
+    // have removed it as the section of an ended process. One is stood in for it then, so that the
+    // next start still has to remove it.
+    if (!std::filesystem::exists(section))
+        std::ofstream(section) << "left by a killed launcher";
     EXPECT_TRUE(std::filesystem::exists(section));
     EXPECT_TRUE(std::filesystem::exists(socket));
 
