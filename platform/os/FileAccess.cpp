@@ -19,19 +19,19 @@ T Fail(int* error, T result)
     return result;
 }
 
-}  // namespace
-
-bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t& done, int* error)
+// Repeats `step(done)` (a count of bytes moved, or -1 with errno) until `size` bytes are done or a
+// step moves none; an interrupted step is tried again. False when a step fails.
+template <class Step>
+bool Repeat(size_t size, size_t& done, Step step)
 {
     done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(file, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail(error, false);
+            return false;
         }
         if (n == 0) {
             break;
@@ -41,23 +41,27 @@ bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t&
     return true;
 }
 
+}  // namespace
+
+bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t& done, int* error)
+{
+    const bool read = Repeat(size, done, [&](size_t at) {
+        return ::pread(file, static_cast<char*>(buffer) + at, size - at, static_cast<off_t>(offset + at));
+    });
+    return read ? true : Fail(error, false);
+}
+
 bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, int* error)
 {
     size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(file, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(error, false);
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return Fail(error, false);
-        }
-        done += static_cast<size_t>(n);
+    if (!Repeat(size, done, [&](size_t at) {
+            return ::pwrite(file, static_cast<const char*>(data) + at, size - at, static_cast<off_t>(offset + at));
+        })) {
+        return Fail(error, false);
+    }
+    if (done < size) {  // a write that takes nothing: the disk is full
+        errno = ENOSPC;
+        return Fail(error, false);
     }
     return true;
 }
@@ -65,23 +69,12 @@ bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, in
 bool CopyFileRange(Handle from, uint64_t fromOffset, Handle to, uint64_t toOffset, size_t size, size_t& done,
                    int* error)
 {
-    done = 0;
-    while (done < size) {
-        loff_t in = static_cast<loff_t>(fromOffset + done);
-        loff_t out = static_cast<loff_t>(toOffset + done);
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, size - done, 0);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Fail(error, false);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const bool copied = Repeat(size, done, [&](size_t at) {
+        loff_t in = static_cast<loff_t>(fromOffset + at);
+        loff_t out = static_cast<loff_t>(toOffset + at);
+        return ::copy_file_range(from, &in, to, &out, size - at, 0);
+    });
+    return copied ? true : Fail(error, false);
 }
 
 bool GetFileStatus(Handle file, FileStatus& status, int* error)

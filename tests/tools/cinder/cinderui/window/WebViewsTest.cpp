@@ -87,6 +87,15 @@ public:
     std::string depotUrl;
 };
 
+// Scripted runs stand in for the window's workers while it lives.
+struct ScriptedRuns : test::ScriptedRunnerFactory {
+    ScriptedRuns()
+    {
+        VeskPatchUI::SetPatchRunnerFactory([this](PatchingDirector* director) { return Create(director); });
+    }
+    ~ScriptedRuns() { VeskPatchUI::SetPatchRunnerFactory(nullptr); }
+};
+
 class WebViewsTest : public testing::Test {
 protected:
     void SetUp() override { m_root.Write("page.html", "<html><body><h1>News</h1></body></html>"); }
@@ -253,11 +262,7 @@ TEST_F(WebViewsTest, TheChosenVersionsReleaseNotesLoadInTheNewsView)
                                  "<body style='color:white;font-family:sans-serif'><h2>") +
                          row.heading + "</h2><p>" + row.text + "</p></body></html>");
     m_server.SetRule("/notes/*", R"({"content_type": "text/html; charset=utf-8"})");
-    test::ScriptedRunnerFactory runners;
-    VeskPatchUI::SetPatchRunnerFactory([&runners](PatchingDirector* director) { return runners.Create(director); });
-    struct FactoryReset {
-        ~FactoryReset() { VeskPatchUI::SetPatchRunnerFactory(nullptr); }
-    } factoryReset;
+    ScriptedRuns runners;
     test::TempFolder install;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -299,11 +304,7 @@ TEST_F(WebViewsTest, AVersionWithoutReleaseNotesLeavesTheNewsViewEmpty)
         {"notes/missing_en.html", "/notes/missing_en.html"},
         {"notes/2.0_en.bin", "/notes/2.0_en.bin"},
     };
-    test::ScriptedRunnerFactory runners;
-    VeskPatchUI::SetPatchRunnerFactory([&runners](PatchingDirector* director) { return runners.Create(director); });
-    struct FactoryReset {
-        ~FactoryReset() { VeskPatchUI::SetPatchRunnerFactory(nullptr); }
-    } factoryReset;
+    ScriptedRuns runners;
     test::TempFolder install;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.notes);

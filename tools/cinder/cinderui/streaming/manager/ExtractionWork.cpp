@@ -59,10 +59,9 @@ bool ExtractionWork::RunOne()
     return true;
 }
 
-bool ExtractionWork::Finish(Group& group)
+void ExtractionWork::WorkWhile(std::unique_lock<std::mutex>& hold, const std::function<bool()>& waiting)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    while (group.pending != 0) {
+    while (waiting()) {
         Queued item;
         if (TakeLocked(item)) {
             hold.unlock();
@@ -72,22 +71,19 @@ bool ExtractionWork::Finish(Group& group)
             m_changed.wait(hold);
         }
     }
+}
+
+bool ExtractionWork::Finish(Group& group)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    WorkWhile(hold, [&] { return group.pending != 0; });
     return !group.failed;
 }
 
 void ExtractionWork::AcquireDecoder(uint64_t bytes)
 {
     std::unique_lock<std::mutex> hold(m_lock);
-    while (m_decoders != 0 && m_decoderBytes + bytes > m_decoderBudget) {
-        Queued item;
-        if (TakeLocked(item)) {
-            hold.unlock();
-            Run(item);
-            hold.lock();
-        } else {
-            m_changed.wait(hold);
-        }
-    }
+    WorkWhile(hold, [&] { return m_decoders != 0 && m_decoderBytes + bytes > m_decoderBudget; });
     ++m_decoders;
     m_decoderBytes += bytes;
 }

@@ -57,6 +57,8 @@ private:
     // Takes the oldest queued task (the lock held); false when none waits.
     bool TakeLocked(Queued& item);
     void Run(Queued& item);
+    // Runs queued tasks (the lock let go meanwhile), or waits for a change, while `waiting()` holds.
+    void WorkWhile(std::unique_lock<std::mutex>& hold, const std::function<bool()>& waiting);
 
     os::CompletionPort& m_port;
     const uintptr_t m_wakeKey;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "tools/cinder/cinderui/streaming/manager/GameClientTestSupport.h"
 #include "tools/cinder/cinderui/streaming/manager/ManagerTestSupport.h"
@@ -19,6 +20,16 @@ namespace {
 using namespace manager_test;
 using namespace game_client_test;
 using ZEL::StreamingManager;
+
+// The worker's process id and the game channel's handle that a "channel created" message names.
+std::pair<uint32_t, uint32_t> ChannelOf(const Sent& item)
+{
+    const uint8_t* b = item.message.bytes.data();
+    auto u32 = [b](size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    };
+    return {u32(4), u32(8)};
+}
 
 class StreamingClientProcessTest : public ::testing::Test {
 protected:
@@ -68,9 +79,7 @@ TEST_F(StreamingClientProcessTest, AGameClientStreamsDownloadsAndReconnectsWhile
         launcher.Run(manager, MakeDepot(folders, server->HttpUrl("/")), [&](LauncherSide&, const Sent& item) {
             if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12)
                 return;
-            const uint8_t* b = item.message.bytes.data();
-            const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
-            const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+            const auto [pid, handle] = ChannelOf(item);
             std::lock_guard<std::mutex> hold(lock);
             channels.emplace_back(pid, handle);
             if (channels.size() == 1) {
@@ -183,9 +192,7 @@ TEST(StreamingEmptyAssetTest, AnEmptyAssetIsAnsweredAtOnceAndTheRunGoesOn)
         launcher.Run(manager, MakeDepot(folders, server.HttpUrl("/")), [&](LauncherSide&, const Sent& item) {
             if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
                 return;
-            const uint8_t* b = item.message.bytes.data();
-            const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
-            const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+            const auto [pid, handle] = ChannelOf(item);
             client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
             // The PAK run goes on once the client has had its answers.
             releaser = std::thread([&] {
@@ -253,9 +260,7 @@ TEST(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
         [&](LauncherSide&, const Sent& item) {
             if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
                 return;
-            const uint8_t* b = item.message.bytes.data();
-            const uint32_t pid = b[4] | b[5] << 8 | b[6] << 16 | static_cast<uint32_t>(b[7]) << 24;
-            const uint32_t handle = b[8] | b[9] << 8 | b[10] << 16 | static_cast<uint32_t>(b[11]) << 24;
+            const auto [pid, handle] = ChannelOf(item);
             client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
             releaser = std::thread([&] {
                 rangeSeen = server.WaitForLog([&](const std::vector<ZEL::test::ServerRequest>& log) {
