@@ -223,6 +223,9 @@ bool CrashUploader::Resume()
     if (m_status != 407 || m_closed || !IsRunning()) {
         return false;
     }
+    // The request is sent again from here on: the caller's next poll must not see the old 407
+    // and ask for credentials a second time while the transfer thread has yet to wake.
+    m_status = 0;
     m_resume = true;
     m_wake.notify_all();
     return true;
@@ -247,6 +250,7 @@ void CrashUploader::Stop()
 bool CrashUploader::WaitForCredentials()
 {
     std::unique_lock<std::mutex> guard(m_lock);
+    m_status = 407;
     m_wake.wait(guard, [this] { return m_resume || m_closed; });
     m_resume = false;
     return !m_closed;
@@ -383,7 +387,6 @@ void CrashUploader::Run()
                 long offered = 0;
                 curl_easy_getinfo(curl, CURLINFO_PROXYAUTH_AVAIL, &offered);
                 m_authScheme = ChooseScheme(offered);
-                m_status = 407;
                 if (!WaitForCredentials()) {
                     break;
                 }

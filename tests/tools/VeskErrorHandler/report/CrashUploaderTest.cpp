@@ -207,6 +207,10 @@ TEST_F(CrashUploaderTest, ProxyCredentialsAfterA407)
 
     uploader.SetProxyCredentials(u"player", u"p\u00e4ss w0rd");
     ASSERT_TRUE(uploader.Resume());
+    // Resumed, the request no longer waits, even before its thread wakes: a poll right after must
+    // not ask the player a second time, nor resume the same wait twice.
+    EXPECT_FALSE(uploader.NeedsProxyCredentials());
+    EXPECT_FALSE(uploader.Resume());
     ASSERT_TRUE(WaitUntil([&] { return !uploader.IsRunning(); }));
     EXPECT_EQ(uploader.GetError(), 0u);
     EXPECT_EQ(uploader.GetStatus(), 201u);
