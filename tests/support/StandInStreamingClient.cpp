@@ -24,6 +24,9 @@
 //   wait-finished                            until message 8
 //   wait-status                              until a message 9
 //   verify-all                               checks every complete entry of the store
+//   wait-file PATH                           until the file exists (a test lets the game end when
+//                                            it has looked at the launcher), also after the channel
+//                                            is gone
 //   hang                                     receives and logs until killed
 // Log lines: "<ms> sent <kind> <id>", "<ms> ready <id> <offset> <length>", "<ms> status <six
 // numbers> <two rates>", "<ms> finished <result>", "<ms> complete <id> ok|bad", "<ms> verified
@@ -39,10 +42,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -389,6 +394,20 @@ private:
             Log("verified " + std::to_string(good) + " bad " + std::to_string(bad));
             if (bad != 0)
                 m_ok = false;
+            return true;
+        }
+        if (command == "wait-file") {
+            std::string path;
+            in >> path;
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+            while (!std::filesystem::exists(path)) {
+                if (Clock::now() > deadline)
+                    return false;
+                if (m_lost)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                else
+                    Receive(0.02f);
+            }
             return true;
         }
         if (command == "hang") {

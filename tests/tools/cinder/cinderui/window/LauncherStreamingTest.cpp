@@ -155,6 +155,8 @@ protected:
 
     fs::path Folder() const { return m_environment.Folder().Path(); }
     fs::path GameLog() const { return Folder() / "game.log"; }
+    // Made by the test when the game may end.
+    fs::path GameEnd() const { return Folder() / "game.end"; }
     std::string Id(Row row) const { return Hex(m_builder.assets[row].id); }
 
     // Two core PAKs, two non-core ones; the game's assets lie in the last (kept plain, zlib and
@@ -225,7 +227,8 @@ protected:
                "wait-complete " + Id(kMemberA) + "\n"
                "wait-complete " + Id(kMemberB) + "\n"
                "wait-finished\n"
-               "verify-all\n";
+               "verify-all\n"
+               "wait-file " + GameEnd().string() + "\n";
         // clang-format on
     }
 
@@ -373,12 +376,16 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
     EXPECT_FALSE(play->isEnabled());
     Pictures(*window, "3_playing");
 
-    // The last PAK goes on; the run ends, the game hears of it, checks the store and ends.
+    // The last PAK goes on; the run ends, the game hears of it and checks the store. It stays
+    // until the launcher has been looked at: a game that ended first would rightly get the box.
     m_server->Release(kHeldBase);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning() && !window->IsClientRunning(); }, kStreamWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kStreamWaitMs));
     EXPECT_EQ(PatchingDirector::kResultPatched, window->LastResultCode());
     // The run ended while the game ran: its notice went to the log, no box over the game.
+    EXPECT_TRUE(window->IsClientRunning());
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
+    m_environment.Folder().Write("game.end", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsClientRunning(); }, kStreamWaitMs));
     EXPECT_FALSE(window->UpdateNeeded());
     EXPECT_EQ(QStringLiteral("PLAY"), update->text());
 
