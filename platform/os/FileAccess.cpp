@@ -48,7 +48,7 @@ bool ReadFileAt(Handle file, uint64_t offset, void* buffer, size_t size, size_t&
     const bool read = Repeat(size, done, [&](size_t at) {
         return ::pread(file, static_cast<char*>(buffer) + at, size - at, static_cast<off_t>(offset + at));
     });
-    return read ? true : Fail(error, false);
+    return read || Fail(error, false);
 }
 
 bool WriteFileAt(Handle file, uint64_t offset, const void* data, size_t size, int* error)
@@ -74,7 +74,7 @@ bool CopyFileRange(Handle from, uint64_t fromOffset, Handle to, uint64_t toOffse
         loff_t out = static_cast<loff_t>(toOffset + at);
         return ::copy_file_range(from, &in, to, &out, size - at, 0);
     });
-    return copied ? true : Fail(error, false);
+    return copied || Fail(error, false);
 }
 
 bool GetFileStatus(Handle file, FileStatus& status, int* error)

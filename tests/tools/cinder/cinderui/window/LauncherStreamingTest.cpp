@@ -49,6 +49,8 @@ using test::kFormZlib;
 constexpr int kStreamWaitMs = 120000;
 const char kStreamer[] = "streamer@vesk.example";
 const char kStreamerPassword[] = "Basalt-pass-4406";
+// The file the stand-in game waits for before it ends.
+const char kGameEnd[] = "game.end";
 
 // The depot's rows, in order.
 enum Row : uint32_t {
@@ -156,7 +158,7 @@ protected:
     fs::path Folder() const { return m_environment.Folder().Path(); }
     fs::path GameLog() const { return Folder() / "game.log"; }
     // Made by the test when the game may end.
-    fs::path GameEnd() const { return Folder() / "game.end"; }
+    fs::path GameEnd() const { return Folder() / kGameEnd; }
     std::string Id(Row row) const { return Hex(m_builder.assets[row].id); }
 
     // Two core PAKs, two non-core ones; the game's assets lie in the last (kept plain, zlib and
@@ -384,7 +386,7 @@ TEST_F(LauncherStreamingTest, UpdateShowsThePhasesAndPlayStartsTheGameWhilePaksS
     // The run ended while the game ran: its notice went to the log, no box over the game.
     EXPECT_TRUE(window->IsClientRunning());
     EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
-    m_environment.Folder().Write("game.end", "");
+    m_environment.Folder().Write(kGameEnd, "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsClientRunning(); }, kStreamWaitMs));
     EXPECT_FALSE(window->UpdateNeeded());
     EXPECT_EQ(QStringLiteral("PLAY"), update->text());
