@@ -189,6 +189,8 @@ struct InterruptedRow {
     bool playerFile;
     // The stop point each killed run is stopped and killed at, in order.
     std::vector<const char*> kills;
+    // The install folder's files once the last killed run is gone; not looked at when empty.
+    std::map<std::string, std::string> afterKills;
     // The run after them: its mode, and whether the window cancels it before it begins.
     uint32_t mode;
     bool cancel;
@@ -288,6 +290,9 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
     for (const char* stopAt : row.kills) {
         RunCopy(VeskInstallTask::kNewInstallation, stopAt, false);
     }
+    if (!row.afterKills.empty()) {
+        ASSERT_EQ(row.afterKills, Files(m_root / "games/a/b/Title"));
+    }
     const std::vector<std::string> lines = RunCopy(row.mode, nullptr, row.cancel);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(row.finish, lines.back()) << testing::PrintToString(lines);
@@ -296,8 +301,8 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
     if (*row.level == '\0') {
         EXPECT_EQ(kArchive, installed);
     } else {
-        ASSERT_EQ(1u, installed.count("data/level.pak"));
-        EXPECT_EQ(row.level, installed.at("data/level.pak"));
+        // A cancelled run leaves what was there before the first run, and only that.
+        EXPECT_EQ((std::map<std::string, std::string>{{"data/level.pak", row.level}}), installed);
     }
     // Nowhere on the machine: not in the game, not among the menu and desktop entries.
     for (const auto& entry : fs::recursive_directory_iterator(m_root.Path())) {
@@ -308,27 +313,43 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, InterruptedInstall, testing::Values(
     InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", false,
-                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
     InterruptedRow{"KilledTwiceThenRepaired", true,
-                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kRepair, false, "finish 1", ""},
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kRepair, false, "finish 1", ""},
     InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", true,
-                   {"installer-file-moved-aside"}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"}),
+                   {"installer-file-moved-aside"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
+    // The new file was made over the player's, which waits beside it.
+    InterruptedRow{"KilledAfterCreatingAFileOverThePlayersThenCancelled", true,
+                   {"installer-file-created"}, {{"data/.level.pak.vesk-replaced-0", "the player's level"}, {"data/level.pak", ""}},
+                   VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
+    InterruptedRow{"KilledTwiceAfterCreatingAFileOverThePlayersThenCancelled", true,
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3",
+                   "the player's level"}),
     [](const testing::TestParamInfo<InterruptedRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
-// What a run finds of earlier runs' copies, before it does anything else: for a missing file the
-// newest of its copies comes back and the older ones go; beside a file that is there every
-// copy goes, also one whose name was too long to keep; names that only look alike, copies
-// behind a link and, in the desktop folder, copies of anything but entries are not touched.
-TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
+// What a run finds of earlier runs' copies, before it does anything else. The oldest copy of a
+// file is what the player had there: it comes back, over whatever an unfinished run wrote in its
+// place, and the newer copies (what unfinished runs wrote) go. A copy that cannot come back, and
+// one whose file is not known (its name was too long to keep), stays. Names that only look alike,
+// copies behind a link and, in the desktop folder, copies of anything but entries are not touched.
+TEST_F(Rollback, ARunPutsBackWhatEarlierRunsMovedAside)
 {
     const std::string game = "games/a/b/Title/";
-    m_root.Write(game + "data/.a.pak.vesk-replaced-0", "oldest a");
-    m_root.Write(game + "data/.a.pak.vesk-replaced-1", "newest a");
-    m_root.Write(game + "data/b.pak", "b");
-    m_root.Write(game + "data/.b.pak.vesk-replaced-0", "older b");
+    m_root.Write(game + "data/.a.pak.vesk-replaced-0", "the player's a");
+    m_root.Write(game + "data/.a.pak.vesk-replaced-1", "a of an unfinished run");
+    m_root.Write(game + "data/b.pak", "b of an unfinished run");
+    m_root.Write(game + "data/.b.pak.vesk-replaced-0", "the player's b");
+    // Numbers compare as numbers.
+    m_root.Write(game + "data/.c.pak.vesk-replaced-2", "the player's c");
+    m_root.Write(game + "data/.c.pak.vesk-replaced-10", "c of an unfinished run");
+    m_root.Write(game + "data/c.pak", "c of another unfinished run");
+    // A folder stands where the file was: nothing is renamed over it.
+    m_root.Write(game + "data/e.pak/inside", "e");
+    m_root.Write(game + "data/.e.pak.vesk-replaced-0", "the player's e");
+    m_root.Write(game + "data/.e.pak.vesk-replaced-1", "e of an unfinished run");
     m_root.Write(game + "data/deep/.vesk-replaced-3", "a name too long");
-    m_root.Write(game + "data/.c.pak.vesk-replaced-x", "not a copy");
+    m_root.Write(game + "data/.f.pak.vesk-replaced-x", "not a copy");
     m_root.Write("elsewhere/.d.pak.vesk-replaced-0", "behind a link");
     fs::create_directory_symlink(m_root / "elsewhere", m_root / (game + "linked"));
     m_root.Write("home/Desktop/.VESK.desktop.vesk-replaced-0", "the player's entry");
@@ -338,20 +359,30 @@ TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
     const std::vector<std::string> lines = Install(*task, VeskInstallTask::kUpgradeOlderInstallation);
     EXPECT_EQ("finish 1", lines.back()) << testing::PrintToString(lines);
 
-    EXPECT_EQ("newest a", TempFolder::Read(m_root / (game + "data/a.pak")));
-    EXPECT_EQ("b", TempFolder::Read(m_root / (game + "data/b.pak")));
+    EXPECT_EQ("the player's a", TempFolder::Read(m_root / (game + "data/a.pak")));
+    EXPECT_EQ("the player's b", TempFolder::Read(m_root / (game + "data/b.pak")));
+    EXPECT_EQ("the player's c", TempFolder::Read(m_root / (game + "data/c.pak")));
+    EXPECT_EQ("e", TempFolder::Read(m_root / (game + "data/e.pak/inside")));
     EXPECT_EQ("the player's entry", TempFolder::Read(m_root / "home/Desktop/VESK.desktop"));
-    for (const char* gone : {"data/.a.pak.vesk-replaced-0", "data/.a.pak.vesk-replaced-1",
-                             "data/.b.pak.vesk-replaced-0", "data/deep/.vesk-replaced-3"}) {
+    for (const char* gone :
+         {"data/.a.pak.vesk-replaced-0", "data/.a.pak.vesk-replaced-1", "data/.b.pak.vesk-replaced-0",
+          "data/.c.pak.vesk-replaced-2", "data/.c.pak.vesk-replaced-10", "data/.e.pak.vesk-replaced-1"}) {
         EXPECT_FALSE(fs::exists(m_root / (game + gone))) << gone;
     }
-    for (const std::string& kept :
-         {game + "data/.c.pak.vesk-replaced-x", std::string("elsewhere/.d.pak.vesk-replaced-0"),
-          std::string("home/Desktop/.notes.txt.vesk-replaced-0")}) {
-        EXPECT_TRUE(fs::exists(m_root / kept)) << kept;
+    const std::map<std::string, std::string> kept = {{game + "data/.e.pak.vesk-replaced-0", "the player's e"},
+                                                     {game + "data/deep/.vesk-replaced-3", "a name too long"},
+                                                     {game + "data/.f.pak.vesk-replaced-x", "not a copy"},
+                                                     {"elsewhere/.d.pak.vesk-replaced-0", "behind a link"},
+                                                     {"home/Desktop/.notes.txt.vesk-replaced-0", "the player's notes"}};
+    for (const auto& [path, content] : kept) {
+        ASSERT_TRUE(fs::exists(m_root / path)) << path;
+        EXPECT_EQ(content, TempFolder::Read(m_root / path)) << path;
     }
     EXPECT_TRUE(Contains(
         lines, "INF Put back " + (m_root / (game + "data/a.pak")) + ", moved aside by an interrupted installation"))
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(
+        lines, "INF Put back " + (m_root / (game + "data/b.pak")) + ", moved aside by an interrupted installation"))
         << testing::PrintToString(lines);
 }
 

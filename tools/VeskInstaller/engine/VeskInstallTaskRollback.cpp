@@ -74,31 +74,52 @@ void VeskInstallTask::RemoveEarlierReplacedFiles()
     const std::string desktop = os::GetDesktopFolder(m_user);
     FindAsideCopies(desktop.empty() ? std::u16string() : ToWide(desktop), false, true, copies);
     for (auto& [path, found] : copies) {
-        // The numbers go up from 0 while lower ones are taken: the highest is the newest.
-        std::sort(found.begin(), found.end());
-        os::PathStatus status;
-        if (!path.empty() && os::GetPathStatus(ToUtf8(path).c_str(), status) == ENOENT) {
-            const std::u16string& newest = found.back().second;
-            const int error = os::RenameNoReplace(ToUtf8(newest).c_str(), ToUtf8(path).c_str());
-            if (error != 0) {
+        if (path.empty()) {
+            // The name was too long to keep in the copy's: which file it stood for is not known,
+            // and it may be all that is left of a file of the player's.
+            for (const auto& [number, aside] : found) {
                 LogFormat(LogLevelWarning,
-                          "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
-                          "returned {2}.",
-                          path, newest, error);
-            } else {
-                LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
-                found.pop_back();
+                          "Kept {0}, moved aside by an interrupted installation: the file it stood for is not "
+                          "known.",
+                          aside);
             }
+            continue;
         }
-        for (const auto& [number, aside] : found) {
+        // A run moves a file aside at most once, under the lowest free number, and a finished run
+        // (committed or rolled back) leaves no copy: the lowest number holds what was there before
+        // the first unfinished run, the player's file; higher ones hold what unfinished runs
+        // wrote. Those go first, so that a run killed during this sweep never leaves the player's
+        // copy behind with a higher one that the next sweep would take for the oldest.
+        std::sort(found.begin(), found.end());
+        for (auto copy = found.rbegin(); copy + 1 != found.rend(); ++copy) {
             int error = 0;
-            if (!os::DeleteFile(ToUtf8(aside).c_str(), &error)) {
+            if (!os::DeleteFile(ToUtf8(copy->second).c_str(), &error)) {
                 LogFormat(LogLevelWarning,
                           "Couldn't remove {0}, moved aside by an interrupted installation. unlink returned {1}.",
-                          aside, error);
+                          copy->second, error);
             } else {
-                LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", aside);
+                LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", copy->second);
             }
+        }
+        // The file in its place, if any, was written by a run that never finished.
+        const std::u16string& oldest = found.front().second;
+        os::PathStatus status;
+        const int missing = os::GetPathStatus(ToUtf8(path).c_str(), status);
+        int error = 0;
+        if (missing == 0 && !status.isFile) {
+            error = status.isFolder ? EISDIR : EEXIST;
+        } else if (missing != 0 && missing != ENOENT) {
+            error = missing;
+        } else {
+            error = os::RenameReplacing(ToUtf8(oldest).c_str(), ToUtf8(path).c_str());
+        }
+        if (error != 0) {
+            LogFormat(LogLevelWarning,
+                      "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
+                      "returned {2}.",
+                      path, oldest, error);
+        } else {
+            LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
         }
     }
 }
