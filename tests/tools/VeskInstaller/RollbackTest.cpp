@@ -4,15 +4,11 @@
 // wrote; a committed installation drops the files it replaced.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <filesystem>
 #include <map>
 
 #include "os/KeyStore.h"
-#include "os/Process.h"
 #include "support/ArchiveMaker.h"
-#include "support/ChildProcess.h"
 #include "tools/VeskInstaller/InstallMachineFixture.h"
 
 namespace ZEL::test {
@@ -212,54 +208,7 @@ protected:
             m_root.Write("staging/" + path, content);
         }
         EXPECT_EQ("", Run7z(m_root / "source/data.7z", m_root / "staging", {"-mx=1"}));
-        std::filesystem::create_directories(m_root / "copy");
-        std::filesystem::copy_file(ZEL_VESKINSTALL, m_program);
-        m_root.Write("copy/veskinstall.cfg",
-                     "[Installer]\r\nGameName = VESK\r\nGameExecutable = veskpatch\r\nUninstallKey = VESK\r\n"
-                     "SettingsDirectory = VESK\r\n[GameFiles]\r\nFiles = " +
-                         m_root.Write("lists/game.txt", "**\n") + "\r\n");
-    }
-
-    // Starts the copy on a window of its own and sends the options (and a cancel that waits
-    // for the copy's first look at the channel). With a stop point the copy is killed there and
-    // nothing is returned; otherwise every record it sent.
-    std::vector<std::string> RunCopy(uint32_t mode, const char* stopAt, bool cancel)
-    {
-        if (stopAt != nullptr) {
-            m_variables.Set("ZEL_STOP_AT", stopAt);
-        } else {
-            m_variables.Unset("ZEL_STOP_AT");
-        }
-        StandInWindow window;
-        // No crash reporter: a killed copy would leave its section behind.
-        std::vector<std::string> arguments = {m_program, "-source", m_root / "source", "-debug"};
-        for (const std::string& word : window.CopyArguments()) {
-            arguments.push_back(word);
-        }
-        uint32_t pid = 0;
-        if (!os::StartProcess(m_program, arguments, pid)) {
-            ADD_FAILURE() << "veskinstall did not start";
-            return {};
-        }
-        EXPECT_TRUE(window.WaitForCopy(60.0));
-        if (cancel) {
-            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGSTOP));
-            EXPECT_TRUE(WaitUntilStopped(pid, 60.0));
-        }
-        EXPECT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), mode)));
-        if (cancel) {
-            EXPECT_TRUE(window.Send(StandInWindow::CancelRecord()));
-            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGCONT));
-        }
-        if (stopAt != nullptr) {
-            EXPECT_TRUE(WaitUntilStopped(pid, 120.0)) << stopAt;
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            EXPECT_EQ(128 + SIGKILL, WaitForExit(pid, 120.0)) << stopAt;
-            return {};
-        }
-        std::vector<std::string> lines = Describe(window.CollectUntilFinished(120.0));
-        EXPECT_EQ(0, WaitForExit(pid, 120.0));
-        return lines;
+        PlaceInstaller();
     }
 
     // Every file below the folder with its content.
@@ -278,7 +227,6 @@ protected:
                                                                        {"data/textures/sky.dds", "the sky"},
                                                                        {"readme.txt", "read me\n"},
                                                                        {"veskpatch", "#!/bin/true\n"}};
-    const std::string m_program = m_root / "copy/veskinstall";
 };
 
 TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
@@ -288,12 +236,12 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
         m_root.Write("games/a/b/Title/data/level.pak", "the player's level");
     }
     for (const char* stopAt : row.kills) {
-        RunCopy(VeskInstallTask::kNewInstallation, stopAt, false);
+        RunInstaller(VeskInstallTask::kNewInstallation, stopAt, false);
     }
     if (!row.afterKills.empty()) {
         ASSERT_EQ(row.afterKills, Files(m_root / "games/a/b/Title"));
     }
-    const std::vector<std::string> lines = RunCopy(row.mode, nullptr, row.cancel);
+    const std::vector<std::string> lines = RunInstaller(row.mode, nullptr, row.cancel);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(row.finish, lines.back()) << testing::PrintToString(lines);
 
