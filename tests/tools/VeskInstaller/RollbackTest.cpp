@@ -181,8 +181,8 @@ TEST_F(Rollback, FolderRulesComeBack)
 // the file they stood for is missing.
 struct InterruptedRow {
     const char* name;
-    // The player's level file is in the install folder before the first run.
-    bool playerFile;
+    // What is in the install folder before the first run.
+    std::map<std::string, std::string> before;
     // The stop point each killed run is stopped and killed at, in order.
     std::vector<const char*> kills;
     // The install folder's files once the last killed run is gone; not looked at when empty.
@@ -232,8 +232,8 @@ protected:
 TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
 {
     const InterruptedRow& row = GetParam();
-    if (row.playerFile) {
-        m_root.Write("games/a/b/Title/data/level.pak", "the player's level");
+    for (const auto& [path, content] : row.before) {
+        m_root.Write("games/a/b/Title/" + path, content);
     }
     for (const char* stopAt : row.kills) {
         RunInstaller(VeskInstallTask::kNewInstallation, stopAt, false);
@@ -258,21 +258,31 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
     }
 }
 
+const std::map<std::string, std::string> kPlayers = {{"data/level.pak", "the player's level"}};
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, InterruptedInstall, testing::Values(
-    InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", false,
+    InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", {},
                    {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
-    InterruptedRow{"KilledTwiceThenRepaired", true,
+    InterruptedRow{"KilledTwiceThenRepaired", kPlayers,
                    {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kRepair, false, "finish 1", ""},
-    InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", true,
+    InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", kPlayers,
                    {"installer-file-moved-aside"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
     // The new file was made over the player's, which waits beside it.
-    InterruptedRow{"KilledAfterCreatingAFileOverThePlayersThenCancelled", true,
+    InterruptedRow{"KilledAfterCreatingAFileOverThePlayersThenCancelled", kPlayers,
                    {"installer-file-created"}, {{"data/.level.pak.vesk-replaced-0", "the player's level"}, {"data/level.pak", ""}},
                    VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
-    InterruptedRow{"KilledTwiceAfterCreatingAFileOverThePlayersThenCancelled", true,
+    InterruptedRow{"KilledTwiceAfterCreatingAFileOverThePlayersThenCancelled", kPlayers,
                    {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3",
-                   "the player's level"}),
+                   "the player's level"},
+    // Two unfinished runs were there before (or a put-back failed): once the player's file is
+    // back, nothing is left that a later run could take for it.
+    InterruptedRow{"KilledRightAfterPuttingBackThenCancelled",
+                   {{"data/level.pak", "a level of an unfinished run"},
+                    {"data/.level.pak.vesk-replaced-0", "the player's level"},
+                    {"data/.level.pak.vesk-replaced-1", "a level of another unfinished run"}},
+                   {"installer-copy-put-back"}, {{"data/level.pak", "the player's level"}},
+                   VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"}),
     [](const testing::TestParamInfo<InterruptedRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -296,6 +306,11 @@ TEST_F(Rollback, ARunPutsBackWhatEarlierRunsMovedAside)
     m_root.Write(game + "data/e.pak/inside", "e");
     m_root.Write(game + "data/.e.pak.vesk-replaced-0", "the player's e");
     m_root.Write(game + "data/.e.pak.vesk-replaced-1", "e of an unfinished run");
+    // A newer copy that cannot be removed (a folder of that name): the player's stays a copy,
+    // still the oldest for the next run.
+    m_root.Write(game + "data/g.pak", "g of an unfinished run");
+    m_root.Write(game + "data/.g.pak.vesk-replaced-0", "the player's g");
+    m_root.Write(game + "data/.g.pak.vesk-replaced-1/inside", "g");
     m_root.Write(game + "data/deep/.vesk-replaced-3", "a name too long");
     m_root.Write(game + "data/.f.pak.vesk-replaced-x", "not a copy");
     m_root.Write("elsewhere/.d.pak.vesk-replaced-0", "behind a link");
@@ -318,6 +333,9 @@ TEST_F(Rollback, ARunPutsBackWhatEarlierRunsMovedAside)
         EXPECT_FALSE(fs::exists(m_root / (game + gone))) << gone;
     }
     const std::map<std::string, std::string> kept = {{game + "data/.e.pak.vesk-replaced-0", "the player's e"},
+                                                     {game + "data/.g.pak.vesk-replaced-0", "the player's g"},
+                                                     {game + "data/.g.pak.vesk-replaced-1/inside", "g"},
+                                                     {game + "data/g.pak", "g of an unfinished run"},
                                                      {game + "data/deep/.vesk-replaced-3", "a name too long"},
                                                      {game + "data/.f.pak.vesk-replaced-x", "not a copy"},
                                                      {"elsewhere/.d.pak.vesk-replaced-0", "behind a link"},

@@ -19,6 +19,7 @@
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
 #include "os/SharedFile.h"
+#include "os/StopPoint.h"
 #include "os/UserFolders.h"
 #include "text/StringUtils.h"
 
@@ -64,6 +65,21 @@ void FindAsideCopies(const std::u16string& folder, bool below, bool entriesOnly,
     }
 }
 
+// Renames the copy to the path: over a file there (written by a run that never finished), never
+// over anything else. 0 or the error number.
+int PutBackCopy(const std::u16string& copy, const std::u16string& path)
+{
+    os::PathStatus status;
+    const int missing = os::GetPathStatus(ToUtf8(path).c_str(), status);
+    if (missing == 0 && !status.isFile) {
+        return status.isFolder ? EISDIR : EEXIST;
+    }
+    if (missing != 0 && missing != ENOENT) {
+        return missing;
+    }
+    return os::RenameReplacing(ToUtf8(copy).c_str(), ToUtf8(path).c_str());
+}
+
 }  // namespace
 
 void VeskInstallTask::RemoveEarlierReplacedFiles()
@@ -91,28 +107,26 @@ void VeskInstallTask::RemoveEarlierReplacedFiles()
         // wrote. Those go first, so that a run killed during this sweep never leaves the player's
         // copy behind with a higher one that the next sweep would take for the oldest.
         std::sort(found.begin(), found.end());
+        bool newerLeft = false;
         for (auto copy = found.rbegin(); copy + 1 != found.rend(); ++copy) {
             int error = 0;
             if (!os::DeleteFile(ToUtf8(copy->second).c_str(), &error)) {
                 LogFormat(LogLevelWarning,
                           "Couldn't remove {0}, moved aside by an interrupted installation. unlink returned {1}.",
                           copy->second, error);
+                newerLeft = true;
             } else {
                 LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", copy->second);
             }
         }
-        // The file in its place, if any, was written by a run that never finished.
         const std::u16string& oldest = found.front().second;
-        os::PathStatus status;
-        const int missing = os::GetPathStatus(ToUtf8(path).c_str(), status);
-        int error = 0;
-        if (missing == 0 && !status.isFile) {
-            error = status.isFolder ? EISDIR : EEXIST;
-        } else if (missing != 0 && missing != ENOENT) {
-            error = missing;
-        } else {
-            error = os::RenameReplacing(ToUtf8(oldest).c_str(), ToUtf8(path).c_str());
+        if (newerLeft) {
+            // Put back, the player's file would leave the newer copy the oldest for the next run.
+            LogFormat(LogLevelWarning, "Kept {0}, moved aside by an interrupted installation, beside a newer copy.",
+                      oldest);
+            continue;
         }
+        const int error = PutBackCopy(oldest, path);
         if (error != 0) {
             LogFormat(LogLevelWarning,
                       "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
@@ -120,6 +134,7 @@ void VeskInstallTask::RemoveEarlierReplacedFiles()
                       path, oldest, error);
         } else {
             LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
+            os::StopPoint("installer-copy-put-back");
         }
     }
 }
