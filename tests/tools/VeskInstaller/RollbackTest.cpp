@@ -176,9 +176,9 @@ TEST_F(Rollback, FolderRulesComeBack)
 }
 
 // veskinstall's copy as a real process, killed at a stop point and started again as the player
-// would start the installer again after a power cut or the task manager: the copies of files an
-// interrupted run moved aside are gone once a later run has run, or back in their place where
-// the file they stood for is missing.
+// would start the installer again after a power cut or the task manager: once a later run has
+// run, no copy of a file that an interrupted run moved aside is left, and the player's files are
+// back in their place, also where the interrupted run had already written its own there.
 struct InterruptedRow {
     const char* name;
     // What is in the install folder before the first run.
