@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,9 +102,11 @@ protected:
     }
     void TearDown() override { test::StopServerProcess(m_portal); }
 
+    // A new portal, which takes the clipboard; one started before ends first.
     void StartPortal(const std::string& text)
     {
-        m_events = m_folder / "events.txt";
+        test::StopServerProcess(m_portal);
+        m_events = m_folder / ("events" + std::to_string(++m_started) + ".txt");
         ASSERT_TRUE(test::StartServerProcess({ZEL_PORTAL_STAND_IN, text, m_events}, m_portal));
         ASSERT_EQ("ready", m_portal.firstLine);
         ASSERT_TRUE(test::WaitForClipboardOfAnotherProgram(QString::fromStdString(kFormat)));
@@ -123,6 +126,7 @@ protected:
     }
 
     test::TempFolder m_folder;
+    int m_started = 0;
     std::string m_events;
     test::ServerProcess m_portal;
 };
@@ -139,6 +143,23 @@ TEST_F(PortalProcessClipboard, TheDataOfAnotherProgramIsReadOnceAndTakenFromIt)
     EXPECT_FALSE(TakeOffGuiThread(true, true, seen, calls));
     EXPECT_EQ(1, calls);
     EXPECT_EQ("Lumenport sign-in", QGuiApplication::clipboard()->text().toStdString());
+}
+
+// The portal is told of every take, also when the last change this process heard of was the
+// portal's own within the same millisecond of the X server's clock: an owner ignores the notice
+// of a change made at a time not later than its own ownership. Whether the two fall into one
+// millisecond is up to the server's clock, so the take is repeated with new portals.
+TEST_F(PortalProcessClipboard, ThePortalIsToldOfEachTake)
+{
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE("portal " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(StartPortal("ABCD" + std::to_string(round)));
+        std::string seen;
+        int calls = 0;
+        ASSERT_TRUE(TakeOffGuiThread(true, true, seen, calls));
+        EXPECT_EQ("ABCD" + std::to_string(round), seen);
+        ASSERT_THAT(WaitForEvent("lost"), testing::HasSubstr("lost"));
+    }
 }
 
 TEST_F(PortalProcessClipboard, DataNotTakenStaysWithThePortal)
