@@ -43,6 +43,14 @@ void TakeAtATimeAfterTheOwners(const QClipboard& clipboard)
     }
 }
 
+// Among the formats of another program's clipboard Qt lists the X selection protocol's own
+// targets; they are not data to keep (the clipboard's new owner answers them itself).
+bool IsSelectionProtocolTarget(const QString& format)
+{
+    return format == QLatin1String("TARGETS") || format == QLatin1String("MULTIPLE") ||
+           format == QLatin1String("TIMESTAMP") || format == QLatin1String("SAVE_TARGETS");
+}
+
 bool TakeOnGuiThread(const QString& format, bool clearAfterRead, const PortalClipboard::Consumer& consume)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -55,18 +63,15 @@ bool TakeOnGuiThread(const QString& format, bool clearAfterRead, const PortalCli
     if (!consume(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
         return false;
     if (clearAfterRead) {
-        // The other formats stay on the clipboard; only the single-use data goes.
+        // The other formats stay on the clipboard; only the single-use data goes. The clipboard
+        // is taken also when nothing stays: an X11 owner whose clipboard is merely given up (no
+        // new owner) may go on taking it for its own.
         auto* rest = new QMimeData;
         for (const QString& other : data->formats())
-            if (other != format)
+            if (other != format && !IsSelectionProtocolTarget(other))
                 rest->setData(other, data->data(other));
         TakeAtATimeAfterTheOwners(*clipboard);
-        if (rest->formats().isEmpty()) {
-            delete rest;
-            clipboard->clear(QClipboard::Clipboard);
-        } else {
-            clipboard->setMimeData(rest, QClipboard::Clipboard);
-        }
+        clipboard->setMimeData(rest, QClipboard::Clipboard);
     }
     return true;
 }
