@@ -178,8 +178,8 @@ Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speich
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.
 Please select a different install location.</source>
-        <translation>Das Installationsprogramm erfordert %1GB freien Speicherplatz, aber es stehen nur %2GB zur Verfügung. 
-Bitte einen anderen Speicherort auswählen.</translation>
+        <translation>Das Installationsprogramm benötigt %1&#xa0;GB freien Speicherplatz, es sind aber nur %2&#xa0;GB verfügbar.
+Bitte wählen Sie einen anderen Speicherort.</translation>
     </message>
     <message>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>

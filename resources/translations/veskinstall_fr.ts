@@ -99,7 +99,7 @@
     </message>
     <message>
         <source>Select installation directory...</source>
-        <translation>Sélectionner le répertoire d&apos;installation :</translation>
+        <translation>Sélectionner le répertoire d&apos;installation&#xa0;:</translation>
     </message>
     <message>
         <source>VESK is being uninstalled.
@@ -111,7 +111,7 @@ Cliquez sur OK une fois la désinstallation terminée.</translation>
         <source>The installer will upgrade the copy of VESK installed in the following location:
 
 %1</source>
-        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant :
+        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant&#xa0;:
 
 %1</translation>
     </message>
@@ -125,7 +125,7 @@ Cliquez sur OK une fois la désinstallation terminée.</translation>
 %1
 
 If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
-        <translation>Le logiciel d&apos;installation a détecté une installation précédente de VESK à l&apos;emplacement suivant :
+        <translation>Le logiciel d&apos;installation a détecté une installation précédente de VESK à l&apos;emplacement suivant&#xa0;:
 
 %1
 
@@ -178,8 +178,8 @@ Si vous optez pour Réparer, le programme d&apos;installation procédera à une 
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.
 Please select a different install location.</source>
-        <translation>Le logiciel d&apos;installation requiert %1 Go d&apos;espace disque disponible, mais il ne dispose que de %2 Go.
-Veuillez sélectionner un emplacement différent pour l&apos;installation.</translation>
+        <translation>Le logiciel d&apos;installation a besoin de %1&#xa0;Go d&apos;espace disque libre, mais seuls %2&#xa0;Go sont disponibles.
+Veuillez choisir un autre emplacement d&apos;installation.</translation>
     </message>
     <message>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
