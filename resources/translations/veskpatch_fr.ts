@@ -892,7 +892,7 @@ Dernier message&#xa0;: %1</translation>
         <source>You are currently assigned to the &lt;b&gt;%1&lt;/b&gt; region.
 You can change your region at any time from the &lt;b&gt;SETTINGS&lt;/b&gt; screen.</source>
         <translation>Vous êtes actuellement rattaché à la région &lt;b&gt;%1&lt;/b&gt;.
-Vous pouvez en changer à tout moment depuis l&apos;écran &lt;b&gt;PARAMÈTRES&lt;/b&gt;.</translation>
+Vous pouvez la modifier à tout moment dans les &lt;b&gt;PARAMÈTRES&lt;/b&gt;.</translation>
     </message>
     <message>
         <source>Failed to connect to the authentication server. (Error #2005)</source>

@@ -181,9 +181,13 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     ASSERT_FALSE(VeskTooltip::Instance()->Queue().isEmpty());
     VeskTooltipLabel* balloon = VeskTooltip::Instance()->Queue().front();
     EXPECT_TRUE(balloon->isVisible());
-    EXPECT_TRUE(m_window->rect().contains(QRect(balloon->mapTo(m_window.get(), QPoint(0, 0)), balloon->size())));
-    // What the player sees of it: its frame (the widget's margins around it are transparent).
+    // What the player sees of it: its frame (the widget's margins around it are transparent), in
+    // the window, each of its sentences on a line of its own.
     const QRect balloonArea(balloon->Frame()->mapTo(m_window.get(), QPoint(0, 0)), balloon->Frame()->size());
+    EXPECT_TRUE(m_window->rect().contains(balloonArea)) << Text(balloonArea);
+    const QLabel* balloonText = balloon->Frame()->findChild<QLabel*>();
+    ASSERT_NE(nullptr, balloonText);
+    EXPECT_EQ(2, balloonText->height() / balloonText->fontMetrics().lineSpacing());
     for (QWidget* kept :
          std::initializer_list<QWidget*>{ui->loginButton, ui->username, ui->password, ui->combo_patch_servers,
                                          ui->combo_environments, ui->combo_patches}) {
