@@ -328,7 +328,7 @@ p, li { white-space: pre-wrap; }
     <name>SoftwareChecker</name>
     <message>
         <source>Click here to download</source>
-        <translation>Zum Herunterladen hier klicken</translation>
+        <translation>Klicken Sie hier, um sie herunterzuladen</translation>
     </message>
     <message>
         <source>Do you wish to continue?</source>
@@ -1032,7 +1032,7 @@ Bitte überprüfen Sie Ihre E-Mail-Adresse, Ihr Passwort und, falls aktiviert, I
     </message>
     <message>
         <source>VeskPatch updater &apos;%1&apos; has failed to launch</source>
-        <translation>Das Aktualisierungsprogramm &apos;%1&apos; von VeskPatch konnte nicht gestartet werden</translation>
+        <translation>Das Aktualisierungsprogramm „%1“ von VeskPatch konnte nicht gestartet werden</translation>
     </message>
     <message>
         <source>https://www.vesk.example/support/</source>

@@ -1134,7 +1134,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>Use direct downloads only</source>
-        <translation>Téléchargement direct</translation>
+        <translation>Téléchargement direct uniquement</translation>
     </message>
     <message>
         <source>Streaming Mode:</source>

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The catalogue check (scripts/translations) on a small catalogue: a German and a French text
 that keep a number on one line with its unit, and French signs on one line with the words
-before them, pass; each way of letting a line break there is named."""
+before them, pass; each way of letting a line break there is named, and so is a text in the
+familiar register."""
 import importlib.machinery
 import importlib.util
 import os
@@ -60,6 +61,18 @@ class TypographyTest(unittest.TestCase):
                 self.assertEqual(len(named), len(found), found)
                 for name, problem in zip(named, found):
                     self.assertIn("a line may break inside " + name, problem)
+
+    def test_the_familiar_register_is_named(self):
+        self.assertEqual([], self.problems("de", [("Please read", "Bitte lesen Sie")]))
+        self.assertEqual([], self.problems("fr", [("Please read", "Veuillez lire attentivement")]))
+        for language, text, word in [("de", "Bitte lies dies, bevor du spielst.", "du"),
+                                     ("de", "Dein Konto", "Dein"),
+                                     ("fr", "Tu peux jouer.", "Tu"),
+                                     ("fr", "Ton compte", "Ton")]:
+            with self.subTest(text=text):
+                found = self.problems(language, [("source", text)])
+                self.assertEqual(1, len(found), found)
+                self.assertIn("familiar register %r" % word, found[0])
 
     def test_english_keeps_its_own_blanks(self):
         self.assertEqual([], self.problems("en", [("%1 minutes remaining", "%1 minutes remaining")]))

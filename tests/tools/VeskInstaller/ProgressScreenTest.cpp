@@ -363,14 +363,15 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, ProgressPageLanguage,
     testing::Values(
         LanguageScreens{
-            "de_DE.UTF-8", "de", "VESK Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
-            "ABBRECHEN", "Das Installationsprogramm wurde abgebrochen.", "BEENDEN", "Bitte DVD 2 einlegen.",
+            "de_DE.UTF-8", "de", "VESK-Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
+            "ABBRECHEN", "Die Installation wurde abgebrochen.", "BEENDEN", "Bitte legen Sie DVD\u00a02 ein.",
             "Das Installationsprogramm benötigt 150\u00a0GB freien Speicherplatz, es sind aber nur 2,5\u00a0GB "
             "verfügbar.\nBitte wählen Sie einen anderen Speicherort.",
-            "Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n(Fehler #5105:1)"},
+            "Im Installationsprogramm ist ein Fehler aufgetreten; die Installation kann nicht fortgesetzt werden.\n"
+            "(Fehler #5105:1)"},
         LanguageScreens{
             "fr_FR.UTF-8", "fr", "VESK - Logiciel d'installation", "Logiciel d'installation",
-            "Extraction du disque 2 en cours...", "ANNULER", "Annulation de l'installation.", "QUITTER",
+            "Extraction du disque 2 en cours...", "ANNULER", "L'installation a été annulée.", "QUITTER",
             "Veuillez insérer le disque 2.",
             "Le logiciel d'installation a besoin de 150\u00a0Go d'espace disque libre, mais seuls 2,5\u00a0Go sont "
             "disponibles.\nVeuillez choisir un autre emplacement d'installation.",
