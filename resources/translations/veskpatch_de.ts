@@ -146,11 +146,11 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Less than 15 seconds remaining</source>
-        <translation>Noch weniger als 15&#xa0;Sekunden</translation>
+        <translation>Noch unter 15&#xa0;Sekunden</translation>
     </message>
     <message>
         <source>Less than a minute remaining</source>
-        <translation>Noch weniger als eine Minute</translation>
+        <translation>Noch unter einer Minute</translation>
     </message>
     <message>
         <source>%1 minutes remaining</source>

@@ -146,11 +146,11 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Less than 15 seconds remaining</source>
-        <translation>Moins de 15&#xa0;secondes restantes</translation>
+        <translation>Moins de 15&#xa0;secondes</translation>
     </message>
     <message>
         <source>Less than a minute remaining</source>
-        <translation>Moins d&apos;une minute restante</translation>
+        <translation>Moins d&apos;une minute</translation>
     </message>
     <message>
         <source>%1 minutes remaining</source>
@@ -158,7 +158,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>About an hour remaining</source>
-        <translation>Environ une heure restante</translation>
+        <translation>Environ une heure</translation>
     </message>
     <message>
         <source>%1 hours remaining</source>
@@ -170,7 +170,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Checking Local Files</source>
-        <translation>Vérification des fichiers locaux</translation>
+        <translation>Vérification des fichiers</translation>
     </message>
     <message>
         <source>Downloading</source>
@@ -472,7 +472,7 @@ p, li { white-space: pre-wrap; }
     <name>ZEL::SocialMedia</name>
     <message>
         <source>&lt;font color=&quot;white&quot;&gt;SIGNED IN AS&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</source>
-        <translation>&lt;font color=&quot;white&quot;&gt;CONNECTÉ EN TANT QUE&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</translation>
+        <translation>&lt;font color=&quot;white&quot;&gt;CONNECTÉ SOUS&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</translation>
     </message>
     <message>
         <source>SIGN OUT</source>
@@ -1134,7 +1134,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>Use direct downloads only</source>
-        <translation>Téléchargement direct uniquement</translation>
+        <translation>Téléchargement direct</translation>
     </message>
     <message>
         <source>Streaming Mode:</source>

@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LanguageFigures{QLocale::English, "390.6KB", "3.64MB 1.50GB", "2.50MB/s",
                                     "Less than 15 seconds remaining", "11 minutes remaining", "2 hours remaining"},
                     LanguageFigures{QLocale::German, "390,6\u00a0KB", "3,64\u00a0MB 1,50\u00a0GB", "2,50\u00a0MB/s",
-                                    "Noch weniger als 15\u00a0Sekunden", "Noch 11\u00a0Minuten", "Noch 2\u00a0Stunden"},
+                                    "Noch unter 15\u00a0Sekunden", "Noch 11\u00a0Minuten", "Noch 2\u00a0Stunden"},
                     LanguageFigures{QLocale::French, "390,6\u00a0Ko", "3,64\u00a0Mo 1,50\u00a0Go", "2,50\u00a0Mo/s",
-                                    "Moins de 15\u00a0secondes restantes", "11\u00a0minutes restantes",
+                                    "Moins de 15\u00a0secondes", "11\u00a0minutes restantes",
                                     "2\u00a0heures restantes"}),
     [](const testing::TestParamInfo<LanguageFigures>& info) {
         return QLocale::languageToString(info.param.language).toStdString();

@@ -35,6 +35,7 @@
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
+#include "support/TextInSight.h"
 #include "ui_settingsui.h"
 #include "ui_veskpatchui.h"
 
@@ -210,6 +211,23 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ("", CutButtons(*page));
     test::SaveScreenshot(*m_window, Shot("patch_page"));
 
+    // The download page mid-run, with its widest figures and the time text of the last seconds.
+    page->SetTask(VeskPatchUI::TaskPatch, nullptr);
+    page->SetPhase(2);
+    ProgressInfo running{};
+    running.percent = 62.5;
+    running.averageRate = 1048575.0;
+    running.currentRate = running.averageRate;
+    running.secondsRemaining = 10;
+    running.bytesDone = 1073741823;
+    running.bytesTotal = 1073741823;
+    page->SetProgress(running);
+    QCoreApplication::processEvents();
+    for (QWidget* widget : test::TextWidgets(*page))
+        EXPECT_EQ("", test::TextHiddenBy(*widget)) << widget->objectName().toStdString();
+    test::SaveScreenshot(*m_window, Shot("download_page_running"));
+    page->SetTask(0, nullptr);
+
     // A failed patch: its box, as the player sees it over the window, centred on it.
     m_boxes.clear();
     m_runners.Add({script::Phase(2), script::Error("disk on fire"), script::Finished(PatchingDirector::kResultFailed)});
@@ -271,6 +289,16 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
         if (seconds == 30)
             test::SaveScreenshot(*m_window, Shot("streaming_page"));
     }
+    // Paused by the player: the pause button offers to resume.
+    VeskTooltip::Instance()->Reset();  // the downloading balloon stays out of the picture
+    QPushButton* pause = streaming->findChild<QPushButton*>("pauseButton");
+    pause->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pause->isChecked());
+    for (QWidget* widget : test::TextWidgets(*streaming))
+        EXPECT_EQ("", test::TextHiddenBy(*widget)) << widget->objectName().toStdString();
+    test::SaveScreenshot(*m_window, Shot("streaming_page_paused"));
+    pause->click();
     streaming->SetTask(0, nullptr);
 
     if (std::string(row.code) != "en") {

@@ -107,6 +107,7 @@ TEST_F(WindowSocialTest, ThePageAsThePlayerSeesIt)
          {std::pair{QLocale::English, "en"}, std::pair{QLocale::German, "de"}, std::pair{QLocale::French, "fr"}}) {
         m_window->Settings()->SetLanguage(QLocale(language));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);  // the buttons' texts
+        EXPECT_TRUE(test::SaveScreenshot(*m_window, std::string("social_page_") + code));
         Screen()->LoginButton(kSocialFacebook)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Screen()->Form()->screens->currentIndex() == 1; }, 60000));
         const auto area = [this](QWidget* widget) {
