@@ -155,10 +155,10 @@ TEST_F(ProgressPage, CopyThatEndsBeforeConnectingShowsItsErrorNumber)
                       .arg(QLatin1String(row.number)),
                   BoxText());
         ASSERT_TRUE(WaitForState(2));
+        Screenshot(std::string("installer-error-number-en") + (row.number == std::string("5131") ? "-5131" : ""));
         Progress()->StopInstallation();
         Box()->Hide();
     }
-    Screenshot("installer-error-number-en");
 }
 
 TEST_F(ProgressPage, CancelBeforeTheConnectionIsSentOnceAfterIt)

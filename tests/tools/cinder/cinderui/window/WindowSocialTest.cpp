@@ -17,6 +17,7 @@
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
