@@ -35,7 +35,7 @@ UpdaterLanguage UpdaterLanguageFromEnvironment()
 QString DialogCaption(UpdaterLanguage language)
 {
     switch (language) {
-    case UpdaterLanguage::kGerman: return QStringLiteral("Vesk Patcher Aktualisierung");
+    case UpdaterLanguage::kGerman: return QStringLiteral("Vesk-Patcher wird aktualisiert");
     case UpdaterLanguage::kFrench: return QString::fromUtf8("Mise \xC3\xA0 jour de VeskPatch");
     case UpdaterLanguage::kEnglish: break;
     }
@@ -79,7 +79,7 @@ QString FrenchText(UpdaterString id)
             "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. "
             "Veuillez redémarrer le patcher avec les droits d'administrateur (erreur #6001).");
     case kDownloadFailedText: return QString::fromUtf8("Échec du téléchargement");
-    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique ?");
+    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique\u00a0?");
     case kLaunchFailedText: return QString::fromUtf8("Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)");
     case kUpdateFailedText: return QString::fromUtf8("Échec de la mise à jour");
     case kSignatureText: break;
