@@ -224,7 +224,7 @@ function(zel_place_benchmark host name)
   add_dependencies(${host} ${host}_benchmark)
 endfunction()
 
-# zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> CATALOGUES <base> LANGUAGES <lang...>
+# zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> [CATALOGUES <base> LANGUAGES <lang...>]
 #                      [FILES <alias=path>...])
 # lrelease turns resources/translations/<base>_<lang>.ts into .qm files, and rcc compiles them
 # (under the alias <base>_<lang>.qm) with any further files into one resource source under

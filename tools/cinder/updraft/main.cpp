@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cinder/updraft/updater/ProgressDialog.h"
@@ -66,7 +67,10 @@ int main(int argc, char** argv)
             version += QLatin1Char(' ');
         version += QString::fromLocal8Bit(argv[i]);
     }
-    ZEL::ProgressDialog dialog(config, ZEL::UpdaterLanguageFromEnvironment());
+    const ZEL::UpdaterLanguage language = ZEL::UpdaterLanguageFromEnvironment();
+    // Qt's own texts of the boxes (Yes, No) in the dialog's language.
+    const std::unique_ptr<QTranslator> qtTexts = ZEL::InstallQtTranslation(language);
+    ZEL::ProgressDialog dialog(config, language);
     dialog.SetCommandLine(version.toStdU16String());
     if (dialog.Start())
         dialog.exec();
