@@ -2,19 +2,27 @@
 // it right after their own start with their process id and the name of their crash-annotation
 // section (the game also with its configuration resource, user configuration and heartbeat and
 // shutdown events); it follows them until they crash, hang or force a report, or end.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "VeskErrorHandler/core/ErrorHandlerOptions.h"
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/ReporterLogger.h"
 #include "VeskErrorHandler/report/CrashReportBuilder.h"
 #include "VeskErrorHandler/ui/ErrorHandlerMain.h"
 #include "os/Debugger.h"
 #include "os/FaultGuard.h"
+#include "text/ProgramOptions.h"
 #include "text/StringUtils.h"
 
 int main(int argc, char** argv)
 {
+    // Asked for its usage, the reporter prints it and touches nothing.
+    if (ZEL::ProgramOptions::AsksForUsage(std::vector<std::string>(argv, argv + argc))) {
+        std::fputs(ZEL::ErrorHandlerOptions::kUsage, stdout);
+        return ZEL::ProgramOptions::kUsageShown;
+    }
     // Before any thread exists, so that every later thread leaves these signals to the monitor.
     ZEL::os::Debugger::BlockEventSignals();
     ZEL::os::InstallFaultGuard(

@@ -4,14 +4,23 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "VeskInstaller/engine/InstallerExitCode.h"
+#include "VeskInstaller/interface/InstallerCommandLine.h"
 #include "VeskInstaller/interface/VeskInstallApplication.h"
 #include "os/Process.h"
 #include "os/x11/DisplayCheck.h"
+#include "text/ProgramOptions.h"
 
 int main(int argc, char** argv)
 {
+    // Asked for its usage, the installer prints it and touches nothing (the crash-handler client
+    // has not started the reporter for it either).
+    if (ZEL::ProgramOptions::AsksForUsage(std::vector<std::string>(argv, argv + argc))) {
+        std::fputs(ZEL::kInstallerUsage, stdout);
+        return ZEL::ProgramOptions::kUsageShown;
+    }
     // The background copy shows nothing, and the program that elevates it drops DISPLAY.
     if (ZEL::VeskInstallApplication::IsBackgroundCommandLine(ZEL::os::GetOwnCommandLine())) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));

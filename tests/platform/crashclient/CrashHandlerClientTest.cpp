@@ -66,5 +66,24 @@ TEST(CrashHandlerClient, StartsTheReporterWhichReadsTheSection)
     std::filesystem::remove_all(folder);
 }
 
+// A program asked for its usage ("--help" as its first argument) only prints it: the client
+// makes no section and starts no reporter, so the program finds neither (its exit code 1).
+TEST(CrashHandlerClient, StartsNothingForAUsageRequest)
+{
+    char folder[] = "/tmp/zel-crash-client-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(folder));
+    const std::string report = std::string(folder) + "/report";
+    ::setenv("ZEL_TEST_REPORT", report.c_str(), 1);
+
+    uint32_t pid = 0;
+    ASSERT_TRUE(os::StartProcess(ZEL_CRASH_CLIENT, {ZEL_CRASH_CLIENT, "--help"}, pid));
+    int status = 0;
+    ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_FALSE(std::filesystem::exists(report));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace ZEL
