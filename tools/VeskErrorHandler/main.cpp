@@ -2,7 +2,6 @@
 // it right after their own start with their process id and the name of their crash-annotation
 // section (the game also with its configuration resource, user configuration and heartbeat and
 // shutdown events); it follows them until they crash, hang or force a report, or end.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,8 @@
 int main(int argc, char** argv)
 {
     // Asked for its usage, the reporter prints it and touches nothing.
-    if (ZEL::ProgramOptions::AsksForUsage(std::vector<std::string>(argv, argv + argc))) {
-        std::fputs(ZEL::ErrorHandlerOptions::kUsage, stdout);
+    if (ZEL::ProgramOptions::PrintUsageIfAsked(argc, argv, ZEL::ErrorHandlerOptions::kUsage))
         return ZEL::ProgramOptions::kUsageShown;
-    }
     // Before any thread exists, so that every later thread leaves these signals to the monitor.
     ZEL::os::Debugger::BlockEventSignals();
     ZEL::os::InstallFaultGuard(

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "VeskInstaller/engine/InstallerExitCode.h"
 #include "VeskInstaller/interface/InstallerCommandLine.h"
@@ -17,10 +16,8 @@ int main(int argc, char** argv)
 {
     // Asked for its usage, the installer prints it and touches nothing (the crash-handler client
     // has not started the reporter for it either).
-    if (ZEL::ProgramOptions::AsksForUsage(std::vector<std::string>(argv, argv + argc))) {
-        std::fputs(ZEL::kInstallerUsage, stdout);
+    if (ZEL::ProgramOptions::PrintUsageIfAsked(argc, argv, ZEL::kInstallerUsage))
         return ZEL::ProgramOptions::kUsageShown;
-    }
     // The background copy shows nothing, and the program that elevates it drops DISPLAY.
     if (ZEL::VeskInstallApplication::IsBackgroundCommandLine(ZEL::os::GetOwnCommandLine())) {
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));

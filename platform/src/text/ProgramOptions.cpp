@@ -120,4 +120,13 @@ bool ProgramOptions::AsksForUsage(const std::vector<std::string>& argumentsWithP
     return argumentsWithProgram.size() >= 2 && argumentsWithProgram[1] == "--help";
 }
 
+bool ProgramOptions::PrintUsageIfAsked(int argc, const char* const* argv, const char* usage)
+{
+    if (!AsksForUsage(std::vector<std::string>(argv, argv + argc)))
+        return false;
+    std::fputs(usage, stdout);
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace ZEL

@@ -62,6 +62,9 @@ public:
     // programs whose other arguments are not options of their own (a version text, or words
     // passed on for others) take "--help" only there.
     static bool AsksForUsage(const std::vector<std::string>& argumentsWithProgram);
+    // For those programs: when the arguments ask for the usage, prints it on standard output
+    // and returns true; the program then ends with kUsageShown.
+    static bool PrintUsageIfAsked(int argc, const char* const* argv, const char* usage);
 
 private:
     struct Option {

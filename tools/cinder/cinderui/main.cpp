@@ -1,9 +1,5 @@
 // veskpatch: the launcher; started by a launcher with "-patch -pid PID -channel HANDLE", its
 // patch worker.
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "cinder/cinderui/LauncherMain.h"
 #include "cinder/cinderui/shell/BuildInfo.h"
 #include "cinder/cinderui/shell/LauncherOptions.h"
@@ -14,10 +10,8 @@ int main(int argc, char** argv)
 {
     // Asked for its usage, the launcher prints it and touches nothing (the crash-handler client
     // has not started the reporter for it either).
-    if (ZEL::ProgramOptions::AsksForUsage(std::vector<std::string>(argv, argv + argc))) {
-        std::fputs(ZEL::kLauncherUsage, stdout);
+    if (ZEL::ProgramOptions::PrintUsageIfAsked(argc, argv, ZEL::kLauncherUsage))
         return ZEL::ProgramOptions::kUsageShown;
-    }
     ZEL::WriteBuildVersion();
     if (ZEL::IsWorkerCommandLine(argc, argv))
         return ZEL::RunPatchWorker(argc, argv);
