@@ -6,10 +6,8 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "os/Process.h"
 #include "os/Wait.h"
@@ -22,18 +20,6 @@
 
 namespace ZEL::test {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 TEST(ReportProcess, ClosedInstallerReportsAndUploadsItsLog)
 {

@@ -2,14 +2,11 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "cinder/updraft/updater/UpdaterTexts.h"
 #include "os/Resource.h"
@@ -98,18 +95,6 @@ TEST(UpdraftProgram, GivenAVersionFetchesTheSignedPackageAndStartsIt)
     EXPECT_EQ("version=2%2E0%20beta", requests[0].query);
 }
 
-// Waits, polling, until the condition holds; false when the seconds passed first.
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 120)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // The shown window of the process whose title starts with the text (X adds the program's name).
 std::optional<test::ShownWindow> Shown(uint32_t pid, const QString& title)
 {
@@ -148,25 +133,28 @@ TEST(UpdraftProgram, ADownloadThatFailsWhileTheCancelQuestionIsOpenClosesTheQues
          "LC_ALL=", "LC_MESSAGES="},
         [&](pid_t pid) {
             const uint32_t id = static_cast<uint32_t>(pid);
-            if (!WaitUntil([&] { return server.HeldCount(package) == 1 && Shown(id, DialogCaption(german)); }))
+            if (!test::WaitUntil([&] { return server.HeldCount(package) == 1 && Shown(id, DialogCaption(german)); },
+                                 120))
                 return;
             // A close that reaches a window still being set up is lost: asked until the question shows.
-            questionShown = WaitUntil([&] {
-                if (const auto dialog = Shown(id, DialogCaption(german)))
-                    test::CloseWindow(dialog->id);
-                return Shown(id, LoadResString(kCancelQuestionText, german)).has_value();
-            });
+            questionShown = test::WaitUntil(
+                [&] {
+                    if (const auto dialog = Shown(id, DialogCaption(german)))
+                        test::CloseWindow(dialog->id);
+                    return Shown(id, LoadResString(kCancelQuestionText, german)).has_value();
+                },
+                60);
             if (!questionShown)
                 return;
             server.Release(package);
-            failureAlone = WaitUntil(
+            failureAlone = test::WaitUntil(
                 [&] {
                     return Shown(id, LoadResString(kDownloadFailedText, german)) &&
                            !Shown(id, LoadResString(kCancelQuestionText, german));
                 },
                 60);
             // The player reads the notice and closes it; the program ends.
-            WaitUntil(
+            test::WaitUntil(
                 [&] {
                     if (const auto notice = Shown(id, LoadResString(kDownloadFailedText, german)))
                         test::CloseWindow(notice->id);
