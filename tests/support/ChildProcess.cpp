@@ -48,6 +48,17 @@ bool WaitUntilStopped(uint32_t pid, double seconds)
     }
 }
 
+bool WaitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
 {
     return RunProgram(arguments, seconds, {}, {});

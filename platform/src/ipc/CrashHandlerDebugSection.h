@@ -11,6 +11,7 @@
 // the program's reporter from the executable's folder as
 //   <reporter file> -attach -pid <pid> -section <section name>
 // (the file keeps the name the installed suite gives it, extension included).
+// A program whose first argument is "--help" (it only prints its usage) gets neither.
 // Every failure is silent: the program then runs without annotations or without a reporter.
 //
 // In a build with the leak checker (AddressSanitizer), which must trace the ending process

@@ -1,7 +1,15 @@
 #include "cinder/updraft/updater/UpdaterTexts.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <cstring>
+
+// Qt's German and French catalogues, compiled into the library as resources under ":/updraft/".
+static void InitQtCatalogues()
+{
+    Q_INIT_RESOURCE(updraft_qt_translations);
+}
 
 namespace ZEL {
 
@@ -30,6 +38,21 @@ UpdaterLanguage ChooseUpdaterLanguage(const char* lcAll, const char* lcMessages,
 UpdaterLanguage UpdaterLanguageFromEnvironment()
 {
     return ChooseUpdaterLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+std::unique_ptr<QTranslator> InstallQtTranslation(UpdaterLanguage language)
+{
+    const char* code = language == UpdaterLanguage::kGerman   ? "de"
+                       : language == UpdaterLanguage::kFrench ? "fr"
+                                                              : nullptr;
+    if (code == nullptr)
+        return nullptr;
+    InitQtCatalogues();
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/updraft/qt_") + QLatin1String(code)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
 }
 
 QString DialogCaption(UpdaterLanguage language)
