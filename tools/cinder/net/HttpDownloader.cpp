@@ -142,7 +142,22 @@ HttpDownloader::~HttpDownloader()
     DestroyPool();
     if (m_multi)
         curl_multi_cleanup(m_multi);
+    // After every handle that used it: the kept connections close here.
+    if (m_share)
+        curl_share_cleanup(m_share);
     curl_slist_free_all(m_resolve);
+}
+
+CURLSH* HttpDownloader::SharedState()
+{
+    if (m_share == nullptr) {
+        m_share = curl_share_init();
+        // No lock functions: a downloader and its requests belong to one thread at a time.
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    return m_share;
 }
 
 void HttpDownloader::SetResolveHosts(const zel::vector<zel::string>& hosts)
@@ -245,6 +260,10 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
     r->m_startCounter = ReadHighResCounter();
     CURL* h = r->m_handle;
 
+    // Connections stay open between requests and between runs (curl and browsers do the same):
+    // a request to a server this downloader spoke to before skips the connect and the TLS
+    // handshake.
+    curl_easy_setopt(h, CURLOPT_SHARE, SharedState());
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LoadTrustAnchors);
     // Trust comes from the process-wide anchor cache alone.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
