@@ -184,6 +184,25 @@ TEST_F(StreamingHttpTest, RangesRunEightAtOnceBesideWholeFiles)
     EXPECT_EQ(9, server.MaxHeld());
 }
 
+TEST_F(StreamingHttpTest, RangesOneAfterTheOtherGoOnOneConnection)
+{
+    // A game client's requests come one at a time, each after the last one's answer: the queue
+    // keeps its connection between them rather than connecting anew for every range.
+    const std::string content = PatternBytes(100000, 3);
+    served.Write("v1/ondemand.pak", content);
+    StreamingDownloaderHttp& d = Start(server.HttpUrl("/v1/"));
+    for (uint32_t i = 0; i < 13; ++i) {
+        const uint32_t id = d.DownloadDirect("ondemand.pak", i * 5000, 5000, 250, false);
+        callbacks.rangeStart[id] = i * 5000;
+        ASSERT_TRUE(WaitEnded(id));
+        ASSERT_EQ(1, callbacks.Count('c', id));
+        EXPECT_EQ(content.substr(i * 5000, 5000), callbacks.bytes[id]);
+    }
+    const std::vector<ServerRequest> requests = server.RequestsFor("/v1/ondemand.pak");
+    ASSERT_EQ(13u, requests.size());
+    EXPECT_EQ(1u, CountConnections(requests));
+}
+
 TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
 {
     for (int i = 0; i < 5; ++i) {
