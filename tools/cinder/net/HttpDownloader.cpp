@@ -605,6 +605,7 @@ bool HttpDownloader::UpdateProgress()
     info.bytesTotal = m_meterTotal;
     m_callback->OnProgress(info);
     if (info.cancel) {
+        m_cancelling = true;
         LogPlain("Processing cancellation request");
         return true;
     }
@@ -690,7 +691,13 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         if (m_running && status == 503 && r->m_retries < kMaxRetries)
             retry = true;
     } else {
-        LogRequest(r, false, "Perform failed with code %d", code);
+        // A transfer this downloader ended on request did not fail: the log says so, because a
+        // run that ends well stops the transfers it no longer needs this way.
+        const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && m_cancelling;
+        if (cancelled)
+            LogRequest(r, false, "Transfer cancelled (code %d)", code);
+        else
+            LogRequest(r, false, "Perform failed with code %d", code);
         bool retriable = false;
         if (m_running) {
             if (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_COULDNT_CONNECT)
@@ -762,7 +769,9 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
     } else {
         // An information line like its success counterpart: the caller decides whether the
         // failure is an error (a missing optional file is not).
-        LogRequest(r, false, "Request Failed %s", url);
+        LogRequest(r, false,
+                   code == CURLE_ABORTED_BY_CALLBACK && m_cancelling ? "Request Cancelled %s" : "Request Failed %s",
+                   url);
         m_meter.CreditBytes(0 - r->m_position);
         if (!(code == CURLE_ABORTED_BY_CALLBACK && m_lastTransferError != 0)) {
             m_lastTransferError = code;
@@ -790,6 +799,7 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
 bool HttpDownloader::Download(DownloadList& list)
 {
     m_resumed = false;
+    m_cancelling = false;
     m_multi = curl_multi_init();
     m_startTime = static_cast<int64_t>(std::time(nullptr));
     LogPlain("Downloading %d files. Max concurrent transfers = %d", list.Count(), m_maxConcurrent);
@@ -853,6 +863,7 @@ bool HttpDownloader::Download(DownloadList& list)
     m_running = false;
     while (!m_active.empty()) {
         Request* r = m_active.front();
+        m_cancelling = true;  // ended by this downloader: a cancel, or a failure beside it
         FinishRequest(r, CURLE_ABORTED_BY_CALLBACK);
         DropRequest(r);
     }
@@ -871,6 +882,7 @@ bool HttpDownloader::DownloadEntries(const DownloadListEntries& entries)
 
 bool HttpDownloader::RunSingle(Request* r)
 {
+    m_cancelling = false;
     m_active.push_back(r);
     CURLcode code = curl_easy_perform(r->m_handle);
     RemoveFromActive(r, false);

@@ -148,6 +148,9 @@ private:
     uint64_t m_bytesReceived = 0;
     int32_t m_maxDownloadSpeed = 0;
     bool m_running = false;
+    // The transfers of this run are being ended on request (a cancel through OnProgress, or the
+    // end of a list): code 42 then means cancelled, not failed.
+    bool m_cancelling = false;
     CURLM* m_multi = nullptr;
     double m_connectTimeSum = 0;
     int32_t m_connectTimeCount = 0;

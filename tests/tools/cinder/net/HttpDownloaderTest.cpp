@@ -313,6 +313,12 @@ TEST_F(DownloaderTest, CancelEndsEveryTransfer)
     EXPECT_EQ(downloader.GetTransferError(), 42);
     EXPECT_EQ(callback.failed.size(), 3u);
     EXPECT_TRUE(callback.succeeded.empty());
+    // Their owner asked for the end: the log calls it cancelled, never a failure.
+    EXPECT_TRUE(callback.Logged("Transfer cancelled (code 42)")) << callback.AllLines();
+    EXPECT_TRUE(callback.Logged(std::string("Request Cancelled ") + entries[0].m_path.c_str())) << callback.AllLines();
+    EXPECT_FALSE(callback.Logged("Perform failed")) << callback.AllLines();
+    EXPECT_FALSE(callback.Logged("Request Failed")) << callback.AllLines();
+    EXPECT_TRUE(callback.errors.empty()) << callback.AllLines();
 }
 
 TEST_F(DownloaderTest, SpeedCapIsSharedByTheTransfers)

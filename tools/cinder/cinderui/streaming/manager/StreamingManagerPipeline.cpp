@@ -116,9 +116,17 @@ void StreamingManager::OnRequestComplete(uint32_t requestId)
 void StreamingManager::OnRequestFailed(uint32_t requestId, int32_t code)
 {
     Logger* log = GetLogger();
-    if (log->GetLastErrorCode() == 0)
+    // The end of the run stops the downloader, and with it the transfers still under way (a
+    // game client's stream goes on after the last PAK, for one): they did not fail, and the run
+    // has its result already.
+    const bool cancelled = m_finalized && code == kTransferCancelled;
+    if (cancelled) {
+        const zel::heap_string url = m_downloader ? m_downloader->GetRequestUrl(requestId) : zel::heap_string();
+        log->Log(LogLevelInfo, 0, 0, "Streaming download cancelled as the run ends: {0}", url);
+    } else if (log->GetLastErrorCode() == 0) {
         log->Log(LogLevelError, 3145, code != 0 ? code : log->GetLastSystemError(),
                  "Streaming download failed with code {0}.", code);
+    }
     if (m_downloader)
         m_downloader->RemoveRequest(requestId, false);
     auto pak = m_pakDownloads.find(requestId);
@@ -126,7 +134,8 @@ void StreamingManager::OnRequestFailed(uint32_t requestId, int32_t code)
         pak->second->requestId = 0;
         m_pakDownloads.erase(pak);
     }
-    Terminate(false, kResultWorkerFailed);
+    if (!cancelled)
+        Terminate(false, kResultWorkerFailed);
 }
 
 bool StreamingManager::OnPakData(PakState& pak, uint64_t offset, const void* data, uint32_t size)
