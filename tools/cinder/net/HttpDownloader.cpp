@@ -391,6 +391,10 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
         LogRequest(r, true, "\tFailed to open local file '%s' (error %d)", shown.c_str(), errno);
         return OpenResult::Failed;
     }
+    // Every piece goes into the file as it is written (libcurl hands over large pieces, so a
+    // buffer would save nothing): once OnData hears of the next piece, the earlier bytes are in
+    // the file for anyone who reads it meanwhile.
+    std::setvbuf(r->m_file, nullptr, _IONBF, 0);
     LogRequest(r, false, "Downloading into '%s'", shown.c_str());
 
     uint64_t localSize = 0;
