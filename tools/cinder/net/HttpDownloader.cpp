@@ -804,7 +804,11 @@ bool HttpDownloader::Download(DownloadList& list)
 {
     m_resumed = false;
     m_cancelling = false;
-    m_multi = curl_multi_init();
+    // The multi handle and the pool of easy handles stay for the next list: a caller that
+    // downloads one list after another (a game client's requests) does not set them up anew
+    // each time.
+    if (m_multi == nullptr)
+        m_multi = curl_multi_init();
     m_startTime = static_cast<int64_t>(std::time(nullptr));
     LogPlain("Downloading %d files. Max concurrent transfers = %d", list.Count(), m_maxConcurrent);
 
@@ -872,9 +876,6 @@ bool HttpDownloader::Download(DownloadList& list)
         DropRequest(r);
     }
     m_endTime = static_cast<int64_t>(std::time(nullptr));
-    DestroyPool();
-    curl_multi_cleanup(m_multi);
-    m_multi = nullptr;
     return result;
 }
 
@@ -908,7 +909,6 @@ bool HttpDownloader::DownloadEntry(const DownloadListEntry& entry)
         result = RunSingle(r) && r->m_done;
     }
     DropRequest(r);
-    DestroyPool();
     return result;
 }
 

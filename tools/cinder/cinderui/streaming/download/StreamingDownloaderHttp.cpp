@@ -465,13 +465,25 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
         AddFileProgress(request, offset, count);
         return !request.cancel;
     }
-    DataChunk chunk;
-    chunk.requestId = id;
-    chunk.data = m_arenas[m_fillArena].Take(count);
-    std::memcpy(chunk.data, data, count);
-    chunk.offset = offset;
-    chunk.size = static_cast<uint32_t>(count);
-    m_data.push_back(chunk);
+    // A piece that follows the range's last one still waiting joins it: the owner then writes
+    // it into the store, and tells a game client of it, once.
+    DataChunk* last = m_data.empty() ? nullptr : &m_data.back();
+    uint8_t* joined = nullptr;
+    if (last != nullptr && last->requestId == id && last->data != nullptr && last->offset + last->size == offset &&
+        last->size + count <= UINT32_MAX)
+        joined = m_arenas[m_fillArena].Extend(last->data, last->size, count);
+    if (joined != nullptr) {
+        std::memcpy(joined, data, count);
+        last->size += static_cast<uint32_t>(count);
+    } else {
+        DataChunk chunk;
+        chunk.requestId = id;
+        chunk.data = m_arenas[m_fillArena].Take(count);
+        std::memcpy(chunk.data, data, count);
+        chunk.offset = offset;
+        chunk.size = static_cast<uint32_t>(count);
+        m_data.push_back(chunk);
+    }
     WakeOwner();
     return !request.cancel;
 }
