@@ -463,6 +463,7 @@ TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
             });
         for (std::thread& thread : threads)
             thread.join();
+        manager.PollUi(0.0f);  // a pass of the run's thread sends them
         messages = channel.TakeMessages();
         ASSERT_EQ(200u, messages.size());
         for (const auto& message : messages)
@@ -475,6 +476,40 @@ TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
     ZEL::GetLogger()->Log(ZEL::LogLevelError, 0, 0, "after the run");
     EXPECT_TRUE(channel.TakeMessages().empty());
     ZEL::SetLogger(nullptr);
+}
+
+// An information line costs the thread that logs it no send: it waits, and goes to the launcher
+// in its place, ahead of the next message, a warning or error line, or the run's next pass.
+TEST(RemoteLoggerTest, InformationLinesGoOutInTheirPlaceWithTheNextMessage)
+{
+    DepotFolders folders;
+    ZEL::test::WorkerChannelPair channel;
+    ASSERT_TRUE(channel.connected);
+    StreamingManager manager;
+    manager.SetProcessorCount(1);
+    ASSERT_TRUE(manager.Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, &channel.worker));
+    channel.TakeMessages();
+    ZEL::Logger* log = ZEL::GetLogger();
+    auto kinds = [](const std::vector<ZEL::test::ReceivedMessage>& messages) {
+        std::vector<std::string> seen;
+        for (const auto& message : messages)
+            seen.push_back(message.type == ZEL::kMessagePhase ? "phase" : message.text);
+        return seen;
+    };
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "first");
+    log->Log(ZEL::LogLevelInfo, 0, 0, "second");
+    EXPECT_TRUE(channel.TakeMessages().empty());
+    manager.SendPhase(StreamingManager::kPhaseStreaming);
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"first", "second", "phase"}));
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "third");
+    log->Log(ZEL::LogLevelWarning, 0, 0, "careful");
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"third", "WRN: careful"}));
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "fourth");
+    manager.PollUi(0.0f);
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"fourth"}));
 }
 
 // ---- Insertion ------------------------------------------------------------------------------
