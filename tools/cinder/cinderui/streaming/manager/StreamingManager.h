@@ -95,10 +95,10 @@ public:
     // A downloaded PAK is fetched at most this many times in all.
     static constexpr uint32_t kPakRetries = 3;
     static constexpr uint32_t kPakReadPiece = 65536;
-    // The pieces in which the system copies an asset from its PAK file into the store: large,
-    // because every call takes the store file's lock, which the other PAK threads' insertions
-    // wait for.
-    static constexpr uint32_t kInsertCopyPiece = 1u << 20;
+    // The pieces in which the system copies an asset from its PAK file into the store. Every
+    // call takes the store file's lock: small pieces make the PAK threads' insertions contend for
+    // it, large ones keep the run's own writes for a game client waiting behind a copy.
+    static constexpr uint32_t kInsertCopyPiece = 256u << 10;
     // A PAK's directory entries.
     static constexpr uint32_t kPakHeaderSize = 16;
     static constexpr uint32_t kPakEntrySize = 60;
