@@ -8,7 +8,7 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 #include "os/FileAccess.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "log/Logger.h"
 #include "os/File.h"

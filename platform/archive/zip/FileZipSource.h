@@ -4,7 +4,7 @@
 // descriptor's position.
 #include <string>
 
-#include "cinder/cinderui/shell/zip/ZipSource.h"
+#include "archive/zip/ZipSource.h"
 #include "os/Handle.h"
 
 namespace ZEL {

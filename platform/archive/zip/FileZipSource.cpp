@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/FileZipSource.h"
+#include "archive/zip/FileZipSource.h"
 
 #include "os/File.h"
 #include "os/FileAccess.h"

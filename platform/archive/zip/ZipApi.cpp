@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 
 #include <chrono>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "cinder/cinderui/shell/zip/FileZipOutput.h"
-#include "cinder/cinderui/shell/zip/FileZipSource.h"
-#include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
+#include "archive/zip/FileZipOutput.h"
+#include "archive/zip/FileZipSource.h"
+#include "archive/zip/ZipArchiveWriter.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
 #include "text/StringUtils.h"
