@@ -98,7 +98,7 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
                            const std::u16string& pathPrefix, bool detectProxy, const std::u16string* userName,
                            const std::u16string* password)
 {
-    if (m_thread.joinable() || m_done != os::kNullHandle) {
+    if (m_thread.joinable() || m_done) {
         return false;  // one uploader sends one archive
     }
     m_archivePath = archivePath;
@@ -115,28 +115,28 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
     }
 
     int error = 0;
-    os::Handle file = os::OpenFileForReading(ToUtf8(archivePath).c_str(), true, &error);
-    if (file == os::kNullHandle) {
+    os::OwnedHandle file(os::OpenFileForReading(ToUtf8(archivePath).c_str(), true, &error));
+    if (!file) {
         Fail(kErrorOpenArchive, static_cast<uint32_t>(error));
         return false;
     }
     m_sent = 0;
     os::FileStatus status;
     size_t done = 0;
-    bool read = os::GetFileStatus(file, status, &error);
+    bool read = os::GetFileStatus(file.get(), status, &error);
     if (read && status.size > UINT32_MAX) {
         error = EFBIG;
         read = false;
     }
     if (read) {
         m_data.resize(static_cast<size_t>(status.size));
-        read = os::ReadFileAt(file, 0, m_data.data(), m_data.size(), done, &error);
+        read = os::ReadFileAt(file.get(), 0, m_data.data(), m_data.size(), done, &error);
         if (read && done != m_data.size()) {
             error = EIO;  // the file changed under us
             read = false;
         }
     }
-    os::CloseHandle(file);
+    file.reset();
     if (!read) {
         m_data.clear();
         Fail(kErrorReadArchive, static_cast<uint32_t>(error));
@@ -144,8 +144,8 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
     }
     m_size = static_cast<uint32_t>(m_data.size());
 
-    m_done = os::CreateEvent();
-    if (m_done == os::kNullHandle) {
+    m_done.reset(os::CreateEvent());
+    if (!m_done) {
         Fail(kErrorCreateDoneEvent, static_cast<uint32_t>(errno));
         return false;
     }
@@ -162,7 +162,7 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
         m_thread = std::thread(&CrashUploader::Run, this);
     } catch (const std::system_error& failure) {
         Fail(kErrorOpenSession, static_cast<uint32_t>(failure.code().value()));
-        os::SetEvent(m_done);
+        os::SetEvent(m_done.get());
         return false;
     }
     return true;
@@ -170,7 +170,8 @@ bool CrashUploader::Upload(const std::u16string& archivePath, const std::u16stri
 
 bool CrashUploader::IsRunning() const
 {
-    return m_done != os::kNullHandle && os::WaitForAny(&m_done, 1, 0) == os::kWaitTimeout;
+    const os::Handle done = m_done.get();
+    return done != os::kNullHandle && os::WaitForAny(&done, 1, 0) == os::kWaitTimeout;
 }
 
 std::u16string CrashUploader::GetProxyName() const
@@ -222,7 +223,7 @@ void CrashUploader::Stop()
     if (m_thread.joinable()) {
         m_thread.join();
     }
-    os::CloseHandle(m_done);
+    m_done.reset();
 }
 
 bool CrashUploader::WaitForCredentials()
@@ -286,7 +287,7 @@ void CrashUploader::Run()
     Transfer();
     m_data.clear();
     m_data.shrink_to_fit();
-    os::SetEvent(m_done);
+    os::SetEvent(m_done.get());
 }
 
 void CrashUploader::Transfer()

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 #include "os/http/HttpClient.h"
 
 namespace ZEL {
@@ -59,7 +59,7 @@ public:
     // True until the upload has ended.
     bool IsRunning() const;
     // Signalled when the upload has ended (kNullHandle before Upload).
-    os::Handle GetDoneEvent() const { return m_done; }
+    os::Handle GetDoneEvent() const { return m_done.get(); }
     // The proxy answered the HEAD request with 407; the upload waits for Resume or CloseRequest.
     bool NeedsProxyCredentials() const { return m_status == 407; }
     std::u16string GetProxyName() const;
@@ -126,7 +126,7 @@ private:
     std::atomic<uint32_t> m_status{0};
     std::atomic<uint32_t> m_error{0};
     std::atomic<bool> m_closed{false};
-    os::Handle m_done = os::kNullHandle;
+    os::OwnedHandle m_done;
     std::atomic<uint32_t> m_resolveRetries{0};
     std::thread m_thread;
 };
