@@ -31,6 +31,9 @@
 //              grow to 512 KiB
 //   overflow-thread  the same on a thread of its own (OverflowThreadMain calls OverflowTheStack)
 //              with a stack of 256 KiB and a guard of 64 KiB below it
+//   crash-in-module  maps the file of --module whole (read and execute, from offset 0) and calls
+//              the code at --module-offset (hexadecimal) in it, as a game calls into an overlay
+//              library it loaded; a module whose code faults there ends the client by it
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
 //   reraise    a handler that resets SIGSEGV to the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
@@ -89,8 +92,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -171,6 +177,24 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void CallNull()
 {
     void (*volatile function)() = nullptr;
     function();
+}
+
+// The module stays mapped: its code runs until it faults.
+__attribute__((noinline)) void CallIntoModule(const std::string& path, const std::string& offsetText)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        End(kExitSetUp);
+    }
+    const size_t size = static_cast<size_t>(info.st_size);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    const size_t offset = std::strtoull(offsetText.c_str(), nullptr, 16);
+    if (base == MAP_FAILED || offset >= size) {
+        End(kExitSetUp);
+    }
+    reinterpret_cast<void (*)()>(static_cast<char*>(base) + offset)();
 }
 
 constexpr size_t kOverflowFrameBytes = 8192;
@@ -508,6 +532,10 @@ int main(int argc, char** argv)
     }
     if (mode == "null-call") {
         CallNull();
+        End(kExitTooLong);
+    }
+    if (mode == "crash-in-module") {
+        CallIntoModule(OptionValue(arguments, "--module"), OptionValue(arguments, "--module-offset"));
         End(kExitTooLong);
     }
     if (mode == "overflow") {

@@ -1,5 +1,10 @@
 #include "VeskErrorHandler/ui/OverlayProgram.h"
 
+#include "config/log/LoggerNames.h"
+#include "os/FileByteSource.h"
+#include "os/PeVersionInfo.h"
+#include "text/StringUtils.h"
+
 namespace ZEL {
 namespace {
 
@@ -53,9 +58,26 @@ const OverlayProgram* MatchOverlayProgram(const std::u16string& moduleName, cons
     return nullptr;
 }
 
-bool ReadModuleVersionStrings(const std::u16string&, std::u16string&, std::u16string&)
+bool ReadModuleVersionStrings(const std::u16string& modulePath, std::u16string& productName,
+                              std::u16string& fileDescription)
 {
-    return false;
+    const std::string path = ToUtf8(modulePath);
+    os::FileByteSource file;
+    if (file.Open(path) != 0) {
+        return false;
+    }
+    os::PeVersionInfo info;
+    const os::PeVersionResult result = os::ReadPeVersionInfo(file, info);
+    if (result == os::PeVersionResult::kMalformed) {
+        LogFormat(LogLevelWarning, "the version resource of {0} is damaged", path.c_str());
+        return false;
+    }
+    if (result != os::PeVersionResult::kFound || info.Translations().empty()) {
+        return false;
+    }
+    const std::u16string table = os::PeVersionInfo::TableName(info.Translations().front());
+    return info.FindString(table, u"ProductName", productName) &&
+           info.FindString(table, u"FileDescription", fileDescription);
 }
 
 bool FindOverlayProgram(const std::u16string& faultingModule, std::u16string& vendor, std::u16string& address)
