@@ -13,7 +13,6 @@
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
-#include "os/ProcessStatus.h"
 #include "support/ZipReading.h"
 #include "text/StringUtils.h"
 
@@ -65,13 +64,7 @@ TEST_F(LauncherReportTest, ACrashedLauncherIsReportedByTheReporterBesideIt)
     ASSERT_TRUE(launcher.StartWith({}));
     const auto pid = static_cast<uint32_t>(launcher.GetPid());
     // Once the reporter follows its main thread, an abort there is the crash.
-    uint32_t tracer = 0;
-    for (int i = 0; i < 60000 && tracer == 0; ++i) {
-        os::GetTracerProcessId(pid, tracer);
-        if (tracer == 0) {
-            ::usleep(1000);
-        }
-    }
+    const uint32_t tracer = launcher.WaitUntilTraced();
     ASSERT_NE(0u, tracer) << launcher.GetOutput();
     ASSERT_EQ(0, ::syscall(SYS_tgkill, pid, pid, SIGABRT));
 
