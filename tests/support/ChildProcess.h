@@ -29,6 +29,14 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds,
                       const std::vector<std::string>& environment, const std::function<void(pid_t)>& whileRunning);
 
+// Runs a program (arguments[0] is its path) with its standard streams on a terminal of its own
+// (a new pseudo-terminal), `environment` added as for RunProgram. What the terminal showed goes
+// to `out`, read until no process holds the terminal any more (the program and whatever it
+// started that kept its streams) or the time is up; the program's exit code as WaitForExit gives
+// it within that time.
+ProgramRun RunProgramOnTerminal(const std::vector<std::string>& arguments, double seconds,
+                                const std::vector<std::string>& environment);
+
 // Waits until a started child stops (SIGSTOP, a stop point of os/StopPoint.h) without reaping
 // it: true once it is stopped, false when it ended first or did not stop within the time.
 bool WaitUntilStopped(uint32_t pid, double seconds);
