@@ -232,7 +232,8 @@ TEST_F(DumpReportTest, TheReportersFrameTableDecidesFramesOfTheExecutable)
 // A thread that overflows its stack, the main one or another, leaves its stack in the dump, from
 // just above its stack pointer (which lies in the guard below the stack, or below a stack that
 // may grow no further) to the stack's top, and the walk goes back through the recursion to
-// where it started; the two places hash apart.
+// where it started, frame by frame under the functions' own names (in every build: no inlined
+// frame, no optimiser's clone of another name); the two places hash apart.
 TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
 {
     const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
@@ -241,9 +242,10 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
         const char* mode;
         bool mainThread;
         std::vector<std::string> start;  // the frames below the recursion, innermost first
+        const char* starter;             // the first of them as a debugger names it with or without line tables
     } rows[] = {
-        {"overflow", true, {"OverflowOnMainThread", "main"}},
-        {"overflow-thread", false, {"OverflowThreadMain"}},
+        {"overflow", true, {"(anonymous namespace)::OverflowOnMainThread()", "main"}, "::OverflowOnMainThread("},
+        {"overflow-thread", false, {"(anonymous namespace)::OverflowThreadMain(void*)"}, "::OverflowThreadMain("},
     };
     std::vector<std::string> hashes;
     for (const auto& row : rows) {
@@ -270,13 +272,13 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
         SCOPED_TRACE(ToUtf8(log.own));
         ASSERT_GT(frames.size(), row.start.size() + 2);
         size_t recursion = 0;
-        while (recursion < frames.size() && frames[recursion].find("OverflowTheStack") != std::string::npos) {
+        while (recursion < frames.size() && frames[recursion] == "(anonymous namespace)::OverflowTheStack(int)") {
             ++recursion;
         }
         EXPECT_GT(recursion, 2u);
         ASSERT_GE(frames.size(), recursion + row.start.size());
         for (size_t i = 0; i < row.start.size(); ++i) {
-            EXPECT_NE(std::string::npos, frames[recursion + i].find(row.start[i])) << frames[recursion + i];
+            EXPECT_EQ(row.start[i], frames[recursion + i]);
         }
 
         // A debugger walks the dump the same way back, when one is installed.
@@ -285,7 +287,7 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
             const size_t first = backtrace.find("frame #0: ");
             ASSERT_NE(std::string::npos, first) << backtrace;
             EXPECT_NE(std::string::npos, backtrace.find("OverflowTheStack", first)) << backtrace;
-            EXPECT_NE(std::string::npos, backtrace.find(row.start[0], first)) << backtrace;
+            EXPECT_NE(std::string::npos, backtrace.find(row.starter, first)) << backtrace;
         }
     }
     EXPECT_NE(hashes[0], hashes[1]);
