@@ -158,11 +158,20 @@ bool StackWalker<Word>::ScanStep(WalkRegisters<Word>& next) const
     const Word start =
         m_stack.IsOnStack(m_registers.stackPointer) ? m_registers.stackPointer : m_registers.framePointer;
     WalkRegisters<Word> caller = m_registers;
+    // A callee without a frame pointer of its own keeps its caller's among the registers it
+    // saved: of the values that look like a frame on this stack, the last one that points at a
+    // frame record (a saved frame pointer under a return address) is that one; other such
+    // values are the addresses of locals.
+    bool recordFound = false;
+    Word record = 0;
     for (Word at = start; m_stack.IsOnStack(at); at += kWord) {
         const Word value = m_stack.ValueAt(at);
         if (IsReturnAddress(value)) {
             caller.instructionPointer = value;
             caller.stackPointer = at + kWord;
+            if (recordFound && record > at) {
+                caller.framePointer = record;
+            }
             if (!Settled(caller)) {
                 return false;
             }
@@ -171,6 +180,10 @@ bool StackWalker<Word>::ScanStep(WalkRegisters<Word>& next) const
         }
         if (m_stack.IsOnStack(value)) {
             caller.framePointer = value;  // the last value that looks like a frame on this stack
+            if (m_stack.IsOnStack(value + kWord) && IsReturnAddress(m_stack.ValueAt(value + kWord))) {
+                recordFound = true;
+                record = value;
+            }
         }
     }
     return false;

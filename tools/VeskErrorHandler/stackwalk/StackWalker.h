@@ -15,6 +15,10 @@
 //      parameter size becomes the record's.
 //   2. Otherwise the frame-pointer step, and when it fails the scan step; the callee's parameter
 //      size becomes 0.
+// The scan step looks upward from the stack pointer for the first return address; the caller's
+// frame pointer becomes the last value on the way that looks like a stack address and points at
+// a frame record (a saved frame pointer under a return address, as a callee without frame
+// pointer saves its caller's), else the last value that looks like a stack address at all.
 // A return address is an address in code whose call site looks like a call: the byte 5 before
 // it is 0xE8 (a direct call), one of the bytes 7 to 2 before it is 0xFF (an indirect call), or
 // those 7 bytes cannot be read. Everything the walker reads of the stack comes from the copy, at

@@ -178,6 +178,28 @@ TEST_F(StackWalkerTest, ScanFindsTheFirstReturnAddressAndTheLastFrameLikeValue)
     ExpectRegisters({r1, kStack + 0x24, kStack + 0x404}, fromFrame.GetRegisters());
 }
 
+// A caller that keeps a frame pointer, reached by scanning through a callee that keeps none: the
+// callee saved the caller's frame pointer among other registers, and only that one points at a
+// frame record (a saved frame pointer under a return address). The scan takes it, not the last
+// value that merely looks like a stack address (a pointer to one of the caller's locals), so the
+// walk goes on along the caller's chain.
+TEST_F(StackWalkerTest, ScanTakesTheSavedFramePointerOfTheCallerItFinds)
+{
+    const uint32_t intoCaller = m_process.Call(kOwn + 0x2000);
+    const uint32_t intoItsCaller = m_process.Call(kOwn + 0x3000);
+    m_process.Put(kStack + 0x10, kStack + 0x300);  // the caller's saved frame pointer
+    m_process.Put(kStack + 0x14, kStack + 0x180);  // the address of one of the caller's locals
+    m_process.Put(kStack + 0x18, intoCaller);
+    m_process.Put(kStack + 0x180, 7);
+    m_process.Put(kStack + 0x300, kStack + 0x400);  // the caller's frame record
+    m_process.Put(kStack + 0x304, intoItsCaller);
+    StackWalker<uint32_t> walker = Walker({kSystem + 0x1100, kStack + 0x8, 0x5000});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack + 0x1c, kStack + 0x300}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoItsCaller, kStack + 0x308, kStack + 0x400}, walker.GetRegisters());
+}
+
 TEST_F(StackWalkerTest, ReturnAddressesNeedACallSiteUnlessItCannotBeRead)
 {
     const struct {
