@@ -33,19 +33,6 @@ struct DumpLog {
     std::u16string full;
 };
 
-// The text after `marker` on the first line that holds it.
-std::string After(const std::string& output, const std::string& marker)
-{
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(marker);
-        if (at != std::string::npos) {
-            return line.substr(at + marker.size());
-        }
-    }
-    return std::string();
-}
-
 class DumpReportTest : public test::ReporterTest {
 protected:
     void SetUp() override
@@ -89,14 +76,14 @@ protected:
         EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0) << output;
         EXPECT_EQ(1, client.CountLines(" INF dump ")) << output;
         DumpLog log;
-        const std::string dump = After(output, " INF dump ");
+        const std::string dump = client.LineAfter(" INF dump ");
         const size_t comma = dump.find(", stack trace hash ");
         if (comma != std::string::npos) {
             log.path = dump.substr(0, comma);
             log.hash = dump.substr(comma + 19);
         }
-        log.own = ToWide(After(output, " DBG stack trace own: "));
-        log.full = ToWide(After(output, " DBG stack trace full: "));
+        log.own = ToWide(client.LineAfter(" DBG stack trace own: "));
+        log.full = ToWide(client.LineAfter(" DBG stack trace full: "));
         // In the dialog's private folder of the temporary folder.
         EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/vesk-report-", 0)) << output;
         EXPECT_EQ(0u, std::filesystem::path(log.path).filename().string().rfind("zel", 0)) << output;

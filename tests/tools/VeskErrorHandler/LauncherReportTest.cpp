@@ -2,25 +2,81 @@
 // crashes is reported by it, and a worker that ends as usual is let go with its own exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "ProgramSymbols.h"
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "VeskErrorHandler/minidump/MinidumpReader.h"
+#include "ipc/InstanceRegistry.h"
+#include "ipc/SharedMemoryChannel.h"
 #include "support/ZipReading.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
 namespace {
 
+// What a report saved by the reporter of the launcher or its worker names: the own frames of the
+// stack text, by the program's functions, and the stack trace hash.
+struct LoggedStack {
+    std::vector<std::string> frames;
+    std::string hash;
+};
+
 class LauncherReportTest : public test::ReporterTest {
 protected:
+    // Reports are saved into the folder "reports" without asking ([CrashDump] of "veskpatch.cfg"
+    // in the program's folder).
+    std::string SaveReports()
+    {
+        const std::string reports = m_folder / "reports";
+        m_folder.Write("app/veskpatch.cfg",
+                       "[CrashDump]\nReportCrashDumpToServer = False\nSaveCrashDumpLocally = True\n"
+                       "SaveAutomatically = True\nDirectory = " +
+                           reports + "\n");
+        return reports;
+    }
+
+    // Waits up to a minute until the program's main thread waits in poll (its event loop, or a
+    // wait for its channel): the system call it is blocked in, from /proc.
+    static bool WaitUntilPolling(pid_t pid)
+    {
+        const std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (test::TempFolder::Read(file).rfind(std::to_string(SYS_poll) + " ", 0) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Stops the program's main thread by SIGABRT, a crash where it stands (a sanitizer build
+    // handles SIGSEGV itself); the reporter saves the report. What it logged of the stack, named
+    // by `symbols`.
+    static LoggedStack CrashAndReport(test::StandInClient& program, const test::ProgramSymbols& symbols)
+    {
+        LoggedStack logged;
+        EXPECT_EQ(0, ::syscall(SYS_tgkill, program.GetPid(), program.GetPid(), SIGABRT));
+        EXPECT_TRUE(program.PressOnPage("final", 1)) << program.GetOutput();
+        EXPECT_TRUE(program.WaitForClient().ended);
+        EXPECT_TRUE(program.WaitForReporter().ended);
+        logged.frames = symbols.Frames(ToWide(program.LineAfter(" DBG stack trace own: ")));
+        logged.hash = program.LineAfter(", stack trace hash ");
+        return logged;
+    }
+
     // The launcher's folder as the build leaves it.
     static std::filesystem::path BuildFolder() { return std::filesystem::path(ZEL_VESKPATCH).parent_path(); }
 
@@ -54,11 +110,7 @@ TEST_F(LauncherReportTest, TheBuildPutsTheReporterBesideTheLauncher)
 TEST_F(LauncherReportTest, ACrashedLauncherIsReportedByTheReporterBesideIt)
 {
     const std::string program = Install();
-    const std::string reports = m_folder / "reports";
-    m_folder.Write("app/veskpatch.cfg",
-                   "[CrashDump]\nReportCrashDumpToServer = False\nSaveCrashDumpLocally = True\n"
-                   "SaveAutomatically = True\nDirectory = " +
-                       reports + "\n");
+    const std::string reports = SaveReports();
     test::StandInClient launcher(m_folder);
     launcher.SetProgram(program);
     ASSERT_TRUE(launcher.StartWith({}));
@@ -122,6 +174,76 @@ TEST_F(LauncherReportTest, AWorkerWithTheReporterBesideItEndsWithItsOwnCode)
     const std::string output = worker.GetOutput();
     EXPECT_EQ(std::string::npos, output.find("LeakSanitizer")) << output;
     EXPECT_TRUE(Counters().empty()) << output;
+}
+
+// The launcher and its worker keep frame pointers, so the reporter walks them from a crash back
+// to their start. A launcher that crashes at its login page (in its event loop, under
+// RunLauncher) and a worker that crashes while it waits for its patch options (in the channel's
+// receive, under WorkerPatchTask::Run) give stack texts that name each of their own functions
+// on the way, and the two places hash apart, though both crashed in the same system call.
+TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWorker)
+{
+    const std::string program = Install();
+    SaveReports();
+    const test::ProgramSymbols symbols(program);
+    ASSERT_FALSE(symbols.IsEmpty());
+
+    test::StandInClient launcher(m_folder);
+    launcher.SetProgram(program);
+    ASSERT_TRUE(launcher.StartWith({}));
+    ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
+    const auto registered = [&] {
+        InstanceInfo info;
+        return InstanceRegistry::Instance().FindRunning(u"veskpatch", info) && info.mainWindow != 0 &&
+               info.processId == static_cast<uint32_t>(launcher.GetPid());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!registered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(registered()) << launcher.GetOutput();
+    ASSERT_TRUE(WaitUntilPolling(launcher.GetPid()));
+    const LoggedStack atLogin = CrashAndReport(launcher, symbols);
+
+    std::filesystem::remove(m_folder / "output");
+    SharedMemoryChannel channel;
+    ASSERT_TRUE(channel.CreateChannel(65536, 65536));
+    test::StandInClient worker(m_folder);
+    worker.SetProgram(program);
+    ASSERT_TRUE(worker.StartWith(
+        {"-patch", "-pid", std::to_string(::getpid()), "-channel", std::to_string(channel.GetMappingHandle())}));
+    ASSERT_TRUE(channel.Accept(60.0f)) << worker.GetOutput();
+    ASSERT_NE(0u, worker.WaitUntilTraced()) << worker.GetOutput();
+    ASSERT_TRUE(WaitUntilPolling(worker.GetPid()));
+    const LoggedStack waiting = CrashAndReport(worker, symbols);
+
+    // Each function named here calls the next one from another unit, so no build inlines it;
+    // the walk goes on to the program's start.
+    const struct {
+        const LoggedStack& logged;
+        std::vector<std::string> callers;
+    } rows[] = {
+        {atLogin, {"ZEL::RunLauncher(int, char**)", "main"}},
+        {waiting,
+         {"ZEL::SharedMemoryChannel::Receive(void*, unsigned int, float)", "ZEL::WorkerPatchTask::Run()",
+          "ZEL::RunPatchWorker(int, char**)", "main"}},
+    };
+    for (const auto& row : rows) {
+        std::string frames;
+        for (const std::string& frame : row.logged.frames) {
+            frames += frame + "\n";
+        }
+        SCOPED_TRACE(frames);
+        auto at = row.logged.frames.begin();
+        for (const std::string& caller : row.callers) {
+            at = std::find(at, row.logged.frames.end(), caller);
+            EXPECT_NE(row.logged.frames.end(), at) << caller;
+        }
+        ASSERT_FALSE(row.logged.frames.empty());
+        EXPECT_EQ("_start", row.logged.frames.back());
+        EXPECT_EQ(8u, row.logged.hash.size());
+    }
+    EXPECT_NE(atLogin.hash, waiting.hash);
 }
 
 }  // namespace

@@ -194,6 +194,18 @@ bool StandInClient::PressOnPage(const std::string& page, int button, int occurre
     return false;
 }
 
+std::string StandInClient::LineAfter(const std::string& marker) const
+{
+    std::istringstream lines(GetOutput());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return std::string();
+}
+
 int StandInClient::CountLines(const std::string& text) const
 {
     std::istringstream lines(GetOutput());

@@ -58,6 +58,8 @@ public:
     std::string GetOutput() const;
     // How many lines of the output hold `text`.
     int CountLines(const std::string& text) const;
+    // The text after `marker` on the first line of the output that holds it; empty when none does.
+    std::string LineAfter(const std::string& marker) const;
     // The folder the client's "SettingsPath" names.
     std::string SettingsFolder() const { return m_folder / "settings"; }
 
