@@ -5,6 +5,7 @@
 
 #include "os/LittleEndian.h"
 #include "os/PeImage.h"
+#include "text/StringUtils.h"
 
 namespace ZEL::os {
 namespace {
@@ -15,24 +16,6 @@ constexpr uint16_t kTextType = 1;
 size_t AlignUp4(size_t offset)
 {
     return (offset + 3) & ~size_t{3};
-}
-
-char16_t Fold(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // One node of the tree, its offsets from the block's start.
@@ -173,7 +156,7 @@ PeVersionResult PeVersionInfo::Read(const uint8_t* data, size_t size)
 bool PeVersionInfo::FindString(std::u16string_view table, std::u16string_view name, std::u16string& value) const
 {
     for (const Text& text : m_texts) {
-        if (EqualsIgnoringCase(text.table, table) && EqualsIgnoringCase(text.name, name)) {
+        if (EqualsIgnoringAsciiCase(text.table, table) && EqualsIgnoringAsciiCase(text.name, name)) {
             value = text.value;
             return true;
         }

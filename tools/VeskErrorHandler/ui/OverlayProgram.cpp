@@ -19,25 +19,6 @@ const OverlayProgram kOverlays[] = {
      u"https://raptr.com/support"},
 };
 
-char16_t Fold(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsIgnoringCase(const std::u16string& a, const char16_t* b)
-{
-    const std::u16string other(b);
-    if (a.size() != other.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(other[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 const OverlayProgram* GetOverlayPrograms(size_t& count)
@@ -50,8 +31,9 @@ const OverlayProgram* MatchOverlayProgram(const std::u16string& moduleName, cons
                                           const std::u16string& fileDescription)
 {
     for (const OverlayProgram& row : kOverlays) {
-        if (EqualsIgnoringCase(moduleName, row.moduleName) && EqualsIgnoringCase(productName, row.productName) &&
-            EqualsIgnoringCase(fileDescription, row.fileDescription)) {
+        if (EqualsIgnoringAsciiCase(moduleName, row.moduleName) &&
+            EqualsIgnoringAsciiCase(productName, row.productName) &&
+            EqualsIgnoringAsciiCase(fileDescription, row.fileDescription)) {
             return &row;
         }
     }
