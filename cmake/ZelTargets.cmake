@@ -89,6 +89,27 @@ function(zel_program name)
   target_include_directories(${name} PRIVATE ${root})
 endfunction()
 
+# zel_write_if_changed(<file> <content>)
+# Writes a file that the configure step generates only when its content differs from what it
+# holds: a file written anew on every configure makes the build steps that read it (rcc, and
+# uic and moc, whose timestamps every configure-time input of the folder reaches) run again and
+# recompile whatever includes their output.
+function(zel_write_if_changed file content)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
+# zel_write_qrc(<file> <prefix> <entries>)
+# A Qt resource collection of the given <file alias=...>...</file> lines under one prefix.
+function(zel_write_qrc file prefix entries)
+  zel_write_if_changed(${file} "<RCC>\n  <qresource prefix=\"${prefix}\">\n${entries}  </qresource>\n</RCC>\n")
+endfunction()
+
 # zel_write_target_graph(<file>)
 # Writes every target of the build, one a line: name, type, source folder, sources, linked
 # libraries and the libraries its consumers link through it (tab-separated, lists with ";").
@@ -122,8 +143,7 @@ function(zel_write_target_graph file)
     endforeach()
     string(APPEND lines "${target}\t${type}\t${dir}\t${sources}\t${links}\t${interface}\n")
   endforeach()
-  file(WRITE ${file}.new "${lines}")
-  configure_file(${file}.new ${file} COPYONLY)
+  zel_write_if_changed(${file} "${lines}")
 endfunction()
 
 # zel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
@@ -204,7 +224,7 @@ function(zel_place_benchmark host name)
   add_dependencies(${host} ${host}_benchmark)
 endfunction()
 
-# zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> CATALOGUES <base> LANGUAGES <lang...>
+# zel_add_translations(<out var> NAME <name> PREFIX <resource prefix> [CATALOGUES <base> LANGUAGES <lang...>]
 #                      [FILES <alias=path>...])
 # lrelease turns resources/translations/<base>_<lang>.ts into .qm files, and rcc compiles them
 # (under the alias <base>_<lang>.qm) with any further files into one resource source under
@@ -237,8 +257,7 @@ function(zel_add_translations out)
     string(APPEND entries "    <file alias=\"${alias}\">${path}</file>\n")
   endforeach()
   set(qrc ${folder}/${T_NAME}.qrc)
-  file(WRITE ${qrc}.in "<RCC>\n  <qresource prefix=\"${T_PREFIX}\">\n${entries}  </qresource>\n</RCC>\n")
-  configure_file(${qrc}.in ${qrc} COPYONLY)
+  zel_write_qrc(${qrc} ${T_PREFIX} "${entries}")
   set(qrc_cpp ${folder}/qrc_${T_NAME}.cpp)
   add_custom_command(OUTPUT ${qrc_cpp}
     COMMAND Qt5::rcc --name ${T_NAME} -o ${qrc_cpp} ${qrc}

@@ -41,7 +41,7 @@
     <name>VeskInstallWidget</name>
     <message>
         <source>VESK - Installer</source>
-        <translation>VESK Installationsprogramm</translation>
+        <translation>VESK-Installationsprogramm</translation>
     </message>
     <message>
         <source>ACCEPT</source>
@@ -68,7 +68,7 @@
     <name>ZEL::VeskInstallApplication</name>
     <message>
         <source>VESK - Installer</source>
-        <translation>VESK Installationsprogramm</translation>
+        <translation>VESK-Installationsprogramm</translation>
     </message>
 </context>
 <context>
@@ -95,29 +95,29 @@
     </message>
     <message>
         <source>Uninstalling VESK...</source>
-        <translation>VESK wird deinstalliert</translation>
+        <translation>VESK wird deinstalliert ...</translation>
     </message>
     <message>
         <source>Select installation directory...</source>
-        <translation>Bitte Installationsverzeichnis auswählen...</translation>
+        <translation>Installationsverzeichnis auswählen ...</translation>
     </message>
     <message>
         <source>VESK is being uninstalled.
 Please press OK when the uninstallation is complete.</source>
         <translation>VESK wird deinstalliert.
-Bitte nach Abschluss der Deinstallation auf OK drücken.</translation>
+Bitte klicken Sie auf OK, sobald die Deinstallation abgeschlossen ist.</translation>
     </message>
     <message>
         <source>The installer will upgrade the copy of VESK installed in the following location:
 
 %1</source>
-        <translation>Das Installationsprogramm wird die aktuelle Kopie von VESK aktualisieren, die sich an folgendem Speicherort befindet:
+        <translation>Das Installationsprogramm aktualisiert die VESK-Installation an folgendem Speicherort:
 
 %1</translation>
     </message>
     <message>
         <source>The installer couldn&apos;t find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
-        <translation>Das Installationsprogramm konnte keine bereits vorhandene Kopie von VESK finden, um diese zu aktualisieren. Bitte erst das Spiel installieren, um es dann zu aktualisieren.</translation>
+        <translation>Das Installationsprogramm hat keine VESK-Installation gefunden, die es aktualisieren könnte. Bitte installieren Sie zuerst das Spiel und führen Sie danach diese Aktualisierung aus.</translation>
     </message>
     <message>
         <source>The installer has detected that VESK is already installed in the following location:
@@ -125,11 +125,11 @@ Bitte nach Abschluss der Deinstallation auf OK drücken.</translation>
 %1
 
 If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
-        <translation>Das Installationsprogramm hat festgestellt, dass VESK an folgendem Speicherort bereits vorhanden ist:
+        <translation>Das Installationsprogramm hat festgestellt, dass VESK bereits an folgendem Speicherort installiert ist:
 
 %1
 
-Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speicherort extrahiert, bereits bestehende Daten werden dabei nicht überschrieben. Bei Auswahl der Option Deinstallieren wird die bestehende Datei entfernt und durch eine neue ersetzt.</translation>
+Wenn Sie „Reparieren“ wählen, entpackt das Installationsprogramm die Dateien erneut an diesen Speicherort; Ihre heruntergeladenen Daten bleiben erhalten. Wenn Sie „Deinstallieren“ wählen, wird die vorhandene Installation entfernt und VESK vollständig neu installiert.</translation>
     </message>
 </context>
 <context>
@@ -147,7 +147,7 @@ Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speich
     </message>
     <message>
         <source>Please insert disc %1.</source>
-        <translation>Bitte DVD %1 einlegen.</translation>
+        <translation>Bitte legen Sie DVD&#xa0;%1 ein.</translation>
     </message>
     <message>
         <source>CANCEL</source>
@@ -163,27 +163,27 @@ Bei Auswahl von Reparieren werden neue Dateien in den bereits bestehenden Speich
     </message>
     <message>
         <source>The installation has been cancelled.</source>
-        <translation>Das Installationsprogramm wurde abgebrochen.</translation>
+        <translation>Die Installation wurde abgebrochen.</translation>
     </message>
     <message>
         <source>The installer has encountered an error and cannot continue
 (error #{0})</source>
-        <translation>Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen
+        <translation>Im Installationsprogramm ist ein Fehler aufgetreten; die Installation kann nicht fortgesetzt werden.
 (Fehler #{0})</translation>
     </message>
     <message>
         <source>The installer is unable to copy VESK to the specified directory. Please choose a different install location or run the installer with administrator privileges.</source>
-        <translation>Das Installationsprogramm kann VESK nicht in das angegebene Verzeichnis kopieren. Bitte neues Verzeichnis auswählen oder das Installationsprogramm mit Administratorberechtigung ausführen.</translation>
+        <translation>Das Installationsprogramm kann VESK nicht in das angegebene Verzeichnis kopieren. Bitte wählen Sie ein anderes Verzeichnis, oder führen Sie das Installationsprogramm mit Administratorrechten aus.</translation>
     </message>
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.
 Please select a different install location.</source>
-        <translation>Das Installationsprogramm erfordert %1GB freien Speicherplatz, aber es stehen nur %2GB zur Verfügung. 
-Bitte einen anderen Speicherort auswählen.</translation>
+        <translation>Das Installationsprogramm benötigt %1&#xa0;GB freien Speicherplatz, es sind aber nur %2&#xa0;GB verfügbar.
+Bitte wählen Sie einen anderen Speicherort.</translation>
     </message>
     <message>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
-        <translation>Das Installationsprogramm konnte einige Dateien nicht entpacken, da das Spiel gerade läuft. Bitte alle Fenster für das Spiel schließen und erneut versuchen, die Installation durchzuführen.</translation>
+        <translation>Das Installationsprogramm konnte einige Dateien nicht entpacken, da das Spiel anscheinend läuft. Bitte schließen Sie alle Fenster des Spiels und starten Sie die Installation erneut.</translation>
     </message>
     <message>
         <source>Launching VESK...</source>
@@ -191,7 +191,7 @@ Bitte einen anderen Speicherort auswählen.</translation>
     </message>
     <message>
         <source>The installer was unable to launch VESK. Please launch the game from your desktop&apos;s application menu.</source>
-        <translation>VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Anwendungsmenü Ihres Desktops auswählen.</translation>
+        <translation>Das Installationsprogramm konnte VESK nicht starten. Bitte starten Sie das Spiel über das Anwendungsmenü Ihres Desktops.</translation>
     </message>
 </context>
 <context>

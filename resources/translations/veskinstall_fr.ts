@@ -68,7 +68,7 @@
     <name>ZEL::VeskInstallApplication</name>
     <message>
         <source>VESK - Installer</source>
-        <translation>VESK- Logiciel d&apos;installation</translation>
+        <translation>VESK - Logiciel d&apos;installation</translation>
     </message>
 </context>
 <context>
@@ -99,7 +99,7 @@
     </message>
     <message>
         <source>Select installation directory...</source>
-        <translation>Sélectionner le répertoire d&apos;installation :</translation>
+        <translation>Sélectionner le répertoire d&apos;installation...</translation>
     </message>
     <message>
         <source>VESK is being uninstalled.
@@ -111,13 +111,13 @@ Cliquez sur OK une fois la désinstallation terminée.</translation>
         <source>The installer will upgrade the copy of VESK installed in the following location:
 
 %1</source>
-        <translation>Le programme d’installation va effectuer une mise à niveau de votre exemplaire de VESK installé à l’endroit suivant :
+        <translation>Le logiciel d&apos;installation va mettre à niveau l&apos;exemplaire de VESK installé à l&apos;emplacement suivant&#xa0;:
 
 %1</translation>
     </message>
     <message>
         <source>The installer couldn&apos;t find an existing copy of VESK to upgrade. Please install the game first and then run this upgrade.</source>
-        <translation>Le programme d’installation n’a pas pu détecter d’exemplaire de VESK susceptible d’être mis à niveau. Veuillez installer le jeu d’abord, puis lancez le programme de mise à niveau.</translation>
+        <translation>Le logiciel d&apos;installation n&apos;a trouvé aucun exemplaire de VESK à mettre à niveau. Veuillez d&apos;abord installer le jeu, puis lancer cette mise à niveau.</translation>
     </message>
     <message>
         <source>The installer has detected that VESK is already installed in the following location:
@@ -125,11 +125,11 @@ Cliquez sur OK une fois la désinstallation terminée.</translation>
 %1
 
 If you choose Repair the installer will extract files to the existing location maintaining your downloaded data. If you choose Uninstall the existing copy will be removed and a new one will be installed from scratch.</source>
-        <translation>Le logiciel d&apos;installation a détecté une installation précédente de VESK à l&apos;emplacement suivant :
+        <translation>Le logiciel d&apos;installation a détecté que VESK est déjà installé à l&apos;emplacement suivant&#xa0;:
 
 %1
 
-Si vous optez pour Réparer, le programme d&apos;installation procédera à une extraction des fichiers vers l&apos;emplacement existant, tout en maintenant vos données téléchargées. Si vous décidez de désinstaller la copie existante, celle-ci sera supprimée et une nouvelle sera entièrement créée.</translation>
+Si vous choisissez Réparer, le logiciel d&apos;installation extraira les fichiers à cet emplacement en conservant vos données téléchargées. Si vous choisissez Désinstaller, l&apos;exemplaire existant sera supprimé et VESK sera entièrement réinstallé.</translation>
     </message>
 </context>
 <context>
@@ -163,7 +163,7 @@ Si vous optez pour Réparer, le programme d&apos;installation procédera à une 
     </message>
     <message>
         <source>The installation has been cancelled.</source>
-        <translation>Annulation de l&apos;installation.</translation>
+        <translation>L&apos;installation a été annulée.</translation>
     </message>
     <message>
         <source>The installer has encountered an error and cannot continue
@@ -173,25 +173,25 @@ Si vous optez pour Réparer, le programme d&apos;installation procédera à une 
     </message>
     <message>
         <source>The installer is unable to copy VESK to the specified directory. Please choose a different install location or run the installer with administrator privileges.</source>
-        <translation>Impossible de copier VESK vers le répertoire indiqué. Veuillez choisir un emplacement différent pour l&apos;installation ou exécuter le logiciel d&apos;installation en tant qu&apos;administrateur.</translation>
+        <translation>Le logiciel d&apos;installation ne peut pas copier VESK dans le répertoire indiqué. Veuillez choisir un autre emplacement ou exécuter le logiciel d&apos;installation avec les droits d&apos;administrateur.</translation>
     </message>
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.
 Please select a different install location.</source>
-        <translation>Le logiciel d&apos;installation requiert %1 Go d&apos;espace disque disponible, mais il ne dispose que de %2 Go.
-Veuillez sélectionner un emplacement différent pour l&apos;installation.</translation>
+        <translation>Le logiciel d&apos;installation a besoin de %1&#xa0;Go d&apos;espace disque libre, mais seuls %2&#xa0;Go sont disponibles.
+Veuillez choisir un autre emplacement d&apos;installation.</translation>
     </message>
     <message>
         <source>The installer was unable to extract some files because the game seems to be running. Please close all game windows and try installing again.</source>
-        <translation>Le logiciel d&apos;installation n&apos;a pas pu extraire certains fichiers car une session de jeu semble être en cours. Veuillez fermer toutes les fenêtres du jeu avant de relancer l&apos;installation.</translation>
+        <translation>Le logiciel d&apos;installation n&apos;a pas pu extraire certains fichiers, car le jeu semble être en cours d&apos;exécution. Veuillez fermer toutes les fenêtres du jeu, puis relancer l&apos;installation.</translation>
     </message>
     <message>
         <source>Launching VESK...</source>
-        <translation>Lancement de VESK en cours... </translation>
+        <translation>Lancement de VESK en cours...</translation>
     </message>
     <message>
         <source>The installer was unable to launch VESK. Please launch the game from your desktop&apos;s application menu.</source>
-        <translation>Le logiciel d&apos;installation n&apos;a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le menu des applications de votre bureau.</translation>
+        <translation>Le logiciel d&apos;installation n&apos;a pas pu lancer VESK. Veuillez lancer le jeu depuis le menu des applications de votre bureau.</translation>
     </message>
 </context>
 <context>

@@ -113,32 +113,32 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>%1KB</source>
         <comment>FileSize</comment>
-        <translation>%1 KB</translation>
+        <translation>%1&#xa0;KB</translation>
     </message>
     <message>
         <source>%1MB</source>
         <comment>FileSize</comment>
-        <translation>%1 MB</translation>
+        <translation>%1&#xa0;MB</translation>
     </message>
     <message>
         <source>%1GB</source>
         <comment>FileSize</comment>
-        <translation>%1 GB</translation>
+        <translation>%1&#xa0;GB</translation>
     </message>
     <message>
         <source>%1KB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 KB/s</translation>
+        <translation>%1&#xa0;KB/s</translation>
     </message>
     <message>
         <source>%1MB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 MB/s</translation>
+        <translation>%1&#xa0;MB/s</translation>
     </message>
     <message>
         <source>%1GB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 GB/s</translation>
+        <translation>%1&#xa0;GB/s</translation>
     </message>
     <message>
         <source>Calculating time remaining</source>
@@ -146,15 +146,15 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Less than 15 seconds remaining</source>
-        <translation>Noch weniger als 15 Sekunden</translation>
+        <translation>Noch unter 15&#xa0;Sekunden</translation>
     </message>
     <message>
         <source>Less than a minute remaining</source>
-        <translation>Noch weniger als eine Minute</translation>
+        <translation>Noch unter einer Minute</translation>
     </message>
     <message>
         <source>%1 minutes remaining</source>
-        <translation>Noch %1 Minuten</translation>
+        <translation>Noch %1&#xa0;Minuten</translation>
     </message>
     <message>
         <source>About an hour remaining</source>
@@ -162,7 +162,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>%1 hours remaining</source>
-        <translation>Noch %1 Stunden</translation>
+        <translation>Noch %1&#xa0;Stunden</translation>
     </message>
     <message>
         <source>Waiting</source>
@@ -328,7 +328,7 @@ p, li { white-space: pre-wrap; }
     <name>SoftwareChecker</name>
     <message>
         <source>Click here to download</source>
-        <translation>Zum Herunterladen hier klicken</translation>
+        <translation>Klicken Sie hier, um sie herunterzuladen</translation>
     </message>
     <message>
         <source>Do you wish to continue?</source>
@@ -595,7 +595,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>For best results, an Internet connection of at least 5 Mbps is necessary. </source>
-        <translation>Für ein optimales Ergebnis ist eine Internetverbindung mit mindestens 5 Mbit/s nötig. </translation>
+        <translation>Für ein optimales Ergebnis ist eine Internetverbindung mit mindestens 5&#xa0;Mbit/s nötig. </translation>
     </message>
     <message>
         <source>RESUME</source>
@@ -655,7 +655,7 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>Patching requires %1GB of disk space. You only have %2GB. (Error #1017)</source>
         <comment>Error</comment>
-        <translation>Für den Patch werden %1 GB Speicherplatz benötigt. Es sind nur %2 GB frei. (Fehler #1017)</translation>
+        <translation>Für den Patch werden %1&#xa0;GB Speicherplatz benötigt. Es sind nur %2&#xa0;GB frei. (Fehler #1017)</translation>
     </message>
     <message>
         <source>Update List Failed</source>
@@ -1032,7 +1032,7 @@ Bitte überprüfen Sie Ihre E-Mail-Adresse, Ihr Passwort und, falls aktiviert, I
     </message>
     <message>
         <source>VeskPatch updater &apos;%1&apos; has failed to launch</source>
-        <translation>Das Aktualisierungsprogramm &apos;%1&apos; von VeskPatch konnte nicht gestartet werden</translation>
+        <translation>Das Aktualisierungsprogramm „%1“ von VeskPatch konnte nicht gestartet werden</translation>
     </message>
     <message>
         <source>https://www.vesk.example/support/</source>

@@ -588,7 +588,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>For best results, an Internet connection of at least 5 Mbps is necessary. </source>
-        <translation type="unfinished"></translation>
+        <translation>For best results, an Internet connection of at least 5&#xa0;Mbps is necessary. </translation>
     </message>
     <message>
         <source>RESUME</source>

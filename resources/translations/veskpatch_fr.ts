@@ -19,7 +19,7 @@ p, li { white-space: pre-wrap; }
 &lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
 p, li { white-space: pre-wrap; }
 &lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
-&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;Le patcher de VESK utilise Akamai NetSession Interface, qui peut utiliser une part limitée de votre bande passante montante et des ressources de votre PC pour vous connecter à un réseau de pairs et améliorer la vitesse et la fiabilité des contenus Internet. NetSession Interface est une technologie réseau sécurisée, côté client, qui fonctionne avec d&apos;autres NetSession Interfaces et avec les serveurs périphériques d&apos;Akamai. Elle agit comme un service réseau et n&apos;utilise qu&apos;une part limitée des ressources de votre ordinateur. Pour en savoir plus sur Akamai NetSession Interface, rendez-vous ici : &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;https://www.akamai.com/client&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;Le patcher de VESK utilise Akamai NetSession Interface, qui peut utiliser une part limitée de votre bande passante montante et des ressources de votre PC pour vous connecter à un réseau de pairs et améliorer la vitesse et la fiabilité des contenus Internet. NetSession Interface est une technologie réseau sécurisée, côté client, qui fonctionne avec d&apos;autres NetSession Interfaces et avec les serveurs périphériques d&apos;Akamai. Elle agit comme un service réseau et n&apos;utilise qu&apos;une part limitée des ressources de votre ordinateur. Pour en savoir plus sur Akamai NetSession Interface, rendez-vous ici&#xa0;: &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;https://www.akamai.com/client&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;
 &lt;p style=&quot;-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;&lt;br /&gt;&lt;/p&gt;
 &lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;En cliquant sur &amp;quot;Accepter&amp;quot;, vous acceptez le &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;contrat de licence d&apos;Akamai&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
@@ -113,32 +113,32 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>%1KB</source>
         <comment>FileSize</comment>
-        <translation>%1 Ko</translation>
+        <translation>%1&#xa0;Ko</translation>
     </message>
     <message>
         <source>%1MB</source>
         <comment>FileSize</comment>
-        <translation>%1 Mo</translation>
+        <translation>%1&#xa0;Mo</translation>
     </message>
     <message>
         <source>%1GB</source>
         <comment>FileSize</comment>
-        <translation>%1 Go</translation>
+        <translation>%1&#xa0;Go</translation>
     </message>
     <message>
         <source>%1KB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 Ko/s</translation>
+        <translation>%1&#xa0;Ko/s</translation>
     </message>
     <message>
         <source>%1MB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 Mo/s</translation>
+        <translation>%1&#xa0;Mo/s</translation>
     </message>
     <message>
         <source>%1GB/s</source>
         <comment>TransferRate</comment>
-        <translation>%1 Go/s</translation>
+        <translation>%1&#xa0;Go/s</translation>
     </message>
     <message>
         <source>Calculating time remaining</source>
@@ -146,23 +146,23 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Less than 15 seconds remaining</source>
-        <translation>Moins de 15 secondes restantes</translation>
+        <translation>Moins de 15&#xa0;secondes</translation>
     </message>
     <message>
         <source>Less than a minute remaining</source>
-        <translation>Moins d&apos;une minute restante</translation>
+        <translation>Moins d&apos;une minute</translation>
     </message>
     <message>
         <source>%1 minutes remaining</source>
-        <translation>%1 minutes restantes</translation>
+        <translation>%1&#xa0;minutes restantes</translation>
     </message>
     <message>
         <source>About an hour remaining</source>
-        <translation>Environ une heure restante</translation>
+        <translation>Environ une heure</translation>
     </message>
     <message>
         <source>%1 hours remaining</source>
-        <translation>%1 heures restantes</translation>
+        <translation>%1&#xa0;heures restantes</translation>
     </message>
     <message>
         <source>Waiting</source>
@@ -170,7 +170,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Checking Local Files</source>
-        <translation>Vérification des fichiers locaux</translation>
+        <translation>Vérification des fichiers</translation>
     </message>
     <message>
         <source>Downloading</source>
@@ -240,23 +240,23 @@ p, li { white-space: pre-wrap; }
     <name>SettingsUI</name>
     <message>
         <source>Change Language?</source>
-        <translation>Changer de langue ?</translation>
+        <translation>Changer de langue&#xa0;?</translation>
     </message>
     <message>
         <source>Reset Settings?</source>
-        <translation>Réinitialiser les paramètres ?</translation>
+        <translation>Réinitialiser les paramètres&#xa0;?</translation>
     </message>
     <message>
         <source>Are you sure you would like to reset all of your settings?</source>
-        <translation>Voulez-vous vraiment réinitialiser tous vos paramètres ?</translation>
+        <translation>Voulez-vous vraiment réinitialiser tous vos paramètres&#xa0;?</translation>
     </message>
     <message>
         <source>Apply Changes?</source>
-        <translation>Appliquer les modifications ?</translation>
+        <translation>Appliquer les modifications&#xa0;?</translation>
     </message>
     <message>
         <source>You&apos;ve made changes to the settings without saving. Would you like to apply these settings?</source>
-        <translation>Vous avez modifié les paramètres sans les enregistrer. Voulez-vous appliquer ces paramètres ?</translation>
+        <translation>Vous avez modifié les paramètres sans les enregistrer. Voulez-vous appliquer ces paramètres&#xa0;?</translation>
     </message>
     <message>
         <source>English</source>
@@ -286,7 +286,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Are you sure you want to change languages?</source>
-        <translation>Voulez-vous vraiment changer de langue ?</translation>
+        <translation>Voulez-vous vraiment changer de langue&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -301,7 +301,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>&lt;font color=&quot;white&quot;&gt;STATUS:  NOT SIGNED IN&lt;/font&gt;</source>
-        <translation>&lt;font color=&quot;white&quot;&gt;STATUT :  NON CONNECTÉ&lt;/font&gt;</translation>
+        <translation>&lt;font color=&quot;white&quot;&gt;STATUT&#xa0;:  NON CONNECTÉ&lt;/font&gt;</translation>
     </message>
     <message>
         <source>Keep me signed in</source>
@@ -332,12 +332,12 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Do you wish to continue?</source>
-        <translation>Voulez-vous continuer ?</translation>
+        <translation>Voulez-vous continuer&#xa0;?</translation>
     </message>
     <message>
         <source>Missing Software!</source>
         <comment>Software Checker</comment>
-        <translation>Logiciel manquant !</translation>
+        <translation>Logiciel manquant&#xa0;!</translation>
     </message>
     <message>
         <source>Download Failed</source>
@@ -352,7 +352,7 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>Graphics runtime missing!</source>
         <comment>Software Checker</comment>
-        <translation>Environnement graphique manquant !</translation>
+        <translation>Environnement graphique manquant&#xa0;!</translation>
     </message>
     <message>
         <source>The graphics libraries the game needs could not be loaded. The graphics runtime setup will now be downloaded and run.</source>
@@ -472,7 +472,7 @@ p, li { white-space: pre-wrap; }
     <name>ZEL::SocialMedia</name>
     <message>
         <source>&lt;font color=&quot;white&quot;&gt;SIGNED IN AS&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</source>
-        <translation>&lt;font color=&quot;white&quot;&gt;CONNECTÉ EN TANT QUE&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</translation>
+        <translation>&lt;font color=&quot;white&quot;&gt;CONNECTÉ SOUS&lt;/font&gt; &lt;font color=&quot;#21e500&quot;&gt;%1&lt;/font&gt;</translation>
     </message>
     <message>
         <source>SIGN OUT</source>
@@ -480,7 +480,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>STATUS: &lt;font color=&quot;white&quot;&gt;NOT SIGNED IN&lt;/font&gt;</source>
-        <translation>STATUT : &lt;font color=&quot;white&quot;&gt;NON CONNECTÉ&lt;/font&gt;</translation>
+        <translation>STATUT&#xa0;: &lt;font color=&quot;white&quot;&gt;NON CONNECTÉ&lt;/font&gt;</translation>
     </message>
     <message>
         <source>SIGN IN</source>
@@ -591,11 +591,11 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>You can now launch the game and data will be downloaded while you play. While playing, look for the download indicator at the top of the screen:&lt;br/&gt;&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_yellow.png&apos;/&gt; A yellow icon means the game is downloading things around you, so you should expect nearby monsters and players to load more slowly.&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_green.png&apos;/&gt; A green icon means everything around you is loaded and you should experience smoother gameplay.&lt;br/&gt;&lt;br/&gt;%1If at any time during gameplay you&apos;re not happy with your experience you can exit the game and wait here for the download to finish. Once the download is complete your game experience will be normal.</source>
-        <translation>Vous pouvez maintenant lancer le jeu : les données seront téléchargées pendant que vous jouez. En jeu, surveillez l&apos;indicateur de téléchargement en haut de l&apos;écran :&lt;br/&gt;&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_yellow.png&apos;/&gt; Une icône jaune signifie que le jeu télécharge des éléments autour de vous : les monstres et les joueurs à proximité peuvent apparaître plus lentement.&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_green.png&apos;/&gt; Une icône verte signifie que tout ce qui vous entoure est chargé et que le jeu devrait être plus fluide.&lt;br/&gt;&lt;br/&gt;%1Si, à un moment donné, votre expérience de jeu ne vous satisfait pas, vous pouvez quitter le jeu et attendre ici la fin du téléchargement. Une fois celui-ci terminé, le jeu fonctionnera normalement.</translation>
+        <translation>Vous pouvez maintenant lancer le jeu&#xa0;: les données seront téléchargées pendant que vous jouez. En jeu, surveillez l&apos;indicateur de téléchargement en haut de l&apos;écran&#xa0;:&lt;br/&gt;&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_yellow.png&apos;/&gt; Une icône jaune signifie que le jeu télécharge des éléments autour de vous&#xa0;: les monstres et les joueurs à proximité peuvent apparaître plus lentement.&lt;br/&gt;&lt;img src=&apos;:/veskpatchui/Resources/cycle_green.png&apos;/&gt; Une icône verte signifie que tout ce qui vous entoure est chargé et que le jeu devrait être plus fluide.&lt;br/&gt;&lt;br/&gt;%1Si, à un moment donné, votre expérience de jeu ne vous satisfait pas, vous pouvez quitter le jeu et attendre ici la fin du téléchargement. Une fois celui-ci terminé, le jeu fonctionnera normalement.</translation>
     </message>
     <message>
         <source>For best results, an Internet connection of at least 5 Mbps is necessary. </source>
-        <translation>Pour un résultat optimal, une connexion Internet d&apos;au moins 5 Mbit/s est nécessaire. </translation>
+        <translation>Pour un résultat optimal, une connexion Internet d&apos;au moins 5&#xa0;Mbit/s est nécessaire. </translation>
     </message>
     <message>
         <source>RESUME</source>
@@ -610,7 +610,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Error!</source>
-        <translation>Erreur !</translation>
+        <translation>Erreur&#xa0;!</translation>
     </message>
     <message>
         <source>(optional)</source>
@@ -637,7 +637,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>The VESK patcher supports using peer-to-peer connections to improve download speeds. Would you like to enable P2P?</source>
-        <translation>Le patcher de VESK peut utiliser des connexions pair à pair pour accélérer les téléchargements. Voulez-vous activer le P2P ?</translation>
+        <translation>Le patcher de VESK peut utiliser des connexions pair à pair pour accélérer les téléchargements. Voulez-vous activer le P2P&#xa0;?</translation>
     </message>
     <message>
         <source>Yes, use P2P</source>
@@ -655,7 +655,7 @@ p, li { white-space: pre-wrap; }
     <message>
         <source>Patching requires %1GB of disk space. You only have %2GB. (Error #1017)</source>
         <comment>Error</comment>
-        <translation>La mise à jour nécessite %1 Go d&apos;espace disque. Vous ne disposez que de %2 Go. (Erreur #1017)</translation>
+        <translation>La mise à jour nécessite %1&#xa0;Go d&apos;espace disque. Vous ne disposez que de %2&#xa0;Go. (Erreur #1017)</translation>
     </message>
     <message>
         <source>Update List Failed</source>
@@ -687,19 +687,19 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Unable to patch data!</source>
-        <translation>Impossible de mettre à jour les données !</translation>
+        <translation>Impossible de mettre à jour les données&#xa0;!</translation>
     </message>
     <message>
         <source>Please close the client before patching!</source>
-        <translation>Veuillez fermer le jeu avant la mise à jour !</translation>
+        <translation>Veuillez fermer le jeu avant la mise à jour&#xa0;!</translation>
     </message>
     <message>
         <source>If you cancel the patch the game will not be able to download any additional data and will have to exit. Are you sure you want to cancel?</source>
-        <translation>Si vous annulez la mise à jour, le jeu ne pourra plus télécharger de données et devra se fermer. Voulez-vous vraiment annuler ?</translation>
+        <translation>Si vous annulez la mise à jour, le jeu ne pourra plus télécharger de données et devra se fermer. Voulez-vous vraiment annuler&#xa0;?</translation>
     </message>
     <message>
         <source>Patching in progress. Would you like to cancel?</source>
-        <translation>Mise à jour en cours. Voulez-vous l&apos;annuler ?</translation>
+        <translation>Mise à jour en cours. Voulez-vous l&apos;annuler&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel patch</source>
@@ -764,7 +764,7 @@ p, li { white-space: pre-wrap; }
         <source>Patching has failed. (Error #1001)
 Last Message: %1</source>
         <translation>La mise à jour a échoué. (Erreur #1001)
-Dernier message : %1</translation>
+Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>Cannot download the update list at this time. Please try again in a few minutes. (Error #1002)</source>
@@ -778,13 +778,13 @@ Dernier message : %1</translation>
         <source>Downloaded files are corrupted. (Error #1004)
 Last Message: %1</source>
         <translation>Les fichiers téléchargés sont endommagés. (Erreur #1004)
-Dernier message : %1</translation>
+Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>Unable to apply patch. (Error #1005)
 Last Message: %1</source>
         <translation>Impossible d&apos;appliquer la mise à jour. (Erreur #1005)
-Dernier message : %1</translation>
+Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>Failed to download remote manifest. (Error #1006)</source>
@@ -858,7 +858,7 @@ Dernier message : %1</translation>
         <source>Could not start patching process. (Error #1024)
 Last Message: %1</source>
         <translation>Impossible de démarrer le processus de mise à jour. (Erreur #1024)
-Dernier message : %1</translation>
+Dernier message&#xa0;: %1</translation>
     </message>
     <message>
         <source>Could not initiate communication with the patching process. (Error #1025)</source>
@@ -886,13 +886,13 @@ Dernier message : %1</translation>
     </message>
     <message>
         <source>The region you are connecting to has not yet been updated, but will be soon.                     If you want to play now in this region a full re-download is necessary.  Proceed?</source>
-        <translation>La région à laquelle vous vous connectez n&apos;a pas encore été mise à jour, mais le sera bientôt. Pour y jouer dès maintenant, un nouveau téléchargement complet est nécessaire. Continuer ?</translation>
+        <translation>La région à laquelle vous vous connectez n&apos;a pas encore été mise à jour, mais le sera bientôt. Pour y jouer dès maintenant, un nouveau téléchargement complet est nécessaire. Continuer&#xa0;?</translation>
     </message>
     <message>
         <source>You are currently assigned to the &lt;b&gt;%1&lt;/b&gt; region.
 You can change your region at any time from the &lt;b&gt;SETTINGS&lt;/b&gt; screen.</source>
         <translation>Vous êtes actuellement rattaché à la région &lt;b&gt;%1&lt;/b&gt;.
-Vous pouvez en changer à tout moment depuis l&apos;écran &lt;b&gt;PARAMÈTRES&lt;/b&gt;.</translation>
+Vous pouvez la modifier à tout moment dans les &lt;b&gt;PARAMÈTRES&lt;/b&gt;.</translation>
     </message>
     <message>
         <source>Failed to connect to the authentication server. (Error #2005)</source>
@@ -978,7 +978,7 @@ Vous pouvez en changer à tout moment depuis l&apos;écran &lt;b&gt;PARAMÈTRES&
     <message>
         <source>Your account has been suspended or banned.  Please check your registered email for a message regarding this action, or contact customer support at %1. (Error #2003)</source>
         <comment>Authentication</comment>
-        <translation>Votre compte a été suspendu ou banni. Consultez votre messagerie : un e-mail vous en explique la raison. Vous pouvez aussi contacter le service client à l&apos;adresse %1. (Erreur #2003)</translation>
+        <translation>Votre compte a été suspendu ou banni. Consultez votre messagerie&#xa0;: un e-mail vous en explique la raison. Vous pouvez aussi contacter le service client à l&apos;adresse %1. (Erreur #2003)</translation>
     </message>
     <message>
         <source>Your account requires the use of an authentication code. Please provide your current authentication code and try again.</source>
@@ -1008,7 +1008,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     <message>
         <source>Would you like to begin file recovery? This process is time consuming.</source>
         <comment>Recovery</comment>
-        <translation>Voulez-vous lancer la réparation des fichiers ? Cette opération prend du temps.</translation>
+        <translation>Voulez-vous lancer la réparation des fichiers&#xa0;? Cette opération prend du temps.</translation>
     </message>
     <message>
         <source>Unable to connect with the patch server, please try again later. (Error #1021)</source>
@@ -1024,7 +1024,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>VeskPatch needs updating. Update now?</source>
-        <translation>VeskPatch doit être mis à jour. Mettre à jour maintenant ?</translation>
+        <translation>VeskPatch doit être mis à jour. Mettre à jour maintenant&#xa0;?</translation>
     </message>
     <message>
         <source>Self Update Failed</source>
@@ -1032,7 +1032,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>VeskPatch updater &apos;%1&apos; has failed to launch</source>
-        <translation>Le programme de mise à jour de VeskPatch « %1 » n&apos;a pas pu être lancé</translation>
+        <translation>Le programme de mise à jour de VeskPatch «&#xa0;%1&#xa0;» n&apos;a pas pu être lancé</translation>
     </message>
     <message>
         <source>https://www.vesk.example/support/</source>
@@ -1053,7 +1053,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     <message>
         <source>Could not make a secure connection to the authentication server: its certificate was not accepted. Please check your computer&apos;s date and time, then try again. (Error #2016)</source>
         <comment>Authentication</comment>
-        <translation>Impossible d&apos;établir une connexion sécurisée avec le serveur d&apos;authentification : son certificat n&apos;a pas été accepté. Veuillez vérifier la date et l&apos;heure de votre ordinateur, puis réessayer. (Erreur #2016)</translation>
+        <translation>Impossible d&apos;établir une connexion sécurisée avec le serveur d&apos;authentification&#xa0;: son certificat n&apos;a pas été accepté. Veuillez vérifier la date et l&apos;heure de votre ordinateur, puis réessayer. (Erreur #2016)</translation>
     </message>
     <message>
         <source>Could not make a secure connection to the authentication server. Please check your network and your computer&apos;s date and time, then try again. (Error #2016)</source>
@@ -1110,23 +1110,23 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>Region:</source>
-        <translation>Région :</translation>
+        <translation>Région&#xa0;:</translation>
     </message>
     <message>
         <source>Language:</source>
-        <translation>Langue :</translation>
+        <translation>Langue&#xa0;:</translation>
     </message>
     <message>
         <source>Audio Language:</source>
-        <translation>Langue audio :</translation>
+        <translation>Langue audio&#xa0;:</translation>
     </message>
     <message>
         <source>Window Mode:</source>
-        <translation>Mode d&apos;affichage :</translation>
+        <translation>Mode d&apos;affichage&#xa0;:</translation>
     </message>
     <message>
         <source>Peer-to-peer:</source>
-        <translation>Pair à pair :</translation>
+        <translation>Pair à pair&#xa0;:</translation>
     </message>
     <message>
         <source>Use peer-to-peer downloads</source>
@@ -1138,19 +1138,19 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>Streaming Mode:</source>
-        <translation>Mode streaming :</translation>
+        <translation>Mode streaming&#xa0;:</translation>
     </message>
     <message>
         <source>Download Speed:</source>
-        <translation>Vitesse de téléchargement :</translation>
+        <translation>Vitesse de téléchargement&#xa0;:</translation>
     </message>
     <message>
         <source>Expansion Pack:</source>
-        <translation>Extension :</translation>
+        <translation>Extension&#xa0;:</translation>
     </message>
     <message>
         <source>Vesk Settings:</source>
-        <translation>Options Vesk :</translation>
+        <translation>Options Vesk&#xa0;:</translation>
     </message>
     <message>
         <source>RESET ALL</source>
@@ -1189,27 +1189,27 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>Have an account?</source>
-        <translation>Vous avez un compte ?</translation>
+        <translation>Vous avez un compte&#xa0;?</translation>
     </message>
     <message>
         <source>Switch to Guest?</source>
-        <translation>Passer en mode invité ?</translation>
+        <translation>Passer en mode invité&#xa0;?</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.vesk.example/en/authenticator&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;What&apos;s This?&lt;/span&gt;&lt;/a&gt;</source>
-        <translation>&lt;a href=&quot;https://www.vesk.example/en/authenticator&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Qu&apos;est-ce que c&apos;est ?&lt;/span&gt;&lt;/a&gt;</translation>
+        <translation>&lt;a href=&quot;https://www.vesk.example/en/authenticator&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Qu&apos;est-ce que c&apos;est&#xa0;?&lt;/span&gt;&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Authenticator Code:</source>
-        <translation>Code d&apos;authentification :</translation>
+        <translation>Code d&apos;authentification&#xa0;:</translation>
     </message>
     <message>
         <source>Email Address:</source>
-        <translation>Adresse e-mail :</translation>
+        <translation>Adresse e-mail&#xa0;:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation>Mot de passe :</translation>
+        <translation>Mot de passe&#xa0;:</translation>
     </message>
     <message>
         <source>No Credentials Required</source>
@@ -1217,11 +1217,11 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>&lt;a href=&quot;https://account.vesk.example/account/forgot-password!input.action&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Help?&lt;/span&gt;&lt;/a&gt;</source>
-        <translation>&lt;a href=&quot;https://account.vesk.example/account/forgot-password!input.action&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Aide ?&lt;/span&gt;&lt;/a&gt;</translation>
+        <translation>&lt;a href=&quot;https://account.vesk.example/account/forgot-password!input.action&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Aide&#xa0;?&lt;/span&gt;&lt;/a&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;You’re just a few steps away from building your perfect character and entering a massive world of dynamic battle!&lt;/p&gt;&lt;ol&gt;&lt;li&gt;Click &lt;b&gt;Play as Guest&lt;/b&gt; (new users)&lt;br&gt;or &lt;b&gt;Have an Account&lt;/b&gt; (current players)&lt;/li&gt;&lt;li&gt;Click the &lt;b&gt;Update&lt;/b&gt; button to begin downloading.&lt;/li&gt;&lt;li&gt;Click the &lt;b&gt;Play&lt;/b&gt; button when it appears.&lt;br&gt;The game continues to download while you play.&lt;/li&gt;&lt;/ol&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Plus que quelques étapes avant de créer votre personnage idéal et de plonger dans un monde immense de combats dynamiques !&lt;/p&gt;&lt;ol&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Jouer en invité&lt;/b&gt; (nouveaux joueurs)&lt;br&gt;ou sur &lt;b&gt;Vous avez un compte ?&lt;/b&gt; (joueurs existants)&lt;/li&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Mettre à jour&lt;/b&gt; pour lancer le téléchargement.&lt;/li&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Jouer&lt;/b&gt; dès que le bouton apparaît.&lt;br&gt;Le jeu continue de se télécharger pendant que vous jouez.&lt;/li&gt;&lt;/ol&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Plus que quelques étapes avant de créer votre personnage idéal et de plonger dans un monde immense de combats dynamiques&#xa0;!&lt;/p&gt;&lt;ol&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Jouer en invité&lt;/b&gt; (nouveaux joueurs)&lt;br&gt;ou sur &lt;b&gt;Vous avez un compte&#xa0;?&lt;/b&gt; (joueurs existants)&lt;/li&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Mettre à jour&lt;/b&gt; pour lancer le téléchargement.&lt;/li&gt;&lt;li&gt;Cliquez sur &lt;b&gt;Jouer&lt;/b&gt; dès que le bouton apparaît.&lt;br&gt;Le jeu continue de se télécharger pendant que vous jouez.&lt;/li&gt;&lt;/ol&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;I have read and agree to Morva&apos;s &lt;a href=&quot;https://www.morvastudios.example/en/legal/terms-of-use.php&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Terms of Use&lt;/span&gt;&lt;/a&gt; and &lt;a href=&quot;https://www.morvastudios.example/en/legal/privacy-policy.php&quot;&gt;&lt;span style=&quot;color:#d8c997;&quot;&gt;Privacy Policy&lt;/span&gt;&lt;/a&gt;, and consent to Morva&apos;s ability to monitor its communication features.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -1238,7 +1238,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     <message>
         <source>&lt;p&gt;VESKconnect - Connect with friends in your favorite social networks through Vesk!&lt;/p&gt;
 </source>
-        <translation>&lt;p&gt;VESKconnect - Retrouvez vos amis sur vos réseaux sociaux préférés grâce à Vesk !&lt;/p&gt;
+        <translation>&lt;p&gt;VESKconnect - Retrouvez vos amis sur vos réseaux sociaux préférés grâce à Vesk&#xa0;!&lt;/p&gt;
 </translation>
     </message>
     <message>
@@ -1247,7 +1247,7 @@ Veuillez vérifier votre adresse e-mail, votre mot de passe et, s&apos;il est ac
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.vesk.example&quot;&gt;&lt;span style=&quot;color:#ffffff; font-size:10pt;&quot;&gt;Help?&lt;/span&gt;&lt;/a&gt;</source>
-        <translation>&lt;a href=&quot;https://www.vesk.example&quot;&gt;&lt;span style=&quot;color:#ffffff; font-size:10pt;&quot;&gt;Aide ?&lt;/span&gt;&lt;/a&gt;</translation>
+        <translation>&lt;a href=&quot;https://www.vesk.example&quot;&gt;&lt;span style=&quot;color:#ffffff; font-size:10pt;&quot;&gt;Aide&#xa0;?&lt;/span&gt;&lt;/a&gt;</translation>
     </message>
     <message>
         <source>v 1.0.0.1</source>

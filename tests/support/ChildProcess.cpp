@@ -80,6 +80,17 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
 {
     return RunProgram(arguments, seconds, {}, {});

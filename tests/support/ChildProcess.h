@@ -37,6 +37,10 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds,
 ProgramRun RunProgramOnTerminal(const std::vector<std::string>& arguments, double seconds,
                                 const std::vector<std::string>& environment);
 
+// Polls the condition (every 50 ms) until it holds (true) or the seconds have passed (false):
+// for what a child process does that the test can only look at, such as its windows.
+bool WaitUntil(const std::function<bool()>& condition, double seconds);
+
 // Waits until a started child stops (SIGSTOP, a stop point of os/StopPoint.h) without reaping
 // it: true once it is stopped, false when it ended first or did not stop within the time.
 bool WaitUntilStopped(uint32_t pid, double seconds);

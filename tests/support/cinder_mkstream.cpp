@@ -1,48 +1,48 @@
 // cinder-mkstream: writes a streaming depot as data, from seeded random content or from the files
-// of a folder. See usage() and tests/support/README.md.
+// of a folder. See kUsage and tests/support/README.md.
 #include "support/StreamingDepotBuilder.h"
+#include "text/ProgramOptions.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ZEL::test::StreamingDepotBuilder;
 
 namespace {
 
-void usage()
-{
-    std::fprintf(stderr,
-                 "usage: cinder-mkstream [options] OUTPUT\n"
-                 "  --seed N             seed of the random content (default 1)\n"
-                 "  --paks N             PAK files (default 4)\n"
-                 "  --assets N           assets (default 64)\n"
-                 "  --min-size B         smallest asset (default 0)\n"
-                 "  --max-size B         largest asset (default 4096)\n"
-                 "  --groups N           asset groups (default 4)\n"
-                 "  --group-size N       members per group (default 8)\n"
-                 "  --patch-paks N       PAKs named \"patch_...\" (default 1)\n"
-                 "  --expansions N       PAKs of expansions 1..N (default 1)\n"
-                 "  --copies N           assets stored in a second PAK too (default 4)\n"
-                 "  --core-paks N        core assets in the first N PAKs only (default: in any)\n"
-                 "  --plain-paks         every PAK plain (default: plain, zlib and LZMA2 in turn)\n"
-                 "  --plain-assets       every asset plain in its PAK and in the store\n"
-                 "  --content DIR        one asset per file of DIR instead of random content\n"
-                 "  --pak-form F         plain, zlib or lzma2: form of every PAK\n"
-                 "  --minor N            manifest minor version (default 1)\n"
-                 "  --long-rows N        N filler bytes after every manifest row\n"
-                 "  --lzma-preset N      LZMA2 preset of whole PAK files (default 6)\n"
-                 "  --version V          server version folder (default 1.0)\n"
-                 "  --url URL            RemoteUrl of the depot entry (default http://127.0.0.1:8080)\n"
-                 "  --manifest-only      the manifest alone, no PAK file\n"
-                 "  --installed          also an installed copy for the import\n"
-                 "  --classic N          also N classic PAK files and their manifest.txt\n"
-                 "Writes OUTPUT/server/V/ (PAK files), OUTPUT/game/assets.manifest, OUTPUT/depot.xml,\n"
-                 "and with the options OUTPUT/installed/assets/ and OUTPUT/classic/.\n");
-}
+const char kUsage[] =
+    "usage: cinder-mkstream [options] OUTPUT\n"
+    "  --seed N             seed of the random content (default 1)\n"
+    "  --paks N             PAK files (default 4)\n"
+    "  --assets N           assets (default 64)\n"
+    "  --min-size B         smallest asset (default 0)\n"
+    "  --max-size B         largest asset (default 4096)\n"
+    "  --groups N           asset groups (default 4)\n"
+    "  --group-size N       members per group (default 8)\n"
+    "  --patch-paks N       PAKs named \"patch_...\" (default 1)\n"
+    "  --expansions N       PAKs of expansions 1..N (default 1)\n"
+    "  --copies N           assets stored in a second PAK too (default 4)\n"
+    "  --core-paks N        core assets in the first N PAKs only (default: in any)\n"
+    "  --plain-paks         every PAK plain (default: plain, zlib and LZMA2 in turn)\n"
+    "  --plain-assets       every asset plain in its PAK and in the store\n"
+    "  --content DIR        one asset per file of DIR instead of random content\n"
+    "  --pak-form F         plain, zlib or lzma2: form of every PAK\n"
+    "  --minor N            manifest minor version (default 1)\n"
+    "  --long-rows N        N filler bytes after every manifest row\n"
+    "  --lzma-preset N      LZMA2 preset of whole PAK files (default 6)\n"
+    "  --version V          server version folder (default 1.0)\n"
+    "  --url URL            RemoteUrl of the depot entry (default http://127.0.0.1:8080)\n"
+    "  --manifest-only      the manifest alone, no PAK file\n"
+    "  --installed          also an installed copy for the import\n"
+    "  --classic N          also N classic PAK files and their manifest.txt\n"
+    "Writes OUTPUT/server/V/ (PAK files), OUTPUT/game/assets.manifest, OUTPUT/depot.xml,\n"
+    "and with the options OUTPUT/installed/assets/ and OUTPUT/classic/.\n"
+    "Exit status: 0 written, 1 a file could not be written, 2 a usage error.\n";
 
 bool ParseForm(const char* text, uint8_t& form)
 {
@@ -72,71 +72,41 @@ int main(int argc, char** argv)
     uint32_t classicPaks = 0;
     bool manifestOnly = false;
     bool installed = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        auto number = [&]() -> uint64_t { return std::strtoull(argv[++i], nullptr, 10); };
-        if (arg == "--seed" && hasValue)
-            random.seed = number();
-        else if (arg == "--paks" && hasValue)
-            random.pakCount = static_cast<uint32_t>(number());
-        else if (arg == "--assets" && hasValue)
-            random.assetCount = static_cast<uint32_t>(number());
-        else if (arg == "--min-size" && hasValue)
-            random.minAssetSize = static_cast<uint32_t>(number());
-        else if (arg == "--max-size" && hasValue)
-            random.maxAssetSize = static_cast<uint32_t>(number());
-        else if (arg == "--groups" && hasValue)
-            random.groupCount = static_cast<uint32_t>(number());
-        else if (arg == "--group-size" && hasValue)
-            random.groupSize = static_cast<uint32_t>(number());
-        else if (arg == "--patch-paks" && hasValue)
-            random.patchPaks = static_cast<uint32_t>(number());
-        else if (arg == "--expansions" && hasValue)
-            random.expansions = static_cast<uint32_t>(number());
-        else if (arg == "--copies" && hasValue)
-            random.copies = static_cast<uint32_t>(number());
-        else if (arg == "--core-paks" && hasValue)
-            random.corePaks = static_cast<uint32_t>(number());
-        else if (arg == "--plain-paks")
-            random.compressedPaks = false;
-        else if (arg == "--plain-assets")
-            random.assetForms = false;
-        else if (arg == "--content" && hasValue)
-            contentFolder = argv[++i];
-        else if (arg == "--pak-form" && hasValue) {
-            if (!ParseForm(argv[++i], pakForm)) {
-                usage();
-                return 2;
-            }
-            random.pakForm = pakForm;
-        } else if (arg == "--minor" && hasValue)
-            builder.layout.minorVersion = static_cast<uint16_t>(number());
-        else if (arg == "--long-rows" && hasValue)
-            longRows = static_cast<uint32_t>(number());
-        else if (arg == "--lzma-preset" && hasValue)
-            builder.pakLzmaPreset = static_cast<uint32_t>(number());
-        else if (arg == "--version" && hasValue)
-            version = argv[++i];
-        else if (arg == "--url" && hasValue)
-            url = argv[++i];
-        else if (arg == "--manifest-only")
-            manifestOnly = true;
-        else if (arg == "--installed")
-            installed = true;
-        else if (arg == "--classic" && hasValue)
-            classicPaks = static_cast<uint32_t>(number());
-        else if (!arg.empty() && arg[0] != '-' && output.empty())
-            output = arg;
-        else {
-            usage();
-            return 2;
-        }
-    }
-    if (output.empty()) {
-        usage();
-        return 2;
-    }
+    ZEL::ProgramOptions options("cinder-mkstream", kUsage);
+    options.WholeNumber("--seed", random.seed);
+    options.WholeNumber("--paks", random.pakCount);
+    options.WholeNumber("--assets", random.assetCount);
+    options.WholeNumber("--min-size", random.minAssetSize);
+    options.WholeNumber("--max-size", random.maxAssetSize);
+    options.WholeNumber("--groups", random.groupCount);
+    options.WholeNumber("--group-size", random.groupSize);
+    options.WholeNumber("--patch-paks", random.patchPaks);
+    options.WholeNumber("--expansions", random.expansions);
+    options.WholeNumber("--copies", random.copies);
+    options.WholeNumber("--core-paks", random.corePaks);
+    options.Flag("--plain-paks", random.compressedPaks, false);
+    options.Flag("--plain-assets", random.assetForms, false);
+    options.Text("--content", contentFolder);
+    options.Value("--pak-form", "plain, zlib or lzma2", [&](const std::string& text) {
+        if (!ParseForm(text.c_str(), pakForm))
+            return false;
+        random.pakForm = pakForm;
+        return true;
+    });
+    options.WholeNumber("--minor", builder.layout.minorVersion);
+    options.WholeNumber("--long-rows", longRows);
+    options.WholeNumber("--lzma-preset", builder.pakLzmaPreset);
+    options.Text("--version", version);
+    options.Text("--url", url);
+    options.Flag("--manifest-only", manifestOnly);
+    options.Flag("--installed", installed);
+    options.WholeNumber("--classic", classicPaks);
+    std::vector<std::string> operands;
+    if (const std::optional<int> exit = options.Parse(argc, argv, operands))
+        return *exit;
+    if (operands.size() != 1)
+        return options.Fail("takes one OUTPUT folder, not " + std::to_string(operands.size()));
+    output = operands[0];
     if (longRows != 0) {
         builder.layout.pakRowSize = 53 + longRows;
         builder.layout.assetRowSize = (builder.layout.minorVersion == 0 ? 52 : 56) + longRows;

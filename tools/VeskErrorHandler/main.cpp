@@ -5,16 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "VeskErrorHandler/core/ErrorHandlerOptions.h"
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/ReporterLogger.h"
 #include "VeskErrorHandler/report/CrashReportBuilder.h"
 #include "VeskErrorHandler/ui/ErrorHandlerMain.h"
 #include "os/Debugger.h"
 #include "os/FaultGuard.h"
+#include "text/ProgramOptions.h"
 #include "text/StringUtils.h"
 
 int main(int argc, char** argv)
 {
+    // Asked for its usage, the reporter prints it and touches nothing.
+    if (ZEL::ProgramOptions::PrintUsageIfAsked(argc, argv, ZEL::ErrorHandlerOptions::kUsage))
+        return ZEL::ProgramOptions::kUsageShown;
     // Before any thread exists, so that every later thread leaves these signals to the monitor.
     ZEL::os::Debugger::BlockEventSignals();
     ZEL::os::InstallFaultGuard(

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "config/TimeValue.h"
-#include "text/FormatText.h"
+#include "text/CutText.h"
 
 namespace ZEL::cfg {
 
@@ -46,12 +46,13 @@ Logger* GetLogger();
 // Hands the text to the installed logger; does nothing while the slot is empty.
 void Log(int32_t level, const char* text);
 
-// Formats the message (at most 4095 characters) and passes it to Log.
+// Formats the message and passes it to Log. A message longer than 4095 characters keeps its
+// start and says that it was cut (CutText); no argument is left out.
 template <class... Ts>
 void LogFormat(int32_t level, const char* format, const Ts&... args)
 {
     char buffer[kLogMessageCapacity];
-    ZEL::FormatText(buffer, sizeof buffer, format, args...);
+    ZEL::FormatTextCut(buffer, sizeof buffer, format, args...);
     Log(level, buffer);
 }
 

@@ -9,6 +9,7 @@
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
 #include "text/CommandLine.h"
+#include "text/ProgramOptions.h"
 #include "text/StringUtils.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -60,6 +61,10 @@ CrashHandlerDebugSection::CrashHandlerDebugSection(const CrashClientSettings& se
     DebugSectionFormat::SectionName(pid, m_name);
     const std::string commandLine = JoinedCommandLine();
     if (m_settings.suppressingText != nullptr && commandLine.find(m_settings.suppressingText) != std::string::npos) {
+        return;
+    }
+    // A program asked for its usage prints it and ends: it needs neither section nor reporter.
+    if (ProgramOptions::AsksForUsage(os::GetOwnCommandLine())) {
         return;
     }
     // Sections of clients that were killed before they could remove the name: the reporter

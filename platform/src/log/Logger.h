@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/FormatText.h"
+#include "text/CutText.h"
 
 namespace ZEL {
 
@@ -42,8 +42,10 @@ public:
         SetErrorContext(code, systemError);
         if (level < m_threshold)
             return;
+        // A message longer than 4095 characters keeps its start and says that it was cut; no
+        // argument is left out.
         char buffer[FormatTextDetails::kStringCapacity];
-        FormatText(buffer, sizeof buffer, format, args...);
+        FormatTextCut(buffer, sizeof buffer, format, args...);
         Write(level, code, systemError, buffer);
     }
 

@@ -24,25 +24,50 @@
 namespace ZEL {
 namespace {
 
+// The client program run to its end with the arguments; the stub reporter writes its report
+// into a folder of the run's own.
+struct ClientRun {
+    explicit ClientRun(const std::vector<std::string>& arguments)
+    {
+        char name[] = "/tmp/zel-crash-client-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            return;
+        folder = name;
+        report = folder + "/report";
+        ::setenv("ZEL_TEST_REPORT", report.c_str(), 1);
+        std::vector<std::string> command = {ZEL_CRASH_CLIENT};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        int status = 0;
+        if (os::StartProcess(ZEL_CRASH_CLIENT, command, pid) &&
+            ::waitpid(static_cast<pid_t>(pid), &status, 0) == static_cast<pid_t>(pid) && WIFEXITED(status))
+            exitCode = WEXITSTATUS(status);
+    }
+    ~ClientRun()
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    std::vector<std::string> ReportLines() const
+    {
+        std::ifstream file(report);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string folder;
+    std::string report;
+    uint32_t pid = 0;
+    int exitCode = -1;  // -1: not started, or not ended normally
+};
+
 TEST(CrashHandlerClient, StartsTheReporterWhichReadsTheSection)
 {
-    char folder[] = "/tmp/zel-crash-client-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(folder));
-    const std::string report = std::string(folder) + "/report";
-    ::setenv("ZEL_TEST_REPORT", report.c_str(), 1);
-
-    uint32_t pid = 0;
-    ASSERT_TRUE(os::StartProcess(ZEL_CRASH_CLIENT, {ZEL_CRASH_CLIENT, "--flag", "two words"}, pid));
-    int status = 0;
-    ASSERT_EQ(static_cast<pid_t>(pid), ::waitpid(static_cast<pid_t>(pid), &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(0, WEXITSTATUS(status));
-
-    std::ifstream file(report);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
+    const ClientRun run({"--flag", "two words"});
+    ASSERT_EQ(0, run.exitCode);
+    const std::vector<std::string> lines = run.ReportLines();
+    const uint32_t pid = run.pid;
     const std::string name = "Vesk.CrashHandler.DebugSection-" + std::to_string(pid);
     const std::string reporter =
         std::filesystem::path(ZEL_CRASH_CLIENT).parent_path().string() + "/veskpatcherrorhandler.exe";
@@ -67,7 +92,15 @@ TEST(CrashHandlerClient, StartsTheReporterWhichReadsTheSection)
     // The program removed the section's name when it ended.
     size_t size = 0;
     EXPECT_EQ(os::kNullHandle, os::OpenNamedSharedMemory(name.c_str(), true, size));
-    std::filesystem::remove_all(folder);
+}
+
+// A program asked for its usage ("--help" as its first argument) only prints it: the client
+// makes no section and starts no reporter, so the program finds neither (its exit code 1).
+TEST(CrashHandlerClient, StartsNothingForAUsageRequest)
+{
+    const ClientRun run({"--help"});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_FALSE(std::filesystem::exists(run.report));
 }
 
 // The reporter gets no console: a client started from a terminal gives it /dev/null for each

@@ -119,12 +119,20 @@ TEST(LoggerTest, KeptCallsAreFormattedAndHandedToWrite)
     EXPECT_EQ(logger.lines[2].text, "negative level kept");
 }
 
-TEST(LoggerTest, MessageIsCutTo4095Characters)
+// A message longer than 4095 characters keeps its start and says that it was cut; a long path
+// in a message is never lost whole, whatever its character type.
+TEST(LoggerTest, LongMessageKeepsItsStartAndSaysItWasCut)
 {
     RecordingLogger logger;
-    logger.Log(1, 0, 0, "{0}", std::string(5000, 'm'));
-    ASSERT_EQ(logger.lines.size(), 1u);
-    EXPECT_EQ(logger.lines[0].text, std::string(4095, 'm'));
+    const std::string path = "/games/" + std::string(5000, 'm');
+    logger.Log(5, 3120, 36, "Failed to create {0}.", std::u16string(path.begin(), path.end()));
+    logger.Log(5, 3120, 36, "Failed to create {0}.", path);
+    const std::string whole = "Failed to create " + path + ".";
+    const std::string mark = " ... [cut]";
+    ASSERT_EQ(logger.lines.size(), 2u);
+    for (const Line& line : logger.lines) {
+        EXPECT_EQ(line.text, whole.substr(0, 4095 - mark.size()) + mark);
+    }
 }
 
 TEST(LoggerTest, DefaultLoggerWritesWholeLinesToStandardError)
@@ -137,7 +145,7 @@ TEST(LoggerTest, DefaultLoggerWritesWholeLinesToStandardError)
     logger.Log(0, 0, 0, "debug detail");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "hello 5\nWRN: careful\nERR (#3145:5): denied\n");
 
-    // A line cut at the length limit still ends with its line feed.
+    // A line cut at the length limit says so and still ends with its line feed.
     ::testing::internal::CaptureStderr();
     logger.Log(3, 0, 0, "{0}", std::string(5000, 'x'));
     std::string cut = ::testing::internal::GetCapturedStderr();
@@ -145,6 +153,8 @@ TEST(LoggerTest, DefaultLoggerWritesWholeLinesToStandardError)
     EXPECT_EQ(cut.substr(0, 5), "WRN: ");
     EXPECT_EQ(cut.back(), '\n');
     EXPECT_EQ(cut.find('\n'), 4094u);
+    const std::string mark = "x ... [cut]\n";
+    EXPECT_EQ(cut.substr(cut.size() - mark.size()), mark);
 }
 
 TEST(LoggerTest, SetLoggerOwnsAndReplaces)

@@ -551,6 +551,38 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFailures, testing::Values(
     [](const testing::TestParamInfo<WriteFailureRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
+// veskinstall's copy as a real process: an item whose folder lies deeper than the system's
+// longest path (4096 bytes) fails with its folder's error, whose log line starts with the path
+// and says where it was cut (the whole message does not fit a line); the machine is as before.
+TEST_F(Extraction, AFolderPathOverFourKilobytesIsNamedInTheError)
+{
+    std::string deep;
+    for (int level = 0; level < 45; ++level) {
+        deep += std::string(99, static_cast<char>('a' + level % 26)) + "/";
+    }
+    ASSERT_TRUE(WriteArchive(m_root / "source/deep.7z", {{deep + "file.txt", "x"}}));
+    PlaceInstaller();
+    const Snapshot before = TakeSnapshot(m_root.Path());
+    int exitCode = 0;
+    const std::vector<std::string> lines = RunInstaller(1, nullptr, false, &exitCode);
+    // The lines as a failure shows them: the rollback's name the deep folders whole.
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        shown.push_back(line.size() > 200 ? line.substr(0, 200) + "..." : line);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("finish 2", lines.back());
+    EXPECT_TRUE(Contains(lines, "error 0 5150 " + std::to_string(ENAMETOOLONG))) << testing::PrintToString(shown);
+    EXPECT_EQ(5150 - 5000, exitCode);
+    const std::string start = "ERR Error creating directory " + ToUtf8(InstallFolder()) + "/" + deep.substr(0, 1000);
+    const auto error = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.compare(0, start.size(), start) == 0; });
+    ASSERT_NE(lines.end(), error) << testing::PrintToString(shown);
+    EXPECT_EQ(4 + 4095u, error->size());
+    EXPECT_EQ(" ... [cut]", error->substr(error->size() - 10));
+    EXPECT_EQ(std::vector<std::string>(), Differences(before, TakeSnapshot(m_root.Path())));
+}
+
 // A repair overwrites a read-only file after clearing the flag; the file is recorded.
 TEST_F(Extraction, AReadOnlyFileIsOverwritten)
 {

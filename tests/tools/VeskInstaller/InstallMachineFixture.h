@@ -6,6 +6,8 @@
 // test can tell whether an installation left the machine as it found it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 
 #include "config/ConfigFile.h"
 #include "os/AccessControl.h"
+#include "os/Process.h"
+#include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "text/StringUtils.h"
 #include "tools/VeskInstaller/HeadlessInstallTask.h"
@@ -173,6 +177,67 @@ protected:
         }
         window.Channel().MarkClosed();
         copy.join();
+        return lines;
+    }
+
+    // Puts veskinstall into "<root>/copy" with a configuration that installs everything of the
+    // archives in "<root>/source", for RunInstaller.
+    void PlaceInstaller()
+    {
+        std::filesystem::create_directories(m_root / "copy");
+        std::filesystem::copy_file(ZEL_VESKINSTALL, m_root / "copy/veskinstall");
+        m_root.Write("copy/veskinstall.cfg",
+                     "[Installer]\r\nGameName = VESK\r\nGameExecutable = veskpatch\r\nUninstallKey = VESK\r\n"
+                     "SettingsDirectory = VESK\r\n[GameFiles]\r\nFiles = " +
+                         m_root.Write("lists/game.txt", "**\n") + "\r\n");
+    }
+
+    // Starts the placed veskinstall as the background copy on a window of its own and sends the
+    // options (and a cancel that waits for the copy's first look at the channel). With a stop
+    // point the copy is killed there and nothing is returned; otherwise every record it sent.
+    // The copy's exit code goes to `exitCode`; without it, it must be 0.
+    std::vector<std::string> RunInstaller(uint32_t mode, const char* stopAt, bool cancel, int* exitCode = nullptr)
+    {
+        if (stopAt != nullptr) {
+            m_variables.Set("ZEL_STOP_AT", stopAt);
+        } else {
+            m_variables.Unset("ZEL_STOP_AT");
+        }
+        const std::string program = m_root / "copy/veskinstall";
+        StandInWindow window;
+        // No crash reporter: a killed copy would leave its section behind.
+        std::vector<std::string> arguments = {program, "-source", m_root / "source", "-debug"};
+        for (const std::string& word : window.CopyArguments()) {
+            arguments.push_back(word);
+        }
+        uint32_t pid = 0;
+        if (!os::StartProcess(program, arguments, pid)) {
+            ADD_FAILURE() << "veskinstall did not start";
+            return {};
+        }
+        EXPECT_TRUE(window.WaitForCopy(60.0));
+        if (cancel) {
+            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGSTOP));
+            EXPECT_TRUE(WaitUntilStopped(pid, 60.0));
+        }
+        EXPECT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), mode)));
+        if (cancel) {
+            EXPECT_TRUE(window.Send(StandInWindow::CancelRecord()));
+            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGCONT));
+        }
+        if (stopAt != nullptr) {
+            EXPECT_TRUE(WaitUntilStopped(pid, 120.0)) << stopAt;
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            EXPECT_EQ(128 + SIGKILL, WaitForExit(pid, 120.0)) << stopAt;
+            return {};
+        }
+        std::vector<std::string> lines = Describe(window.CollectUntilFinished(120.0));
+        const int exited = WaitForExit(pid, 120.0);
+        if (exitCode != nullptr) {
+            *exitCode = exited;
+        } else {
+            EXPECT_EQ(0, exited);
+        }
         return lines;
     }
 

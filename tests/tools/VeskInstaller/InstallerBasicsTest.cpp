@@ -241,8 +241,8 @@ TEST_P(Translations, FromTheBuiltCatalogue)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
-    TranslationRow{"de", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK Installationsprogramm"},
-    TranslationRow{"fr", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK- Logiciel d'installation"},
+    TranslationRow{"de", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK-Installationsprogramm"},
+    TranslationRow{"fr", "ZEL::VeskInstallApplication", "VESK - Installer", "VESK - Logiciel d'installation"},
     TranslationRow{"de", "Shortcuts", "VESK", "VESK"},
     TranslationRow{"de", "Shortcuts", "VESK (PTS)", "VESK (PTS)"},
     TranslationRow{"de", "Shortcuts", "VESK (Beta)", "VESK (Beta)"},
@@ -261,12 +261,19 @@ INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
     // Where the game is started from when the installer could not.
     TranslationRow{"de", "ZEL::VeskInstallProgressScreen",
                    "The installer was unable to launch VESK. Please launch the game from your desktop's application menu.",
-                   "VESK konnte nicht durch das Installationsprogramm gestartet werden, bitte im Anwendungsmenü Ihres "
-                   "Desktops auswählen."},
+                   "Das Installationsprogramm konnte VESK nicht starten. Bitte starten Sie das Spiel über das "
+                   "Anwendungsmenü Ihres Desktops."},
     TranslationRow{"fr", "ZEL::VeskInstallProgressScreen",
                    "The installer was unable to launch VESK. Please launch the game from your desktop's application menu.",
-                   "Le logiciel d'installation n'a pas pu procéder au lancement de VESK. Veuillez lancer le jeu depuis le "
-                   "menu des applications de votre bureau."}));
+                   "Le logiciel d'installation n'a pas pu lancer VESK. Veuillez lancer le jeu depuis le menu des "
+                   "applications de votre bureau."},
+    // Said as it happened, in the window's one register, without a stray blank.
+    TranslationRow{"de", "ZEL::VeskInstallProgressScreen", "The installation has been cancelled.",
+                   "Die Installation wurde abgebrochen."},
+    TranslationRow{"fr", "ZEL::VeskInstallProgressScreen", "The installation has been cancelled.",
+                   "L'installation a été annulée."},
+    TranslationRow{"de", "ZEL::VeskInstallProgressScreen", "Please insert disc %1.", "Bitte legen Sie DVD\u00a0%1 ein."},
+    TranslationRow{"fr", "ZEL::VeskInstallProgressScreen", "Launching VESK...", "Lancement de VESK en cours..."}));
 // clang-format on
 
 }  // namespace

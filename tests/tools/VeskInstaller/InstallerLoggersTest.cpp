@@ -115,15 +115,20 @@ TEST_F(FileLogger, WritesTimeStampedLinesWithTheStoredPair)
     EXPECT_EQ(10000, logger.GetErrorCode());
 }
 
-// A line longer than the formatter's 4095 characters keeps exactly what the formatter wrote.
-TEST_F(FileLogger, LongLineIsCutAtTheFormattersEnd)
+// A line longer than 4095 characters keeps its start, says that it was cut and still ends the
+// line, so that the next one starts on a line of its own.
+TEST_F(FileLogger, LongLineKeepsItsStartAndEndsTheLine)
 {
     VeskInstallFileLogger logger;
     ASSERT_TRUE(logger.Open(ToWide(m_path)));
     logger.Write(LogLevelInfo, std::string(5000, 'y').c_str());
+    logger.Write(LogLevelInfo, "next");
     const std::string text = test::TempFolder::Read(m_path);
-    ASSERT_EQ(4095u, text.size());
-    EXPECT_EQ(std::string(4095 - 24, 'y'), text.substr(24));
+    const size_t end = text.find("\r\n");
+    ASSERT_EQ(4093u, end);
+    const std::string mark = " ... [cut]";
+    EXPECT_EQ(std::string(4093 - 24 - mark.size(), 'y') + mark, text.substr(24, end - 24));
+    EXPECT_EQ("next\r\n", text.substr(text.size() - 6));
 }
 
 // The log sender reads the file while the logger still writes it.

@@ -5,6 +5,7 @@
 // nothing. Screenshots of the page and of every prompt.
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "os/FileLock.h"
@@ -424,21 +427,56 @@ TEST_F(LicensePage, UpgradeOnlyInstallerStopsWhenNothingIsInstalled)
     EXPECT_FALSE(m_widget->isVisible());
 }
 
-class LicensePageGerman : public LicensePage {
-protected:
-    LicensePageGerman() : LicensePage("de_DE.UTF-8") {}
+// The licence and the repair prompt in German and French, each in the one register its other texts
+// use ("Sie", "vous"): no word of the familiar one.
+struct LicenceLanguage {
+    const char* locale;
+    const char* code;
+    const char* title;
+    std::vector<QString> buttons;
+    const char* prompt;
+    const char* familiar;  // the familiar register's words, as a pattern
 };
 
-TEST_F(LicensePageGerman, ShowsTheGermanLicenceAndPrompts)
+class LicensePageLanguage : public LicensePage, public testing::WithParamInterface<LicenceLanguage> {
+protected:
+    LicensePageLanguage() : LicensePage(GetParam().locale) {}
+};
+
+TEST_P(LicensePageLanguage, ShowsTheLicenceAndPromptsInOneRegister)
 {
-    EXPECT_TRUE(m_ui->licenseTextBrowser->toPlainText().startsWith(QStringLiteral("VESK ENDBENUTZER-LIZENZVERTRAG")));
-    Screenshot("licence-page-de");
+    const LicenceLanguage& row = GetParam();
+    const QRegularExpression familiar(
+        QString::fromUtf8(row.familiar),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QString licence = m_ui->licenseTextBrowser->toPlainText();
+    EXPECT_TRUE(licence.startsWith(QString::fromUtf8(row.title))) << licence.left(80).toStdString();
+    EXPECT_FALSE(familiar.match(licence).hasMatch()) << familiar.match(licence).captured().toStdString();
+    Screenshot(std::string("licence-page-") + row.code);
     WriteUninstallRecord(RegistryRoot::kCurrentUser, "VESK", {{"InstallLocation", m_folder / "games/current"}});
     m_ui->licenseScreen->Activate();
-    EXPECT_EQ(std::vector<QString>({"REPARIEREN", "DEINSTALLIEREN", "BEENDEN"}), VisibleButtons());
-    EXPECT_TRUE(BoxText().startsWith(QStringLiteral("Das Installationsprogramm hat festgestellt")));
-    Screenshot("licence-repair-prompt-de");
+    EXPECT_EQ(row.buttons, VisibleButtons());
+    EXPECT_TRUE(BoxText().startsWith(QString::fromUtf8(row.prompt))) << BoxText().toStdString();
+    EXPECT_FALSE(familiar.match(BoxText()).hasMatch()) << familiar.match(BoxText()).captured().toStdString();
+    Screenshot(std::string("licence-repair-prompt-") + row.code);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LicensePageLanguage,
+                         testing::Values(LicenceLanguage{"de_DE.UTF-8",
+                                                         "de",
+                                                         "ENDBENUTZER-LIZENZVERTRAG FÜR VESK",
+                                                         {"REPARIEREN", "DEINSTALLIEREN", "BEENDEN"},
+                                                         "Das Installationsprogramm hat festgestellt",
+                                                         "\\b(du|dich|dir|dein|deine|deinen|deinem|deiner|deines)\\b"},
+                                         LicenceLanguage{"fr_FR.UTF-8",
+                                                         "fr",
+                                                         "CONTRAT DE LICENCE UTILISATEUR FINAL DE VESK",
+                                                         {"RÉPARER", "DÉSINSTALLER", "QUITTER"},
+                                                         "Le logiciel d'installation a détecté",
+                                                         "\\b(tu|toi|ton|ta|tes)\\b|\\bt'"}),
+                         [](const testing::TestParamInfo<LicenceLanguage>& info) {
+                             return std::string(info.param.code);
+                         });
 
 }  // namespace
 }  // namespace ZEL::test

@@ -155,10 +155,10 @@ TEST_F(ProgressPage, CopyThatEndsBeforeConnectingShowsItsErrorNumber)
                       .arg(QLatin1String(row.number)),
                   BoxText());
         ASSERT_TRUE(WaitForState(2));
+        Screenshot(std::string("installer-error-number-en") + (row.number == std::string("5131") ? "-5131" : ""));
         Progress()->StopInstallation();
         Box()->Hide();
     }
-    Screenshot("installer-error-number-en");
 }
 
 TEST_F(ProgressPage, CancelBeforeTheConnectionIsSentOnceAfterIt)
@@ -221,6 +221,13 @@ TEST_F(ProgressPage, DiskSpaceMessageInGigabytesAndOkReturnsToTheLicencePage)
               BoxText());
     EXPECT_EQ(std::vector<QString>({"OK", "EXIT"}), VisibleButtons());
     Screenshot("installer-disk-space-en");
+    // Two significant figures, but a hundred gigabytes and more in whole gigabytes, never as an
+    // exponent.
+    Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 150ull << 30, 5ull << 29);
+    EXPECT_EQ(QStringLiteral("The installer requires 150GB of free disk space but only 2.5GB are available.\n"
+                             "Please select a different install location."),
+              BoxText());
+    Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 21474836480, 5368709120);
     QTest::mouseClick(m_ui->messageBoxButton1, Qt::LeftButton);
     EXPECT_EQ(0, m_ui->screensStackedWidget->currentIndex());
     // The stopped run's end, delivered now, shows nothing over the licence page.
@@ -307,6 +314,7 @@ struct LanguageScreens {
     const char* cancelled;
     const char* exit;
     const char* disc;
+    const char* diskSpace;  // 150 GB needed, 2.5 GB free
     const char* genericError;
 };
 
@@ -339,7 +347,8 @@ TEST_P(ProgressPageLanguage, ScreensInTheLanguage)
     Progress()->PromptForDiscChange(QStringLiteral("2"));
     EXPECT_EQ(QString::fromUtf8(row.disc), BoxText());
     Shot("installer-disc-prompt");
-    Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 20ull << 30, 5ull << 30);
+    Progress()->ShowInsufficientDiskSpaceMessage(5140, 0, 150ull << 30, 5ull << 29);
+    EXPECT_EQ(QString::fromUtf8(row.diskSpace), BoxText());
     Shot("installer-disk-space");
     Progress()->ShowSharingViolationMessage(5141, 32);
     Shot("installer-game-running");
@@ -354,13 +363,18 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, ProgressPageLanguage,
     testing::Values(
         LanguageScreens{
-            "de_DE.UTF-8", "de", "VESK Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
-            "ABBRECHEN", "Das Installationsprogramm wurde abgebrochen.", "BEENDEN", "Bitte DVD 2 einlegen.",
-            "Im Installationsprogramm ist ein Fehler aufgetreten und wird daher abgebrochen\n(Fehler #5105:1)"},
+            "de_DE.UTF-8", "de", "VESK-Installationsprogramm", "INSTALLATIONSPROGRAMM", "DVD 2 wird entpackt ...",
+            "ABBRECHEN", "Die Installation wurde abgebrochen.", "BEENDEN", "Bitte legen Sie DVD\u00a02 ein.",
+            "Das Installationsprogramm benötigt 150\u00a0GB freien Speicherplatz, es sind aber nur 2,5\u00a0GB "
+            "verfügbar.\nBitte wählen Sie einen anderen Speicherort.",
+            "Im Installationsprogramm ist ein Fehler aufgetreten; die Installation kann nicht fortgesetzt werden.\n"
+            "(Fehler #5105:1)"},
         LanguageScreens{
             "fr_FR.UTF-8", "fr", "VESK - Logiciel d'installation", "Logiciel d'installation",
-            "Extraction du disque 2 en cours...", "ANNULER", "Annulation de l'installation.", "QUITTER",
+            "Extraction du disque 2 en cours...", "ANNULER", "L'installation a été annulée.", "QUITTER",
             "Veuillez insérer le disque 2.",
+            "Le logiciel d'installation a besoin de 150\u00a0Go d'espace disque libre, mais seuls 2,5\u00a0Go sont "
+            "disponibles.\nVeuillez choisir un autre emplacement d'installation.",
             "Le logiciel d'installation a rencontré une erreur et ne peut pas continuer.\n(erreur #5105:1)"}),
     [](const testing::TestParamInfo<LanguageScreens>& info) { return std::string(info.param.code); });
 

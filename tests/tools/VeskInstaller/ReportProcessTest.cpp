@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <xcb/xcb.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "os/Process.h"
 #include "os/Wait.h"
@@ -19,76 +15,11 @@
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
+#include "support/X11Windows.h"
 #include "tools/VeskInstaller/ReportCertificates.h"
 
 namespace ZEL::test {
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// What the window manager does when the player closes a window: WM_DELETE_WINDOW to every
-// top-level window of the process. The number of windows asked.
-int CloseWindowsOf(uint32_t pid)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) != 0) {
-        xcb_disconnect(connection);
-        return 0;
-    }
-    const xcb_atom_t pidAtom = Atom(connection, "_NET_WM_PID");
-    const xcb_atom_t protocols = Atom(connection, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = Atom(connection, "WM_DELETE_WINDOW");
-    int asked = 0;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
-    if (tree != nullptr) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_property_reply_t* property = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-            uint32_t owner = 0;
-            if (property != nullptr && xcb_get_property_value_length(property) >= 4) {
-                std::memcpy(&owner, xcb_get_property_value(property), 4);
-            }
-            std::free(property);
-            if (owner != pid) {
-                continue;
-            }
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = children[i];
-            event.type = protocols;
-            event.data.data32[0] = deleteWindow;
-            event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-            ++asked;
-        }
-        std::free(tree);
-    }
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-    return asked;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 TEST(ReportProcess, ClosedInstallerReportsAndUploadsItsLog)
 {

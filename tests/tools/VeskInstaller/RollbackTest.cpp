@@ -4,15 +4,11 @@
 // wrote; a committed installation drops the files it replaced.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <filesystem>
 #include <map>
 
 #include "os/KeyStore.h"
-#include "os/Process.h"
 #include "support/ArchiveMaker.h"
-#include "support/ChildProcess.h"
 #include "tools/VeskInstaller/InstallMachineFixture.h"
 
 namespace ZEL::test {
@@ -180,15 +176,17 @@ TEST_F(Rollback, FolderRulesComeBack)
 }
 
 // veskinstall's copy as a real process, killed at a stop point and started again as the player
-// would start the installer again after a power cut or the task manager: the copies of files an
-// interrupted run moved aside are gone once a later run has run, or back in their place where
-// the file they stood for is missing.
+// would start the installer again after a power cut or the task manager: once a later run has
+// run, no copy of a file that an interrupted run moved aside is left, and the player's files are
+// back in their place, also where the interrupted run had already written its own there.
 struct InterruptedRow {
     const char* name;
-    // The player's level file is in the install folder before the first run.
-    bool playerFile;
+    // What is in the install folder before the first run.
+    std::map<std::string, std::string> before;
     // The stop point each killed run is stopped and killed at, in order.
     std::vector<const char*> kills;
+    // The install folder's files once the last killed run is gone; not looked at when empty.
+    std::map<std::string, std::string> afterKills;
     // The run after them: its mode, and whether the window cancels it before it begins.
     uint32_t mode;
     bool cancel;
@@ -210,54 +208,7 @@ protected:
             m_root.Write("staging/" + path, content);
         }
         EXPECT_EQ("", Run7z(m_root / "source/data.7z", m_root / "staging", {"-mx=1"}));
-        std::filesystem::create_directories(m_root / "copy");
-        std::filesystem::copy_file(ZEL_VESKINSTALL, m_program);
-        m_root.Write("copy/veskinstall.cfg",
-                     "[Installer]\r\nGameName = VESK\r\nGameExecutable = veskpatch\r\nUninstallKey = VESK\r\n"
-                     "SettingsDirectory = VESK\r\n[GameFiles]\r\nFiles = " +
-                         m_root.Write("lists/game.txt", "**\n") + "\r\n");
-    }
-
-    // Starts the copy on a window of its own and sends the options (and a cancel that waits
-    // for the copy's first look at the channel). With a stop point the copy is killed there and
-    // nothing is returned; otherwise every record it sent.
-    std::vector<std::string> RunCopy(uint32_t mode, const char* stopAt, bool cancel)
-    {
-        if (stopAt != nullptr) {
-            m_variables.Set("ZEL_STOP_AT", stopAt);
-        } else {
-            m_variables.Unset("ZEL_STOP_AT");
-        }
-        StandInWindow window;
-        // No crash reporter: a killed copy would leave its section behind.
-        std::vector<std::string> arguments = {m_program, "-source", m_root / "source", "-debug"};
-        for (const std::string& word : window.CopyArguments()) {
-            arguments.push_back(word);
-        }
-        uint32_t pid = 0;
-        if (!os::StartProcess(m_program, arguments, pid)) {
-            ADD_FAILURE() << "veskinstall did not start";
-            return {};
-        }
-        EXPECT_TRUE(window.WaitForCopy(60.0));
-        if (cancel) {
-            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGSTOP));
-            EXPECT_TRUE(WaitUntilStopped(pid, 60.0));
-        }
-        EXPECT_TRUE(window.Send(StandInWindow::OptionsRecord(InstallFolder(), mode)));
-        if (cancel) {
-            EXPECT_TRUE(window.Send(StandInWindow::CancelRecord()));
-            EXPECT_EQ(0, ::kill(static_cast<pid_t>(pid), SIGCONT));
-        }
-        if (stopAt != nullptr) {
-            EXPECT_TRUE(WaitUntilStopped(pid, 120.0)) << stopAt;
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-            EXPECT_EQ(128 + SIGKILL, WaitForExit(pid, 120.0)) << stopAt;
-            return {};
-        }
-        std::vector<std::string> lines = Describe(window.CollectUntilFinished(120.0));
-        EXPECT_EQ(0, WaitForExit(pid, 120.0));
-        return lines;
+        PlaceInstaller();
     }
 
     // Every file below the folder with its content.
@@ -276,19 +227,21 @@ protected:
                                                                        {"data/textures/sky.dds", "the sky"},
                                                                        {"readme.txt", "read me\n"},
                                                                        {"veskpatch", "#!/bin/true\n"}};
-    const std::string m_program = m_root / "copy/veskinstall";
 };
 
 TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
 {
     const InterruptedRow& row = GetParam();
-    if (row.playerFile) {
-        m_root.Write("games/a/b/Title/data/level.pak", "the player's level");
+    for (const auto& [path, content] : row.before) {
+        m_root.Write("games/a/b/Title/" + path, content);
     }
     for (const char* stopAt : row.kills) {
-        RunCopy(VeskInstallTask::kNewInstallation, stopAt, false);
+        RunInstaller(VeskInstallTask::kNewInstallation, stopAt, false);
     }
-    const std::vector<std::string> lines = RunCopy(row.mode, nullptr, row.cancel);
+    if (!row.afterKills.empty()) {
+        ASSERT_EQ(row.afterKills, Files(m_root / "games/a/b/Title"));
+    }
+    const std::vector<std::string> lines = RunInstaller(row.mode, nullptr, row.cancel);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(row.finish, lines.back()) << testing::PrintToString(lines);
 
@@ -296,8 +249,8 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
     if (*row.level == '\0') {
         EXPECT_EQ(kArchive, installed);
     } else {
-        ASSERT_EQ(1u, installed.count("data/level.pak"));
-        EXPECT_EQ(row.level, installed.at("data/level.pak"));
+        // A cancelled run leaves what was there before the first run, and only that.
+        EXPECT_EQ((std::map<std::string, std::string>{{"data/level.pak", row.level}}), installed);
     }
     // Nowhere on the machine: not in the game, not among the menu and desktop entries.
     for (const auto& entry : fs::recursive_directory_iterator(m_root.Path())) {
@@ -305,30 +258,61 @@ TEST_P(InterruptedInstall, LeavesNoMovedAsideCopies)
     }
 }
 
+const std::map<std::string, std::string> kPlayers = {{"data/level.pak", "the player's level"}};
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, InterruptedInstall, testing::Values(
-    InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", false,
-                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
-    InterruptedRow{"KilledTwiceThenRepaired", true,
-                   {"installer-file-created", "installer-file-created"}, VeskInstallTask::kRepair, false, "finish 1", ""},
-    InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", true,
-                   {"installer-file-moved-aside"}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"}),
+    InterruptedRow{"KilledTwiceWhileCopyingThenRunToTheEnd", {},
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, false, "finish 1", ""},
+    InterruptedRow{"KilledTwiceThenRepaired", kPlayers,
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kRepair, false, "finish 1", ""},
+    InterruptedRow{"KilledAfterMovingAFileAsideThenCancelled", kPlayers,
+                   {"installer-file-moved-aside"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
+    // The new file was made over the player's, which waits beside it.
+    InterruptedRow{"KilledAfterCreatingAFileOverThePlayersThenCancelled", kPlayers,
+                   {"installer-file-created"}, {{"data/.level.pak.vesk-replaced-0", "the player's level"}, {"data/level.pak", ""}},
+                   VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"},
+    InterruptedRow{"KilledTwiceAfterCreatingAFileOverThePlayersThenCancelled", kPlayers,
+                   {"installer-file-created", "installer-file-created"}, {}, VeskInstallTask::kNewInstallation, true, "finish 3",
+                   "the player's level"},
+    // Two unfinished runs were there before (or a put-back failed): once the player's file is
+    // back, nothing is left that a later run could take for it.
+    InterruptedRow{"KilledRightAfterPuttingBackThenCancelled",
+                   {{"data/level.pak", "a level of an unfinished run"},
+                    {"data/.level.pak.vesk-replaced-0", "the player's level"},
+                    {"data/.level.pak.vesk-replaced-1", "a level of another unfinished run"}},
+                   {"installer-copy-put-back"}, {{"data/level.pak", "the player's level"}},
+                   VeskInstallTask::kNewInstallation, true, "finish 3", "the player's level"}),
     [](const testing::TestParamInfo<InterruptedRow>& info) { return std::string(info.param.name); });
 // clang-format on
 
-// What a run finds of earlier runs' copies, before it does anything else: for a missing file the
-// newest of its copies comes back and the older ones go; beside a file that is there every
-// copy goes, also one whose name was too long to keep; names that only look alike, copies
-// behind a link and, in the desktop folder, copies of anything but entries are not touched.
-TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
+// What a run finds of earlier runs' copies, before it does anything else. The oldest copy of a
+// file is what the player had there: it comes back, over whatever an unfinished run wrote in its
+// place, and the newer copies (what unfinished runs wrote) go. A copy that cannot come back, and
+// one whose file is not known (its name was too long to keep), stays. Names that only look alike,
+// copies behind a link and, in the desktop folder, copies of anything but entries are not touched.
+TEST_F(Rollback, ARunPutsBackWhatEarlierRunsMovedAside)
 {
     const std::string game = "games/a/b/Title/";
-    m_root.Write(game + "data/.a.pak.vesk-replaced-0", "oldest a");
-    m_root.Write(game + "data/.a.pak.vesk-replaced-1", "newest a");
-    m_root.Write(game + "data/b.pak", "b");
-    m_root.Write(game + "data/.b.pak.vesk-replaced-0", "older b");
+    m_root.Write(game + "data/.a.pak.vesk-replaced-0", "the player's a");
+    m_root.Write(game + "data/.a.pak.vesk-replaced-1", "a of an unfinished run");
+    m_root.Write(game + "data/b.pak", "b of an unfinished run");
+    m_root.Write(game + "data/.b.pak.vesk-replaced-0", "the player's b");
+    // Numbers compare as numbers.
+    m_root.Write(game + "data/.c.pak.vesk-replaced-2", "the player's c");
+    m_root.Write(game + "data/.c.pak.vesk-replaced-10", "c of an unfinished run");
+    m_root.Write(game + "data/c.pak", "c of another unfinished run");
+    // A folder stands where the file was: nothing is renamed over it.
+    m_root.Write(game + "data/e.pak/inside", "e");
+    m_root.Write(game + "data/.e.pak.vesk-replaced-0", "the player's e");
+    m_root.Write(game + "data/.e.pak.vesk-replaced-1", "e of an unfinished run");
+    // A newer copy that cannot be removed (a folder of that name): the player's stays a copy,
+    // still the oldest for the next run.
+    m_root.Write(game + "data/g.pak", "g of an unfinished run");
+    m_root.Write(game + "data/.g.pak.vesk-replaced-0", "the player's g");
+    m_root.Write(game + "data/.g.pak.vesk-replaced-1/inside", "g");
     m_root.Write(game + "data/deep/.vesk-replaced-3", "a name too long");
-    m_root.Write(game + "data/.c.pak.vesk-replaced-x", "not a copy");
+    m_root.Write(game + "data/.f.pak.vesk-replaced-x", "not a copy");
     m_root.Write("elsewhere/.d.pak.vesk-replaced-0", "behind a link");
     fs::create_directory_symlink(m_root / "elsewhere", m_root / (game + "linked"));
     m_root.Write("home/Desktop/.VESK.desktop.vesk-replaced-0", "the player's entry");
@@ -338,20 +322,33 @@ TEST_F(Rollback, ARunRemovesOrPutsBackWhatEarlierRunsMovedAside)
     const std::vector<std::string> lines = Install(*task, VeskInstallTask::kUpgradeOlderInstallation);
     EXPECT_EQ("finish 1", lines.back()) << testing::PrintToString(lines);
 
-    EXPECT_EQ("newest a", TempFolder::Read(m_root / (game + "data/a.pak")));
-    EXPECT_EQ("b", TempFolder::Read(m_root / (game + "data/b.pak")));
+    EXPECT_EQ("the player's a", TempFolder::Read(m_root / (game + "data/a.pak")));
+    EXPECT_EQ("the player's b", TempFolder::Read(m_root / (game + "data/b.pak")));
+    EXPECT_EQ("the player's c", TempFolder::Read(m_root / (game + "data/c.pak")));
+    EXPECT_EQ("e", TempFolder::Read(m_root / (game + "data/e.pak/inside")));
     EXPECT_EQ("the player's entry", TempFolder::Read(m_root / "home/Desktop/VESK.desktop"));
-    for (const char* gone : {"data/.a.pak.vesk-replaced-0", "data/.a.pak.vesk-replaced-1",
-                             "data/.b.pak.vesk-replaced-0", "data/deep/.vesk-replaced-3"}) {
+    for (const char* gone :
+         {"data/.a.pak.vesk-replaced-0", "data/.a.pak.vesk-replaced-1", "data/.b.pak.vesk-replaced-0",
+          "data/.c.pak.vesk-replaced-2", "data/.c.pak.vesk-replaced-10", "data/.e.pak.vesk-replaced-1"}) {
         EXPECT_FALSE(fs::exists(m_root / (game + gone))) << gone;
     }
-    for (const std::string& kept :
-         {game + "data/.c.pak.vesk-replaced-x", std::string("elsewhere/.d.pak.vesk-replaced-0"),
-          std::string("home/Desktop/.notes.txt.vesk-replaced-0")}) {
-        EXPECT_TRUE(fs::exists(m_root / kept)) << kept;
+    const std::map<std::string, std::string> kept = {{game + "data/.e.pak.vesk-replaced-0", "the player's e"},
+                                                     {game + "data/.g.pak.vesk-replaced-0", "the player's g"},
+                                                     {game + "data/.g.pak.vesk-replaced-1/inside", "g"},
+                                                     {game + "data/g.pak", "g of an unfinished run"},
+                                                     {game + "data/deep/.vesk-replaced-3", "a name too long"},
+                                                     {game + "data/.f.pak.vesk-replaced-x", "not a copy"},
+                                                     {"elsewhere/.d.pak.vesk-replaced-0", "behind a link"},
+                                                     {"home/Desktop/.notes.txt.vesk-replaced-0", "the player's notes"}};
+    for (const auto& [path, content] : kept) {
+        ASSERT_TRUE(fs::exists(m_root / path)) << path;
+        EXPECT_EQ(content, TempFolder::Read(m_root / path)) << path;
     }
     EXPECT_TRUE(Contains(
         lines, "INF Put back " + (m_root / (game + "data/a.pak")) + ", moved aside by an interrupted installation"))
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(
+        lines, "INF Put back " + (m_root / (game + "data/b.pak")) + ", moved aside by an interrupted installation"))
         << testing::PrintToString(lines);
 }
 

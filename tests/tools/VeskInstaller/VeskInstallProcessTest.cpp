@@ -235,7 +235,7 @@ TEST_F(VeskInstallProcess, CrashSectionHoldsTheStartUpValues)
         "BuildType=Release",
         "Channel=Channel_1",
         "ApplicationName=VeskInstall",
-        "ApplicationDisplayName=VESK Installationsprogramm",
+        "ApplicationDisplayName=VESK-Installationsprogramm",
         "ConfigFile=veskinstall.cfg",
         "BuildVersion=STABLE-203-3C-821189",
         "SettingsPath=" + (m_folder / "config") + "/VESK Test",
@@ -273,10 +273,10 @@ TEST_F(VeskInstallProcess, LanguageChoiceShowsInTheDisplayName)
         const char* displayName;
     };
     const std::vector<Row> rows = {
-        {{"-language", "GERMAN"}, "fr_FR.UTF-8", "VESK Installationsprogramm"},
+        {{"-language", "GERMAN"}, "fr_FR.UTF-8", "VESK-Installationsprogramm"},
         {{"-language", "korean"}, "de_DE.UTF-8", "VESK - Installer"},
         {{"-language", "klingon"}, "de_DE.UTF-8", "VESK - Installer"},
-        {{}, "fr_FR.UTF-8", "VESK- Logiciel d'installation"},
+        {{}, "fr_FR.UTF-8", "VESK - Logiciel d'installation"},
         {{}, "ko_KR.UTF-8", "VESK - Installer"},
     };
     SetVariable("LC_MESSAGES", "");

@@ -14,6 +14,19 @@ bool IsSpace(char16_t c)
 
 }  // namespace
 
+const char ErrorHandlerOptions::kUsage[] =
+    "usage: veskerrorhandler -pid PID [-section NAME] [-configresourceid ID] [-userconfig FILE]\n"
+    "                        [-hangevent NAME] [-shutdownevent NAME]\n"
+    "The crash and hang reporter that the launcher, the installer and the game start beside\n"
+    "them: follows the process PID until it crashes, hangs or forces a report, or ends.\n"
+    "  -pid PID                the process to follow (without it the program ends at once)\n"
+    "  -section NAME           the process's crash-annotation section\n"
+    "  -configresourceid ID    the resource of the process's program that holds its configuration\n"
+    "  -userconfig FILE        the user's configuration file\n"
+    "  -hangevent NAME         the event the process's heartbeat sets (hang detection)\n"
+    "  -shutdownevent NAME     the event the process sets when it shuts down\n"
+    "Options are matched without regard to case; other arguments (such as -attach) are skipped.\n";
+
 uint32_t ErrorHandlerOptions::ParseUnsigned(const std::u16string& text)
 {
     size_t i = 0;

@@ -26,6 +26,9 @@ struct ErrorHandlerOptions {
     // blanks skipped, an optional sign ("-" negates modulo 2^32), 0 without digits, 2^32 - 1
     // when it does not fit.
     static uint32_t ParseUnsigned(const std::u16string& text);
+
+    // What "--help" as the first argument prints; the program then ends at once with 0.
+    static const char kUsage[];
 };
 
 }  // namespace ZEL

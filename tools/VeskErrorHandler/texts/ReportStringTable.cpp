@@ -72,7 +72,7 @@ constexpr ReportString kFrench[] = {
     {kTextSendAndRestart, u"Envoyer le rapport et relancer le jeu\nVous pouvez continuer à jouer pendant l'envoi de "
                           u"votre rapport."},
     {kTextSendAndClose, u"Envoyer le rapport et fermer"},
-    {kTextDebug, u"Déboguer\nLa gestion des plantages du système prend le relais ; elle enregistre une image mémoire (core dump) "
+    {kTextDebug, u"Déboguer\nLa gestion des plantages du système prend le relais\u00a0; elle enregistre une image mémoire (core dump) "
                     u"si cette option est activée."},
     {kTextOverlayInstruction, u"{0} a provoqué le plantage de {1}"},
     {kTextOverlayContent, u"Les logiciels tiers qui s'intègrent directement à {0} peuvent contenir des bogues, et ces "
@@ -105,7 +105,7 @@ constexpr ReportString kFrench[] = {
     {kTextSavePreparationErrorInstruction, u"Enregistrement du rapport d'erreur"},
     {kTextSavePreparationErrorContent, u"Un problème est survenu lors de la préparation du rapport (erreur #{0})."},
     {kTextSavedInstruction, u"Rapport enregistré"},
-    {kTextSavedContent, u"Votre rapport d'erreur a été enregistré dans :\n\n<a href=\"{0}\">{0}</a>"},
+    {kTextSavedContent, u"Votre rapport d'erreur a été enregistré dans\u00a0:\n\n<a href=\"{0}\">{0}</a>"},
     {kTextInternalErrorTitle, u"Gestionnaire d'erreurs"},
     {kTextInternalErrorText, u"Le gestionnaire d'erreurs a rencontré une erreur interne et ne peut pas continuer "
                              u"(erreur #{0}). Veuillez contacter le service client."},
@@ -121,7 +121,7 @@ constexpr ReportString kGerman[] = {
     {kTextWindowTitle, u"{0} - Fehlerverwaltung"},
     {kTextGatheringInstruction, u"Fehlerbericht wird gespeichert"},
     {kTextGatheringContent, u"Diagnoseinformationen werden gesammelt."},
-    {kTextChoiceInstruction, u"{0} ist auf einen Fehler gestoßen"},
+    {kTextChoiceInstruction, u"In {0} ist ein Fehler aufgetreten"},
     {kTextChoiceContent, u"Wenn Sie Diagnoseinformationen an Morva Studios senden, helfen Sie uns, das Produkt zu "
                          u"verbessern."},
     {kTextSendReport, u"Fehlerbericht senden"},
@@ -165,7 +165,7 @@ constexpr ReportString kGerman[] = {
     {kTextSavedInstruction, u"Bericht gespeichert"},
     {kTextSavedContent, u"Ihr Fehlerbericht wurde gespeichert unter:\n\n<a href=\"{0}\">{0}</a>"},
     {kTextInternalErrorTitle, u"Fehlerverwaltung"},
-    {kTextInternalErrorText, u"In der Fehlerverwaltung ist ein interner Fehler aufgetreten, sie kann nicht fortfahren "
+    {kTextInternalErrorText, u"In der Fehlerverwaltung ist ein interner Fehler aufgetreten; sie kann nicht fortfahren "
                              u"(Fehler #{0}). Bitte wenden Sie sich an den Kundendienst."},
     {kTextButtonOk, u"OK"},
     {kTextButtonYes, u"&Ja"},

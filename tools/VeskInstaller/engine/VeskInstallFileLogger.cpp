@@ -1,9 +1,8 @@
 #include "VeskInstaller/engine/VeskInstallFileLogger.h"
 
-#include <cstring>
-
 #include "VeskInstaller/engine/ScopedLock.h"
 #include "os/FileSystem.h"
+#include "text/CutText.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 
@@ -68,10 +67,13 @@ void VeskInstallFileLogger::Write(int32_t level, const char* text)
     char timestamp[37];
     FormatLogTimestamp(timestamp, sizeof timestamp);
     const std::string prefix = FormatPrefix(level, GetErrorLocation(), GetErrorCode());
+    // The line end goes after the text is cut, so that a cut line says so and still ends.
     char line[kLineCapacity];
-    FormatText(line, sizeof line, "{0} {1}{2}\r\n", timestamp, prefix.c_str(), text);
+    size_t length = FormatTextCut(line, sizeof line - 2, "{0} {1}{2}", timestamp, prefix.c_str(), text);
+    line[length++] = '\r';
+    line[length++] = '\n';
     // A failed write loses the line; there is nowhere else to report it.
-    os::WriteToFile(m_file, line, std::strlen(line));
+    os::WriteToFile(m_file, line, length);
 }
 
 }  // namespace ZEL

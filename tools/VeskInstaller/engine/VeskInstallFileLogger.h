@@ -12,7 +12,8 @@ namespace ZEL {
 
 class VeskInstallFileLogger : public VeskInstallErrorLogger {
 public:
-    // The longest line, terminator included: a longer one is cut to 4095 characters.
+    // The longest line, terminator included: a longer one keeps its start, says that it was
+    // cut and ends with its line end, 4095 characters in all.
     static constexpr size_t kLineCapacity = 4096;
 
     VeskInstallFileLogger() = default;

@@ -109,7 +109,8 @@ bool VeskInstallTask::ReadInstallOptions(MessageReader& reader)
 
 bool VeskInstallTask::Install()
 {
-    // Also when the window cancels at once: what an interrupted run left is not the player's.
+    // Also when the window cancels at once: an interrupted run may have left the player's files
+    // moved aside and its own in their place.
     RemoveEarlierReplacedFiles();
     bool result = true;
     if (!IsCancelRequested()) {

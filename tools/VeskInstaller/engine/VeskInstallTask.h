@@ -304,9 +304,10 @@ protected:
     bool RunRedistributable(const std::u16string& program, const std::u16string& arguments, const std::u16string& name);
 
     // At the start of every run: the copies that MoveAside made in an earlier run that never
-    // reached its commit or its rollback (it was killed, or the machine went off) are removed
-    // from the install folder and the menu and desktop folders, and where the file a copy
-    // stood for is missing, the newest copy is put back in its place first.
+    // reached its commit or its rollback (it was killed, or the machine went off), in the
+    // install folder and the menu and desktop folders. The oldest copy of each file (the
+    // player's) is put back, over whatever stands in its place when that is a file; the newer
+    // copies are removed. A copy whose file is not known, or that cannot be put back, is kept.
     void RemoveEarlierReplacedFiles();
     void RollbackRegistry();
     void RollbackRegistryValue(const RollbackRegistryValueInfo& record);

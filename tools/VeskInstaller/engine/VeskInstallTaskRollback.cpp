@@ -19,6 +19,7 @@
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
 #include "os/SharedFile.h"
+#include "os/StopPoint.h"
 #include "os/UserFolders.h"
 #include "text/StringUtils.h"
 
@@ -64,6 +65,21 @@ void FindAsideCopies(const std::u16string& folder, bool below, bool entriesOnly,
     }
 }
 
+// Renames the copy to the path: over a file there (written by a run that never finished), never
+// over anything else. 0 or the error number.
+int PutBackCopy(const std::u16string& copy, const std::u16string& path)
+{
+    os::PathStatus status;
+    const int missing = os::GetPathStatus(ToUtf8(path).c_str(), status);
+    if (missing == 0 && !status.isFile) {
+        return status.isFolder ? EISDIR : EEXIST;
+    }
+    if (missing != 0 && missing != ENOENT) {
+        return missing;
+    }
+    return os::RenameReplacing(ToUtf8(copy).c_str(), ToUtf8(path).c_str());
+}
+
 }  // namespace
 
 void VeskInstallTask::RemoveEarlierReplacedFiles()
@@ -74,31 +90,51 @@ void VeskInstallTask::RemoveEarlierReplacedFiles()
     const std::string desktop = os::GetDesktopFolder(m_user);
     FindAsideCopies(desktop.empty() ? std::u16string() : ToWide(desktop), false, true, copies);
     for (auto& [path, found] : copies) {
-        // The numbers go up from 0 while lower ones are taken: the highest is the newest.
-        std::sort(found.begin(), found.end());
-        os::PathStatus status;
-        if (!path.empty() && os::GetPathStatus(ToUtf8(path).c_str(), status) == ENOENT) {
-            const std::u16string& newest = found.back().second;
-            const int error = os::RenameNoReplace(ToUtf8(newest).c_str(), ToUtf8(path).c_str());
-            if (error != 0) {
+        if (path.empty()) {
+            // The name was too long to keep in the copy's: which file it stood for is not known,
+            // and it may be all that is left of a file of the player's.
+            for (const auto& [number, aside] : found) {
                 LogFormat(LogLevelWarning,
-                          "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
-                          "returned {2}.",
-                          path, newest, error);
-            } else {
-                LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
-                found.pop_back();
+                          "Kept {0}, moved aside by an interrupted installation: the file it stood for is not "
+                          "known.",
+                          aside);
             }
+            continue;
         }
-        for (const auto& [number, aside] : found) {
+        // A run moves a file aside at most once, under the lowest free number, and a finished run
+        // (committed or rolled back) leaves no copy: the lowest number holds what was there before
+        // the first unfinished run, the player's file; higher ones hold what unfinished runs
+        // wrote. Those go first, so that a run killed during this sweep never leaves the player's
+        // copy behind with a higher one that the next sweep would take for the oldest.
+        std::sort(found.begin(), found.end());
+        bool newerLeft = false;
+        for (auto copy = found.rbegin(); copy + 1 != found.rend(); ++copy) {
             int error = 0;
-            if (!os::DeleteFile(ToUtf8(aside).c_str(), &error)) {
+            if (!os::DeleteFile(ToUtf8(copy->second).c_str(), &error)) {
                 LogFormat(LogLevelWarning,
                           "Couldn't remove {0}, moved aside by an interrupted installation. unlink returned {1}.",
-                          aside, error);
+                          copy->second, error);
+                newerLeft = true;
             } else {
-                LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", aside);
+                LogFormat(LogLevelInfo, "Removed {0}, moved aside by an interrupted installation", copy->second);
             }
+        }
+        const std::u16string& oldest = found.front().second;
+        if (newerLeft) {
+            // Put back, the player's file would leave the newer copy the oldest for the next run.
+            LogFormat(LogLevelWarning, "Kept {0}, moved aside by an interrupted installation, beside a newer copy.",
+                      oldest);
+            continue;
+        }
+        const int error = PutBackCopy(oldest, path);
+        if (error != 0) {
+            LogFormat(LogLevelWarning,
+                      "Couldn't put back {0}, moved aside by an interrupted installation, from {1}. rename "
+                      "returned {2}.",
+                      path, oldest, error);
+        } else {
+            LogFormat(LogLevelInfo, "Put back {0}, moved aside by an interrupted installation", path);
+            os::StopPoint("installer-copy-put-back");
         }
     }
 }

@@ -68,6 +68,21 @@ uint64_t LeadingHexadecimal(const std::string& text)
 
 }  // namespace
 
+const char kInstallerUsage[] =
+    "usage: veskinstall [-source FOLDER] [-bootstrapper FILE [-resource ID]] [-language LANGUAGE]\n"
+    "                   [-affiliateid ID] [-webid ID]\n"
+    "The installer: shows the licence and the install folder, then installs the game from its 7z\n"
+    "archives (settings: veskinstall.cfg beside the program).\n"
+    "  -source FOLDER      the folder that holds the archive files\n"
+    "  -bootstrapper FILE  the program that carries the archives as resources\n"
+    "  -resource ID        the resource number of its first archive\n"
+    "  -language LANGUAGE  English, German or French (default: the desktop's language)\n"
+    "  -affiliateid ID     the affiliate that the launcher's first settings name\n"
+    "  -webid ID           the web identifier that the launcher's first settings name\n"
+    "Options are matched without regard to case; other words are ignored. \"-channel\" and \"-pid\"\n"
+    "are the installer's own, for its background copy; \"-debug\" anywhere runs it without the\n"
+    "crash reporter.\n";
+
 void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config, InstallerIdentifiers& ids)
 {
     for (size_t i = 0; i + 1 < words.size(); ++i) {

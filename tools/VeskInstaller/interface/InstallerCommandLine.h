@@ -28,4 +28,7 @@ struct InstallerIdentifiers {
 //   -pid           CommandLine.RemoteProcessId (non-zero: the background copy)
 void ParseInstallerCommandLine(const std::vector<std::string>& words, ConfigFile& config, InstallerIdentifiers& ids);
 
+// What "--help" as the first word prints; the program then ends at once with 0.
+extern const char kInstallerUsage[];
+
 }  // namespace ZEL

@@ -1,6 +1,7 @@
 #include "VeskInstaller/interface/VeskInstallProgressScreen.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTimer>
 
 #include <bit>
@@ -644,11 +645,17 @@ void VeskInstallProgressScreen::ShowSharingViolationMessage(int, int)
 
 void VeskInstallProgressScreen::ShowInsufficientDiskSpaceMessage(int, int, quint64 required, quint64 available)
 {
-    const auto gigabytes = [](quint64 bytes) { return static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0; };
+    // In the installer's language; two significant figures, but whole gigabytes from a hundred up
+    // (two significant figures of 150 would read "1.5e+02").
+    QLocale numbers(QString::fromLatin1(GetLanguageCode(VeskInstallApplication::Instance()->GetLanguage())));
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto gigabytes = [&numbers](quint64 bytes) {
+        const double value = static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0;
+        return value < 100.0 ? numbers.toString(value, 'g', 2) : numbers.toString(value, 'f', 0);
+    };
     const QString text = tr("The installer requires %1GB of free disk space but only %2GB are available.\nPlease "
                             "select a different install location.")
-                             .arg(gigabytes(required), 0, 'g', 2)
-                             .arg(gigabytes(available), 0, 'g', 2);
+                             .arg(gigabytes(required), gigabytes(available));
     VeskInstallMessageBox* box = m_ui->messageBoxWidget;
     box->Show(text, tr("OK"), Functor(this, &VeskInstallProgressScreen::ReturnToLicenseScreen), tr("EXIT"),
               box->MakeCloseAction());

@@ -1,19 +1,25 @@
 // updraft: fetches the newest patcher package from the address built into it, checks its
 // signature and starts it. Started by the patcher with the wanted version as its arguments;
-// ends with 0, or with 1 where no display can be reached.
+// ends with 0, or with 1 where no display can be reached. "--help" prints the usage (0) and an
+// option it does not know is named (2), both before anything is fetched or written.
 #include <QApplication>
 #include <QSettings>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cinder/updraft/updater/ProgressDialog.h"
+#include "cinder/updraft/updater/UpdaterCommandLine.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
 #include "os/x11/DisplayCheck.h"
+#include "text/ProgramOptions.h"
 
 namespace {
 
@@ -32,10 +38,27 @@ std::string TrustedCaFileSetting()
     return settings.value(QStringLiteral("Patcher/TrustedCaFile")).toString().toStdString();
 }
 
+const char kUsage[] =
+    "usage: updraft [VERSION]\n"
+    "Fetches the newest patcher package (for VERSION, as the launcher asks for it: \"?version=\"\n"
+    "on the address built into the program), saves it beside the program, checks its signature\n"
+    "and starts it. The arguments, joined by blanks, are the version; a word starting with \"-\"\n"
+    "is an option unless the whole text has a build version's shape (STABLE-203-3-C-821189).\n"
+    "Shows one dialog and ends with 0; without a display it says so and ends with 1.\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const ZEL::UpdaterCommandLine commandLine =
+        ZEL::ReadUpdaterCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (commandLine.kind == ZEL::UpdaterCommandLine::Kind::kUsage) {
+        std::fputs(kUsage, stdout);
+        return ZEL::ProgramOptions::kUsageShown;
+    }
+    if (commandLine.kind == ZEL::UpdaterCommandLine::Kind::kUnknownOption)
+        return ZEL::ProgramOptions("updraft", kUsage).Fail("unknown option '" + commandLine.option + "'");
+
     // The package is saved beside the updater: its folder becomes the current folder.
     const std::string self = ZEL::os::GetOwnExecutablePath();
     std::error_code error;
@@ -59,15 +82,11 @@ int main(int argc, char** argv)
     config.trustedCaFile = TrustedCaFileSetting();
     config.folder = std::filesystem::current_path(error).string();
 
-    // The whole parameter text: the arguments as the patcher gave them, joined by spaces.
-    QString version;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            version += QLatin1Char(' ');
-        version += QString::fromLocal8Bit(argv[i]);
-    }
-    ZEL::ProgressDialog dialog(config, ZEL::UpdaterLanguageFromEnvironment());
-    dialog.SetCommandLine(version.toStdU16String());
+    const ZEL::UpdaterLanguage language = ZEL::UpdaterLanguageFromEnvironment();
+    // Qt's own texts of the boxes (Yes, No) in the dialog's language.
+    const std::unique_ptr<QTranslator> qtTexts = ZEL::InstallQtTranslation(language);
+    ZEL::ProgressDialog dialog(config, language);
+    dialog.SetCommandLine(commandLine.version);
     if (dialog.Start())
         dialog.exec();
     return 0;

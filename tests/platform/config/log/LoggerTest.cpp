@@ -44,14 +44,24 @@ TEST(ConfigLogger, ForwardsEveryLevelFormatted)
     ZEL::SetLogger(nullptr);
 }
 
-TEST(ConfigLogger, LongMessageIsCutAt4095)
+// A message longer than 4095 characters keeps its start and says that it was cut; a long path
+// in a message is never lost whole, whatever its character type.
+TEST(ConfigLogger, LongMessageKeepsItsStartAndSaysItWasCut)
 {
     RecordingLogger logger;
     ZEL::SetLogger(&logger);
-    const std::string text(5000, 'a');
-    ZEL::LogFormat(ZEL::LogLevelInfo, "{0}", text);
-    ASSERT_EQ(logger.lines.size(), 1u);
-    EXPECT_EQ(logger.lines[0].text, std::string(4095, 'a'));
+    const std::string path = "/games/" + std::string(5000, 'a');
+    const char* format =
+        "Error creating directory {0} during extraction from archive {1}. CreateDirectory returned {2:X8}.";
+    ZEL::LogFormat(ZEL::LogLevelError, format, std::u16string(path.begin(), path.end()), "game", 36u);
+    ZEL::LogFormat(ZEL::LogLevelError, format, path, "game", 36u);
+    const std::string whole =
+        "Error creating directory " + path + " during extraction from archive game. CreateDirectory returned 00000024.";
+    const std::string mark = " ... [cut]";
+    ASSERT_EQ(logger.lines.size(), 2u);
+    for (const Line& line : logger.lines) {
+        EXPECT_EQ(line.text, whole.substr(0, 4095 - mark.size()) + mark);
+    }
     ZEL::SetLogger(nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTranslator>
 
 #include <filesystem>
 #include <memory>
@@ -83,6 +85,35 @@ TEST_F(UpdraftScreenshotTest, EachMessageBox)
         std::unique_ptr<QMessageBox> widget(
             QtMessageBoxes::Make(nullptr, box.icon, box.caption, box.text, box.buttons));
         Save(*widget, box.name);
+    }
+}
+
+// The cancel question in each language, with Qt's own catalogue of that language installed as
+// the program installs it: its Yes and No buttons speak the player's language too.
+TEST_F(UpdraftScreenshotTest, CancelQuestionInEachLanguage)
+{
+    const struct {
+        UpdaterLanguage language;
+        const char* name;
+        const char* yes;
+        const char* no;
+    } rows[] = {
+        {UpdaterLanguage::kEnglish, "box-cancel-question-en", "&Yes", "&No"},
+        {UpdaterLanguage::kGerman, "box-cancel-question-de", "&Ja", "&Nein"},
+        {UpdaterLanguage::kFrench, "box-cancel-question-fr", "&Oui", "&Non"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QTranslator> translator = InstallQtTranslation(row.language);
+        EXPECT_EQ(row.language != UpdaterLanguage::kEnglish, translator != nullptr);
+        ProgressDialog dialog(UpdaterConfig{}, row.language, nullptr, [](const std::string&) { return true; });
+        const QString question = LoadResString(kCancelQuestionText, row.language);
+        std::unique_ptr<QMessageBox> box(
+            QtMessageBoxes::Make(&dialog, QMessageBox::NoIcon, question, question, QMessageBox::Yes | QMessageBox::No));
+        ASSERT_NE(nullptr, box->button(QMessageBox::Yes));
+        EXPECT_EQ(row.yes, box->button(QMessageBox::Yes)->text().toStdString());
+        EXPECT_EQ(row.no, box->button(QMessageBox::No)->text().toStdString());
+        Save(*box, row.name);
     }
 }
 

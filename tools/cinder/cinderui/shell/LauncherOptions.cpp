@@ -24,6 +24,20 @@ std::vector<std::string> SplitKeepingEmpty(const std::string& text, char separat
 
 }  // namespace
 
+const char kLauncherUsage[] =
+    "usage: veskpatch [-depot NAME] [-simple] [-noupdate] [-autolaunch REALM CHARACTER]\n"
+    "                 [-hosts HOST:PORT:ADDRESS,...]\n"
+    "The launcher: signs the player in, patches the game and starts it.\n"
+    "  -depot NAME                  start on the depot of that name or alias\n"
+    "  -simple                      the simple interface (one button to patch and play)\n"
+    "  -noupdate                    no check of the launcher's own version at start\n"
+    "  -autolaunch REALM CHARACTER  start the game with that realm and character; when neither\n"
+    "                               is 0 and a game or launcher runs, it is handed to that one\n"
+    "  -hosts LIST                  address overrides for every request, separated by commas\n"
+    "Options are case-sensitive. Other arguments are not the launcher's: they are left to the\n"
+    "sign-in of a publisher's launcher or portal that started it, and otherwise ignored.\n"
+    "veskpatch -patch -pid PID -channel HANDLE is the patch worker a running launcher starts.\n";
+
 LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments)
 {
     LauncherOptions options;

@@ -21,6 +21,9 @@ struct LauncherOptions {
 // or "-hosts" replaces an earlier one; anything else is skipped.
 LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments);
 
+// What "--help" as the first argument prints; the program then ends at once with 0.
+extern const char kLauncherUsage[];
+
 // True when the arguments start the patch worker: at least three, the second exactly "-patch".
 bool IsWorkerCommandLine(int argc, const char* const* argv);
 

@@ -30,6 +30,19 @@ const char kCachedCommandLineKeyword[] = "USE_CACHED_COMMAND_LINE";
 // Arguments that carry a publisher launcher's key: used by this start, never stored.
 const char kLauncherKeyPrefix[] = "LPKEY";
 
+// The translators are the application's, so the language of the figures is one per process
+// too; the settings object that installed the catalogue owns it (GUI thread).
+struct InstalledLanguage {
+    QLocale locale{QLocale::English, QLocale::AnyCountry};
+    const VeskSettings* owner = nullptr;
+};
+
+InstalledLanguage& Installed()
+{
+    static InstalledLanguage installed;
+    return installed;
+}
+
 QString JoinArguments(const std::vector<std::string>& arguments, bool leaveOutKeys)
 {
     std::vector<std::u16string> wide;
@@ -140,6 +153,15 @@ VeskSettings::~VeskSettings()
 {
     delete m_appTranslator;
     delete m_qtTranslator;
+    if (Installed().owner == this)
+        Installed() = InstalledLanguage();
+}
+
+QLocale VeskSettings::NumberLocale()
+{
+    QLocale locale = Installed().locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
 }
 
 QString VeskSettings::SupportedLanguageName(const QLocale& locale)
@@ -231,10 +253,13 @@ void VeskSettings::ApplyLanguage(const QString& name)
     if (m_qtTranslator->load(QStringLiteral(":/veskpatchui/Resources/qt_") + locale.name()))
         QCoreApplication::installTranslator(m_qtTranslator);
     m_appTranslator = new QTranslator();
-    if (m_appTranslator->load(QStringLiteral(":/veskpatchui/veskpatch_") + locale.name()))
+    const bool catalogue = m_appTranslator->load(QStringLiteral(":/veskpatchui/veskpatch_") + locale.name());
+    if (catalogue)
         QCoreApplication::installTranslator(m_appTranslator);
     m_languageLocale = locale;
     m_languageCode = TwoLetterCode(locale.language());
+    // A language without a catalogue reads in English, figures included.
+    Installed() = InstalledLanguage{catalogue ? locale : QLocale(QLocale::English, QLocale::AnyCountry), this};
     const QString displayName = tr("VESK - Patcher");
     SetDebugSectionValue(u"ApplicationDisplayName", reinterpret_cast<const char16_t*>(displayName.utf16()));
 }

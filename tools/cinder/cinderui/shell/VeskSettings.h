@@ -32,6 +32,11 @@ public:
     void ApplyLanguage(const QString& name);
     void SetLanguage(const QLocale& locale);
 
+    // The language of the catalogue installed last, as the launcher's figures ("390,6 KB/s")
+    // write their numbers: its decimal separator, no group separator. English before any
+    // settings applied a language, and again once the settings that applied it are gone.
+    static QLocale NumberLocale();
+
     static QString SupportedLanguageName(const QLocale& locale);
     static QLocale::Language LanguageFromName(const QString& name);
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {
@@ -31,7 +32,7 @@ QString FormatBytes(qint64 bytes, const QString& kb, const QString& mb, const QS
     } else if (k < 10485760.0) {
         decimals = 2;
     }
-    return text->arg(value, 0, 'f', decimals, QLatin1Char(' '));
+    return text->arg(VeskSettings::NumberLocale().toString(value, 'f', decimals));
 }
 
 }  // namespace
@@ -58,10 +59,11 @@ QString FormatTimeRemaining(int seconds)
     if (seconds < 60)
         return QObject::tr("Less than a minute remaining", comment);
     if (seconds < 3600)
-        return QObject::tr("%1 minutes remaining", comment).arg(seconds / 60 + 1, 0, 10, QLatin1Char(' '));
+        return QObject::tr("%1 minutes remaining", comment)
+            .arg(VeskSettings::NumberLocale().toString(seconds / 60 + 1));
     if (seconds < 7200)
         return QObject::tr("About an hour remaining", comment);
-    return QObject::tr("%1 hours remaining", comment).arg(seconds / 3600, 0, 10, QLatin1Char(' '));
+    return QObject::tr("%1 hours remaining", comment).arg(VeskSettings::NumberLocale().toString(seconds / 3600));
 }
 
 QString PhaseName(int phase)

@@ -1,6 +1,6 @@
 #pragma once
 // The short texts of the launcher's progress displays (sizes, rates, time left, phase and
-// result names) and the drop shadow that its labels and balloons carry. GUI thread; no state.
+// result names) and the drop shadow that its labels and balloons carry. GUI thread; no state of their own.
 #include <QString>
 #include <QtGlobal>
 
@@ -8,7 +8,8 @@ class QWidget;
 
 namespace ZEL {
 
-// "0.5KB", "1.00MB", "10.0MB", "1.00GB": one or two decimals, no unit above GB.
+// "0.5KB", "1.00MB", "10.0MB", "1.00GB": one or two decimals, no unit above GB. The numbers of
+// these texts are written as the launcher's language writes them (VeskSettings::NumberLocale).
 QString FormatFileSize(qint64 bytes);
 QString FormatTransferRate(qint64 bytesPerSecond);
 // A negative count means no estimate yet.

@@ -291,10 +291,13 @@ void VeskPatchUI::slot_displayPeerToPeerPrompt()
 
 void VeskPatchUI::slot_lowDiskSpace(qint64 required, qint64 available)
 {
+    const QLocale numbers = VeskSettings::NumberLocale();
+    const auto gigabytes = [&numbers](qint64 bytes) {
+        return numbers.toString(static_cast<double>(bytes) / kBytesPerGigabyte, 'f', 2);
+    };
     ShowError(tr("Low Disk Space", "Error"),
               tr("Patching requires %1GB of disk space. You only have %2GB. (Error #1017)", "Error")
-                  .arg(static_cast<double>(required) / kBytesPerGigabyte, 0, 'f', 2)
-                  .arg(static_cast<double>(available) / kBytesPerGigabyte, 0, 'f', 2));
+                  .arg(gigabytes(required), gigabytes(available)));
 }
 
 void VeskPatchUI::slot_newVersions(int result)

@@ -462,7 +462,10 @@ void VeskPatchUI::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    if (!ConfirmCancel())
+    // A sign-in or the self-version check is no patch: there is nothing to ask about, and the
+    // window goes once that task has ended (a refused sign-in from outside closes this way).
+    const bool runsVersionsOrPatch = m_taskType != TaskSignIn && m_taskType != TaskSelfVersion;
+    if (runsVersionsOrPatch && !ConfirmCancel())
         return;
     m_closeWhenIdle = true;
     m_cancelRequested = true;

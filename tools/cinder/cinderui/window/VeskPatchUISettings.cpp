@@ -21,10 +21,12 @@ namespace {
 const char* const kRegionCodes[] = {"us", "europe", "ru", "ko", "cn", "tw"};
 // The region balloon opens to the left of SETTINGS, pointing at its left edge: above the button
 // it would lie over LOGIN and the depot boxes, which the player needs next. Its text runs wide,
-// in two or three lines, over the bottom row's other buttons.
+// over the bottom row's other buttons, a line for each of its two sentences: three lines would
+// reach up to LOGIN. The frame then ends near the window's left edge (its transparent margin is
+// cut off there).
 constexpr int kRegionTipPointer = 3;
 constexpr int kRegionTipAnchor = 7;
-constexpr int kRegionTipTextWidth = 440;
+constexpr int kRegionTipTextWidth = 474;
 
 }  // namespace
 

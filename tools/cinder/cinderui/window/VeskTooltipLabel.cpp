@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTextDocument>
 #include <QTransform>
 
 #include <algorithm>
@@ -80,7 +81,9 @@ VeskTooltipLabel* VeskTooltipLabel::CreateTextBalloon(const QString& key, int id
                                                       QPoint offset, const QString& family, int textWidth)
 {
     auto* balloon = new VeskTooltipLabel(key, id, anchor, parent);
-    auto* label = new QLabel(text, balloon);
+    // Rich text takes a line feed for a blank: the balloon's lines end where the text's do.
+    auto* label = new QLabel(
+        Qt::mightBeRichText(text) ? QString(text).replace(QLatin1Char('\n'), QLatin1String("<br/>")) : text, balloon);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     balloon->m_ui->container->addWidget(label);

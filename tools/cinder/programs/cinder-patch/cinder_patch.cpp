@@ -14,7 +14,7 @@
 // Exit status: 0 when the installation was patched or already current (result 10 or 11),
 // 1 for any other result, 2 for a usage or configuration error.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,47 +27,48 @@
 #include "cinder/programs/cinder-patch/ConsoleRunnerCallbacks.h"
 #include "cinder/types/PatchResultInfo.h"
 #include "cinder/util/FileOperations.h"
+#include "text/ProgramOptions.h"
 
 namespace {
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM] "
-                 "[--game PROGRAM [--game-arg ARG]...] CONFIG.xml\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: cinder-patch [--depot NAME] [--verbose] [--versions] [--worker PROGRAM]\n"
+    "                    [--game PROGRAM [--game-arg ARG]...] CONFIG.xml\n"
+    "Brings the installation of one depot of the depot configuration CONFIG.xml up to date from its\n"
+    "patch server, printing phases, progress and the result.\n"
+    "  --depot NAME      the depot of that name (default: the first)\n"
+    "  --verbose         print the transfers' log lines too\n"
+    "  --versions        only read the server's version list\n"
+    "  --worker PROGRAM  run as the launcher does: a patch runner and a \"-patch\" worker process\n"
+    "                    of PROGRAM (veskpatch)\n"
+    "  --game PROGRAM    streaming through the worker: start PROGRAM on each game channel the\n"
+    "                    worker announces, with \"--channel PID:HANDLE\"\n"
+    "  --game-arg ARG    an argument for the game program, before \"--channel\" (repeatable)\n"
+    "Exit status: 0 patched or already current, 1 any other result, 2 a usage or configuration\n"
+    "error.\n";
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string depotName;
-    std::string configPath;
     std::string workerProgram;
     bool verbose = false;
     bool versionsOnly = false;
     std::vector<std::string> game;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--depot") == 0 && i + 1 < argc)
-            depotName = argv[++i];
-        else if (std::strcmp(argv[i], "--verbose") == 0)
-            verbose = true;
-        else if (std::strcmp(argv[i], "--versions") == 0)
-            versionsOnly = true;
-        else if (std::strcmp(argv[i], "--worker") == 0 && i + 1 < argc)
-            workerProgram = argv[++i];
-        else if (std::strcmp(argv[i], "--game") == 0 && i + 1 < argc)
-            game.insert(game.begin(), argv[++i]);
-        else if (std::strcmp(argv[i], "--game-arg") == 0 && i + 1 < argc)
-            game.push_back(argv[++i]);
-        else if (argv[i][0] == '-' || !configPath.empty())
-            return Usage();
-        else
-            configPath = argv[i];
-    }
-    if (configPath.empty())
-        return Usage();
+    ZEL::ProgramOptions options("cinder-patch", kUsage);
+    options.Text("--depot", depotName);
+    options.Flag("--verbose", verbose);
+    options.Flag("--versions", versionsOnly);
+    options.Text("--worker", workerProgram);
+    options.Text("--game", [&game](const std::string& program) { game.insert(game.begin(), program); });
+    options.Text("--game-arg", [&game](const std::string& argument) { game.push_back(argument); });
+    std::vector<std::string> operands;
+    if (const std::optional<int> exit = options.Parse(argc, argv, operands))
+        return *exit;
+    if (operands.size() != 1)
+        return options.Fail("takes one depot configuration, not " + std::to_string(operands.size()));
+    const std::string& configPath = operands[0];
 
     ZEL::PatchDepotConfigs depots;
     if (!ZEL::LoadPatchConfigFile(depots, configPath.c_str())) {

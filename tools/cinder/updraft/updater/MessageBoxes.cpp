@@ -22,7 +22,16 @@ bool QtMessageBoxes::Ask(const QString& caption, const QString& text)
 {
     std::unique_ptr<QMessageBox> box(
         Make(m_parent, QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No));
-    return box->exec() == QMessageBox::Yes;
+    m_question = box.get();
+    const int answer = box->exec();
+    m_question = nullptr;
+    return answer == QMessageBox::Yes;
+}
+
+void QtMessageBoxes::CloseQuestion()
+{
+    if (m_question)
+        m_question->done(QMessageBox::No);
 }
 
 }  // namespace ZEL

@@ -112,6 +112,18 @@ void ProgressDialog::OnFinishedMessage(bool ok, int result)
 {
     if (m_closed || !m_job)
         return;
+    if (m_asking) {
+        // One box at a time: the outcome closes the cancel question (there is nothing left to
+        // cancel) and is told once the question has gone.
+        m_outcome = std::make_pair(ok, result);
+        Boxes().CloseQuestion();
+        return;
+    }
+    ShowOutcome(ok, result);
+}
+
+void ProgressDialog::ShowOutcome(bool ok, int result)
+{
     m_job->CloseFile();
     if (ok) {
         if (VerifyUpdateSignature() && !m_opener(m_job->LocalPath()))
@@ -140,11 +152,19 @@ bool ProgressDialog::VerifyUpdateSignature()
 
 void ProgressDialog::reject()
 {
-    if (m_closed)
+    if (m_closed || m_asking)
         return;
     const QString question = LoadResString(kCancelQuestionText, m_language);
-    if (Boxes().Ask(question, question))
+    m_asking = true;
+    const bool yes = Boxes().Ask(question, question);
+    m_asking = false;
+    if (m_outcome) {
+        const auto [ok, result] = *m_outcome;
+        m_outcome.reset();
+        ShowOutcome(ok, result);
+    } else if (yes) {
         Close();
+    }
 }
 
 void ProgressDialog::closeEvent(QCloseEvent* event)

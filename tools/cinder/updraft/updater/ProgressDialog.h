@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cinder/updraft/updater/DownloadCallback.h"
 #include "cinder/updraft/updater/UpdaterTexts.h"
@@ -76,6 +78,9 @@ private slots:
 
 private:
     MessageBoxes& Boxes();
+    // The finished download's outcome: the signature check and the package's start, or the
+    // failure notice; then the dialog ends.
+    void ShowOutcome(bool ok, int result);
 
     UpdaterConfig m_config;
     UpdaterLanguage m_language;
@@ -87,6 +92,8 @@ private:
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     bool m_closed = false;
+    bool m_asking = false;                          // the cancel question is open
+    std::optional<std::pair<bool, int>> m_outcome;  // a download that ended meanwhile
 };
 
 }  // namespace ZEL

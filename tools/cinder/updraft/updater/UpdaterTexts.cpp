@@ -1,7 +1,15 @@
 #include "cinder/updraft/updater/UpdaterTexts.h"
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <cstring>
+
+// Qt's German and French catalogues, compiled into the library as resources under ":/updraft/".
+static void InitQtCatalogues()
+{
+    Q_INIT_RESOURCE(updraft_qt_translations);
+}
 
 namespace ZEL {
 
@@ -32,10 +40,25 @@ UpdaterLanguage UpdaterLanguageFromEnvironment()
     return ChooseUpdaterLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
+std::unique_ptr<QTranslator> InstallQtTranslation(UpdaterLanguage language)
+{
+    const char* code = language == UpdaterLanguage::kGerman   ? "de"
+                       : language == UpdaterLanguage::kFrench ? "fr"
+                                                              : nullptr;
+    if (code == nullptr)
+        return nullptr;
+    InitQtCatalogues();
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/updraft/qt_") + QLatin1String(code)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
 QString DialogCaption(UpdaterLanguage language)
 {
     switch (language) {
-    case UpdaterLanguage::kGerman: return QStringLiteral("Vesk Patcher Aktualisierung");
+    case UpdaterLanguage::kGerman: return QStringLiteral("Vesk-Patcher wird aktualisiert");
     case UpdaterLanguage::kFrench: return QString::fromUtf8("Mise \xC3\xA0 jour de VeskPatch");
     case UpdaterLanguage::kEnglish: break;
     }
@@ -79,7 +102,7 @@ QString FrenchText(UpdaterString id)
             "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. "
             "Veuillez redémarrer le patcher avec les droits d'administrateur (erreur #6001).");
     case kDownloadFailedText: return QString::fromUtf8("Échec du téléchargement");
-    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique ?");
+    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique\u00a0?");
     case kLaunchFailedText: return QString::fromUtf8("Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)");
     case kUpdateFailedText: return QString::fromUtf8("Échec de la mise à jour");
     case kSignatureText: break;

@@ -2,6 +2,9 @@
 // The updater's texts: the dialog's caption and button in English, German or French, and the
 // messages (string ids 3 to 8; 3 to 7 translated, the signature notice English in every language).
 #include <QString>
+#include <QTranslator>
+
+#include <memory>
 
 namespace ZEL {
 
@@ -11,6 +14,11 @@ enum class UpdaterLanguage { kEnglish, kGerman, kFrench };
 // LC_MESSAGES and LANG ("de_DE.UTF-8" -> German, "fr" -> French); English otherwise.
 UpdaterLanguage ChooseUpdaterLanguage(const char* lcAll, const char* lcMessages, const char* lang);
 UpdaterLanguage UpdaterLanguageFromEnvironment();
+
+// Qt's own texts (the Yes and No of the message boxes) in the language, from Qt's catalogues
+// built into the updater: the translator, installed in the application until it is destroyed,
+// or null for English.
+std::unique_ptr<QTranslator> InstallQtTranslation(UpdaterLanguage language);
 
 QString DialogCaption(UpdaterLanguage language);
 QString CancelButtonText(UpdaterLanguage language);

@@ -1,9 +1,9 @@
 // A stand-in for the publisher portal after it started the launcher: it puts its sign-in data on
-// the desktop's clipboard under "Lumenport_ClipFormat" (with a plain-text copy beside it), prints
-// "ready" once it owns the clipboard, and then appends one line to its event file for every
-// change it sees: "lost" when another program took the clipboard, "changed" otherwise. It ends
-// when its standard input closes, or after a minute.
-//   portal_stand_in <clipboard text> <event file>
+// the desktop's clipboard under "Lumenport_ClipFormat" (with a plain-text copy beside it, unless
+// "--data-only"), prints "ready" once it owns the clipboard, and then appends one line to its
+// event file for every change it sees: "lost" when another program took the clipboard, "changed"
+// otherwise. It ends when its standard input closes, or after a minute.
+//   portal_stand_in <clipboard text> <event file> [--data-only]
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -30,14 +31,16 @@ void Record(const char* file, const char* line)
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc != 3)
+    const bool dataOnly = argc == 4 && std::strcmp(argv[3], "--data-only") == 0;
+    if (argc != 3 && !dataOnly)
         return 2;
     std::signal(SIGPIPE, SIG_IGN);
     const char* events = argv[2];
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData;
     data->setData("Lumenport_ClipFormat", QByteArray(argv[1]));
-    data->setText("Lumenport sign-in");
+    if (!dataOnly)
+        data->setText("Lumenport sign-in");
     clipboard->setMimeData(data, QClipboard::Clipboard);
     if (!clipboard->ownsClipboard()) {
         std::printf("not owner\n");

@@ -5,11 +5,13 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "GuiThreadSupport.h"
 #include "support/ChildProcess.h"
@@ -101,10 +103,16 @@ protected:
     }
     void TearDown() override { test::StopServerProcess(m_portal); }
 
-    void StartPortal(const std::string& text)
+    // A new portal, which takes the clipboard (with a text copy beside its data unless
+    // `dataOnly`); one started before ends first.
+    void StartPortal(const std::string& text, bool dataOnly = false)
     {
-        m_events = m_folder / "events.txt";
-        ASSERT_TRUE(test::StartServerProcess({ZEL_PORTAL_STAND_IN, text, m_events}, m_portal));
+        test::StopServerProcess(m_portal);
+        m_events = m_folder / ("events" + std::to_string(++m_started) + ".txt");
+        std::vector<std::string> arguments = {ZEL_PORTAL_STAND_IN, text, m_events};
+        if (dataOnly)
+            arguments.push_back("--data-only");
+        ASSERT_TRUE(test::StartServerProcess(arguments, m_portal));
         ASSERT_EQ("ready", m_portal.firstLine);
         ASSERT_TRUE(test::WaitForClipboardOfAnotherProgram(QString::fromStdString(kFormat)));
     }
@@ -123,6 +131,7 @@ protected:
     }
 
     test::TempFolder m_folder;
+    int m_started = 0;
     std::string m_events;
     test::ServerProcess m_portal;
 };
@@ -140,6 +149,38 @@ TEST_F(PortalProcessClipboard, TheDataOfAnotherProgramIsReadOnceAndTakenFromIt)
     EXPECT_EQ(1, calls);
     EXPECT_EQ("Lumenport sign-in", QGuiApplication::clipboard()->text().toStdString());
 }
+
+// The portal is told of every take, whether its text copy stays on the clipboard or nothing does
+// (a clipboard left without an owner is one that an X11 owner may go on taking for its own). Also
+// when the last change this process heard of was the portal's own within the same millisecond of
+// the X server's clock: an owner ignores the notice of a change made at a time not later than its
+// own ownership. Whether the two fall into one millisecond is up to the server's clock, so the
+// take is repeated with new portals.
+class PortalProcessClipboardTakes : public PortalProcessClipboard, public testing::WithParamInterface<bool> {};
+
+TEST_P(PortalProcessClipboardTakes, ThePortalIsToldOfEachTake)
+{
+    const bool dataOnly = GetParam();
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE("portal " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(StartPortal("ABCD" + std::to_string(round), dataOnly));
+        std::string seen;
+        int calls = 0;
+        ASSERT_TRUE(TakeOffGuiThread(true, true, seen, calls));
+        EXPECT_EQ("ABCD" + std::to_string(round), seen);
+        ASSERT_THAT(WaitForEvent("lost"), testing::HasSubstr("lost"));
+        // What stays is the portal's data, not the selection protocol's own targets.
+        const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(nullptr, now);
+        EXPECT_EQ(dataOnly ? QStringList() : QStringList({"text/plain"}), now->formats());
+        EXPECT_EQ(dataOnly ? "" : "Lumenport sign-in", now->text().toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Beside, PortalProcessClipboardTakes, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DataOnly" : "WithItsTextCopy";
+                         });
 
 TEST_F(PortalProcessClipboard, DataNotTakenStaysWithThePortal)
 {

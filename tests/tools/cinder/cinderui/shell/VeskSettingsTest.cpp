@@ -168,25 +168,32 @@ TEST_F(VeskSettingsTest, LanguagesSwitchEveryText)
     EXPECT_EQ("Nordamerika", RegionDisplayName(QStringLiteral("us")).toStdString());
     EXPECT_EQ("Vesk-Patcher läuft bereits",
               QCoreApplication::translate("QObject", "Vesk Patcher Running", "Error").toStdString());
-    // Qt's own catalogue comes along.
+    // Qt's own catalogue comes along, and the figures take the language's decimal comma.
     EXPECT_EQ("&Ja", QCoreApplication::translate("QPlatformTheme", "&Yes").toStdString());
+    EXPECT_EQ("1023,5", VeskSettings::NumberLocale().toString(1023.5, 'f', 1).toStdString());
 
     settings->ApplyLanguage(QStringLiteral("French"));
     EXPECT_EQ("fr", settings->LanguageCode().toStdString());
     EXPECT_EQ("Amérique du Nord", RegionDisplayName(QStringLiteral("us")).toStdString());
-    EXPECT_EQ("Logiciel manquant !",
+    EXPECT_EQ("Logiciel manquant\u00a0!",
               QCoreApplication::translate("SoftwareChecker", "Missing Software!", "Software Checker").toStdString());
 
     // Russian has no catalogue: English texts, the code "ru", and a Save stores English.
     settings->ApplyLanguage(QStringLiteral("Russian"));
     EXPECT_EQ("ru", settings->LanguageCode().toStdString());
     EXPECT_EQ("North America", RegionDisplayName(QStringLiteral("us")).toStdString());
+    EXPECT_EQ("1023.5", VeskSettings::NumberLocale().toString(1023.5, 'f', 1).toStdString());
     settings->Save();
     EXPECT_EQ("English", Stored(QStringLiteral("Patcher/Language")).toString().toStdString());
 
     settings->ApplyLanguage(QStringLiteral("Klingon"));
     EXPECT_EQ("en", settings->LanguageCode().toStdString());
     EXPECT_EQ(QLocale::English, settings->LanguageLocale().language());
+
+    // The German catalogue goes with the settings that installed it, and so do its figures.
+    settings->ApplyLanguage(QStringLiteral("German"));
+    settings.reset();
+    EXPECT_EQ("1023.5", VeskSettings::NumberLocale().toString(1023.5, 'f', 1).toStdString());
 }
 
 TEST(VeskSettingsTables, LanguageAndRegionTables)

@@ -8,6 +8,7 @@
 
 #include "ShellTestApplication.h"
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
+#include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/director/PatchingDirector.h"
 
 namespace ZEL {
@@ -55,6 +56,49 @@ TEST(ProgressTexts, TimeRemaining)
     for (const auto& row : rows)
         EXPECT_EQ(row.text, FormatTimeRemaining(row.seconds).toStdString()) << row.seconds;
 }
+
+// The figures in the player's language, through the launcher's catalogues: its decimal separator,
+// and a number kept on one line with its unit (a no-break space, where the language puts a
+// space between them).
+struct LanguageFigures {
+    QLocale::Language language;
+    const char* size;     // 400000 bytes
+    const char* sizes;    // 3817734 bytes, 1610612736 bytes
+    const char* rate;     // 2.5 MiB a second
+    const char* seconds;  // 10 seconds left
+    const char* minutes;  // 600 seconds left
+    const char* hours;    // 9000 seconds left
+};
+
+class ProgressTextsLanguage : public testing::TestWithParam<LanguageFigures> {};
+
+TEST_P(ProgressTextsLanguage, FiguresReadInTheLanguage)
+{
+    test::ShellApplication();
+    const LanguageFigures& row = GetParam();
+    VeskSettings settings;
+    settings.SetLanguage(QLocale(row.language));
+    EXPECT_EQ(row.size, FormatFileSize(400000).toStdString());
+    EXPECT_EQ(row.sizes, (FormatFileSize(3817734) + " " + FormatFileSize(1610612736)).toStdString());
+    EXPECT_EQ(row.rate, FormatTransferRate(2621440).toStdString());
+    EXPECT_EQ(row.seconds, FormatTimeRemaining(10).toStdString());
+    EXPECT_EQ(row.minutes, FormatTimeRemaining(600).toStdString());
+    EXPECT_EQ(row.hours, FormatTimeRemaining(9000).toStdString());
+    settings.SetLanguage(QLocale(QLocale::English));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ProgressTextsLanguage,
+    testing::Values(LanguageFigures{QLocale::English, "390.6KB", "3.64MB 1.50GB", "2.50MB/s",
+                                    "Less than 15 seconds remaining", "11 minutes remaining", "2 hours remaining"},
+                    LanguageFigures{QLocale::German, "390,6\u00a0KB", "3,64\u00a0MB 1,50\u00a0GB", "2,50\u00a0MB/s",
+                                    "Noch unter 15\u00a0Sekunden", "Noch 11\u00a0Minuten", "Noch 2\u00a0Stunden"},
+                    LanguageFigures{QLocale::French, "390,6\u00a0Ko", "3,64\u00a0Mo 1,50\u00a0Go", "2,50\u00a0Mo/s",
+                                    "Moins de 15\u00a0secondes", "11\u00a0minutes restantes",
+                                    "2\u00a0heures restantes"}),
+    [](const testing::TestParamInfo<LanguageFigures>& info) {
+        return QLocale::languageToString(info.param.language).toStdString();
+    });
 
 TEST(ProgressTexts, PhaseAndResultNames)
 {

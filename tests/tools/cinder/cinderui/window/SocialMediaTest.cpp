@@ -474,7 +474,9 @@ TEST_F(SocialFixture, TheFormHasItsNamesTextsAndPictures)
     EXPECT_EQ(form->socialTitle->text(), "VESKCONNECT");
     EXPECT_EQ(form->socialTitle->geometry(), QRect(30, 18, 171, 31));
     EXPECT_EQ(form->tumblrLoginButton->geometry(), QRect(320, 246, 160, 23));
-    EXPECT_EQ(form->oAuthWebview->geometry(), QRect(11, 7, 492, 282));
+    // The sign-in view and its frame sit below the window's ribbon, which lies over the page's top.
+    EXPECT_EQ(form->oAuthWebview->geometry(), QRect(11, 30, 492, 282));
+    EXPECT_EQ(form->oAuthOverlay->geometry(), QRect(1, 21, 512, 302));
     EXPECT_TRUE(form->oAuthOverlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(form->socialBackButton->focusPolicy(), Qt::NoFocus);
     for (QLabel* picture : {form->facebookLabel, form->youtubeLabel, form->twitterLabel, form->tumblrLabel,

@@ -129,6 +129,23 @@ TEST_F(VeskTooltipTest, BalloonsSitAgainstTheirAnchor)
     EXPECT_EQ(frame.y() + frame.height() - 1 - 17, pointer.y());
 }
 
+// A line feed of the text starts a new line in the balloon, in plain and in rich text (the region
+// balloon's text is rich: its names are bold), however wide the balloon.
+TEST_F(VeskTooltipTest, ALineFeedStartsANewLine)
+{
+    Tips()->Load(&m_window);
+    for (const char* text : {"You are in Europe.\nChange it on the SETTINGS screen.",
+                             "You are in <b>Europe</b>.\nChange it on the <b>SETTINGS</b> screen."}) {
+        const int id = Tips()->Show(QString(), QString::fromUtf8(text), &m_first, 5, 1, QPoint(0, 0), 700);
+        ASSERT_EQ(id, Tips()->Queue()[0]->Id());
+        QLabel* label = Tips()->Queue()[0]->Frame()->findChild<QLabel*>();
+        ASSERT_NE(nullptr, label);
+        EXPECT_EQ(2, label->height() / label->fontMetrics().lineSpacing()) << text;
+        Tips()->Dismiss(id);
+        DeliverDeferredDeletes();
+    }
+}
+
 TEST_F(VeskTooltipTest, HidingTheAnchorHidesItsBalloon)
 {
     Tips()->Load(&m_window);

@@ -35,6 +35,7 @@
 #include "cinder/net/SettingsPaths.h"
 #include "support/ScriptedPatchRunner.h"
 #include "support/TempFolder.h"
+#include "support/TextInSight.h"
 #include "ui_settingsui.h"
 #include "ui_veskpatchui.h"
 
@@ -181,9 +182,13 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     ASSERT_FALSE(VeskTooltip::Instance()->Queue().isEmpty());
     VeskTooltipLabel* balloon = VeskTooltip::Instance()->Queue().front();
     EXPECT_TRUE(balloon->isVisible());
-    EXPECT_TRUE(m_window->rect().contains(QRect(balloon->mapTo(m_window.get(), QPoint(0, 0)), balloon->size())));
-    // What the player sees of it: its frame (the widget's margins around it are transparent).
+    // What the player sees of it: its frame (the widget's margins around it are transparent), in
+    // the window, each of its sentences on a line of its own.
     const QRect balloonArea(balloon->Frame()->mapTo(m_window.get(), QPoint(0, 0)), balloon->Frame()->size());
+    EXPECT_TRUE(m_window->rect().contains(balloonArea)) << Text(balloonArea);
+    const QLabel* balloonText = balloon->Frame()->findChild<QLabel*>();
+    ASSERT_NE(nullptr, balloonText);
+    EXPECT_EQ(2, balloonText->height() / balloonText->fontMetrics().lineSpacing());
     for (QWidget* kept :
          std::initializer_list<QWidget*>{ui->loginButton, ui->username, ui->password, ui->combo_patch_servers,
                                          ui->combo_environments, ui->combo_patches}) {
@@ -205,6 +210,23 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
     EXPECT_EQ("", CutLabels(*page));
     EXPECT_EQ("", CutButtons(*page));
     test::SaveScreenshot(*m_window, Shot("patch_page"));
+
+    // The download page mid-run, with its widest figures and the time text of the last seconds.
+    page->SetTask(VeskPatchUI::TaskPatch, nullptr);
+    page->SetPhase(2);
+    ProgressInfo running{};
+    running.percent = 62.5;
+    running.averageRate = 1048575.0;
+    running.currentRate = running.averageRate;
+    running.secondsRemaining = 10;
+    running.bytesDone = 1073741823;
+    running.bytesTotal = 1073741823;
+    page->SetProgress(running);
+    QCoreApplication::processEvents();
+    for (QWidget* widget : test::TextWidgets(*page))
+        EXPECT_EQ("", test::TextHiddenBy(*widget)) << widget->objectName().toStdString();
+    test::SaveScreenshot(*m_window, Shot("download_page_running"));
+    page->SetTask(0, nullptr);
 
     // A failed patch: its box, as the player sees it over the window, centred on it.
     m_boxes.clear();
@@ -267,6 +289,16 @@ TEST_P(WindowLanguagesTest, EveryScreenReadsInTheLanguage)
         if (seconds == 30)
             test::SaveScreenshot(*m_window, Shot("streaming_page"));
     }
+    // Paused by the player: the pause button offers to resume.
+    VeskTooltip::Instance()->Reset();  // the downloading balloon stays out of the picture
+    QPushButton* pause = streaming->findChild<QPushButton*>("pauseButton");
+    pause->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pause->isChecked());
+    for (QWidget* widget : test::TextWidgets(*streaming))
+        EXPECT_EQ("", test::TextHiddenBy(*widget)) << widget->objectName().toStdString();
+    test::SaveScreenshot(*m_window, Shot("streaming_page_paused"));
+    pause->click();
     streaming->SetTask(0, nullptr);
 
     if (std::string(row.code) != "en") {

@@ -420,13 +420,30 @@ TEST_F(WindowRunTest, AnExpiredSignInStartsNoPatch)
     EXPECT_EQ("Already up to date.", m_boxes[1].text);
 }
 
-TEST_F(WindowRunTest, LowDiskSpaceIsShownInGigabytes)
+TEST_F(WindowRunTest, LowDiskSpaceIsShownInGigabytesOfThePlayersLanguage)
 {
+    const struct {
+        QLocale::Language language;
+        const char* title;
+        const char* text;
+    } rows[] = {
+        {QLocale::English, "Low Disk Space",
+         "Patching requires 1.10GB of disk space. You only have 0.50GB. (Error #1017)"},
+        {QLocale::German, "Zu wenig Speicherplatz",
+         "Für den Patch werden 1,10\u00a0GB Speicherplatz benötigt. Es sind nur 0,50\u00a0GB frei. (Fehler #1017)"},
+        {QLocale::French, "Espace disque insuffisant",
+         "La mise à jour nécessite 1,10\u00a0Go d'espace disque. Vous ne disposez que de 0,50\u00a0Go. (Erreur #1017)"},
+    };
     Open();
-    RunVersions({script::LowDiskSpace(1181116006ull, 536870912ull)});
-    ASSERT_EQ(1u, m_boxes.size());
-    EXPECT_EQ("Low Disk Space", m_boxes[0].title);
-    EXPECT_EQ("Patching requires 1.10GB of disk space. You only have 0.50GB. (Error #1017)", m_boxes[0].text);
+    for (const auto& row : rows) {
+        m_boxes.clear();
+        m_window->Settings()->SetLanguage(QLocale(row.language));
+        RunVersions({script::LowDiskSpace(1181116006ull, 536870912ull)});
+        ASSERT_EQ(1u, m_boxes.size());
+        EXPECT_EQ(row.title, m_boxes[0].title);
+        EXPECT_EQ(row.text, m_boxes[0].text);
+    }
+    m_window->Settings()->SetLanguage(QLocale(QLocale::English));
 }
 
 TEST_F(WindowRunTest, StreamingEventsAndTheChannelReachTheWindow)

@@ -50,6 +50,9 @@ std::string SignInDocument(const std::string& authUrl, const std::string& settin
            "<DelayedAuth URL=\"" +
            authUrl +
            "/commerce\" AccountDepot=\"Account\"/></Guest>"
+           "<Outside Name=\"Outside\">" +
+           common +
+           "<PatchName>Outside</PatchName><PatchAuthentication>3</PatchAuthentication></Outside>"
            "</Depots></Config>";
 }
 
@@ -274,6 +277,30 @@ TEST_F(WindowSignInTest, ATlsFailureSaysTheSecureConnectionFailed)
         return line.text.rfind("The secure connection to the authentication server failed: ", 0) == 0 &&
                line.text.size() > 60;
     }));
+}
+
+// A launcher handed its credentials from outside (the simple interface and a depot that signs
+// in with them at once) closes after a refused sign-in: the player is told why, and not asked
+// to cancel a patch that never ran while the sign-in's task was still ending.
+TEST_F(WindowSignInTest, ARefusedSignInFromOutsideClosesWithoutAskingAboutAPatch)
+{
+    m_window.reset();
+    m_window = std::make_unique<VeskPatchUI>();
+    m_window->ApplySettings();
+    m_window->ParsePatchConfig(SignInDocument(m_server.HttpsBadUrl(""), m_settingsElements).c_str());
+    m_window->SetSimpleMode(true);
+    m_window->SetRequestedDepot("Outside");
+    ASSERT_TRUE(m_window->Start());
+    m_window->show();
+    m_boxes.clear();  // the second window's start asks for the region
+    ASSERT_EQ(VeskPatchUI::TaskSignIn, m_window->TaskTypeRunning());
+    ASSERT_TRUE(WaitIdle());
+    for (const MessageBoxRecord& box : m_boxes)
+        EXPECT_NE("Cancel patch", box.title) << box.text.toStdString();
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ("Authentication failed", m_boxes[0].title);
+    EXPECT_TRUE(m_boxes[0].text.endsWith("(Error #2016)")) << m_boxes[0].text.toStdString();
+    EXPECT_FALSE(m_window->isVisible());
 }
 
 TEST_F(WindowSignInTest, ASuccessWithoutATokenIsAnInvalidResponse)

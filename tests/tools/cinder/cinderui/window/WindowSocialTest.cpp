@@ -10,10 +10,14 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#include <initializer_list>
+#include <utility>
+
 #include "WindowTestSupport.h"
 #include "cinder/cinderui/accounts/CredentialStore.h"
 #include "cinder/cinderui/shell/LauncherServices.h"
 #include "cinder/cinderui/shell/MessageBoxes.h"
+#include "cinder/cinderui/shell/VeskSettings.h"
 #include "cinder/cinderui/window/SocialMedia.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
@@ -98,11 +102,30 @@ TEST_F(WindowSocialTest, ThePageAsThePlayerSeesIt)
     PressSocialButton();
     EXPECT_TRUE(test::SaveScreenshot(*m_window, "social_page"));
 
-    // A sign-in: the network's page in the view.
-    Screen()->LoginButton(kSocialFacebook)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Screen()->Form()->screens->currentIndex() == 1; }, 60000));
-    EXPECT_TRUE(test::SaveScreenshot(*m_window, "social_page_signing_in"));
-    Screen()->LoginButton(kSocialFacebook)->click();  // CANCEL
+    // A sign-in: the network's page in the view, clear of the window's ribbon (the VESK logo's
+    // band that lies over the top of the pages), in each language.
+    for (const auto& [language, code] :
+         {std::pair{QLocale::English, "en"}, std::pair{QLocale::German, "de"}, std::pair{QLocale::French, "fr"}}) {
+        m_window->Settings()->SetLanguage(QLocale(language));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);  // the buttons' texts
+        EXPECT_TRUE(test::SaveScreenshot(*m_window, std::string("social_page_") + code));
+        Screen()->LoginButton(kSocialFacebook)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Screen()->Form()->screens->currentIndex() == 1; }, 60000));
+        const auto area = [this](QWidget* widget) {
+            return QRect(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+        };
+        const QRect ribbon = area(m_window->Form()->veskLogoFooter);
+        for (QWidget* page :
+             std::initializer_list<QWidget*>{Screen()->Form()->oAuthWebview, Screen()->Form()->oAuthOverlay})
+            EXPECT_FALSE(ribbon.intersects(area(page))) << page->objectName().toStdString();
+        EXPECT_TRUE(test::SaveScreenshot(*m_window, std::string("social_page_signing_in_") + code));
+        Screen()->LoginButton(kSocialFacebook)->click();  // CANCEL
+        EXPECT_EQ(0, Screen()->Form()->screens->currentIndex());
+        // The cancelled page's view stops through a queued call: let it run before the next sign-in.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    m_window->Settings()->SetLanguage(QLocale(QLocale::English));
 
     // Signed in: kept records of the game account, the networks unreachable (so they stay).
     CredentialStore* store = m_window->Credentials();

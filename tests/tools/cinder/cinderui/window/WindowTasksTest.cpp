@@ -111,5 +111,34 @@ TEST_F(WindowTasksTest, ClosingDuringARunAsksCancelsThePatchAndClosesWhenIdle)
     EXPECT_FALSE(m_window->isVisible());
 }
 
+// Closing while a task that patches nothing runs (the sign-in, the self-version check) asks no
+// question about a patch; the window goes as soon as that task has ended.
+class WindowTasksWithoutPatch : public WindowTasksTest, public testing::WithParamInterface<int> {};
+
+TEST_P(WindowTasksWithoutPatch, ClosingAsksNothingAndClosesWhenIdle)
+{
+    m_window->show();
+    PatcherTask* task = Install(GetParam(), {script::WaitFor(RunnerCommand::Resume)});
+    std::vector<MessageBoxRecord> boxes;
+    SetMessageBoxScript([&boxes](const MessageBoxRecord& box) {
+        boxes.push_back(box);
+        return QMessageBox::No;
+    });
+    EXPECT_FALSE(m_window->close());
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+    EXPECT_TRUE(m_window->isVisible());
+
+    AsPatchRunner(task)->Resume();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, WindowTasksWithoutPatch,
+                         testing::Values(VeskPatchUI::TaskSignIn, VeskPatchUI::TaskSelfVersion),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == VeskPatchUI::TaskSignIn ? std::string("SignIn")
+                                                                          : std::string("SelfVersion");
+                         });
+
 }  // namespace
 }  // namespace ZEL

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,36 @@ public:
 
     void Notify(QMessageBox::Icon icon, const QString& caption, const QString& text) override
     {
+        notifiedWhileAsking = notifiedWhileAsking || asking;
         boxes.push_back({icon, caption.toStdString(), text.toStdString(), false});
     }
     bool Ask(const QString& caption, const QString& text) override
     {
         boxes.push_back({QMessageBox::NoIcon, caption.toStdString(), text.toStdString(), true});
-        const bool yes = !answers.empty() && answers.front();
+        bool yes = !answers.empty() && answers.front();
         if (!answers.empty())
             answers.pop_front();
-        return yes;
+        asking = true;
+        questionClosed = false;
+        if (whileAsking)
+            whileAsking();
+        asking = false;
+        // A question closed by the program answers as its close box would.
+        return yes && !questionClosed;
+    }
+    void CloseQuestion() override
+    {
+        if (asking)
+            questionClosed = true;
     }
 
     std::vector<Box> boxes;
     std::deque<bool> answers;
+    // Runs while the question is open, as the player reads it; the dialog's events go on.
+    std::function<void()> whileAsking;
+    bool asking = false;
+    bool questionClosed = false;
+    bool notifiedWhileAsking = false;
 };
 
 class ProgressDialogTest : public ::testing::Test {
@@ -295,6 +313,33 @@ TEST_F(ProgressDialogTest, CancelQuestionDuringASlowDownload)
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(2u, m_boxes.boxes.size());
     EXPECT_TRUE(std::filesystem::exists(SavedPackage()));
+}
+
+// One box at a time: a download that ends while the cancel question is open closes the
+// question, and its outcome is told once the question has gone; the answer the player was
+// about to give no longer counts.
+TEST_F(ProgressDialogTest, AnOutcomeWhileTheCancelQuestionIsOpenClosesTheQuestionFirst)
+{
+    m_server.SetRule(kPackagePath, R"({"hold": true, "status": 404})");
+    auto dialog = Dialog(PackageUrl());
+    ASSERT_TRUE(dialog->Start());
+    dialog->show();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return m_server.HeldCount(kPackagePath) == 1; }));
+    bool closedByOutcome = false;
+    m_boxes.whileAsking = [&] {
+        m_server.Release(kPackagePath);
+        closedByOutcome = test::RunEventsUntil([&] { return m_boxes.questionClosed; });
+    };
+    m_boxes.answers = {true};
+    dialog->CancelButton()->click();
+    EXPECT_TRUE(closedByOutcome);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !dialog->isVisible(); }));
+    EXPECT_FALSE(m_boxes.notifiedWhileAsking);
+    ASSERT_EQ(2u, m_boxes.boxes.size());
+    EXPECT_TRUE(m_boxes.boxes[0].question);
+    EXPECT_FALSE(m_boxes.boxes[1].question);
+    EXPECT_EQ("Download Failed Code #0 HTTP #404", m_boxes.boxes[1].text);
+    EXPECT_TRUE(m_opened.empty());
 }
 
 // A body without a length: the total is unknown, so every position posted is 0.

@@ -90,7 +90,7 @@ TEST(UpdaterTexts, LanguageFromTheEnvironment)
 TEST(UpdaterTexts, CaptionsAndMessages)
 {
     EXPECT_EQ("Vesk Patcher Updating", DialogCaption(UpdaterLanguage::kEnglish).toStdString());
-    EXPECT_EQ("Vesk Patcher Aktualisierung", DialogCaption(UpdaterLanguage::kGerman).toStdString());
+    EXPECT_EQ("Vesk-Patcher wird aktualisiert", DialogCaption(UpdaterLanguage::kGerman).toStdString());
     EXPECT_EQ("Mise \xC3\xA0 jour de VeskPatch", DialogCaption(UpdaterLanguage::kFrench).toStdString());
     EXPECT_EQ("Cancel", CancelButtonText(UpdaterLanguage::kEnglish).toStdString());
     EXPECT_EQ("Abbrechen", CancelButtonText(UpdaterLanguage::kGerman).toStdString());
@@ -117,7 +117,7 @@ TEST(UpdaterTexts, MessagesInTheDialogsLanguage)
         {UpdaterLanguage::kGerman, kLaunchFailedText,
          "Die heruntergeladene Datei konnte nicht ausgeführt werden (Fehler #6003)"},
         {UpdaterLanguage::kFrench, kDownloadFailedText, "Échec du téléchargement"},
-        {UpdaterLanguage::kFrench, kCancelQuestionText, "Annuler la mise à jour automatique ?"},
+        {UpdaterLanguage::kFrench, kCancelQuestionText, "Annuler la mise à jour automatique\u00a0?"},
         {UpdaterLanguage::kFrench, kUpdateFailedText, "Échec de la mise à jour"},
         {UpdaterLanguage::kFrench, kLaunchFailedText, "Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)"},
     };
