@@ -62,6 +62,25 @@ protected:
         return false;
     }
 
+    // Waits up to a minute until the launcher `pid` has put its record into the registry of
+    // running programs (with its main window when `withWindow`).
+    static bool WaitUntilRegistered(pid_t pid, bool withWindow)
+    {
+        const auto registered = [&] {
+            InstanceInfo info;
+            return InstanceRegistry::Instance().FindRunning(u"veskpatch", info) &&
+                   info.processId == static_cast<uint32_t>(pid) && (!withWindow || info.mainWindow != 0);
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!registered()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // Stops the program's main thread by SIGABRT, a crash where it stands (a sanitizer build
     // handles SIGSEGV itself); the reporter saves the report. What it logged of the stack, named
     // by `symbols`.
@@ -81,13 +100,15 @@ protected:
     static std::filesystem::path BuildFolder() { return std::filesystem::path(ZEL_VESKPATCH).parent_path(); }
 
     // An installation of the launcher with the reporter (and its diagnostics program) beside it,
-    // under a name of this test's own: launchers look for running programs of their name.
+    // under a name of this test's own (and of this run's, for runs side by side): launchers look
+    // for running programs of their name.
     std::string Install()
     {
         const std::filesystem::path folder = m_folder / "app";
         std::filesystem::create_directories(folder);
         const std::string program =
-            folder / ("veskpatch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            folder / ("veskpatch_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                      std::to_string(::getpid()));
         std::filesystem::copy_file(ZEL_VESKPATCH, program);
         for (const char* name : {"veskpatcherrorhandler.exe", "veskdiag"}) {
             std::filesystem::copy_file(BuildFolder() / name, folder / name);
@@ -178,9 +199,11 @@ TEST_F(LauncherReportTest, AWorkerWithTheReporterBesideItEndsWithItsOwnCode)
 
 // The launcher and its worker keep frame pointers, so the reporter walks them from a crash back
 // to their start. A launcher that crashes at its login page (in its event loop, under
-// RunLauncher) and a worker that crashes while it waits for its patch options (in the channel's
-// receive, under WorkerPatchTask::Run) give stack texts that name each of their own functions
-// on the way, and the two places hash apart, though both crashed in the same system call.
+// RunLauncher), one that crashes while it warns that another program of its name runs (in the
+// message box's event loop, under ShowMessageBox) and a worker that crashes while it waits for
+// its patch options (in the channel's receive, under WorkerPatchTask::Run) give stack texts that
+// name each of their own functions on the way, and the three places hash apart, though all
+// crashed in the same system call.
 TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWorker)
 {
     const std::string program = Install();
@@ -192,20 +215,29 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
     launcher.SetProgram(program);
     ASSERT_TRUE(launcher.StartWith({}));
     ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
-    const auto registered = [&] {
-        InstanceInfo info;
-        return InstanceRegistry::Instance().FindRunning(u"veskpatch", info) && info.mainWindow != 0 &&
-               info.processId == static_cast<uint32_t>(launcher.GetPid());
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!registered() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(registered()) << launcher.GetOutput();
+    ASSERT_TRUE(WaitUntilRegistered(launcher.GetPid(), true)) << launcher.GetOutput();
     ASSERT_TRUE(WaitUntilPolling(launcher.GetPid()));
     const LoggedStack atLogin = CrashAndReport(launcher, symbols);
 
-    std::filesystem::remove(m_folder / "output");
+    // Another program of the launcher's name runs (an idle stand-in, for a minute) while a second
+    // launcher starts: that one warns about it in a message box before it opens its window.
+    std::filesystem::resize_file(m_folder / "output", 0);
+    const std::filesystem::path namesakePath = m_folder / "namesake" / std::filesystem::path(program).filename();
+    std::filesystem::create_directories(namesakePath.parent_path());
+    std::filesystem::copy_file(ZEL_STAND_IN_CLIENT, namesakePath);
+    test::StandInClient namesake(m_folder);
+    namesake.SetProgram(namesakePath.string());
+    ASSERT_TRUE(namesake.StartWith({"--mode", "idle", "--no-reporter"}));
+    ASSERT_TRUE(namesake.WaitUntilRunning()) << namesake.GetOutput();
+    test::StandInClient warning(m_folder);
+    warning.SetProgram(program);
+    ASSERT_TRUE(warning.StartWith({}));
+    ASSERT_NE(0u, warning.WaitUntilTraced()) << warning.GetOutput();
+    ASSERT_TRUE(WaitUntilRegistered(warning.GetPid(), false)) << warning.GetOutput();
+    ASSERT_TRUE(WaitUntilPolling(warning.GetPid()));
+    const LoggedStack atWarning = CrashAndReport(warning, symbols);
+
+    std::filesystem::resize_file(m_folder / "output", 0);
     SharedMemoryChannel channel;
     ASSERT_TRUE(channel.CreateChannel(65536, 65536));
     test::StandInClient worker(m_folder);
@@ -223,10 +255,9 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
         const LoggedStack& logged;
         std::vector<std::string> callers;
     } rows[] = {
-        {atLogin, {"ZEL::RunLauncher(int, char**)", "main"}},
-        {waiting,
-         {"ZEL::SharedMemoryChannel::Receive(void*, unsigned int, float)", "ZEL::WorkerPatchTask::Run()",
-          "ZEL::RunPatchWorker(int, char**)", "main"}},
+        {atLogin, {"ZEL::RunLauncher", "main"}},
+        {atWarning, {"ZEL::ShowMessageBox", "ZEL::RunLauncher", "main"}},
+        {waiting, {"ZEL::SharedMemoryChannel::Receive", "ZEL::WorkerPatchTask::Run", "ZEL::RunPatchWorker", "main"}},
     };
     for (const auto& row : rows) {
         std::string frames;
@@ -236,7 +267,9 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
         SCOPED_TRACE(frames);
         auto at = row.logged.frames.begin();
         for (const std::string& caller : row.callers) {
-            at = std::find(at, row.logged.frames.end(), caller);
+            // The function's name without its parameter list.
+            at = std::find_if(at, row.logged.frames.end(),
+                              [&](const std::string& frame) { return frame.substr(0, frame.find('(')) == caller; });
             EXPECT_NE(row.logged.frames.end(), at) << caller;
         }
         ASSERT_FALSE(row.logged.frames.empty());
@@ -244,6 +277,8 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
         EXPECT_EQ(8u, row.logged.hash.size());
     }
     EXPECT_NE(atLogin.hash, waiting.hash);
+    EXPECT_NE(atLogin.hash, atWarning.hash);
+    EXPECT_NE(atWarning.hash, waiting.hash);
 }
 
 }  // namespace
