@@ -143,6 +143,12 @@ bool StackWalker<Word>::FramePointerStep(WalkRegisters<Word>& next) const
     if (!m_stack.IsOnStack(frame + kWord) || !m_stack.IsOnStack(frame)) {
         return false;
     }
+    // A caller's frame lies above its callee's stack pointer. Below it, the register holds
+    // something else (a library function's own value), often a frame that has returned, whose
+    // record still names its caller.
+    if (m_stack.IsOnStack(m_registers.stackPointer) && frame < m_registers.stackPointer) {
+        return false;
+    }
     const WalkRegisters<Word> caller{m_stack.ValueAt(frame + kWord), static_cast<Word>(frame + 2 * kWord),
                                      m_stack.ValueAt(frame)};
     if (!Settled(caller)) {

@@ -158,6 +158,22 @@ TEST_F(StackWalkerTest, WithoutTableAChainOfFramePointersUnwinds)
     EXPECT_EQ((std::vector<uint32_t>{kOwn + 0x1100, r1, r2}), WalkFrames(again));
 }
 
+// A library function that uses the frame-pointer register for its own values may hold an
+// address below its stack pointer: a frame that has returned, whose record is still there. A
+// caller's frame lies above its callee's stack pointer, so the walker scans from the stack
+// pointer instead of following that record.
+TEST_F(StackWalkerTest, AFramePointerBelowTheStackPointerIsNoFrame)
+{
+    const uint32_t stale = m_process.Call(kOwn + 0x2000);
+    const uint32_t intoCaller = m_process.Call(kOwn + 0x3000);
+    m_process.Put(kStack + 0x40, kStack + 0x80);  // a returned frame's record
+    m_process.Put(kStack + 0x44, stale);
+    m_process.Put(kStack + 0x108, intoCaller);
+    StackWalker<uint32_t> walker = Walker({kSystem + 0x1100, kStack + 0x100, kStack + 0x40});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack + 0x10c, kStack + 0x40}, walker.GetRegisters());
+}
+
 TEST_F(StackWalkerTest, ScanFindsTheFirstReturnAddressAndTheLastFrameLikeValue)
 {
     const uint32_t r1 = m_process.Call(kOwn + 0x2000);
