@@ -61,6 +61,43 @@ bool StackWalker<Word>::IsReturnAddress(Word address) const
 }
 
 template <typename Word>
+bool StackWalker<Word>::CallsAbove(Word returnAddress, Word instructionPointer) const
+{
+    uint8_t call[5];
+    if (returnAddress < sizeof(call) || !m_target.ReadMemory(returnAddress - sizeof(call), call, sizeof(call)) ||
+        call[0] != 0xe8) {
+        return false;
+    }
+    const auto displacement = static_cast<int32_t>(os::LoadLittleEndian<uint32_t>(call + 1));
+    Word target = returnAddress + static_cast<Word>(static_cast<int64_t>(displacement));
+    // A stub of the linkage table, "jmp [rip + slot]" (after "endbr64" and a "bnd" prefix where
+    // the program was built for them): the function is where its slot points.
+    uint8_t stub[11];
+    if constexpr (sizeof(Word) == 8) {
+        if (m_target.ReadMemory(target, stub, sizeof(stub))) {
+            size_t at = 0;
+            if (stub[0] == 0xf3 && stub[1] == 0x0f && stub[2] == 0x1e && stub[3] == 0xfa) {
+                at = 4;
+            }
+            if (stub[at] == 0xf2) {
+                ++at;
+            }
+            uint8_t slot[sizeof(Word)];
+            if (stub[at] == 0xff && stub[at + 1] == 0x25) {
+                const auto offset = static_cast<int32_t>(os::LoadLittleEndian<uint32_t>(stub + at + 2));
+                const Word address =
+                    target + static_cast<Word>(at + 6) + static_cast<Word>(static_cast<int64_t>(offset));
+                if (m_target.ReadMemory(address, slot, sizeof(slot))) {
+                    target = os::LoadLittleEndian<Word>(slot);
+                }
+            }
+        }
+    }
+    return m_target.IsInCode(target) && target > instructionPointer &&
+           m_target.IsInOneModule(target, instructionPointer);
+}
+
+template <typename Word>
 bool StackWalker<Word>::ScanForReturnAddress(Word from, Word& position) const
 {
     for (Word at = from; m_stack.IsOnStack(at); at += kWord) {
@@ -172,7 +209,9 @@ bool StackWalker<Word>::ScanStep(WalkRegisters<Word>& next) const
     Word record = 0;
     for (Word at = start; m_stack.IsOnStack(at); at += kWord) {
         const Word value = m_stack.ValueAt(at);
-        if (IsReturnAddress(value)) {
+        // A return address left over from an earlier call (a frame's slot not written since)
+        // often names a function that cannot be the one running: its caller is no candidate.
+        if (IsReturnAddress(value) && !CallsAbove(value, m_registers.instructionPointer)) {
             caller.instructionPointer = value;
             caller.stackPointer = at + kWord;
             if (recordFound && record > at) {

@@ -45,6 +45,8 @@ public:
     virtual bool ReadMemory(Word address, uint8_t* out, size_t size) const = 0;
     // The target's executable; false when it is not known.
     virtual bool GetOwnModule(Word& base, Word& size) const = 0;
+    // True when one module holds both addresses.
+    virtual bool IsInOneModule(Word first, Word second) const = 0;
 };
 
 // The copy of the stack: `size` bytes that lay at [limit, limit + size) in the process.
@@ -102,6 +104,11 @@ public:
 
 private:
     bool IsReturnAddress(Word address) const;
+    // True when the call before `returnAddress` is a direct one whose function (reached through
+    // its jump slot when it calls a stub of the linkage table) starts above `instructionPointer`
+    // in the same module: a frame running there was not called by it. (A function of another
+    // module may have jumped on to the running one, as thin wrappers of libraries do.)
+    bool CallsAbove(Word returnAddress, Word instructionPointer) const;
     // The first position from `from` upward whose value is a return address.
     bool ScanForReturnAddress(Word from, Word& position) const;
     bool FindOwnRecord(Word address, FrameRecord& record) const;
