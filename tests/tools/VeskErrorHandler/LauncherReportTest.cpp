@@ -81,6 +81,17 @@ protected:
         return true;
     }
 
+    // Starts the launcher `program` and waits until its reporter follows it, it is registered
+    // (with its window when `withWindow`) and its main thread waits for events.
+    static void StartUntilWaiting(test::StandInClient& launcher, const std::string& program, bool withWindow)
+    {
+        launcher.SetProgram(program);
+        ASSERT_TRUE(launcher.StartWith({}));
+        ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
+        ASSERT_TRUE(WaitUntilRegistered(launcher.GetPid(), withWindow)) << launcher.GetOutput();
+        ASSERT_TRUE(WaitUntilPolling(launcher.GetPid()));
+    }
+
     // Stops the program's main thread by SIGABRT, a crash where it stands (a sanitizer build
     // handles SIGSEGV itself); the reporter saves the report. What it logged of the stack, named
     // by `symbols`.
@@ -212,11 +223,7 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
     ASSERT_FALSE(symbols.IsEmpty());
 
     test::StandInClient launcher(m_folder);
-    launcher.SetProgram(program);
-    ASSERT_TRUE(launcher.StartWith({}));
-    ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
-    ASSERT_TRUE(WaitUntilRegistered(launcher.GetPid(), true)) << launcher.GetOutput();
-    ASSERT_TRUE(WaitUntilPolling(launcher.GetPid()));
+    ASSERT_NO_FATAL_FAILURE(StartUntilWaiting(launcher, program, true));
     const LoggedStack atLogin = CrashAndReport(launcher, symbols);
 
     // Another program of the launcher's name runs (an idle stand-in, for a minute) while a second
@@ -230,11 +237,7 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
     ASSERT_TRUE(namesake.StartWith({"--mode", "idle", "--no-reporter"}));
     ASSERT_TRUE(namesake.WaitUntilRunning()) << namesake.GetOutput();
     test::StandInClient warning(m_folder);
-    warning.SetProgram(program);
-    ASSERT_TRUE(warning.StartWith({}));
-    ASSERT_NE(0u, warning.WaitUntilTraced()) << warning.GetOutput();
-    ASSERT_TRUE(WaitUntilRegistered(warning.GetPid(), false)) << warning.GetOutput();
-    ASSERT_TRUE(WaitUntilPolling(warning.GetPid()));
+    ASSERT_NO_FATAL_FAILURE(StartUntilWaiting(warning, program, false));
     const LoggedStack atWarning = CrashAndReport(warning, symbols);
 
     std::filesystem::resize_file(m_folder / "output", 0);
