@@ -129,6 +129,7 @@ struct SpawnOptions {
     bool defaultSignals = false;    // no signal blocked, every signal at its default
     bool newSession = false;        // setsid
     bool closeOthers = false;       // descriptors we were given open across exec are closed too
+    bool noConsole = false;         // a standard stream of ours that is a terminal is /dev/null there
 };
 
 bool Spawn(const std::string& program, const std::vector<std::string>& arguments, const SpawnOptions& options,
@@ -179,6 +180,13 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
             }
         }
     }
+    if (options.noConsole && result == 0) {
+        for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            if (::isatty(stream) == 1) {
+                ::posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+            }
+        }
+    }
     // The child changes folder before it runs the program: a folder it cannot enter fails the
     // start with that error, as the program's own would.
     if (!options.folder.empty()) {
@@ -226,6 +234,13 @@ bool StartProcessInFolder(const std::string& program, const std::vector<std::str
     SpawnOptions options;
     options.folder = folder;
     return Spawn(program, arguments, options, pid, error);
+}
+
+bool StartProcessWithoutConsole(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid)
+{
+    SpawnOptions options;
+    options.noConsole = true;
+    return Spawn(program, arguments, options, pid, nullptr);
 }
 
 bool StartProcessInheriting(const std::string& program, const std::vector<std::string>& arguments,

@@ -43,6 +43,11 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 // folder that cannot be entered fails the start with its error number.
 bool StartProcessInFolder(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& folder, uint32_t& pid, int* error = nullptr);
+// CreateProcess with CREATE_NO_WINDOW: as StartProcess, but the program gets no console. A
+// standard stream of ours that is a terminal is /dev/null in the started program, so nothing
+// it writes reaches the terminal we were started from; files and pipes (a log that keeps our
+// output) are passed on as they are.
+bool StartProcessWithoutConsole(const std::string& program, const std::vector<std::string>& arguments, uint32_t& pid);
 // CreateProcess with inherited handles: as StartProcess, but the handles in `inherited` stay
 // open in the started program at their own descriptor numbers (every other descriptor of ours
 // is close-on-exec), and the program starts with no signal blocked and every signal at its

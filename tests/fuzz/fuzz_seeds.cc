@@ -20,11 +20,15 @@
 #include "ipc/DebugSection.h"
 #include "ipc/DebugSectionFormat.h"
 #include "ipc/MessageWriter.h"
+#include "os/MemoryByteSource.h"
+#include "os/PeImage.h"
+#include "os/PeVersionInfo.h"
 #include "support/ArchiveMaker.h"
 #include "support/ElfWriter.h"
 #include "support/FrameTableWriter.h"
 #include "support/PeWriter.h"
 #include "support/StreamingDepotBuilder.h"
+#include "support/WindowsModule.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -332,6 +336,48 @@ void ExecutableSeeds()
     Save("pe_image", 2, ZEL::test::MakePeImage(bootstrapper));
 }
 
+// A Windows module with a version resource as windres and ld make it, its version block alone,
+// and the block in a 32-bit module of the PE writer.
+void VersionSeeds()
+{
+    const std::string path = "/tmp/vesk-fuzz-seed-" + std::to_string(::getpid()) + ".dll";
+    std::string error;
+    const bool made = ZEL::test::MakeWindowsModule(
+        path,
+        {ZEL::test::VersionResourceScript(
+             {{"FileDescription", "TS3 Overlay Injection DLL"}, {"ProductName", "Teamspeak 3 Overlay"}}),
+         "ret"},
+        &error);
+    std::string module;
+    if (made) {
+        std::ifstream file(path, std::ios::binary);
+        module.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else {
+        std::cerr << "fuzz_seeds: no Windows module: " << error << "\n";
+    }
+    for (const char* suffix : {"", ".rc", ".res.o", ".s", ".text.o"}) {
+        std::error_code ignored;
+        fs::remove(path + suffix, ignored);
+    }
+    if (module.empty()) {
+        return;
+    }
+    Save("pe_version", 0, module);
+    const ZEL::os::MemoryByteSource source(module);
+    ZEL::os::PeImage image;
+    ZEL::os::PeResourceData resource;
+    if (image.Read(source) != ZEL::os::PeError::kNone ||
+        image.FindResource(source, ZEL::os::PeVersionInfo::kResourceType, ZEL::os::PeVersionInfo::kResourceId,
+                           resource) != ZEL::os::PeResourceResult::kFound) {
+        return;
+    }
+    const std::string block = module.substr(resource.offset, resource.size);
+    Save("pe_version", 1, block);
+    ZEL::test::PeWriterOptions pe;
+    pe.resources = {{1, block, ZEL::os::PeVersionInfo::kResourceType}};
+    Save("pe_version", 2, ZEL::test::MakePeImage(pe));
+}
+
 // 7z archives as libarchive's writer makes them: files, a folder, a link.
 void ArchiveSeeds()
 {
@@ -553,6 +599,7 @@ int main(int argc, char** argv)
     StoreDirectorySeeds();
     DepotSeeds();
     ExecutableSeeds();
+    VersionSeeds();
     ArchiveSeeds();
     ElfHeaderSeeds();
     StreamingSeeds();

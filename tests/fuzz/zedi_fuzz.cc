@@ -26,6 +26,7 @@ public:
         size = 0x10000;
         return true;
     }
+    bool IsInOneModule(uint32_t first, uint32_t second) const override { return first < 0x10000 && second < 0x10000; }
 };
 
 }  // namespace

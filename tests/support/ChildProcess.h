@@ -29,6 +29,14 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds)
 ProgramRun RunProgram(const std::vector<std::string>& arguments, double seconds,
                       const std::vector<std::string>& environment, const std::function<void(pid_t)>& whileRunning);
 
+// Runs a program (arguments[0] is its path) with its standard streams on a terminal of its own
+// (a new pseudo-terminal), `environment` added as for RunProgram. What the terminal showed goes
+// to `out`, read until no process holds the terminal any more (the program and whatever it
+// started that kept its streams) or the time is up; the program's exit code as WaitForExit gives
+// it within that time.
+ProgramRun RunProgramOnTerminal(const std::vector<std::string>& arguments, double seconds,
+                                const std::vector<std::string>& environment);
+
 // Polls the condition (every 50 ms) until it holds (true) or the seconds have passed (false):
 // for what a child process does that the test can only look at, such as its windows.
 bool WaitUntil(const std::function<bool()>& condition, double seconds);

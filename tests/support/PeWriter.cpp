@@ -1,5 +1,6 @@
 #include "support/PeWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ZEL::test {
@@ -32,32 +33,52 @@ void Put64(std::string& out, size_t at, uint64_t v)
         out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// The resource directory of RT_RCDATA resources as it lies at `rva`: root (one type), the
-// type's level (one entry per id), one language level per id, the data entries, the data.
+// The resource directory as it lies at `rva`: the root (one entry per type), each type's level
+// (one entry per id), one language level per resource, the data entries, the data.
 std::string MakeResourceSection(const std::vector<PeWriterResource>& resources, uint32_t rva,
                                 std::vector<uint32_t>& dataOffsets)
 {
+    std::vector<uint32_t> types;
+    for (const PeWriterResource& resource : resources) {
+        if (std::find(types.begin(), types.end(), resource.type) == types.end()) {
+            types.push_back(resource.type);
+        }
+    }
     const uint32_t count = static_cast<uint32_t>(resources.size());
-    const uint32_t typeLevel = 16 + 8;
-    const uint32_t languageLevels = typeLevel + 16 + 8 * count;
+    const uint32_t typeCount = static_cast<uint32_t>(types.size());
+    uint32_t typeLevel = 16 + 8 * typeCount;
+    const uint32_t languageLevels = typeLevel + 16 * typeCount + 8 * count;
     const uint32_t dataEntries = languageLevels + 24 * count;
-    uint32_t dataStart = dataEntries + 16 * count;
-    std::string out(dataStart, '\0');
-    Put16(out, 14, 1);
-    Put32(out, 16, 10);  // RT_RCDATA
-    Put32(out, 20, 0x80000000u | typeLevel);
-    Put16(out, typeLevel + 14, static_cast<uint16_t>(count));
+    std::string out(dataEntries + 16 * count, '\0');
+    Put16(out, 14, static_cast<uint16_t>(typeCount));
+    std::vector<uint32_t> entryOf(count);
+    uint32_t next = 0;  // resources in the order of the type levels
+    for (uint32_t t = 0; t < typeCount; ++t) {
+        Put32(out, 16 + 8 * t, types[t]);
+        Put32(out, 20 + 8 * t, 0x80000000u | typeLevel);
+        uint16_t ids = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (resources[i].type != types[t]) {
+                continue;
+            }
+            const uint32_t language = languageLevels + 24 * next;
+            Put32(out, typeLevel + 16 + 8 * ids, resources[i].id);
+            Put32(out, typeLevel + 20 + 8 * ids, 0x80000000u | language);
+            Put16(out, language + 14, 1);
+            Put32(out, language + 16, 0x409);
+            Put32(out, language + 20, dataEntries + 16 * next);
+            entryOf[i] = dataEntries + 16 * next;
+            ++ids;
+            ++next;
+        }
+        Put16(out, typeLevel + 14, ids);
+        typeLevel += 16 + 8 * ids;
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t language = languageLevels + 24 * i;
-        Put32(out, typeLevel + 16 + 8 * i, resources[i].id);
-        Put32(out, typeLevel + 20 + 8 * i, 0x80000000u | language);
-        Put16(out, language + 14, 1);
-        Put32(out, language + 16, 0x409);
-        Put32(out, language + 20, dataEntries + 16 * i);
-        dataStart = AlignUp(static_cast<uint32_t>(out.size()), 8);
+        const uint32_t dataStart = AlignUp(static_cast<uint32_t>(out.size()), 8);
         out.resize(dataStart, '\0');
-        Put32(out, dataEntries + 16 * i, rva + dataStart);
-        Put32(out, dataEntries + 16 * i + 4, static_cast<uint32_t>(resources[i].bytes.size()));
+        Put32(out, entryOf[i], rva + dataStart);
+        Put32(out, entryOf[i] + 4, static_cast<uint32_t>(resources[i].bytes.size()));
         dataOffsets.push_back(dataStart);
         out += resources[i].bytes;
     }

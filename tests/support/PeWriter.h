@@ -14,17 +14,19 @@ struct PeWriterSection {
     uint32_t characteristics = 0x60000020;  // code, executable, readable
 };
 
-// A raw-data resource (RT_RCDATA, language 0x409) with an integer id.
+// A resource with an integer id and type (RT_RCDATA unless said otherwise), language 0x409.
 struct PeWriterResource {
     uint16_t id = 0;
     std::string bytes;
+    uint32_t type = 10;
 };
 
 struct PeWriterOptions {
     bool pe32Plus = false;
     std::vector<PeWriterSection> sections = {{".text", std::string(16, '\xC3')}};
-    // When not empty: a ".rsrc" section after the others holding these, ids ascending, and the
-    // resource data directory pointing at it.
+    // When not empty: a ".rsrc" section after the others holding these (one directory entry per
+    // type, in the order the types first appear; ids ascending within a type), and the resource
+    // data directory pointing at it.
     std::vector<PeWriterResource> resources;
 };
 

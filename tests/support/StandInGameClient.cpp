@@ -31,6 +31,9 @@
 //              grow to 512 KiB
 //   overflow-thread  the same on a thread of its own (OverflowThreadMain calls OverflowTheStack)
 //              with a stack of 256 KiB and a guard of 64 KiB below it
+//   crash-in-module  maps the file of --module whole (read and execute, from offset 0) and calls
+//              the code at --module-offset (hexadecimal) in it, as a game calls into an overlay
+//              library it loaded; a module whose code faults there ends the client by it
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
 //   reraise    a handler that resets SIGSEGV to the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
@@ -89,8 +92,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -111,6 +117,18 @@ extern "C" const char* __asan_default_options()
 {
     return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0";
 }
+
+// The functions the tests name in stack texts and debuggers' backtraces stay frames of their
+// own under their own names in every build: not inlined, and not replaced by a clone of another
+// name (".isra", ".constprop") that an optimising build makes of a function of this file.
+#if defined(__has_attribute)
+#if __has_attribute(noipa)
+#define ZEL_NAMED_FRAME noipa
+#endif
+#endif
+#ifndef ZEL_NAMED_FRAME
+#define ZEL_NAMED_FRAME noinline
+#endif
 
 namespace {
 
@@ -135,42 +153,60 @@ std::atomic<int> g_alarms{0};
     std::_Exit(code);
 }
 
-__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToUnmappedAddress()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) void WriteToUnmappedAddress()
 {
     volatile uintptr_t address = 16;  // not a constant: the compiler sees no fixed bad address
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 // Differs from the one above, so that no build folds the two into one.
-__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToAnotherUnmappedAddress()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) void WriteToAnotherUnmappedAddress()
 {
     volatile uintptr_t address = 24;
     *reinterpret_cast<volatile long*>(address) = 2;
 }
 
-__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteThroughNull()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) void WriteThroughNull()
 {
     volatile int* volatile pointer = nullptr;
     *pointer = 1;
 }
 
 // An address the processor cannot form: a general protection fault, which names no address.
-__attribute__((no_sanitize("address", "undefined"), noinline)) void WriteToNonCanonicalAddress()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) void WriteToNonCanonicalAddress()
 {
     volatile uintptr_t address = uintptr_t{1} << 63;
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
-__attribute__((no_sanitize("address", "undefined"), noinline)) uint64_t ReadNearNull()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) uint64_t ReadNearNull()
 {
     volatile uintptr_t address = 8;
     return *reinterpret_cast<volatile uint64_t*>(address);
 }
 
-__attribute__((no_sanitize("address", "undefined"), noinline)) void CallNull()
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) void CallNull()
 {
     void (*volatile function)() = nullptr;
     function();
+}
+
+// The module stays mapped: its code runs until it faults.
+__attribute__((noinline)) void CallIntoModule(const std::string& path, const std::string& offsetText)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        End(kExitSetUp);
+    }
+    const size_t size = static_cast<size_t>(info.st_size);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    const size_t offset = std::strtoull(offsetText.c_str(), nullptr, 16);
+    if (base == MAP_FAILED || offset >= size) {
+        End(kExitSetUp);
+    }
+    reinterpret_cast<void (*)()>(static_cast<char*>(base) + offset)();
 }
 
 constexpr size_t kOverflowFrameBytes = 8192;
@@ -178,7 +214,7 @@ volatile bool g_overflowStop = false;  // never set: the recursion has an end th
 
 // Each frame touches its lowest byte first, so the stack pointer lies in the guard (or below
 // the stack) when the fault comes. The frame pointers stay, as everywhere in this program.
-__attribute__((no_sanitize("address", "undefined"), noinline)) int OverflowTheStack(int depth)
+__attribute__((no_sanitize("address", "undefined"), ZEL_NAMED_FRAME)) int OverflowTheStack(int depth)
 {
     volatile char frame[kOverflowFrameBytes];
     frame[0] = static_cast<char>(depth);
@@ -189,14 +225,14 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) int OverflowTheSt
     return deeper + frame[kOverflowFrameBytes - 1];
 }
 
-__attribute__((noinline)) int OverflowOnMainThread()
+__attribute__((ZEL_NAMED_FRAME)) int OverflowOnMainThread()
 {
     const rlimit limit = {512 * 1024, RLIM_INFINITY};
     setrlimit(RLIMIT_STACK, &limit);
     return OverflowTheStack(1) + 1;  // no tail call: this frame stays on the way back
 }
 
-__attribute__((noinline)) void* OverflowThreadMain(void*)
+__attribute__((ZEL_NAMED_FRAME)) void* OverflowThreadMain(void*)
 {
     return reinterpret_cast<void*>(static_cast<intptr_t>(OverflowTheStack(1) + 1));
 }
@@ -508,6 +544,10 @@ int main(int argc, char** argv)
     }
     if (mode == "null-call") {
         CallNull();
+        End(kExitTooLong);
+    }
+    if (mode == "crash-in-module") {
+        CallIntoModule(OptionValue(arguments, "--module"), OptionValue(arguments, "--module-offset"));
         End(kExitTooLong);
     }
     if (mode == "overflow") {

@@ -129,7 +129,9 @@ void CrashHandlerDebugSection::StartErrorHandler()
         program, "-attach", "-pid", std::to_string(os::GetCurrentProcessId()), "-section", m_name,
     };
     uint32_t reporter = 0;
-    if (os::StartProcess(program, arguments, reporter)) {
+    // The reporter has no console: its log lines go where ours are kept (a log file, a pipe),
+    // never onto the player's terminal.
+    if (os::StartProcessWithoutConsole(program, arguments, reporter)) {
         // The reporter attaches to us as a debugger, which Yama allows only when we say so.
         os::AllowTracer(reporter);
         m_reporterStarted = true;

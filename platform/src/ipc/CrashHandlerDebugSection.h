@@ -10,7 +10,8 @@
 // "BuildType", "Channel", "ApplicationName", "ApplicationDisplayName", "ConfigFile") and starts
 // the program's reporter from the executable's folder as
 //   <reporter file> -attach -pid <pid> -section <section name>
-// (the file keeps the name the installed suite gives it, extension included).
+// (the file keeps the name the installed suite gives it, extension included), without a
+// console: its standard streams are ours unless they are a terminal (os::StartProcessWithoutConsole).
 // A program whose first argument is "--help" (it only prints its usage) gets neither.
 // Every failure is silent: the program then runs without annotations or without a reporter.
 //

@@ -131,6 +131,16 @@ int LowerCasePath(char16_t (&path)[kPathBufferSize])
     return 0;
 }
 
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii16(a[i]) != LowerAscii16(b[i]))
+            return false;
+    return true;
+}
+
 uint32_t HashStringNoCase(const char* text)
 {
     uint32_t h = 2166136261u;

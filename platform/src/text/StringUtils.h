@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <locale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZEL {
@@ -31,6 +32,9 @@ void Split(const char* text, const char* delimiters, std::vector<std::string>& o
 void ToLower(std::string& text, const std::locale& locale);
 std::string ToLowerCopy(const std::string& text, const std::locale& locale);
 void ToUpper(std::string& text, const std::locale& locale);
+
+// Whether two UTF-16 texts are equal once the letters A-Z are taken as a-z.
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 
 // Size of the path buffers LowerCasePath works on, terminator included.
 constexpr size_t kPathBufferSize = 261;

@@ -11,11 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "os/Process.h"
 #include "os/SharedMemory.h"
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace ZEL {
 namespace {
@@ -97,6 +101,36 @@ TEST(CrashHandlerClient, StartsNothingForAUsageRequest)
     const ClientRun run({"--help"});
     EXPECT_EQ(1, run.exitCode);
     EXPECT_FALSE(std::filesystem::exists(run.report));
+}
+
+// The reporter gets no console: a client started from a terminal gives it /dev/null for each
+// standard stream, so nothing it writes reaches the player's terminal; a client whose output goes
+// into a file (a log that keeps it) passes that file on.
+TEST(CrashHandlerClient, TheReporterWritesIntoTheClientsLogButNeverOntoItsTerminal)
+{
+    const test::TempFolder folder;
+    const std::string report = folder / "report";
+    const std::string streams = report + ".streams";
+
+    const test::ProgramRun run = test::RunProgramOnTerminal({ZEL_CRASH_CLIENT}, 60.0, {"ZEL_TEST_REPORT=" + report});
+    EXPECT_EQ(0, run.exitCode) << run.out;
+    EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\n", test::TempFolder::Read(streams));
+
+    std::filesystem::remove(report);
+    const std::string log = folder / "client.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string variable = "ZEL_TEST_REPORT=" + report;
+    char* argv[] = {const_cast<char*>(ZEL_CRASH_CLIENT), nullptr};
+    char* envp[] = {variable.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(0, ::posix_spawn(&pid, ZEL_CRASH_CLIENT, &actions, nullptr, argv, envp));
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(0, test::WaitForExit(static_cast<uint32_t>(pid), 60.0));
+    EXPECT_EQ("/dev/null\n" + log + "\n" + log + "\n", test::TempFolder::Read(streams));
 }
 
 }  // namespace

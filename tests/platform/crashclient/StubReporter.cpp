@@ -1,13 +1,17 @@
 // Stands in for the crash reporter beside the crash-client test program: records its
 // arguments and the values of the section named on its command line (once its parent has
 // written "SettingsPath") into the file $ZEL_TEST_REPORT, one item a line:
-//   the arguments, then "--", then "key=value" for every used record.
+//   the arguments, then "--", then "key=value" for every used record;
+// and first, into "$ZEL_TEST_REPORT.streams", what its standard input, output and error are
+// (the target of /proc/self/fd/<n>, one a line).
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "ipc/DebugSectionFormat.h"
 #include "os/SharedMemory.h"
@@ -49,6 +53,14 @@ int main(int argc, char** argv)
             text += ZEL::ToUtf8(entry.key.c_str()) + "=" + ZEL::ToUtf8(entry.value.c_str()) + "\n";
         }
     }
+    std::string streams;
+    for (int stream = 0; stream < 3; ++stream) {
+        char target[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(stream);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof(target) - 1);
+        streams += (length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string("closed")) + "\n";
+    }
+    std::ofstream(std::string(report) + ".streams") << streams;
     const std::string temp = std::string(report) + ".tmp";
     std::ofstream(temp) << text;
     std::rename(temp.c_str(), report);

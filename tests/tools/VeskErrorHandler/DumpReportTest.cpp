@@ -33,19 +33,6 @@ struct DumpLog {
     std::u16string full;
 };
 
-// The text after `marker` on the first line that holds it.
-std::string After(const std::string& output, const std::string& marker)
-{
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(marker);
-        if (at != std::string::npos) {
-            return line.substr(at + marker.size());
-        }
-    }
-    return std::string();
-}
-
 class DumpReportTest : public test::ReporterTest {
 protected:
     void SetUp() override
@@ -89,14 +76,14 @@ protected:
         EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0) << output;
         EXPECT_EQ(1, client.CountLines(" INF dump ")) << output;
         DumpLog log;
-        const std::string dump = After(output, " INF dump ");
+        const std::string dump = client.LineAfter(" INF dump ");
         const size_t comma = dump.find(", stack trace hash ");
         if (comma != std::string::npos) {
             log.path = dump.substr(0, comma);
             log.hash = dump.substr(comma + 19);
         }
-        log.own = ToWide(After(output, " DBG stack trace own: "));
-        log.full = ToWide(After(output, " DBG stack trace full: "));
+        log.own = ToWide(client.LineAfter(" DBG stack trace own: "));
+        log.full = ToWide(client.LineAfter(" DBG stack trace full: "));
         // In the dialog's private folder of the temporary folder.
         EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/vesk-report-", 0)) << output;
         EXPECT_EQ(0u, std::filesystem::path(log.path).filename().string().rfind("zel", 0)) << output;
@@ -232,7 +219,8 @@ TEST_F(DumpReportTest, TheReportersFrameTableDecidesFramesOfTheExecutable)
 // A thread that overflows its stack, the main one or another, leaves its stack in the dump, from
 // just above its stack pointer (which lies in the guard below the stack, or below a stack that
 // may grow no further) to the stack's top, and the walk goes back through the recursion to
-// where it started; the two places hash apart.
+// where it started, frame by frame under the functions' own names (in every build: no inlined
+// frame, no optimiser's clone of another name); the two places hash apart.
 TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
 {
     const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
@@ -241,9 +229,10 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
         const char* mode;
         bool mainThread;
         std::vector<std::string> start;  // the frames below the recursion, innermost first
+        const char* starter;             // the first of them as a debugger names it with or without line tables
     } rows[] = {
-        {"overflow", true, {"OverflowOnMainThread", "main"}},
-        {"overflow-thread", false, {"OverflowThreadMain"}},
+        {"overflow", true, {"(anonymous namespace)::OverflowOnMainThread()", "main"}, "::OverflowOnMainThread("},
+        {"overflow-thread", false, {"(anonymous namespace)::OverflowThreadMain(void*)"}, "::OverflowThreadMain("},
     };
     std::vector<std::string> hashes;
     for (const auto& row : rows) {
@@ -270,13 +259,13 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
         SCOPED_TRACE(ToUtf8(log.own));
         ASSERT_GT(frames.size(), row.start.size() + 2);
         size_t recursion = 0;
-        while (recursion < frames.size() && frames[recursion].find("OverflowTheStack") != std::string::npos) {
+        while (recursion < frames.size() && frames[recursion] == "(anonymous namespace)::OverflowTheStack(int)") {
             ++recursion;
         }
         EXPECT_GT(recursion, 2u);
         ASSERT_GE(frames.size(), recursion + row.start.size());
         for (size_t i = 0; i < row.start.size(); ++i) {
-            EXPECT_NE(std::string::npos, frames[recursion + i].find(row.start[i])) << frames[recursion + i];
+            EXPECT_EQ(row.start[i], frames[recursion + i]);
         }
 
         // A debugger walks the dump the same way back, when one is installed.
@@ -285,7 +274,7 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
             const size_t first = backtrace.find("frame #0: ");
             ASSERT_NE(std::string::npos, first) << backtrace;
             EXPECT_NE(std::string::npos, backtrace.find("OverflowTheStack", first)) << backtrace;
-            EXPECT_NE(std::string::npos, backtrace.find(row.start[0], first)) << backtrace;
+            EXPECT_NE(std::string::npos, backtrace.find(row.starter, first)) << backtrace;
         }
     }
     EXPECT_NE(hashes[0], hashes[1]);

@@ -17,6 +17,7 @@
 #include "ipc/DebugSectionFormat.h"
 #include "os/OwnedHandle.h"
 #include "os/Process.h"
+#include "os/ProcessStatus.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
 #include "os/WindowMessage.h"
@@ -92,6 +93,19 @@ bool StandInClient::WaitUntilRunning()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+uint32_t StandInClient::WaitUntilTraced()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    uint32_t tracer = 0;
+    while (tracer == 0 && std::chrono::steady_clock::now() < end) {
+        os::GetTracerProcessId(static_cast<uint32_t>(m_pid), tracer);
+        if (tracer == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return tracer;
 }
 
 ProcessEnd StandInClient::WaitForEnd(pid_t pid)
@@ -181,6 +195,18 @@ bool StandInClient::PressOnPage(const std::string& page, int button, int occurre
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::string StandInClient::LineAfter(const std::string& marker) const
+{
+    std::istringstream lines(GetOutput());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return std::string();
 }
 
 int StandInClient::CountLines(const std::string& text) const

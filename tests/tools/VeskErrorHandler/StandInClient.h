@@ -6,6 +6,8 @@
 // and its end can be waited for as well.
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
     // Waits up to a minute until the client has written its crash annotations (its start-up is
     // over).
     bool WaitUntilRunning();
+    // Waits up to a minute until the program is traced (by the reporter it started): the
+    // tracer's process id, 0 when that did not happen.
+    uint32_t WaitUntilTraced();
     // Waits up to a minute for the client's end.
     ProcessEnd WaitForClient();
     // Waits up to a minute for the end of the reporter the client started (after the client's).
@@ -53,6 +58,8 @@ public:
     std::string GetOutput() const;
     // How many lines of the output hold `text`.
     int CountLines(const std::string& text) const;
+    // The text after `marker` on the first line of the output that holds it; empty when none does.
+    std::string LineAfter(const std::string& marker) const;
     // The folder the client's "SettingsPath" names.
     std::string SettingsFolder() const { return m_folder / "settings"; }
 

@@ -11,6 +11,7 @@
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "os/Process.h"
+#include "support/ChildProcess.h"
 
 namespace ZEL {
 namespace {
@@ -31,6 +32,7 @@ void PrintTo(const ModeCase& row, std::ostream* out)
 }
 
 class ClientModes : public test::ReporterTest, public ::testing::WithParamInterface<ModeCase> {};
+class ReporterProcessTest : public test::ReporterTest {};
 
 TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
 {
@@ -63,11 +65,9 @@ TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
         const std::string forcing = std::string(row.report) == "forced report" ? "True" : "False";
         EXPECT_EQ(1, client.CountLines("AppHung " + hung + ", ForcingDiagnostics " + forcing + ","));
     }
-    // Nothing failed inside the reporter (a forced report's second attachment may find the
-    // client gone already).
-    if (std::string(row.mode) != "forced") {
-        EXPECT_TRUE(Counters().empty());
-    }
+    // Nothing failed inside the reporter; a forced report's second attachment that finds the
+    // client gone already is none of its failures either.
+    EXPECT_TRUE(Counters().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A program that ended before its reporter could attach (a worker with nothing to do) is no
+// failure of the reporter: it ends with 0, counts nothing and reports nothing, whether the
+// ended program is still a zombie its parent has not reaped, or gone.
+TEST_F(ReporterProcessTest, AProgramThatEndedBeforeTheAttachEndsItQuietly)
+{
+    for (const bool reaped : {false, true}) {
+        SCOPED_TRACE(reaped ? "gone" : "zombie");
+        uint32_t ended = 0;
+        ASSERT_TRUE(os::StartProcess("/bin/true", {"/bin/true"}, ended));
+        siginfo_t info = {};
+        ASSERT_EQ(0, ::waitid(P_PID, ended, &info, WEXITED | (reaped ? 0 : WNOWAIT)));
+        const test::ProgramRun run =
+            test::RunProgram({ZEL_ERROR_HANDLER, "-attach", "-pid", std::to_string(ended)}, 60.0);
+        EXPECT_EQ(0, run.exitCode) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find(" ERR ")) << run.err;
+        EXPECT_EQ(std::string::npos, run.err.find("no report")) << run.err;
+        EXPECT_TRUE(Counters().empty()) << run.err;
+        if (!reaped) {
+            ASSERT_EQ(static_cast<pid_t>(ended), ::waitpid(static_cast<pid_t>(ended), nullptr, 0));
+        }
+    }
+}
 
 TEST(Reporter, WithoutAProcessIdItEndsAtOnce)
 {

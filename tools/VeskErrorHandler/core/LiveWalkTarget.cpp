@@ -20,4 +20,13 @@ bool LiveWalkTarget::GetOwnModule(uint64_t& base, uint64_t& size) const
     return true;
 }
 
+bool LiveWalkTarget::IsInOneModule(uint64_t first, uint64_t second) const
+{
+    const TargetModule* firstModule = nullptr;
+    const TargetModule* secondModule = nullptr;
+    m_modules.FindModule(first, firstModule);
+    m_modules.FindModule(second, secondModule);
+    return firstModule != nullptr && firstModule == secondModule;
+}
+
 }  // namespace ZEL

@@ -18,6 +18,7 @@ public:
     bool IsInCode(uint64_t address) const override { return m_modules.IsInCode(address); }
     bool ReadMemory(uint64_t address, uint8_t* out, size_t size) const override;
     bool GetOwnModule(uint64_t& base, uint64_t& size) const override;
+    bool IsInOneModule(uint64_t first, uint64_t second) const override;
 
 private:
     uint32_t m_processId;

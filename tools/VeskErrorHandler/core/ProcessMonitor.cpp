@@ -16,6 +16,7 @@
 #include "VeskErrorHandler/core/TargetProperties.h"
 #include "config/ConfigFile.h"
 #include "os/Event.h"
+#include "os/Process.h"
 #include "os/ProcessMemory.h"
 #include "os/ProcessStatus.h"
 #include "text/StringUtils.h"
@@ -72,9 +73,14 @@ bool ProcessMonitor::Attach(uint32_t processId, const std::u16string& heartbeatE
         return false;
     }
     if (const int error = AttachAllThreads(); error != 0) {
-        ReportInternalError(kErrorAttach, static_cast<uint32_t>(error));
         if (m_attached) {
             Detach();
+        }
+        // A target that ended first (gone, or a zombie its parent has not reaped yet) has
+        // nothing left to report: no failure of ours.
+        m_endedBeforeAttach = !os::IsProcessRunning(processId);
+        if (!m_endedBeforeAttach) {
+            ReportInternalError(kErrorAttach, static_cast<uint32_t>(error));
         }
         return false;
     }

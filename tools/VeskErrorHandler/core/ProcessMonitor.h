@@ -62,7 +62,8 @@ public:
     ~ProcessMonitor();
 
     // Attaches to every thread of the process and runs the debug loop; true when a report is
-    // due. A failure to attach is internal error 1001 and gives false.
+    // due. A failure to attach is internal error 1001 and gives false, unless the process had
+    // ended already (EndedBeforeAttach).
     bool Attach(uint32_t processId, const std::u16string& heartbeatEventName, const std::u16string& shutdownEventName,
                 const std::u16string& sectionName, const std::u16string& userConfigName, uint32_t resourceId);
     // Follows the target until a report is due (true) or the target ended, the reporter was
@@ -79,6 +80,9 @@ public:
     bool InjectDebugBreak();
     // True when the reporter was told to quit.
     bool PumpMessages();
+
+    // After Attach gave false: the target had ended before it could be attached to.
+    bool EndedBeforeAttach() const { return m_endedBeforeAttach; }
 
     // After a report is due.
     ReportKind GetReportKind() const { return m_reportKind; }
@@ -158,6 +162,7 @@ private:
     uint32_t m_processId = 0;
     uint32_t m_mainThreadId = 0;
     bool m_attached = false;
+    bool m_endedBeforeAttach = false;
 
     std::u16string m_heartbeatName;
     std::u16string m_sectionName;

@@ -61,6 +61,43 @@ bool StackWalker<Word>::IsReturnAddress(Word address) const
 }
 
 template <typename Word>
+bool StackWalker<Word>::CallsAbove(Word returnAddress, Word instructionPointer) const
+{
+    uint8_t call[5];
+    if (returnAddress < sizeof(call) || !m_target.ReadMemory(returnAddress - sizeof(call), call, sizeof(call)) ||
+        call[0] != 0xe8) {
+        return false;
+    }
+    const auto displacement = static_cast<int32_t>(os::LoadLittleEndian<uint32_t>(call + 1));
+    Word target = returnAddress + static_cast<Word>(static_cast<int64_t>(displacement));
+    // A stub of the linkage table, "jmp [rip + slot]" (after "endbr64" and a "bnd" prefix where
+    // the program was built for them): the function is where its slot points.
+    uint8_t stub[11];
+    if constexpr (sizeof(Word) == 8) {
+        if (m_target.ReadMemory(target, stub, sizeof(stub))) {
+            size_t at = 0;
+            if (stub[0] == 0xf3 && stub[1] == 0x0f && stub[2] == 0x1e && stub[3] == 0xfa) {
+                at = 4;
+            }
+            if (stub[at] == 0xf2) {
+                ++at;
+            }
+            uint8_t slot[sizeof(Word)];
+            if (stub[at] == 0xff && stub[at + 1] == 0x25) {
+                const auto offset = static_cast<int32_t>(os::LoadLittleEndian<uint32_t>(stub + at + 2));
+                const Word address =
+                    target + static_cast<Word>(at + 6) + static_cast<Word>(static_cast<int64_t>(offset));
+                if (m_target.ReadMemory(address, slot, sizeof(slot))) {
+                    target = os::LoadLittleEndian<Word>(slot);
+                }
+            }
+        }
+    }
+    return m_target.IsInCode(target) && target > instructionPointer &&
+           m_target.IsInOneModule(target, instructionPointer);
+}
+
+template <typename Word>
 bool StackWalker<Word>::ScanForReturnAddress(Word from, Word& position) const
 {
     for (Word at = from; m_stack.IsOnStack(at); at += kWord) {
@@ -143,6 +180,12 @@ bool StackWalker<Word>::FramePointerStep(WalkRegisters<Word>& next) const
     if (!m_stack.IsOnStack(frame + kWord) || !m_stack.IsOnStack(frame)) {
         return false;
     }
+    // A caller's frame lies above its callee's stack pointer. Below it, the register holds
+    // something else (a library function's own value), often a frame that has returned, whose
+    // record still names its caller.
+    if (m_stack.IsOnStack(m_registers.stackPointer) && frame < m_registers.stackPointer) {
+        return false;
+    }
     const WalkRegisters<Word> caller{m_stack.ValueAt(frame + kWord), static_cast<Word>(frame + 2 * kWord),
                                      m_stack.ValueAt(frame)};
     if (!Settled(caller)) {
@@ -158,11 +201,22 @@ bool StackWalker<Word>::ScanStep(WalkRegisters<Word>& next) const
     const Word start =
         m_stack.IsOnStack(m_registers.stackPointer) ? m_registers.stackPointer : m_registers.framePointer;
     WalkRegisters<Word> caller = m_registers;
+    // A callee without a frame pointer of its own keeps its caller's among the registers it
+    // saved: of the values that look like a frame on this stack, the last one that points at a
+    // frame record (a saved frame pointer under a return address) is that one; other such
+    // values are the addresses of locals.
+    bool recordFound = false;
+    Word record = 0;
     for (Word at = start; m_stack.IsOnStack(at); at += kWord) {
         const Word value = m_stack.ValueAt(at);
-        if (IsReturnAddress(value)) {
+        // A return address left over from an earlier call (a frame's slot not written since)
+        // often names a function that cannot be the one running: its caller is no candidate.
+        if (IsReturnAddress(value) && !CallsAbove(value, m_registers.instructionPointer)) {
             caller.instructionPointer = value;
             caller.stackPointer = at + kWord;
+            if (recordFound && record > at) {
+                caller.framePointer = record;
+            }
             if (!Settled(caller)) {
                 return false;
             }
@@ -171,6 +225,10 @@ bool StackWalker<Word>::ScanStep(WalkRegisters<Word>& next) const
         }
         if (m_stack.IsOnStack(value)) {
             caller.framePointer = value;  // the last value that looks like a frame on this stack
+            if (m_stack.IsOnStack(value + kWord) && IsReturnAddress(m_stack.ValueAt(value + kWord))) {
+                recordFound = true;
+                record = value;
+            }
         }
     }
     return false;

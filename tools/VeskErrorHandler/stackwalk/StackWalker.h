@@ -15,6 +15,10 @@
 //      parameter size becomes the record's.
 //   2. Otherwise the frame-pointer step, and when it fails the scan step; the callee's parameter
 //      size becomes 0.
+// The scan step looks upward from the stack pointer for the first return address; the caller's
+// frame pointer becomes the last value on the way that looks like a stack address and points at
+// a frame record (a saved frame pointer under a return address, as a callee without frame
+// pointer saves its caller's), else the last value that looks like a stack address at all.
 // A return address is an address in code whose call site looks like a call: the byte 5 before
 // it is 0xE8 (a direct call), one of the bytes 7 to 2 before it is 0xFF (an indirect call), or
 // those 7 bytes cannot be read. Everything the walker reads of the stack comes from the copy, at
@@ -41,6 +45,8 @@ public:
     virtual bool ReadMemory(Word address, uint8_t* out, size_t size) const = 0;
     // The target's executable; false when it is not known.
     virtual bool GetOwnModule(Word& base, Word& size) const = 0;
+    // True when one module holds both addresses.
+    virtual bool IsInOneModule(Word first, Word second) const = 0;
 };
 
 // The copy of the stack: `size` bytes that lay at [limit, limit + size) in the process.
@@ -98,6 +104,11 @@ public:
 
 private:
     bool IsReturnAddress(Word address) const;
+    // True when the call before `returnAddress` is a direct one whose function (reached through
+    // its jump slot when it calls a stub of the linkage table) starts above `instructionPointer`
+    // in the same module: a frame running there was not called by it. (A function of another
+    // module may have jumped on to the running one, as thin wrappers of libraries do.)
+    bool CallsAbove(Word returnAddress, Word instructionPointer) const;
     // The first position from `from` upward whose value is a return address.
     bool ScanForReturnAddress(Word from, Word& position) const;
     bool FindOwnRecord(Word address, FrameRecord& record) const;

@@ -20,7 +20,11 @@ int ErrorHandlerMain(const std::vector<std::u16string>& arguments)
         LogFormat(LogLevelInfo, "attaching to process {0}", options.processId);
         if (!monitor.Attach(options.processId, options.hangEventName, options.shutdownEventName, options.sectionName,
                             options.userConfigName, options.configResourceId)) {
-            LogFormat(LogLevelInfo, "process {0}: no report", options.processId);
+            if (monitor.EndedBeforeAttach()) {
+                LogFormat(LogLevelDebug, "process {0} had ended before the attach", options.processId);
+            } else {
+                LogFormat(LogLevelInfo, "process {0}: no report", options.processId);
+            }
             break;
         }
         PropertyMap map;

@@ -1,5 +1,10 @@
 #include "VeskErrorHandler/ui/OverlayProgram.h"
 
+#include "config/log/LoggerNames.h"
+#include "os/FileByteSource.h"
+#include "os/PeVersionInfo.h"
+#include "text/StringUtils.h"
+
 namespace ZEL {
 namespace {
 
@@ -14,25 +19,6 @@ const OverlayProgram kOverlays[] = {
      u"https://raptr.com/support"},
 };
 
-char16_t Fold(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualsIgnoringCase(const std::u16string& a, const char16_t* b)
-{
-    const std::u16string other(b);
-    if (a.size() != other.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(other[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 const OverlayProgram* GetOverlayPrograms(size_t& count)
@@ -45,17 +31,35 @@ const OverlayProgram* MatchOverlayProgram(const std::u16string& moduleName, cons
                                           const std::u16string& fileDescription)
 {
     for (const OverlayProgram& row : kOverlays) {
-        if (EqualsIgnoringCase(moduleName, row.moduleName) && EqualsIgnoringCase(productName, row.productName) &&
-            EqualsIgnoringCase(fileDescription, row.fileDescription)) {
+        if (EqualsIgnoringAsciiCase(moduleName, row.moduleName) &&
+            EqualsIgnoringAsciiCase(productName, row.productName) &&
+            EqualsIgnoringAsciiCase(fileDescription, row.fileDescription)) {
             return &row;
         }
     }
     return nullptr;
 }
 
-bool ReadModuleVersionStrings(const std::u16string&, std::u16string&, std::u16string&)
+bool ReadModuleVersionStrings(const std::u16string& modulePath, std::u16string& productName,
+                              std::u16string& fileDescription)
 {
-    return false;
+    const std::string path = ToUtf8(modulePath);
+    os::FileByteSource file;
+    if (file.Open(path) != 0) {
+        return false;
+    }
+    os::PeVersionInfo info;
+    const os::PeVersionResult result = os::ReadPeVersionInfo(file, info);
+    if (result == os::PeVersionResult::kMalformed) {
+        LogFormat(LogLevelWarning, "the version resource of {0} is damaged", path.c_str());
+        return false;
+    }
+    if (result != os::PeVersionResult::kFound || info.Translations().empty()) {
+        return false;
+    }
+    const std::u16string table = os::PeVersionInfo::TableName(info.Translations().front());
+    return info.FindString(table, u"ProductName", productName) &&
+           info.FindString(table, u"FileDescription", fileDescription);
 }
 
 bool FindOverlayProgram(const std::u16string& faultingModule, std::u16string& vendor, std::u16string& address)

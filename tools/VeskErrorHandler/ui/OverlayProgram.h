@@ -21,8 +21,9 @@ const OverlayProgram* GetOverlayPrograms(size_t& count);
 const OverlayProgram* MatchOverlayProgram(const std::u16string& moduleName, const std::u16string& productName,
                                           const std::u16string& fileDescription);
 
-// The product name and file description of a module's version block. Our modules are ELF
-// images, which carry no version block: always false here.
+// The product name and file description of a module's version resource, from the string table
+// of its first translation; true only when both are there. Overlays are Windows libraries: an
+// ELF module has no version resource, and a damaged one is refused (and logged).
 bool ReadModuleVersionStrings(const std::u16string& modulePath, std::u16string& productName,
                               std::u16string& fileDescription);
 

@@ -128,11 +128,27 @@ TEST_F(ProcessMonitorTest, QuitEndsTheMonitoringAndReleasesTheTarget)
     EXPECT_TRUE(Counters().empty());
 }
 
-TEST_F(ProcessMonitorTest, AttachingToNoProcessIsCounted)
+// A process that may not be traced (here: one its own reporter traces already) is a failed
+// attach and counted; a process that is gone has merely ended before the attach and counts
+// nothing.
+TEST_F(ProcessMonitorTest, AFailedAttachIsCountedButNotOneToAProcessThatIsGone)
 {
-    ProcessMonitor monitor;
-    EXPECT_FALSE(Attach(monitor, 0x7ffffff0));
-    EXPECT_EQ((std::map<std::string, int>{{"1001_3", 1}}), Counters());  // ESRCH
+    {
+        ProcessMonitor monitor;
+        EXPECT_FALSE(Attach(monitor, 0x7ffffff0));
+        EXPECT_TRUE(monitor.EndedBeforeAttach());
+    }
+    EXPECT_TRUE(Counters().empty());
+
+    ASSERT_TRUE(m_client.Start("idle"));
+    const auto pid = static_cast<uint32_t>(m_client.GetPid());
+    ASSERT_NE(0u, m_client.WaitUntilTraced()) << m_client.GetOutput();
+    {
+        ProcessMonitor monitor;
+        EXPECT_FALSE(Attach(monitor, pid));
+        EXPECT_FALSE(monitor.EndedBeforeAttach());
+    }
+    EXPECT_EQ((std::map<std::string, int>{{"1001_1", 1}}), Counters());  // EPERM
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ public:
         return true;
     }
 
+    bool IsInOneModule(Word first, Word second) const override
+    {
+        for (Word base : {kOwnBase, kSystemBase}) {
+            if (first >= base && first < base + kModuleSize) {
+                return second >= base && second < base + kModuleSize;
+            }
+        }
+        return false;
+    }
+
     bool GetOwnModule(Word& base, Word& size) const override
     {
         base = kOwnBase;
@@ -76,12 +86,40 @@ public:
         return returnAddress;
     }
 
+    // A direct call of `target` right before the return address.
+    Word CallTo(Word returnAddress, Word target)
+    {
+        PutCode(returnAddress - 5, {0xe8});
+        PutCodeValue(returnAddress - 4, static_cast<uint32_t>(target - returnAddress), 4);
+        return returnAddress;
+    }
+    // A stub of the linkage table at `stub` ("jmp [rip + slot]") whose slot holds `function`.
+    void Stub(Word stub, Word slot, Word function)
+    {
+        PutCode(stub, {0xff, 0x25});
+        PutCodeValue(stub + 2, static_cast<uint32_t>(slot - (stub + 6)), 4);
+        PutCodeValue(slot, function, sizeof(Word));
+    }
+
     void Put(Word address, Word value) { std::memcpy(m_stack.data() + (address - kStackLimit), &value, sizeof(value)); }
     StackView<Word> Stack() const { return StackView<Word>(kStackLimit, m_stack.data(), m_stack.size()); }
 
     bool m_knowsOwnModule = true;
 
 private:
+    void PutCode(Word address, const std::vector<uint8_t>& bytes)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            m_code[address + static_cast<Word>(i)] = bytes[i];
+        }
+    }
+    void PutCodeValue(Word address, uint64_t value, size_t bytes)
+    {
+        for (size_t i = 0; i < bytes; ++i) {
+            m_code[address + static_cast<Word>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+
     std::map<Word, uint8_t> m_code;
     std::vector<uint8_t> m_stack = std::vector<uint8_t>(kStackBytes, 0);
 };
@@ -158,6 +196,22 @@ TEST_F(StackWalkerTest, WithoutTableAChainOfFramePointersUnwinds)
     EXPECT_EQ((std::vector<uint32_t>{kOwn + 0x1100, r1, r2}), WalkFrames(again));
 }
 
+// A library function that uses the frame-pointer register for its own values may hold an
+// address below its stack pointer: a frame that has returned, whose record is still there. A
+// caller's frame lies above its callee's stack pointer, so the walker scans from the stack
+// pointer instead of following that record.
+TEST_F(StackWalkerTest, AFramePointerBelowTheStackPointerIsNoFrame)
+{
+    const uint32_t stale = m_process.Call(kOwn + 0x2000);
+    const uint32_t intoCaller = m_process.Call(kOwn + 0x3000);
+    m_process.Put(kStack + 0x40, kStack + 0x80);  // a returned frame's record
+    m_process.Put(kStack + 0x44, stale);
+    m_process.Put(kStack + 0x108, intoCaller);
+    StackWalker<uint32_t> walker = Walker({kSystem + 0x1100, kStack + 0x100, kStack + 0x40});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack + 0x10c, kStack + 0x40}, walker.GetRegisters());
+}
+
 TEST_F(StackWalkerTest, ScanFindsTheFirstReturnAddressAndTheLastFrameLikeValue)
 {
     const uint32_t r1 = m_process.Call(kOwn + 0x2000);
@@ -176,6 +230,28 @@ TEST_F(StackWalkerTest, ScanFindsTheFirstReturnAddressAndTheLastFrameLikeValue)
     StackWalker<uint32_t> fromFrame = Walker({kOwn + 0x1100, 0x5000, kStack + 0x18});
     ASSERT_TRUE(fromFrame.Step());
     ExpectRegisters({r1, kStack + 0x24, kStack + 0x404}, fromFrame.GetRegisters());
+}
+
+// A caller that keeps a frame pointer, reached by scanning through a callee that keeps none: the
+// callee saved the caller's frame pointer among other registers, and only that one points at a
+// frame record (a saved frame pointer under a return address). The scan takes it, not the last
+// value that merely looks like a stack address (a pointer to one of the caller's locals), so the
+// walk goes on along the caller's chain.
+TEST_F(StackWalkerTest, ScanTakesTheSavedFramePointerOfTheCallerItFinds)
+{
+    const uint32_t intoCaller = m_process.Call(kOwn + 0x2000);
+    const uint32_t intoItsCaller = m_process.Call(kOwn + 0x3000);
+    m_process.Put(kStack + 0x10, kStack + 0x300);  // the caller's saved frame pointer
+    m_process.Put(kStack + 0x14, kStack + 0x180);  // the address of one of the caller's locals
+    m_process.Put(kStack + 0x18, intoCaller);
+    m_process.Put(kStack + 0x180, 7);
+    m_process.Put(kStack + 0x300, kStack + 0x400);  // the caller's frame record
+    m_process.Put(kStack + 0x304, intoItsCaller);
+    StackWalker<uint32_t> walker = Walker({kSystem + 0x1100, kStack + 0x8, 0x5000});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack + 0x1c, kStack + 0x300}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoItsCaller, kStack + 0x308, kStack + 0x400}, walker.GetRegisters());
 }
 
 TEST_F(StackWalkerTest, ReturnAddressesNeedACallSiteUnlessItCannotBeRead)
@@ -421,6 +497,36 @@ TEST(StackWalker64, FramePointerChainAndProgramsOverEightByteWords)
     ASSERT_TRUE(walker.Step());
     EXPECT_EQ(r2, walker.GetInstructionPointer());
     EXPECT_EQ(stack + 0x120, walker.GetRegisters().stackPointer);
+}
+
+// A scan passes over a return address left over from an earlier call whose function starts
+// above the running one in its module, called directly or through a stub of the linkage table
+// and its slot: the running function was not called from there. A function of another module
+// may have jumped on to the running one: its caller is taken.
+TEST(StackWalker64, AScanPassesOverACallOfAFunctionAboveTheRunningOne)
+{
+    using Process64 = SyntheticProcess<uint64_t>;
+    Process64 process;
+    const uint64_t own = Process64::kOwnBase;
+    const uint64_t system = Process64::kSystemBase;
+    const uint64_t stack = Process64::kStackLimit;
+    process.Stub(own + 0x8000, own + 0x9000, system + 0x5000);  // a function above the running one
+    process.Stub(own + 0x8010, own + 0x9008, system + 0x1000);  // the running one
+    const uint64_t direct = process.CallTo(own + 0x2000, system + 0x4000);
+    const uint64_t throughStub = process.CallTo(own + 0x2100, own + 0x8000);
+    const uint64_t caller = process.CallTo(own + 0x3000, own + 0x8010);
+    process.Put(stack + 0x10, direct);
+    process.Put(stack + 0x18, throughStub);
+    process.Put(stack + 0x20, caller);
+    StackWalker<uint64_t> walker(process, nullptr, process.Stack(), {system + 0x1100, stack + 0x8, 0});
+    ASSERT_TRUE(walker.Step());
+    EXPECT_EQ(caller, walker.GetInstructionPointer());
+    EXPECT_EQ(stack + 0x28, walker.GetRegisters().stackPointer);
+
+    // Running in the executable, below a function of the system module that called it.
+    StackWalker<uint64_t> fromOwn(process, nullptr, process.Stack(), {own + 0x1100, stack + 0x8, 0});
+    ASSERT_TRUE(fromOwn.Step());
+    EXPECT_EQ(direct, fromOwn.GetInstructionPointer());
 }
 
 }  // namespace

@@ -16,10 +16,15 @@
 #include "VeskErrorHandler/ui/OverlayProgram.h"
 #include "VeskErrorHandler/ui/ReportWindowMessages.h"
 #include "ipc/InstanceRegistry.h"
+#include "os/MemoryByteSource.h"
+#include "os/PeImage.h"
+#include "os/PeVersionInfo.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
 #include "os/Wait.h"
 #include "os/WindowMessage.h"
+#include "support/ElfWriter.h"
+#include "support/WindowsModule.h"
 #include "text/CommandLine.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
@@ -95,10 +100,68 @@ TEST(OverlayPrograms, MatchByNameProductAndDescriptionInAnyCase)
     EXPECT_EQ(std::u16string(u"TeamSpeak"), row->vendor);
     EXPECT_EQ(nullptr, MatchOverlayProgram(u"dxhook.dll", u"Other product", u"TS3 Overlay Injection DLL"));
     EXPECT_NE(nullptr, MatchOverlayProgram(u"MUMBLE_OL.dll", u"", u""));
-    // Our modules carry no version block: the faulting module never selects the overlay texts.
-    std::u16string vendor;
-    std::u16string address;
-    EXPECT_FALSE(FindOverlayProgram(u"/usr/lib/DXHook.dll", vendor, address));
+}
+
+// The faulting module as a file: its name, and the version resource of a Windows module that
+// windres and ld made. Only a module with both texts of a row in its first translation's table
+// is that overlay; an ELF library, a module without version, a damaged one (refused) and a
+// missing file are none.
+TEST(OverlayPrograms, TheFaultingModulesVersionResourceNamesTheOverlay)
+{
+    const test::TempFolder folder;
+    const std::string teamspeak = test::VersionResourceScript(
+        {{"ProductName", "Teamspeak 3 Overlay"}, {"FileDescription", "TS3 Overlay Injection DLL"}});
+    const auto module = [&](const std::string& name, const std::string& resources) {
+        const std::string path = folder / name;
+        std::string error;
+        EXPECT_TRUE(test::MakeWindowsModule(path, {resources, "ret"}, &error)) << error;
+        return path;
+    };
+    // The version block's first node after the root's key and fixed information says it is
+    // longer than the whole block.
+    const auto damaged = [&](const std::string& name) {
+        std::string bytes = test::TempFolder::Read(module(name, teamspeak));
+        os::PeImage image;
+        os::PeResourceData resource;
+        EXPECT_EQ(os::PeError::kNone, image.Read(os::MemoryByteSource(bytes)));
+        EXPECT_EQ(os::PeResourceResult::kFound,
+                  image.FindResource(os::MemoryByteSource(bytes), os::PeVersionInfo::kResourceType,
+                                     os::PeVersionInfo::kResourceId, resource));
+        bytes[resource.offset + 92] = '\xff';
+        bytes[resource.offset + 93] = '\x7f';
+        return folder.Write(name, bytes);
+    };
+    test::ElfWriterOptions elf;
+    const struct {
+        std::string path;
+        const char16_t* vendor;  // nullptr: no overlay
+    } rows[] = {
+        {module("upper/dxhook.DLL", teamspeak), u"TeamSpeak"},
+        {module("german/DXHook.dll", test::VersionResourceScript({{"ProductName", "Teamspeak 3 Overlay"},
+                                                                  {"FileDescription", "TS3 Overlay Injection DLL"}},
+                                                                 0x0407, 1252)),
+         u"TeamSpeak"},
+        {module("mumble_ol.dll", test::VersionResourceScript({{"ProductName", ""}, {"FileDescription", ""}})),
+         u"Mumble"},
+        {module("plain/DXHook.dll", ""), nullptr},
+        {module("other/DXHook.dll", test::VersionResourceScript({{"ProductName", "Other Overlay"},
+                                                                 {"FileDescription", "TS3 Overlay Injection DLL"}})),
+         nullptr},
+        {module("half/DXHook.dll", test::VersionResourceScript({{"ProductName", "Teamspeak 3 Overlay"}})), nullptr},
+        {module("overlay.dll", teamspeak), nullptr},
+        {damaged("damaged/DXHook.dll"), nullptr},
+        {folder.Write("elf/DXHook.dll", test::MakeElfFile(elf)), nullptr},
+        {folder / "missing/DXHook.dll", nullptr},
+    };
+    for (const auto& row : rows) {
+        std::u16string vendor;
+        std::u16string address;
+        EXPECT_EQ(row.vendor != nullptr, FindOverlayProgram(ToWide(row.path), vendor, address)) << row.path;
+        if (row.vendor != nullptr) {
+            EXPECT_EQ(std::u16string(row.vendor), vendor) << row.path;
+            EXPECT_EQ(0u, address.rfind(u"https://", 0)) << row.path;
+        }
+    }
 }
 
 // The arguments and descriptors the restarted stand-in recorded.

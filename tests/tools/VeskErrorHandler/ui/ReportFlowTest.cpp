@@ -27,10 +27,15 @@
 #include "VeskErrorHandler/dialog/LinkOpener.h"
 #include "VeskErrorHandler/dialog/TaskDialogWindow.h"
 #include "VeskErrorHandler/texts/ReportLanguage.h"
+#include "VeskErrorHandler/texts/ReportTextId.h"
+#include "VeskErrorHandler/texts/ReportTexts.h"
 #include "VeskErrorHandler/ui/ProxyCredentialDialog.h"
 #include "VeskErrorHandler/ui/ReportUI.h"
 #include "ipc/DebugSectionFormat.h"
+#include "os/MemoryByteSource.h"
+#include "os/PeImage.h"
 #include "support/TestServer.h"
+#include "support/WindowsModule.h"
 #include "text/StringUtils.h"
 #include "tools/VeskErrorHandler/MonitorTest.h"
 
@@ -157,7 +162,7 @@ protected:
         const std::filesystem::path folder = ZEL_SCREENSHOT_FOLDER;
         std::filesystem::create_directories(folder);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string file = std::string("report_flow_") + test->name() + "_" + page + ".png";
+        std::string file = std::string("report_flow_") + test->name() + m_screenshotSuffix + "_" + page + ".png";
         for (char& c : file) {
             c = c == ' ' ? '_' : c;
         }
@@ -210,6 +215,7 @@ protected:
     bool ClientStopped() { return ThreadStates(m_pid) == std::vector<char>(ThreadStates(m_pid).size(), 't'); }
 
     std::unique_ptr<QApplication> m_application;
+    std::string m_screenshotSuffix;  // after the test's name in the screenshots' names
     std::unique_ptr<test::TestServer> m_server;
     MemoryCredentialStore m_store;
     std::unique_ptr<test::StandInClient> m_standIn;
@@ -245,6 +251,64 @@ TEST_F(ReportFlowTest, DefaultsGatherThenAskWithTheTargetEndedThenSendAndThank)
     // Sent: neither the dump nor the archive stays.
     EXPECT_EQ(0u, TemporaryFiles());
     EXPECT_EQ(0u, FilesIn(m_standIn->SettingsFolder()));
+    EXPECT_TRUE(Counters().empty());
+}
+
+// The game crashes inside an overlay library it loaded (a Windows module mapped from its file):
+// when the module's version resource names a known overlay, the choice page names its vendor and
+// links its support, in the game's language; the same module without version information gets
+// the usual question.
+TEST_F(ReportFlowTest, ACrashInAKnownOverlayNamesItsVendor)
+{
+    const std::string teamspeak = test::VersionResourceScript(
+        {{"ProductName", "Teamspeak 3 Overlay"}, {"FileDescription", "TS3 Overlay Injection DLL"}});
+    const struct {
+        const char* folder;
+        std::string resources;
+        const char* language;
+        uint16_t instruction;
+    } rows[] = {
+        {"plain", "", "English", kTextChoiceInstruction},
+        {"teamspeak", teamspeak, "English", kTextOverlayInstruction},
+        {"teamspeak", teamspeak, "German", kTextOverlayInstruction},
+        {"teamspeak", teamspeak, "French", kTextOverlayInstruction},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.folder) + " " + row.language);
+        m_screenshotSuffix = std::string("_") + row.folder + "_" + row.language;
+        const std::string module = m_folder / (std::string(row.folder) + "/DXHook.dll");
+        std::string error;
+        ASSERT_TRUE(test::MakeWindowsModule(module, {row.resources, "movl $42, 0\nret"}, &error)) << error;
+        // The client maps the file as it is: the code lies at the .text section's file offset.
+        const std::string bytes = test::TempFolder::Read(module);
+        os::PeImage image;
+        ASSERT_EQ(os::PeError::kNone, image.Read(os::MemoryByteSource(bytes)));
+        uint32_t code = 0;
+        for (const os::PeSection& section : image.Sections()) {
+            code = section.name == ".text" ? section.rawOffset : code;
+        }
+        ASSERT_NE(0u, code);
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%x", code);
+        StartReport("crash-in-module", "", {"--module", module, "--module-offset", offset, "--language", row.language});
+        EXPECT_EQ(ToWide(module), m_map->Get(u"FaultingModule"));
+        ReportUI ui;
+        std::u16string instruction;
+        std::u16string content;
+        Run(ui, {{ReportPage::kChoice, [&](TaskDialogWindow& window) {
+                      instruction = Text(window, TDE_MAIN_INSTRUCTION);
+                      content = Text(window, TDE_CONTENT);
+                      window.ClickButton(IDCANCEL);
+                  }}});
+        if (row.instruction == kTextOverlayInstruction) {
+            EXPECT_EQ(LoadFormattedText(kTextOverlayInstruction, u"TeamSpeak", u"Vesk"), instruction);
+            EXPECT_EQ(LoadFormattedText(kTextOverlayContent, u"Vesk", u"TeamSpeak", u"https://support.teamspeak.com/"),
+                      content);
+        } else {
+            EXPECT_EQ(LoadFormattedText(kTextChoiceInstruction, u"Vesk"), instruction);
+        }
+        EXPECT_TRUE(TargetEnded());
+    }
     EXPECT_TRUE(Counters().empty());
 }
 

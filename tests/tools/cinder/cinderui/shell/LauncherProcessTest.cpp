@@ -7,13 +7,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -312,8 +315,10 @@ TEST_F(LauncherProcessTest, NoDepotToStartWithIsLoggedAndEndsWithAnError)
     }
 }
 
-// The programs that show a window, started where no display can be reached: one line that says
-// so, and an exit code that is not a crash's.
+// The programs that show a window, started from a terminal where no display can be reached: one
+// line that says so, and an exit code that is not a crash's. The terminal is read until no
+// process holds it any more, so that the lines of the crash reporter the launcher and the
+// installer start would show too.
 TEST_F(LauncherProcessTest, WindowProgramsWithoutADisplaySaySoInOneLine)
 {
     struct Row {
@@ -322,21 +327,32 @@ TEST_F(LauncherProcessTest, WindowProgramsWithoutADisplaySaySoInOneLine)
         std::vector<std::string> environment;
     };
     const std::vector<std::string> unset = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+    // A display that cannot exist: a socket of this test's own that nothing listens on, whatever
+    // X servers run on the machine.
+    const std::string socket = m_folder / "no-display";
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    ASSERT_EQ(0, ::bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+    ::close(bound);
     std::vector<std::string> unreachable = unset;
-    unreachable[0] = "DISPLAY=:99";  // a display without its server
+    unreachable[0] = "DISPLAY=" + socket;
     unreachable.push_back("XAUTHORITY=" + (m_folder / "no-authority"));
     const std::vector<Row> rows = {
         {ZEL_VESKPATCH, "veskpatch", unset},
         {ZEL_VESKINSTALL, "veskinstall", unset},
         {ZEL_UPDRAFT, "updraft", unset},
         {ZEL_VESKPATCH, "veskpatch", unreachable},
+        {ZEL_VESKINSTALL, "veskinstall", unreachable},
         {ZEL_VESKPATCH, "veskpatch", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"}},
     };
     for (const Row& row : rows) {
-        const test::ProgramRun run = test::RunProgram({row.program}, kProgramSeconds, row.environment, nullptr);
-        EXPECT_EQ(1, run.exitCode) << row.name << ": " << run.err;
-        EXPECT_EQ(0, run.err.rfind(row.name + ": a display is needed to show its window", 0)) << run.err;
-        EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+        const test::ProgramRun run = test::RunProgramOnTerminal({row.program}, kProgramSeconds, row.environment);
+        EXPECT_EQ(1, run.exitCode) << row.name << ": " << run.out;
+        EXPECT_EQ(0, run.out.rfind(row.name + ": a display is needed to show its window", 0)) << run.out;
+        EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
     }
 }
 
