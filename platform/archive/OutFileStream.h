@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archive/OutStream.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL::archive {
 
@@ -22,7 +22,7 @@ public:
     Result Write(const void* data, uint32_t size, uint32_t* processed) override;
 
 private:
-    os::Handle m_file = os::kNullHandle;
+    os::OwnedHandle m_file;
 };
 
 }  // namespace ZEL::archive

@@ -36,14 +36,14 @@ bool AnonymousFile::Create(const char* folder, int* error)
         }
         ::unlink(name.data());
     }
-    m_handle = fd;
+    m_handle.reset(fd);
     m_path = "/proc/self/fd/" + std::to_string(fd);
     return true;
 }
 
 void AnonymousFile::Close()
 {
-    CloseHandle(m_handle);
+    m_handle.reset();
     m_path.clear();
 }
 

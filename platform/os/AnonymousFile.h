@@ -5,7 +5,7 @@
 // Path(), "/proc/self/fd/<n>": opening that path opens the same file.
 #include <string>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL::os {
 
@@ -22,12 +22,12 @@ public:
     bool Create(const char* folder, int* error = nullptr);
     // "/proc/self/fd/<n>" while the file is open; empty before.
     const std::string& Path() const { return m_path; }
-    Handle GetHandle() const { return m_handle; }
+    Handle GetHandle() const { return m_handle.get(); }
     // Closes the file, which deletes it.
     void Close();
 
 private:
-    Handle m_handle = kNullHandle;
+    OwnedHandle m_handle;
     std::string m_path;
 };
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/OwnedHandle.h"
+
 namespace ZEL::os {
 namespace {
 
@@ -37,12 +39,12 @@ Handle CreateEvent()
 
 Handle OpenEventOfProcess(uint32_t pid, uint32_t value)
 {
-    Handle fd = DuplicateHandleFromProcess(pid, value);
+    OwnedHandle fd(DuplicateHandleFromProcess(pid, value));
     struct stat st;
-    if (fd != kNullHandle && (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))) {
-        CloseHandle(fd);
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISFIFO(st.st_mode))) {
+        return kNullHandle;  // not an event: ours is closed again
     }
-    return fd;
+    return fd.release();
 }
 
 bool SetEvent(Handle event)

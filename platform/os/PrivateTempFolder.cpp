@@ -67,7 +67,7 @@ bool PrivateTempFolder::Create(const char* parent, const char* prefix, int* erro
             continue;
         }
         m_path = path;
-        m_lock = fd;
+        m_lock.reset(fd);
         return true;
     }
     if (error)
@@ -82,8 +82,7 @@ void PrivateTempFolder::Remove()
         std::filesystem::remove_all(m_path, ignored);
         m_path.clear();
     }
-    CloseHandle(m_lock);
-    m_lock = kNullHandle;
+    m_lock.reset();
 }
 
 int RemoveAbandonedTempFolders(const char* parent, const char* prefix)

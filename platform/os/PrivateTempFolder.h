@@ -7,7 +7,7 @@
 // which a lock nobody holds any more tells apart from a folder in use.
 #include <string>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL::os {
 
@@ -26,13 +26,13 @@ public:
     // The descriptor that holds the lock (close-on-exec). A started program that uses the
     // folder and may outlive us inherits it (StartProcessInheriting), so the folder counts as in
     // use until that program ends as well.
-    Handle LockHandle() const { return m_lock; }
+    Handle LockHandle() const { return m_lock.get(); }
     // Removes the folder and what it holds, and lets the lock go.
     void Remove();
 
 private:
     std::string m_path;
-    Handle m_lock = kNullHandle;
+    OwnedHandle m_lock;
 };
 
 // Removes the folders "<parent>/<prefix>XXXXXX" of this user that nobody holds: the folders of

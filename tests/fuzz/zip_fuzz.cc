@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cinder/cinderui/shell/zip/MemoryZipOutput.h"
-#include "cinder/cinderui/shell/zip/MemoryZipSource.h"
-#include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
+#include "archive/zip/MemoryZipOutput.h"
+#include "archive/zip/MemoryZipSource.h"
+#include "archive/zip/ZipArchiveWriter.h"
 
 namespace {
 

@@ -24,6 +24,24 @@ TARGETS = {
     "app": ("EXECUTABLE", "tools/app", ["main.cpp"], ["high"], []),
 }
 
+# Folders of the product's parts: the platform, the patch engine over it, the launcher over
+# both, and the crash reporter over the platform alone.
+PROGRAM_FILES = {
+    "platform/os/Os.h": "#pragma once\n",
+    "platform/os/Os.cpp": '#include "os/Os.h"\n',
+    "tools/cinder/net/Net.h": '#pragma once\n#include "os/Os.h"\n',
+    "tools/cinder/net/Net.cpp": '#include "cinder/net/Net.h"\n',
+    "tools/cinder/cinderui/shell/Zip.h": '#pragma once\n#include "cinder/net/Net.h"\n',
+    "tools/cinder/cinderui/shell/Zip.cpp": '#include "cinder/cinderui/shell/Zip.h"\n',
+    "tools/VeskErrorHandler/report/Report.cpp": '#include "os/Os.h"\n',
+}
+PROGRAM_TARGETS = {
+    "zel_os": ("STATIC_LIBRARY", "platform/os", ["Os.cpp"], [], []),
+    "cinder_net": ("STATIC_LIBRARY", "tools/cinder/net", ["Net.cpp"], ["zel_os"], ["zel_os"]),
+    "cinderui_shell": ("STATIC_LIBRARY", "tools/cinder/cinderui/shell", ["Zip.cpp"], ["cinder_net"], ["cinder_net"]),
+    "veskerrorhandler_report": ("STATIC_LIBRARY", "tools/VeskErrorHandler/report", ["Report.cpp"], ["zel_os"], []),
+}
+
 
 class LayersTest(unittest.TestCase):
     def run_layers(self, files=None, targets=None):
@@ -81,6 +99,39 @@ class LayersTest(unittest.TestCase):
                 code, out = self.run_layers(files, targets)
                 self.assertEqual(1, code, out)
                 self.assertIn(expected, out)
+
+    def test_each_program_stands_on_the_platform_alone(self):
+        code, out = self.run_layers(PROGRAM_FILES, PROGRAM_TARGETS)
+        self.assertEqual(0, code, out)
+
+        report_uses_zip = {**PROGRAM_FILES, "tools/VeskErrorHandler/report/Report.cpp":
+                           '#include "cinder/cinderui/shell/Zip.h"\n'}
+        rows = [
+            ("a program linking another program's folder", report_uses_zip,
+             {**PROGRAM_TARGETS, "veskerrorhandler_report": (
+                 "STATIC_LIBRARY", "tools/VeskErrorHandler/report", ["Report.cpp"], ["cinderui_shell"], [])},
+             ["tools/VeskErrorHandler/report: veskerrorhandler_report links cinderui_shell of "
+              "tools/cinder/cinderui/shell: a folder of the crash reporter uses the launcher's; what two "
+              "programs share belongs in platform/",
+              'tools/VeskErrorHandler/report/Report.cpp:1: includes "cinder/cinderui/shell/Zip.h": a folder '
+              "of the crash reporter uses the launcher's"]),
+            ("a program linking an engine it is not built on", PROGRAM_FILES,
+             {**PROGRAM_TARGETS, "veskerrorhandler_report": (
+                 "STATIC_LIBRARY", "tools/VeskErrorHandler/report", ["Report.cpp"], ["cinder_net"], [])},
+             ["veskerrorhandler_report links cinder_net of tools/cinder/net: the crash reporter does not "
+              "build on the patch engine"]),
+            ("the engine linking a program above it", PROGRAM_FILES,
+             {**PROGRAM_TARGETS, "cinder_net": (
+                 "STATIC_LIBRARY", "tools/cinder/net", ["Net.cpp"], ["zel_os", "veskerrorhandler_report"], [])},
+             ["cinder_net links veskerrorhandler_report of tools/VeskErrorHandler/report: the patch engine "
+              "does not build on the crash reporter"]),
+        ]
+        for name, files, targets, expected in rows:
+            with self.subTest(name):
+                code, out = self.run_layers(files, targets)
+                self.assertEqual(1, code, out)
+                for line in expected:
+                    self.assertIn(line, out)
 
 
 if __name__ == "__main__":

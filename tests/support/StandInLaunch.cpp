@@ -13,6 +13,7 @@
 #include "ipc/InstanceRegistry.h"
 #include "os/Event.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 #include "os/ProcFolder.h"
 #include "os/Process.h"
 #include "os/SharedMemory.h"
@@ -89,17 +90,16 @@ Json::Value ReadBlock(int descriptor)
 {
     Json::Value value;
     size_t size = 0;
-    os::Handle block =
-        os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), static_cast<uint32_t>(descriptor), size);
-    if (block == os::kNullHandle) {
+    const os::OwnedHandle block(
+        os::OpenSharedMemoryOfProcess(os::GetCurrentProcessId(), static_cast<uint32_t>(descriptor), size));
+    if (!block) {
         value["error"] = "not a sealed mapping";
         return value;
     }
     value["size"] = Json::UInt64(size);
-    void* view = os::MapSharedMemory(block, size);
+    void* view = os::MapSharedMemory(block.get(), size);
     if (view == nullptr) {
         value["error"] = "not mapped";
-        os::CloseHandle(block);
         return value;
     }
     ReadCredentialBlock read;
@@ -111,7 +111,6 @@ Json::Value ReadBlock(int descriptor)
     for (const ReadCredentialRecord& record : read.records)
         value["records"].append(RecordJson(record));
     os::UnmapSharedMemory(view, size);
-    os::CloseHandle(block);
     return value;
 }
 

@@ -35,16 +35,16 @@ bool StoreEntryView::operator==(const StoreEntryView& other) const
 bool StandInStoreFile::Open(const std::string& path)
 {
     Close();
-    m_file = os::OpenSharedFile(path.c_str(), false);
-    if (m_file == os::kNullHandle)
+    m_file.reset(os::OpenSharedFile(path.c_str(), false));
+    if (!m_file)
         return false;
     uint64_t size = 0;
     // A file being created may not have its directory region yet.
-    if (!os::GetFileSize(m_file, size) || size < kRegion) {
+    if (!os::GetFileSize(m_file.get(), size) || size < kRegion) {
         Close();
         return false;
     }
-    m_view = static_cast<const uint8_t*>(os::MapFileShared(m_file, kRegion, false));
+    m_view = static_cast<const uint8_t*>(os::MapFileShared(m_file.get(), kRegion, false));
     if (m_view == nullptr) {
         Close();
         return false;
@@ -64,7 +64,7 @@ void StandInStoreFile::Close()
     if (m_view != nullptr)
         os::UnmapFileShared(const_cast<uint8_t*>(m_view), kRegion);
     m_view = nullptr;
-    os::CloseHandle(m_file);
+    m_file.reset();
     m_count = 0;
 }
 
@@ -99,7 +99,7 @@ bool StandInStoreFile::Read(uint32_t offset, uint32_t size, std::vector<uint8_t>
 {
     bytes.resize(size);
     size_t done = 0;
-    const bool read = os::ReadFileAt(m_file, offset, bytes.data(), size, done);
+    const bool read = os::ReadFileAt(m_file.get(), offset, bytes.data(), size, done);
     bytes.resize(done);
     return read && done == size;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL::test {
 
@@ -53,7 +53,7 @@ public:
     static void Sha1(const std::vector<uint8_t>& bytes, uint8_t digest[20]);
 
 private:
-    os::Handle m_file = os::kNullHandle;
+    os::OwnedHandle m_file;
     const uint8_t* m_view = nullptr;
     uint32_t m_directory = 0;
     uint32_t m_count = 0;

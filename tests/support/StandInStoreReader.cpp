@@ -31,6 +31,7 @@
 #include "os/File.h"
 #include "os/FileAccess.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 #include "os/SharedFile.h"
 
 namespace {
@@ -40,11 +41,9 @@ constexpr uint32_t kRegion = 65536;
 
 void WriteText(const std::string& path, const std::string& text)
 {
-    ZEL::os::Handle file = ZEL::os::CreateFileForWriting(path.c_str());
-    if (file == ZEL::os::kNullHandle)
-        return;
-    ZEL::os::WriteToFile(file, text.data(), text.size());
-    ZEL::os::CloseHandle(file);
+    const ZEL::os::OwnedHandle file(ZEL::os::CreateFileForWriting(path.c_str()));
+    if (file)
+        ZEL::os::WriteToFile(file.get(), text.data(), text.size());
 }
 
 bool Stopped(const std::string& stopFile, Clock::time_point start)
@@ -98,20 +97,17 @@ struct Counts {
 
 void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buffer, const std::string& dumpFolder = "")
 {
-    ZEL::os::Handle file = ZEL::os::OpenSharedFile(path.c_str(), false);
-    if (file == ZEL::os::kNullHandle)
+    const ZEL::os::OwnedHandle owner(ZEL::os::OpenSharedFile(path.c_str(), false));
+    const ZEL::os::Handle file = owner.get();
+    if (!owner)
         return;
     uint64_t size = 0;
     // A file being created may not have its directory region yet.
-    if (!ZEL::os::GetFileSize(file, size) || size < kRegion) {
-        ZEL::os::CloseHandle(file);
+    if (!ZEL::os::GetFileSize(file, size) || size < kRegion)
         return;
-    }
     const auto* view = static_cast<const uint8_t*>(ZEL::os::MapFileShared(file, kRegion, false));
-    if (view == nullptr) {
-        ZEL::os::CloseHandle(file);
+    if (view == nullptr)
         return;
-    }
     const uint32_t directory = Plain32(view + 8);
     const uint32_t count = Plain32(view + 12);
     if (std::memcmp(view, "ZEAD", 4) == 0 && directory >= 20 && directory % 4 == 0 &&
@@ -150,7 +146,6 @@ void ScanFile(const std::string& path, Counts& counts, std::vector<uint8_t>& buf
         }
     }
     ZEL::os::UnmapFileShared(const_cast<uint8_t*>(view), kRegion);
-    ZEL::os::CloseHandle(file);
 }
 
 int Scan(const std::string& folder, const std::string& ready, const std::string& stop, const std::string& result)
@@ -193,13 +188,12 @@ int Dump(const std::string& folder, const std::string& output)
 int Hold(const std::string& path, const std::string& ready, const std::string& stop)
 {
     const Clock::time_point start = Clock::now();
-    ZEL::os::Handle file = ZEL::os::OpenSharedFile(path.c_str(), true);
-    if (file == ZEL::os::kNullHandle)
+    const ZEL::os::OwnedHandle file(ZEL::os::OpenSharedFile(path.c_str(), true));
+    if (!file)
         return 2;
     WriteText(ready, "held");
     while (!Stopped(stop, start))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ZEL::os::CloseHandle(file);
     return 0;
 }
 

@@ -120,6 +120,8 @@ TestServer::TestServer(const std::string& root)
     m_http2 = ports["http2"].asInt();
     m_https = ports["https"].asInt();
     m_httpsBad = ports["https_bad"].asInt();
+    m_httpsExpired = ports["https_expired"].asInt();
+    m_httpsOther = ports["https_other"].asInt();
 }
 
 TestServer::~TestServer()
@@ -145,6 +147,16 @@ std::string TestServer::HttpsUrl(const std::string& path, const std::string& hos
 std::string TestServer::HttpsBadUrl(const std::string& path) const
 {
     return "https://localhost:" + std::to_string(m_httpsBad) + path;
+}
+
+std::string TestServer::HttpsExpiredUrl(const std::string& path) const
+{
+    return "https://localhost:" + std::to_string(m_httpsExpired) + path;
+}
+
+std::string TestServer::HttpsOtherHostUrl(const std::string& path) const
+{
+    return "https://localhost:" + std::to_string(m_httpsOther) + path;
 }
 
 std::string TestServer::Control(const std::string& path, const std::string& body) const

@@ -16,7 +16,7 @@ struct ServerRequest {
     std::string path;     // decoded path, without the query
     std::string rawPath;  // path as sent, still percent-encoded
     std::string query;
-    std::string listener;  // "http", "http2", "https" or "https_bad"
+    std::string listener;  // "http", "http2", "https", "https_bad", "https_expired" or "https_other"
     std::string range;     // Range header, empty when none
     std::string cookie;    // Cookie header, empty when none
     bool hasCookie = false;
@@ -48,6 +48,8 @@ public:
     int Http2Port() const { return m_http2; }
     int HttpsPort() const { return m_https; }
     int HttpsBadPort() const { return m_httpsBad; }
+    int HttpsExpiredPort() const { return m_httpsExpired; }
+    int HttpsOtherHostPort() const { return m_httpsOther; }
 
     // Base addresses without a trailing "/"; host defaults to the loopback address for
     // plain HTTP and to "localhost" (a name the certificates carry) for TLS.
@@ -55,6 +57,10 @@ public:
     std::string Http2Url(const std::string& path = "") const;
     std::string HttpsUrl(const std::string& path = "", const std::string& host = "localhost") const;
     std::string HttpsBadUrl(const std::string& path = "") const;
+    // TLS whose certificate, from the test CA and for the right names, has expired.
+    std::string HttpsExpiredUrl(const std::string& path = "") const;
+    // TLS whose certificate, from the test CA and valid, names another host only.
+    std::string HttpsOtherHostUrl(const std::string& path = "") const;
 
     // Scripts the answers for a path (decoded, without query) with a JSON rule object; see
     // tests/support/README.md. Placeholders {http}, {http2}, {https}, {https_bad} in a
@@ -92,6 +98,8 @@ private:
     int m_http2 = 0;
     int m_https = 0;
     int m_httpsBad = 0;
+    int m_httpsExpired = 0;
+    int m_httpsOther = 0;
 };
 
 }  // namespace ZEL::test

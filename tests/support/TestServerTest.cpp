@@ -135,6 +135,11 @@ TEST_F(TestServerTest, TlsWithTestCaAndHostsOverride)
     EXPECT_EQ(Fetch(server.HttpsUrl("/dir/file.bin"), "", TestServer::CaFile()).body, content);
     EXPECT_EQ(Fetch(server.HttpsBadUrl("/dir/file.bin"), "", TestServer::CaFile()).code,
               CURLE_PEER_FAILED_VERIFICATION);
+    // The test CA's own certificates that a verifying client refuses: expired, another host's.
+    EXPECT_EQ(Fetch(server.HttpsExpiredUrl("/dir/file.bin"), "", TestServer::CaFile()).code,
+              CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(Fetch(server.HttpsOtherHostUrl("/dir/file.bin"), "", TestServer::CaFile()).code,
+              CURLE_PEER_FAILED_VERIFICATION);
 
     std::string entry = "patch.test:" + std::to_string(server.HttpsPort()) + ":127.0.0.1";
     curl_slist* resolve = curl_slist_append(nullptr, entry.c_str());

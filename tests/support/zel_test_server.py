@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Loopback HTTP(S) server for the tests and the demo.
 
-Listens on 127.0.0.1 only, on four ephemeral ports:
-  http       plain HTTP, also the control interface (/_ctl/...)
-  http2      plain HTTP on another port ("another host" for redirect and cookie tests)
-  https      TLS with a server certificate from the test CA
-  https_bad  TLS with a server certificate from a second, untrusted CA
+Listens on 127.0.0.1 only, on six ephemeral ports:
+  http           plain HTTP, also the control interface (/_ctl/...)
+  http2          plain HTTP on another port ("another host" for redirect and cookie tests)
+  https          TLS with a server certificate from the test CA
+  https_bad      TLS with a server certificate from a second, untrusted CA
+  https_expired  TLS with a certificate from the test CA for the right names that has expired
+  https_other    TLS with a valid certificate from the test CA for another host's name only
 
-Once listening it prints one JSON line with the four ports on standard output, e.g.
-  {"http": 40001, "http2": 40002, "https": 40003, "https_bad": 40004}
+Once listening it prints one JSON line with the ports on standard output, e.g.
+  {"http": 40001, "http2": 40002, "https": 40003, "https_bad": 40004, "https_expired": 40005,
+   "https_other": 40006}
 
 Without any rule every port serves the files below --root (GET, HEAD and POST), with Range
 support (206, and 416 past the end). A test scripts behaviour per path through the control
@@ -34,6 +37,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOOPBACK = "127.0.0.1"
 TEST_HOST_NAMES = ["localhost", "patch.test", "cdn.test"]
+# The one name of the "https_other" listener's certificate: a host no test connects to.
+OTHER_HOST_NAME = "elsewhere.test"
 
 
 # --------------------------------------------------------------------------------------------
@@ -55,20 +60,50 @@ def _make_ca(folder, name, subject):
     return key, cert
 
 
-def _make_server_cert(folder, name, ca_key, ca_cert):
+def _make_server_cert(folder, name, ca_key, ca_cert, hosts=None, expired=False):
     key = os.path.join(folder, name + "-key.pem")
     csr = os.path.join(folder, name + ".csr")
     cert = os.path.join(folder, name + ".pem")
     ext = os.path.join(folder, name + ".ext")
-    san = ",".join(["DNS:" + h for h in TEST_HOST_NAMES] + ["IP:" + LOOPBACK])
+    if hosts is None:
+        san = ",".join(["DNS:" + h for h in TEST_HOST_NAMES] + ["IP:" + LOOPBACK])
+    else:
+        san = ",".join("DNS:" + h for h in hosts)
     with open(ext, "w") as f:
         f.write("subjectAltName=%s\nbasicConstraints=CA:FALSE\n"
                 "extendedKeyUsage=serverAuth\n" % san)
+    subject = "/CN=" + (hosts[0] if hosts else "localhost")
     _openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
-    _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
-             "-CAcreateserial", "-out", cert, "-days", "30", "-extfile", ext)
+             "-keyout", key, "-out", csr, "-subj", subject)
+    if not expired:
+        _openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key,
+                 "-CAcreateserial", "-out", cert, "-days", "30", "-extfile", ext)
+        return key, cert
+    # A validity that ended years ago needs the CA command's explicit dates.
+    config = os.path.join(folder, name + "-ca.cnf")
+    with open(config, "w") as f:
+        f.write(SERVER_CA_CONFIG % {"folder": folder, "name": name})
+    open(os.path.join(folder, name + "-index.txt"), "w").close()
+    with open(os.path.join(folder, name + "-serial.txt"), "w") as f:
+        f.write("2000\n")
+    _openssl("ca", "-batch", "-config", config, "-cert", ca_cert, "-keyfile", ca_key,
+             "-in", csr, "-out", cert, "-notext", "-startdate", "20200101000000Z",
+             "-enddate", "20210101000000Z", "-extfile", ext)
     return key, cert
+
+
+SERVER_CA_CONFIG = """[ca]
+default_ca = test_ca
+[test_ca]
+database = %(folder)s/%(name)s-index.txt
+new_certs_dir = %(folder)s
+serial = %(folder)s/%(name)s-serial.txt
+default_md = sha256
+policy = any_name
+unique_subject = no
+[any_name]
+commonName = supplied
+"""
 
 
 # Code signing: a test root, signer certificates issued by it (the maker's name, another
@@ -147,13 +182,15 @@ def ensure_certificates(folder):
     """Creates the certificates once per folder (renewed after a day); servers started in
     parallel wait for the first one to finish and then share them."""
     os.makedirs(folder, exist_ok=True)
-    done = os.path.join(folder, "complete-2")
+    done = os.path.join(folder, "complete-3")
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.exists(done) and time.time() - os.path.getmtime(done) < 86400:
             return
         ca_key, ca_cert = _make_ca(folder, "ca", "/CN=Vesk Test CA")
         _make_server_cert(folder, "server", ca_key, ca_cert)
+        _make_server_cert(folder, "expired-server", ca_key, ca_cert, expired=True)
+        _make_server_cert(folder, "other-server", ca_key, ca_cert, hosts=[OTHER_HOST_NAME])
         wrong_key, wrong_cert = _make_ca(folder, "wrong-ca", "/CN=Untrusted Test CA")
         _make_server_cert(folder, "wrong-server", wrong_key, wrong_cert)
         _make_code_signing(folder)
@@ -1148,6 +1185,8 @@ def main():
     listeners.append(Listener("http2", script))
     listeners.append(Listener("https", script, tls_context(args.certs, "server")))
     listeners.append(Listener("https_bad", script, tls_context(args.certs, "wrong-server")))
+    listeners.append(Listener("https_expired", script, tls_context(args.certs, "expired-server")))
+    listeners.append(Listener("https_other", script, tls_context(args.certs, "other-server")))
     for listener in listeners:
         script.ports[listener.name] = listener.server_address[1]
 

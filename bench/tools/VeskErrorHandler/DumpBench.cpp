@@ -25,6 +25,7 @@
 #include "VeskErrorHandler/core/ProcessMonitor.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "os/Debugger.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 #include "os/ProcessPipeline.h"
 #include "os/ProcessStatus.h"
@@ -61,11 +62,11 @@ struct Target {
     ~Target()
     {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
-        ZEL::os::Handle process = ZEL::os::OpenProcess(pid);
+        const ZEL::os::OwnedHandle owner(ZEL::os::OpenProcess(pid));
+        const ZEL::os::Handle process = owner.get();
         int code = 0;
         ZEL::os::WaitForAny(&process, 1, 10.0f);
         ZEL::os::GetProcessExitCode(process, code);
-        ZEL::os::CloseHandle(process);
     }
 };
 

@@ -136,24 +136,25 @@ void CrashHandlerDebugSection::StartErrorHandler()
         os::AllowTracer(reporter);
         m_reporterStarted = true;
         if (kLeakCheckedBuild) {
-            m_reporter = os::OpenProcess(reporter);  // our child: its id cannot be taken yet
+            m_reporter.reset(os::OpenProcess(reporter));  // our child: its id cannot be taken yet
         }
     }
 }
 
 void CrashHandlerDebugSection::ReleaseReporter()
 {
-    if (m_reporter == os::kNullHandle) {
+    if (!m_reporter) {
         return;
     }
     // Whether it traces us already or is still attaching, the reporter ends its monitoring
     // without a report and releases us; one that has ended already is only reaped.
-    if (os::AskProcessToEnd(m_reporter)) {
-        os::WaitForAny(&m_reporter, 1, kReporterReleaseSeconds);
+    const os::Handle reporter = m_reporter.get();
+    if (os::AskProcessToEnd(reporter)) {
+        os::WaitForAny(&reporter, 1, kReporterReleaseSeconds);
     }
     int code = 0;
-    os::GetProcessExitCode(m_reporter, code);
-    os::CloseHandle(m_reporter);
+    os::GetProcessExitCode(reporter, code);
+    m_reporter.reset();
 }
 
 void SetDebugSectionValue(const char16_t* key, const char16_t* value)

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "ipc/DebugSectionFormat.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -72,7 +72,7 @@ private:
     char m_name[DebugSectionFormat::kNameCapacity] = {};
     bool m_reporterStarted = false;
     // The started reporter, kept only in builds with the leak checker.
-    os::Handle m_reporter = os::kNullHandle;
+    os::OwnedHandle m_reporter;
 };
 
 // Stores a value in the process's crash-annotation section when the program has one.

@@ -39,7 +39,6 @@ DebugSection::~DebugSection()
 {
     RemoveName();
     os::UnmapSharedMemory(m_view, m_size);
-    os::CloseHandle(m_mapping);
 }
 
 bool DebugSection::Create(const char* name, uint32_t requestedSize)
@@ -48,10 +47,10 @@ bool DebugSection::Create(const char* name, uint32_t requestedSize)
         return false;
     }
     const uint32_t size = DebugSectionFormat::SectionSize(requestedSize);
-    m_mapping = os::CreateNamedSharedMemory(name, size);
-    void* view = os::MapNamedSharedMemory(m_mapping, size, false);
+    m_mapping.reset(os::CreateNamedSharedMemory(name, size));
+    void* view = os::MapNamedSharedMemory(m_mapping.get(), size, false);
     if (view == nullptr) {
-        os::CloseHandle(m_mapping);
+        m_mapping.reset();
         os::RemoveNamedSharedMemory(name);
         return false;
     }

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "ipc/DebugSectionFormat.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -41,7 +41,7 @@ private:
     bool Unprotect();
 
     char m_name[DebugSectionFormat::kNameCapacity + 16] = {};
-    os::Handle m_mapping = os::kNullHandle;
+    os::OwnedHandle m_mapping;
     uint32_t m_size = 0;
     uint32_t m_count = 0;
     void* m_view = nullptr;

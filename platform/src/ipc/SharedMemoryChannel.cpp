@@ -74,20 +74,19 @@ bool SharedMemoryChannel::CreateChannel(uint32_t sendSize, uint32_t receiveSize)
         return false;
     }
 
-    m_sendEvent = os::CreateEvent();
-    m_receiveEvent = os::CreateEvent();
-    m_ownClosedEvent = os::CreateEvent();
-    m_peerClosedEvent = os::CreateEvent();
-    if (m_sendEvent == os::kNullHandle || m_receiveEvent == os::kNullHandle || m_ownClosedEvent == os::kNullHandle ||
-        m_peerClosedEvent == os::kNullHandle) {
+    m_sendEvent.reset(os::CreateEvent());
+    m_receiveEvent.reset(os::CreateEvent());
+    m_ownClosedEvent.reset(os::CreateEvent());
+    m_peerClosedEvent.reset(os::CreateEvent());
+    if (!m_sendEvent || !m_receiveEvent || !m_ownClosedEvent || !m_peerClosedEvent) {
         Close();
         return false;
     }
 
-    m_sendMapping = os::CreateSharedMemory(m_sendSize);
-    m_sendView = os::MapSharedMemory(m_sendMapping, m_sendSize);
-    m_receiveMapping = os::CreateSharedMemory(m_receiveSize);
-    m_receiveView = os::MapSharedMemory(m_receiveMapping, m_receiveSize);
+    m_sendMapping.reset(os::CreateSharedMemory(m_sendSize));
+    m_sendView = os::MapSharedMemory(m_sendMapping.get(), m_sendSize);
+    m_receiveMapping.reset(os::CreateSharedMemory(m_receiveSize));
+    m_receiveView = os::MapSharedMemory(m_receiveMapping.get(), m_receiveSize);
     if (m_sendView == nullptr || m_receiveView == nullptr) {
         Close();
         return false;
@@ -99,18 +98,18 @@ bool SharedMemoryChannel::CreateChannel(uint32_t sendSize, uint32_t receiveSize)
     const uint32_t fields[8] = {
         m_sendSize,
         m_receiveSize,
-        static_cast<uint32_t>(m_sendEvent),
-        static_cast<uint32_t>(m_receiveEvent),
-        static_cast<uint32_t>(m_ownClosedEvent),
-        static_cast<uint32_t>(m_peerClosedEvent),
-        static_cast<uint32_t>(m_sendMapping),
-        static_cast<uint32_t>(m_receiveMapping),
+        static_cast<uint32_t>(m_sendEvent.get()),
+        static_cast<uint32_t>(m_receiveEvent.get()),
+        static_cast<uint32_t>(m_ownClosedEvent.get()),
+        static_cast<uint32_t>(m_peerClosedEvent.get()),
+        static_cast<uint32_t>(m_sendMapping.get()),
+        static_cast<uint32_t>(m_receiveMapping.get()),
     };
     for (int i = 0; i < 8; ++i) {
         os::StoreLittleEndian<uint32_t>(handshake + 4 * i, fields[i]);
     }
     m_sendRing.Write(handshake, kHandshakeSize);
-    os::SetEvent(m_sendEvent);
+    os::SetEvent(m_sendEvent.get());
     return true;
 }
 
@@ -121,20 +120,20 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
     m_receiveSize = 0;
     m_closed = false;
 
-    m_peerProcess = os::OpenProcess(parentPid);
-    if (m_peerProcess == os::kNullHandle) {
+    m_peerProcess.reset(os::OpenProcess(parentPid));
+    if (!m_peerProcess) {
         Close();
         return false;
     }
     NotePeerAlive();
 
     size_t mappedSize = 0;
-    m_receiveMapping = os::OpenSharedMemoryOfProcess(parentPid, mappingHandle, mappedSize);
-    if (m_receiveMapping == os::kNullHandle || !IsValidRingSize(mappedSize)) {
+    m_receiveMapping.reset(os::OpenSharedMemoryOfProcess(parentPid, mappingHandle, mappedSize));
+    if (!m_receiveMapping || !IsValidRingSize(mappedSize)) {
         Close();
         return false;
     }
-    m_receiveView = os::MapSharedMemory(m_receiveMapping, mappedSize);
+    m_receiveView = os::MapSharedMemory(m_receiveMapping.get(), mappedSize);
     if (m_receiveView == nullptr) {
         Close();
         return false;
@@ -159,19 +158,18 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
         return false;
     }
 
-    m_sendMapping = os::OpenSharedMemoryOfProcess(parentPid, fields[7], mappedSize);
-    if (m_sendMapping == os::kNullHandle || !IsValidRingSize(mappedSize) || mappedSize != fields[1]) {
+    m_sendMapping.reset(os::OpenSharedMemoryOfProcess(parentPid, fields[7], mappedSize));
+    if (!m_sendMapping || !IsValidRingSize(mappedSize) || mappedSize != fields[1]) {
         Close();
         return false;
     }
     m_sendSize = fields[1];
-    m_sendView = os::MapSharedMemory(m_sendMapping, m_sendSize);
-    m_receiveEvent = os::OpenEventOfProcess(parentPid, fields[2]);
-    m_sendEvent = os::OpenEventOfProcess(parentPid, fields[3]);
-    m_peerClosedEvent = os::OpenEventOfProcess(parentPid, fields[4]);
-    m_ownClosedEvent = os::OpenEventOfProcess(parentPid, fields[5]);
-    if (m_sendView == nullptr || m_receiveEvent == os::kNullHandle || m_sendEvent == os::kNullHandle ||
-        m_peerClosedEvent == os::kNullHandle || m_ownClosedEvent == os::kNullHandle) {
+    m_sendView = os::MapSharedMemory(m_sendMapping.get(), m_sendSize);
+    m_receiveEvent.reset(os::OpenEventOfProcess(parentPid, fields[2]));
+    m_sendEvent.reset(os::OpenEventOfProcess(parentPid, fields[3]));
+    m_peerClosedEvent.reset(os::OpenEventOfProcess(parentPid, fields[4]));
+    m_ownClosedEvent.reset(os::OpenEventOfProcess(parentPid, fields[5]));
+    if (m_sendView == nullptr || !m_receiveEvent || !m_sendEvent || !m_peerClosedEvent || !m_ownClosedEvent) {
         Close();
         return false;
     }
@@ -185,25 +183,26 @@ bool SharedMemoryChannel::OpenChannel(uint32_t parentPid, uint32_t mappingHandle
 
 bool SharedMemoryChannel::Accept(float seconds)
 {
-    if (m_peerProcess != os::kNullHandle && !m_closed) {
+    if (m_peerProcess && !m_closed) {
         return true;
     }
     if (m_closed) {
         return false;
     }
-    if (os::WaitForAny(&m_receiveEvent, 1, seconds) != 0) {
+    const os::Handle receiveEvent = m_receiveEvent.get();
+    if (os::WaitForAny(&receiveEvent, 1, seconds) != 0) {
         return false;
     }
-    os::ResetEvent(m_receiveEvent);
+    os::ResetEvent(m_receiveEvent.get());
     uint8_t answer[4];
     uint32_t length = 0;
     switch (m_receiveRing.Read(answer, sizeof(answer), length)) {
     case ChannelRing::Status::kEmpty: return false;
     case ChannelRing::Status::kOk:
         if (length == sizeof(answer)) {
-            m_peerProcess = os::OpenProcess(os::LoadLittleEndian<uint32_t>(answer));
+            m_peerProcess.reset(os::OpenProcess(os::LoadLittleEndian<uint32_t>(answer)));
             NotePeerAlive();
-            return m_peerProcess != os::kNullHandle;
+            return m_peerProcess.get() != os::kNullHandle;
         }
         break;
     default: break;
@@ -215,7 +214,7 @@ bool SharedMemoryChannel::Accept(float seconds)
 
 bool SharedMemoryChannel::IsConnected()
 {
-    if (m_peerProcess == os::kNullHandle || m_closed) {
+    if (!m_peerProcess || m_closed) {
         return Accept(0.0f);
     }
     return !PollPeer(0.0f);
@@ -224,7 +223,7 @@ bool SharedMemoryChannel::IsConnected()
 bool SharedMemoryChannel::PollPeer(float seconds)
 {
     if (!m_closed) {
-        const os::Handle handles[2] = {m_peerClosedEvent, m_peerProcess};
+        const os::Handle handles[2] = {m_peerClosedEvent.get(), m_peerProcess.get()};
         if (os::WaitForAny(handles, 2, seconds) != os::kWaitTimeout) {
             MarkClosed();
         } else {
@@ -236,7 +235,7 @@ bool SharedMemoryChannel::PollPeer(float seconds)
 
 bool SharedMemoryChannel::IsPeerAliveForSend()
 {
-    if (m_peerProcess == os::kNullHandle || m_closed) {
+    if (!m_peerProcess || m_closed) {
         return IsConnected();
     }
     // A record written just before the peer dies is lost whatever we test first, so a test
@@ -267,7 +266,7 @@ bool SharedMemoryChannel::Send(const void* data, uint32_t length)
         // every wake-up; records that follow one it has not taken yet need no wake-up of their
         // own. That saves a system call per record of a burst.
         if (wasEmpty) {
-            os::SetEvent(m_sendEvent);
+            os::SetEvent(m_sendEvent.get());
         }
         return true;
     case ChannelRing::Status::kCorrupt: MarkClosed(); return false;
@@ -307,11 +306,11 @@ bool SharedMemoryChannel::WaitForData(float seconds)
     }
     double elapsed = stopwatch.GetElapsedSeconds();
     while (!m_closed && !data && static_cast<double>(seconds) > elapsed) {
-        const os::Handle handles[3] = {m_receiveEvent, m_peerClosedEvent, m_peerProcess};
+        const os::Handle handles[3] = {m_receiveEvent.get(), m_peerClosedEvent.get(), m_peerProcess.get()};
         const float left = forever ? seconds : static_cast<float>(seconds - elapsed);
         const int outcome = os::WaitForAny(handles, 3, left);
         if (outcome == 0) {
-            os::ResetEvent(m_receiveEvent);
+            os::ResetEvent(m_receiveEvent.get());
             data = CheckHasData();
         } else if (outcome != os::kWaitTimeout) {
             MarkClosed();
@@ -376,8 +375,8 @@ uint32_t SharedMemoryChannel::GetMaxReceiveSize() const
 
 void SharedMemoryChannel::MarkClosed()
 {
-    if (m_ownClosedEvent != os::kNullHandle) {
-        os::SetEvent(m_ownClosedEvent);
+    if (m_ownClosedEvent) {
+        os::SetEvent(m_ownClosedEvent.get());
     }
     m_closed = true;
 }
@@ -385,19 +384,19 @@ void SharedMemoryChannel::MarkClosed()
 void SharedMemoryChannel::Close()
 {
     MarkClosed();
-    os::CloseHandle(m_peerProcess);
+    m_peerProcess.reset();
     m_receiveRing = ChannelRing();
     os::UnmapSharedMemory(m_receiveView, m_receiveSize);
     m_receiveView = nullptr;
-    os::CloseHandle(m_receiveMapping);
+    m_receiveMapping.reset();
     m_sendRing = ChannelRing();
     os::UnmapSharedMemory(m_sendView, m_sendSize);
     m_sendView = nullptr;
-    os::CloseHandle(m_sendMapping);
-    os::CloseHandle(m_peerClosedEvent);
-    os::CloseHandle(m_ownClosedEvent);
-    os::CloseHandle(m_receiveEvent);
-    os::CloseHandle(m_sendEvent);
+    m_sendMapping.reset();
+    m_peerClosedEvent.reset();
+    m_ownClosedEvent.reset();
+    m_receiveEvent.reset();
+    m_sendEvent.reset();
     m_sendSize = 0;
     m_receiveSize = 0;
 }

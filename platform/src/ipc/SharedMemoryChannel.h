@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "ipc/ChannelRing.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -65,14 +65,14 @@ public:
     // A receive buffer size that always suffices: receive ring size - 12 (0 without a ring).
     uint32_t GetMaxReceiveSize() const;
     // The send mapping's handle: the value the parent passes to the child.
-    os::Handle GetMappingHandle() const { return m_sendMapping; }
+    os::Handle GetMappingHandle() const { return m_sendMapping.get(); }
     // The event the peer sets when it writes a record into an empty ring (kNullHandle without a
     // channel), for an owner that sleeps on this channel and other handles at once. Such an
     // owner resets the event (os::ResetEvent), then receives with time-out 0 until no record is
     // left, and only then waits on it: a record written after that last look sets it again, so
     // none is missed. A parent resets it only once Accept succeeded, because Accept reads the
     // child's answer only after the event.
-    os::Handle GetReceiveEvent() const { return m_receiveEvent; }
+    os::Handle GetReceiveEvent() const { return m_receiveEvent.get(); }
 
     // Signals the peer that this side is done and marks the channel closed.
     void MarkClosed();
@@ -90,15 +90,15 @@ private:
 
     uint32_t m_sendSize = 0;
     uint32_t m_receiveSize = 0;
-    os::Handle m_sendEvent = os::kNullHandle;
-    os::Handle m_receiveEvent = os::kNullHandle;
-    os::Handle m_ownClosedEvent = os::kNullHandle;
-    os::Handle m_peerClosedEvent = os::kNullHandle;
-    os::Handle m_sendMapping = os::kNullHandle;
+    os::OwnedHandle m_sendEvent;
+    os::OwnedHandle m_receiveEvent;
+    os::OwnedHandle m_ownClosedEvent;
+    os::OwnedHandle m_peerClosedEvent;
+    os::OwnedHandle m_sendMapping;
     void* m_sendView = nullptr;
-    os::Handle m_receiveMapping = os::kNullHandle;
+    os::OwnedHandle m_receiveMapping;
     void* m_receiveView = nullptr;
-    os::Handle m_peerProcess = os::kNullHandle;
+    os::OwnedHandle m_peerProcess;
     // Written and read by the sending and the receiving thread (a failed wait on either side
     // marks the channel closed), so atomic.
     std::atomic<bool> m_closed{false};

@@ -21,6 +21,7 @@
 #include "ChannelPattern.h"
 #include "ipc/SharedMemoryChannel.h"
 #include "os/Event.h"
+#include "os/OwnedHandle.h"
 #include "os/SharedMemory.h"
 
 namespace {
@@ -39,9 +40,8 @@ struct Ring {
 Ring MapParentRing(uint32_t pid, uint32_t handle)
 {
     Ring ring;
-    ZEL::os::Handle mapping = ZEL::os::OpenSharedMemoryOfProcess(pid, handle, ring.size);
-    ring.view = ZEL::os::MapSharedMemory(mapping, ring.size);
-    ZEL::os::CloseHandle(mapping);
+    const ZEL::os::OwnedHandle mapping(ZEL::os::OpenSharedMemoryOfProcess(pid, handle, ring.size));
+    ring.view = ZEL::os::MapSharedMemory(mapping.get(), ring.size);
     return ring;
 }
 
@@ -110,9 +110,8 @@ int Hostile(SharedMemoryChannel& channel, uint32_t pid, uint32_t handshake[8], c
         return 1;
     }
     if (kind != "length-over-buffer" && kind != "send-ring-read-unaligned") {
-        ZEL::os::Handle event = ZEL::os::OpenEventOfProcess(pid, handshake[3]);
-        ZEL::os::SetEvent(event);
-        ZEL::os::CloseHandle(event);
+        const ZEL::os::OwnedHandle event(ZEL::os::OpenEventOfProcess(pid, handshake[3]));
+        ZEL::os::SetEvent(event.get());
     }
     return channel.PollPeer(10.0f) ? 0 : 3;
 }

@@ -15,6 +15,7 @@
 
 #include "VeskErrorHandler/ui/ReportWindowMessages.h"
 #include "ipc/DebugSectionFormat.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 #include "os/ProcessStatus.h"
 #include "os/SharedMemory.h"
@@ -77,14 +78,13 @@ bool StandInClient::WaitUntilRunning()
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (std::chrono::steady_clock::now() < end) {
         size_t size = 0;
-        os::Handle section = os::OpenNamedSharedMemory(name, true, size);
-        const void* view = os::MapNamedSharedMemory(section, size, true);
+        const os::OwnedHandle section(os::OpenNamedSharedMemory(name, true, size));
+        const void* view = os::MapNamedSharedMemory(section.get(), size, true);
         zel::vector<DebugSectionEntry> entries;
         if (view != nullptr) {
             DebugSectionFormat::ReadEntries(view, size, entries);
         }
         os::UnmapSharedMemory(const_cast<void*>(view), size);
-        os::CloseHandle(section);
         for (const DebugSectionEntry& entry : entries) {
             if (entry.key.view() == std::u16string_view(u"CommandLine")) {
                 return true;  // the client writes it last
@@ -111,12 +111,15 @@ uint32_t StandInClient::WaitUntilTraced()
 ProcessEnd StandInClient::WaitForEnd(pid_t pid)
 {
     ProcessEnd end;
-    os::Handle process = os::OpenProcess(static_cast<uint32_t>(pid));
-    if (process == os::kNullHandle) {
-        return end;
+    int ready = os::kWaitTimeout;
+    {
+        const os::OwnedHandle owner(os::OpenProcess(static_cast<uint32_t>(pid)));
+        if (!owner) {
+            return end;
+        }
+        const os::Handle process = owner.get();
+        ready = os::WaitForAny(&process, 1, 60.0f);
     }
-    const int ready = os::WaitForAny(&process, 1, 60.0f);
-    os::CloseHandle(process);
     int status = 0;
     if (ready != 0 || ::waitpid(pid, &status, 0) != pid) {
         return end;

@@ -212,6 +212,51 @@ TEST_F(LogSenderServer, RefusedCertificateSendsNothingElse)
     EXPECT_EQ("secret\r\n", TempFolder::Read(m_folder / "logs/veskinstall.log"));
 }
 
+// The other servers a verified request refuses (RefusedCertificateSendsNothingElse holds the
+// untrusted authority): neither the report nor the log reaches them.
+TEST_F(LogSenderServer, UnverifiedServersGetNothing)
+{
+    struct Row {
+        const char* what;
+        std::string base;
+        int code;
+    };
+    const Row rows[] = {
+        {"expired certificate", m_server.HttpsExpiredUrl(), 60},
+        {"another host's certificate", m_server.HttpsOtherHostUrl(), 60},
+        {"plain http at an https address", "https://localhost:" + std::to_string(m_server.HttpPort()), 35},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(Report(row.base + "/result", row.base + "/logs", WriteLog("secret\r\n")));
+        const std::string returned = "curl_easy_perform returned " + std::to_string(row.code);
+        EXPECT_TRUE(m_logger.Has("WRN Couldn't send result to server via HTTPS. " + returned));
+        EXPECT_TRUE(m_logger.Has("WRN Couldn't send logs to server via HTTPS. " + returned));
+    }
+    for (const ServerRequest& request : m_server.Requests()) {
+        ADD_FAILURE() << request.method << " " << request.path << " on " << request.listener;
+    }
+}
+
+// The proxy is the environment's: https_proxy carries the report through its tunnel, and a
+// host that no_proxy names is reached directly.
+TEST_F(LogSenderServer, EnvironmentProxyCarriesTheReport)
+{
+    const std::string proxy = m_server.HttpUrl();
+    ::setenv("https_proxy", proxy.c_str(), 1);
+    EXPECT_TRUE(Report(m_server.HttpsUrl("/result")));
+    ::setenv("no_proxy", "localhost", 1);
+    EXPECT_TRUE(Report(m_server.HttpsUrl("/direct")));
+    ::unsetenv("no_proxy");
+    ::unsetenv("https_proxy");
+    const std::vector<ServerRequest> requests = m_server.Requests();
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ("CONNECT", requests[0].method);
+    EXPECT_EQ("localhost:" + std::to_string(m_server.HttpsPort()), requests[0].path);
+    EXPECT_EQ("/result", requests[1].path);
+    EXPECT_EQ("/direct", requests[2].path);
+}
+
 TEST_F(LogSenderServer, PlainHttpAddressIsTriedOnce)
 {
     EXPECT_TRUE(Report(m_server.HttpUrl("/result")));

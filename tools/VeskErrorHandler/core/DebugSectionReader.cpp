@@ -6,6 +6,7 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "ipc/DebugSectionFormat.h"
+#include "os/OwnedHandle.h"
 #include "os/SharedMemory.h"
 #include "text/StringUtils.h"
 
@@ -14,8 +15,8 @@ namespace ZEL {
 bool DebugSectionReader::Read(PropertyMap& map, const std::u16string& sectionName)
 {
     size_t size = 0;
-    os::Handle section = os::OpenNamedSharedMemory(ToUtf8(sectionName).c_str(), true, size);
-    if (section == os::kNullHandle) {
+    const os::OwnedHandle section(os::OpenNamedSharedMemory(ToUtf8(sectionName).c_str(), true, size));
+    if (!section) {
         ReportInternalError(kErrorOpenSection, static_cast<uint32_t>(errno));
         return false;
     }
@@ -23,9 +24,8 @@ bool DebugSectionReader::Read(PropertyMap& map, const std::u16string& sectionNam
     // short meanwhile; what was copied is used.
     std::vector<char> bytes(size);
     size_t copied = 0;
-    const bool read = os::ReadNamedSharedMemory(section, bytes.data(), bytes.size(), copied);
+    const bool read = os::ReadNamedSharedMemory(section.get(), bytes.data(), bytes.size(), copied);
     const int error = errno;
-    os::CloseHandle(section);
     if (!read) {
         ReportInternalError(kErrorReadSection, static_cast<uint32_t>(error));
         return false;

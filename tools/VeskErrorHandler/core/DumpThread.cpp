@@ -15,6 +15,7 @@
 #include "VeskErrorHandler/stackwalk/ZediFrameTable.h"
 #include "os/Event.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 #include "os/ProcessMemory.h"
 #include "os/Resource.h"
@@ -153,11 +154,14 @@ uint32_t BuildStackTraceText(uint32_t processId, const os::ThreadContext& contex
     return StackTraceHash(texts);
 }
 
-void DumpThreadProc(DumpJob& job)
+namespace {
+
+// The dump and the stack text; the target is held open meanwhile, so that its id names it.
+void DumpProcess(DumpJob& job)
 {
-    os::Handle process = os::OpenProcess(job.processId);
+    const os::OwnedHandle process(os::OpenProcess(job.processId));
     const int openError = errno;
-    if (process == os::kNullHandle) {
+    if (!process) {
         Fail(job, kErrorOpenDumpTarget, openError != 0 ? openError : ESRCH);
     } else {
         const std::string path = ToUtf8(job.path);
@@ -167,12 +171,12 @@ void DumpThreadProc(DumpJob& job)
             std::filesystem::create_directories(path.substr(0, slash), ignored);
         }
         int fileError = 0;
-        os::Handle file = os::CreateFileForWriting(path.c_str(), &fileError, 0600);
-        if (file == os::kNullHandle) {
+        os::OwnedHandle file(os::CreateFileForWriting(path.c_str(), &fileError, 0600));
+        if (!file) {
             Fail(job, kErrorCreateDumpFile, fileError);
         } else {
-            const bool written = WriteDump(job, file);
-            os::CloseHandle(file);
+            const bool written = WriteDump(job, file.get());
+            file.reset();  // the dump is whole on the disk before anyone reads it
             if (!written) {
                 std::error_code ignored;
                 std::filesystem::remove(path, ignored);
@@ -187,9 +191,15 @@ void DumpThreadProc(DumpJob& job)
                 }
             }
         }
-        os::CloseHandle(process);
     }
-    os::SetEvent(job.done);
+}
+
+}  // namespace
+
+void DumpThreadProc(DumpJob& job)
+{
+    DumpProcess(job);
+    os::SetEvent(job.done.get());
 }
 
 }  // namespace ZEL

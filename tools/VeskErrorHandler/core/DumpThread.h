@@ -22,7 +22,7 @@
 #include "VeskErrorHandler/stackwalk/DumpModule.h"
 #include "VeskErrorHandler/stackwalk/ExtraRange.h"
 #include "VeskErrorHandler/stackwalk/StackTraceText.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -38,7 +38,7 @@ struct DumpJob {
     MinidumpException exception;               // without its context
     int storedThreadError = 0;                 // the stopped thread is not traced (1007)
     int storedContextError = 0;                // its registers could not be read (1008)
-    os::Handle done = os::kNullHandle;         // manual reset, set when the thread ends
+    os::OwnedHandle done;                      // manual reset, set when the thread ends
 
     // Results, to be read once `done` is set.
     uint32_t error = 0;

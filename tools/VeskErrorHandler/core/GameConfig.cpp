@@ -11,7 +11,7 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "config/TextUtils.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 #include "os/Resource.h"
 #include "os/UserFolders.h"
@@ -68,15 +68,15 @@ void LoadConfigFile(PropertyMap& map, const std::u16string& executablePath, cons
 
 void LoadGameConfig(PropertyMap& map, uint32_t processId, uint32_t resourceId)
 {
-    os::Handle process = os::OpenProcess(processId);
-    if (process == os::kNullHandle) {
+    // Held while the path is read: the id names the target, not a later process of that id.
+    const os::OwnedHandle process(os::OpenProcess(processId));
+    if (!process) {
         ReportInternalError(kErrorOpenTarget, static_cast<uint32_t>(errno));
         return;
     }
     std::string executable;
     const bool found = os::GetProcessExecutablePath(processId, executable);
     const int error = errno;
-    os::CloseHandle(process);
     if (!found) {
         ReportInternalError(kErrorExecutablePath, static_cast<uint32_t>(error));
         return;

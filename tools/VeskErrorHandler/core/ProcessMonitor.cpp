@@ -48,9 +48,6 @@ ProcessMonitor::~ProcessMonitor()
     if (m_attached) {
         Detach();
     }
-    if (m_dump) {
-        os::CloseHandle(m_dump->done);
-    }
 }
 
 uint32_t ProcessMonitor::Tick()
@@ -491,8 +488,8 @@ os::Handle ProcessMonitor::StartDumpThread(const std::u16string& dumpPath, const
         return os::kNullHandle;
     }
     auto job = std::make_unique<DumpJob>();
-    job->done = os::CreateEvent();
-    if (job->done == os::kNullHandle) {
+    job->done.reset(os::CreateEvent());
+    if (!job->done) {
         return os::kNullHandle;
     }
     job->processId = m_processId;
@@ -538,11 +535,10 @@ os::Handle ProcessMonitor::StartDumpThread(const std::u16string& dumpPath, const
     try {
         m_dumpThread = std::thread(DumpThreadProc, std::ref(*job));
     } catch (const std::system_error&) {
-        os::CloseHandle(job->done);
         return os::kNullHandle;
     }
     m_dump = std::move(job);
-    return m_dump->done;
+    return m_dump->done.get();
 }
 
 void ProcessMonitor::WaitForDumpThread()

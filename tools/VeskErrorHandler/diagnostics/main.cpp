@@ -6,6 +6,7 @@
 
 #include "VeskErrorHandler/diagnostics/report/DiagnosticsReport.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 
 int main(int argc, char** argv)
 {
@@ -15,12 +16,10 @@ int main(int argc, char** argv)
     }
     const std::string text = ZEL::DiagnosticsReport::Compose(ZEL::DiagnosticsReport::Gather());
     int error = 0;
-    ZEL::os::Handle file = ZEL::os::CreateFileForWriting(argv[2], &error);
-    if (file == ZEL::os::kNullHandle) {
+    const ZEL::os::OwnedHandle file(ZEL::os::CreateFileForWriting(argv[2], &error));
+    if (!file) {
         std::fprintf(stderr, "veskdiag: cannot create %s: %s\n", argv[2], std::strerror(error));
         return 2;
     }
-    const bool written = ZEL::os::WriteToFile(file, text.data(), text.size());
-    ZEL::os::CloseHandle(file);
-    return written ? 0 : 2;
+    return ZEL::os::WriteToFile(file.get(), text.data(), text.size()) ? 0 : 2;
 }

@@ -8,7 +8,7 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/report/ReportName.h"
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 #include "os/FileAccess.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
@@ -87,7 +87,7 @@ void CrashReportBuilder::RemoveTemporaryFiles()
 os::Handle CrashReportBuilder::RunDxDiag(const std::u16string& dumpPath, const std::u16string& reportsFolder,
                                          const std::u16string& targetPath, PropertyMap& map, bool startTool)
 {
-    if (m_diagnosticsProcess != os::kNullHandle) {
+    if (m_diagnosticsProcess) {
         return os::kNullHandle;
     }
     m_dumpPath = dumpPath;
@@ -116,19 +116,19 @@ os::Handle CrashReportBuilder::RunDxDiag(const std::u16string& dumpPath, const s
         Fail(kErrorStartDiagnostics, static_cast<uint32_t>(errno));
         return os::kNullHandle;
     }
-    m_diagnosticsProcess = os::OpenProcess(pid);
-    if (m_diagnosticsProcess == os::kNullHandle) {
+    m_diagnosticsProcess.reset(os::OpenProcess(pid));
+    if (!m_diagnosticsProcess) {
         Fail(kErrorStartDiagnostics, static_cast<uint32_t>(errno));
     }
-    return m_diagnosticsProcess;
+    return m_diagnosticsProcess.get();
 }
 
 bool CrashReportBuilder::Finish()
 {
-    if (m_diagnosticsProcess != os::kNullHandle) {
+    if (m_diagnosticsProcess) {
         int code = 0;
-        if (os::WaitForAny(&m_diagnosticsProcess, 1, INFINITY) != 0 ||
-            !os::GetProcessExitCode(m_diagnosticsProcess, code)) {
+        const os::Handle process = m_diagnosticsProcess.get();
+        if (os::WaitForAny(&process, 1, INFINITY) != 0 || !os::GetProcessExitCode(process, code)) {
             Fail(kErrorWaitDiagnostics, static_cast<uint32_t>(errno));
         } else if (code != 0) {
             Fail(kErrorDiagnosticsExitCode, static_cast<uint32_t>(code));
@@ -139,7 +139,7 @@ bool CrashReportBuilder::Finish()
                 Fail(kErrorDiagnosticsEmpty, 0);
             }
         }
-        os::CloseHandle(m_diagnosticsProcess);
+        m_diagnosticsProcess.reset();
     }
     return WriteSystemInfoXml() && PackageReport();
 }
@@ -153,15 +153,16 @@ bool CrashReportBuilder::Build(const std::u16string& dumpPath, const std::u16str
 
 void CrashReportBuilder::CancelDxDiag()
 {
-    if (m_diagnosticsProcess == os::kNullHandle) {
+    if (!m_diagnosticsProcess) {
         return;
     }
-    os::TerminateProcess(m_diagnosticsProcess);
+    const os::Handle process = m_diagnosticsProcess.get();
+    os::TerminateProcess(process);
     int code = 0;
-    if (os::WaitForAny(&m_diagnosticsProcess, 1, INFINITY) == 0) {
-        os::GetProcessExitCode(m_diagnosticsProcess, code);  // reaps it
+    if (os::WaitForAny(&process, 1, INFINITY) == 0) {
+        os::GetProcessExitCode(process, code);  // reaps it
     }
-    os::CloseHandle(m_diagnosticsProcess);
+    m_diagnosticsProcess.reset();
 }
 
 bool CrashReportBuilder::WriteSystemInfoXml()
@@ -173,15 +174,14 @@ bool CrashReportBuilder::WriteSystemInfoXml()
     const SystemFacts facts = m_hasFacts ? m_facts : SystemInfoXml::Gather();
     const std::string bytes = SystemInfoXml::Encode(SystemInfoXml::Compose(*m_map, m_targetName, facts));
     int error = ENOENT;
-    os::Handle file =
-        m_systemInfoPath.empty() ? os::kNullHandle : os::CreateFileForWriting(m_systemInfoPath.c_str(), &error);
-    if (file == os::kNullHandle) {
+    const os::OwnedHandle file(m_systemInfoPath.empty() ? os::kNullHandle
+                                                        : os::CreateFileForWriting(m_systemInfoPath.c_str(), &error));
+    if (!file) {
         Fail(kErrorCreateSystemInfo, static_cast<uint32_t>(error));
         return false;
     }
-    const bool written = os::WriteToFile(file, bytes.data(), bytes.size());
+    const bool written = os::WriteToFile(file.get(), bytes.data(), bytes.size());
     const int writeError = errno;
-    os::CloseHandle(file);
     if (!written) {
         Fail(kErrorWriteSystemInfo, static_cast<uint32_t>(writeError));
         return false;
@@ -199,14 +199,15 @@ bool CrashReportBuilder::PackageReport()
     }
     std::string temporaryPath;
     int error = 0;
-    os::Handle file = os::CreateOpenTempFile(ReportTemporaryFolder(m_temporary).c_str(), "cab", temporaryPath, &error);
-    if (file == os::kNullHandle) {
+    os::OwnedHandle file(
+        os::CreateOpenTempFile(ReportTemporaryFolder(m_temporary).c_str(), "cab", temporaryPath, &error));
+    if (!file) {
         Fail(kErrorCreateArchive, static_cast<uint32_t>(error));
         return false;
     }
 
     bool packed = false;
-    HZIP zip = CreateZip(file, nullptr);
+    HZIP zip = CreateZip(file.get(), nullptr);
     if (!zip) {
         Fail(kErrorCreateZip, GetLastZipResult());
     } else {
@@ -237,14 +238,14 @@ bool CrashReportBuilder::PackageReport()
     }
     if (packed) {
         os::FileStatus status;
-        if (!os::SyncFile(file) || !os::GetFileStatus(file, status, &error)) {
+        if (!os::SyncFile(file.get()) || !os::GetFileStatus(file.get(), status, &error)) {
             Fail(kErrorCopyArchive, static_cast<uint32_t>(errno));
             packed = false;
         } else {
             m_archiveSize = static_cast<uint32_t>(status.size);
         }
     }
-    os::CloseHandle(file);
+    file.reset();
 
     if (packed) {
         const std::u16string baseName = MakeReportBaseName(*m_map);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "VeskErrorHandler/report/SystemInfoXml.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 #include "os/PrivateTempFolder.h"
 
 namespace ZEL {
@@ -81,7 +81,7 @@ private:
     std::u16string m_targetName;
     uint32_t m_archiveSize = 0;
     PropertyMap* m_map = nullptr;
-    os::Handle m_diagnosticsProcess = os::kNullHandle;
+    os::OwnedHandle m_diagnosticsProcess;
     uint32_t m_lastSystemError = 0;
 
     std::string m_diagnosticsProgram;

@@ -15,12 +15,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
+#include "os/http/HttpClient.h"
 
 namespace ZEL {
 
@@ -57,7 +59,7 @@ public:
     // True until the upload has ended.
     bool IsRunning() const;
     // Signalled when the upload has ended (kNullHandle before Upload).
-    os::Handle GetDoneEvent() const { return m_done; }
+    os::Handle GetDoneEvent() const { return m_done.get(); }
     // The proxy answered the HEAD request with 407; the upload waits for Resume or CloseRequest.
     bool NeedsProxyCredentials() const { return m_status == 407; }
     std::u16string GetProxyName() const;
@@ -90,16 +92,19 @@ public:
 private:
     enum class Phase { Head, Post };
 
-    // The transfer's thread: HEAD (again after credentials), then POST, then the done event.
+    // The transfer's thread: the transfer, then the done event.
     void Run();
+    // HEAD (again after credentials), then POST, on one client.
+    void Transfer();
     bool OnRequestError(uint32_t error);
     bool WaitForCredentials();
     void Fail(int code, uint32_t error);
 
-    static size_t ReadBody(char* buffer, size_t size, size_t count, void* self);
-    static int SeekBody(void* self, int64_t offset, int origin);
-    static int OnProgress(void* self, int64_t, int64_t, int64_t, int64_t);
-    static int AddTrustedCa(void* curl, void* sslContext, void* self);
+    // The client of the transfer and the "https://host[:port]" it sends to, or null when the
+    // server setting names no host and port.
+    std::unique_ptr<os::HttpClient> MakeClient(std::string& origin) const;
+    // The body of the POST: the archive in pieces of at most 1024 bytes, counted as they go.
+    size_t ReadBody(char* buffer, size_t count);
 
     std::u16string m_archivePath;
     std::u16string m_server;
@@ -121,7 +126,7 @@ private:
     std::atomic<uint32_t> m_status{0};
     std::atomic<uint32_t> m_error{0};
     std::atomic<bool> m_closed{false};
-    os::Handle m_done = os::kNullHandle;
+    os::OwnedHandle m_done;
     std::atomic<uint32_t> m_resolveRetries{0};
     std::thread m_thread;
 };

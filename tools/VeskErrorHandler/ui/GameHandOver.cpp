@@ -74,11 +74,11 @@ bool GameHandOver::CanRestartGame(const PropertyMap& map)
 void GameHandOver::TakeCredentialHandle(uint32_t processId, const PropertyMap& map)
 {
     const std::u16string value = map.Get(u"LoginCredentials");
-    if (value.empty() || m_credential != os::kNullHandle) {
+    if (value.empty() || m_credential) {
         return;
     }
     const unsigned long number = std::strtoul(ToUtf8(value).c_str(), nullptr, 16);
-    m_credential = os::DuplicateHandleFromProcess(processId, static_cast<uint32_t>(number));
+    m_credential.reset(os::DuplicateHandleFromProcess(processId, static_cast<uint32_t>(number)));
 }
 
 void GameHandOver::HandOverToGame(const std::u16string& targetPath, const PropertyMap& map)
@@ -137,29 +137,29 @@ bool GameHandOver::RestartGame(const std::u16string& targetPath, const PropertyM
 {
     const std::vector<std::u16string> arguments =
         BuildRestartArguments(targetPath, map.Get(u"CommandLine"), map.Get(u"RealmId"), map.Get(u"CharacterId"),
-                              HandleValue(m_credential), [this] {
-                                  if (m_event == os::kNullHandle) {
-                                      m_event = os::CreateEvent();
+                              HandleValue(m_credential.get()), [this] {
+                                  if (!m_event) {
+                                      m_event.reset(os::CreateEvent());
                                   }
-                                  return HandleValue(m_event);
+                                  return HandleValue(m_event.get());
                               });
     std::vector<std::string> narrow;
     for (const std::u16string& argument : arguments) {
         narrow.push_back(ToUtf8(argument));
     }
     std::vector<os::Handle> inherited;
-    if (m_event != os::kNullHandle) {
-        if (m_credential != os::kNullHandle) {
-            inherited.push_back(m_credential);
+    if (m_event) {
+        if (m_credential) {
+            inherited.push_back(m_credential.get());
         }
-        inherited.push_back(m_event);
+        inherited.push_back(m_event.get());
     }
     uint32_t pid = 0;
     if (!os::StartProcessInheriting(narrow.front(), narrow, inherited, pid)) {
         LogFormat(LogLevelWarning, "the game could not be started again: {0}", errno);
         return false;
     }
-    m_game = os::OpenProcess(pid);
+    m_game.reset(os::OpenProcess(pid));
     m_handedOver = true;
     LogFormat(LogLevelInfo, "the game starts again as process {0}", pid);
     return true;
@@ -189,19 +189,19 @@ bool GameHandOver::ForwardRealmAndCharacter(const PropertyMap& map)
 
 void GameHandOver::Finish(double seconds)
 {
-    if (m_event != os::kNullHandle) {
+    if (m_event) {
         // Only a started game signals it; one that ends without doing so ends the wait too.
-        if (m_game != os::kNullHandle) {
-            os::Handle handles[] = {m_event, m_game};
+        if (m_game) {
+            os::Handle handles[] = {m_event.get(), m_game.get()};
             os::WaitForAny(handles, 2, seconds);
         }
-        os::CloseHandle(m_event);
+        m_event.reset();
     }
-    os::CloseHandle(m_credential);
-    if (m_game != os::kNullHandle) {
+    m_credential.reset();
+    if (m_game) {
         int code = 0;
-        os::GetProcessExitCode(m_game, code);  // reaps a game that already ended
-        os::CloseHandle(m_game);
+        os::GetProcessExitCode(m_game.get(), code);  // reaps a game that already ended
+        m_game.reset();
     }
 }
 

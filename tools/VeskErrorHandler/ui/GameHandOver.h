@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -54,9 +54,9 @@ public:
     // closes the credential block, the event and the game's process handle.
     void Finish(double seconds);
 
-    os::Handle GetCredentialHandle() const { return m_credential; }
-    os::Handle GetRestartEvent() const { return m_event; }
-    os::Handle GetGameProcess() const { return m_game; }
+    os::Handle GetCredentialHandle() const { return m_credential.get(); }
+    os::Handle GetRestartEvent() const { return m_event.get(); }
+    os::Handle GetGameProcess() const { return m_game.get(); }
 
     // The restarted game's argument vector: the target path, then the former arguments (after
     // the first) without the token ("--token", "-token", "-k" and the argument after it),
@@ -72,9 +72,9 @@ public:
                                                              const std::function<uint32_t()>& makeEvent);
 
 private:
-    os::Handle m_credential = os::kNullHandle;
-    os::Handle m_event = os::kNullHandle;
-    os::Handle m_game = os::kNullHandle;
+    os::OwnedHandle m_credential;
+    os::OwnedHandle m_event;
+    os::OwnedHandle m_game;
     bool m_handedOver = false;
 };
 

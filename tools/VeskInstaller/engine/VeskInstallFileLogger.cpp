@@ -17,11 +17,10 @@ bool VeskInstallFileLogger::Open(const std::u16string& path)
 {
     ScopedLock lock(&m_lock);
     Close();
-    const os::Handle file = os::CreateFileForWriting(ToUtf8(path).c_str());
-    if (file == os::kNullHandle) {
+    m_file.reset(os::CreateFileForWriting(ToUtf8(path).c_str()));
+    if (!m_file) {
         return false;
     }
-    m_file = file;
     m_path = path;
     return true;
 }
@@ -29,14 +28,14 @@ bool VeskInstallFileLogger::Open(const std::u16string& path)
 void VeskInstallFileLogger::Close()
 {
     ScopedLock lock(&m_lock);
-    os::CloseHandle(m_file);
+    m_file.reset();
 }
 
 void VeskInstallFileLogger::Flush()
 {
     ScopedLock lock(&m_lock);
-    if (m_file != os::kNullHandle) {
-        os::SyncFile(m_file);
+    if (m_file) {
+        os::SyncFile(m_file.get());
     }
 }
 
@@ -61,7 +60,7 @@ std::string VeskInstallFileLogger::FormatPrefix(int32_t level, int32_t location,
 void VeskInstallFileLogger::Write(int32_t level, const char* text)
 {
     ScopedLock lock(&m_lock);
-    if (m_file == os::kNullHandle) {
+    if (!m_file) {
         return;
     }
     char timestamp[37];
@@ -73,7 +72,7 @@ void VeskInstallFileLogger::Write(int32_t level, const char* text)
     line[length++] = '\r';
     line[length++] = '\n';
     // A failed write loses the line; there is nowhere else to report it.
-    os::WriteToFile(m_file, line, length);
+    os::WriteToFile(m_file.get(), line, length);
 }
 
 }  // namespace ZEL

@@ -6,7 +6,7 @@
 
 #include "VeskInstaller/engine/CriticalSection.h"
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -26,7 +26,7 @@ public:
     void Close();
     // Puts what was written on the disk (before the log is uploaded).
     void Flush();
-    bool IsOpen() const { return m_file != os::kNullHandle; }
+    bool IsOpen() const { return static_cast<bool>(m_file); }
     const std::u16string& GetPath() const { return m_path; }
 
     // "ERR (#5131:5): " and its kinds: for ERR and CRI once a location is stored, the location
@@ -38,7 +38,7 @@ public:
 
 private:
     std::u16string m_path;
-    os::Handle m_file = os::kNullHandle;
+    os::OwnedHandle m_file;
     CriticalSection m_lock;
 };
 

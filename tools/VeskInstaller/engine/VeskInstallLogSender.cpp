@@ -1,12 +1,6 @@
 #include "VeskInstaller/engine/VeskInstallLogSender.h"
 
-#include <curl/curl.h>
-#include <openssl/bio.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pkcs7.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +10,7 @@
 #include "VeskInstaller/engine/VeskInstallErrorLogger.h"
 #include "config/log/LoggerNames.h"
 #include "os/Resource.h"
+#include "os/http/ProxyChoice.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
 
@@ -23,49 +18,6 @@ namespace ZEL {
 namespace {
 
 std::string s_resourceFile;
-
-std::string OpenSslErrorText()
-{
-    char text[256] = {};
-    ERR_error_string_n(ERR_get_error(), text, sizeof text);
-    return text;
-}
-
-// The certificates a bundle carries (signed data only), or null.
-STACK_OF(X509) * BundleCertificates(PKCS7* bundle)
-{
-    switch (OBJ_obj2nid(bundle->type)) {
-    case NID_pkcs7_signed: return bundle->d.sign != nullptr ? bundle->d.sign->cert : nullptr;
-    case NID_pkcs7_signedAndEnveloped:
-        return bundle->d.signed_and_enveloped != nullptr ? bundle->d.signed_and_enveloped->cert : nullptr;
-    default: return nullptr;
-    }
-}
-
-// Adds a bundle's certificates to the store the peer is verified against; false (logged) when
-// it has none or one cannot be added.
-bool AddToStore(PKCS7* bundle, X509_STORE* store, const char* noCertificates, const char* addFailed)
-{
-    STACK_OF(X509)* certificates = BundleCertificates(bundle);
-    if (certificates == nullptr || sk_X509_num(certificates) == 0) {
-        Log(LogLevelWarning, noCertificates);
-        return false;
-    }
-    if (store == nullptr) {
-        Log(LogLevelWarning, "Couldn't access X509 certificaate store while establishing SSL connection.");
-        return false;
-    }
-    for (int i = 0; i < sk_X509_num(certificates); ++i) {
-        X509* copy = X509_dup(sk_X509_value(certificates, i));
-        const int added = copy != nullptr ? X509_STORE_add_cert(store, copy) : 0;
-        X509_free(copy);
-        if (added == 0) {
-            LogFormat(LogLevelWarning, addFailed, OpenSslErrorText().c_str());
-            return false;
-        }
-    }
-    return true;
-}
 
 int64_t SecondsNow()
 {
@@ -104,9 +56,10 @@ bool VeskInstallLogSender::Initialize(const std::string& applicationName, const 
     m_applicationName = applicationName;
     m_applicationVersion = applicationVersion;
     Log(LogLevelInfo, "Reading SSL certificates.");
-    m_rootBundle = LoadCertificateBundle(rootResource);
-    m_intermediateBundle = LoadCertificateBundle(intermediateResource);
-    return m_rootBundle != nullptr && m_intermediateBundle != nullptr;
+    m_trust = os::TlsTrust();
+    m_rootCertificates = LoadCertificateBundle(rootResource);
+    m_intermediateCertificates = LoadCertificateBundle(intermediateResource);
+    return m_rootCertificates >= 0 && m_intermediateCertificates >= 0;
 }
 
 bool VeskInstallLogSender::Send(const std::string& resultUrl, const ResultFields& fields, const std::string& logUrl,
@@ -117,15 +70,19 @@ bool VeskInstallLogSender::Send(const std::string& resultUrl, const ResultFields
     m_bytesSent = 0;
     m_resultUrl.clear();
     m_logUploadUrl.clear();
+    m_resultProxy.clear();
+    m_logProxy.clear();
     if (m_logFile != nullptr) {
         std::fclose(m_logFile);
         m_logFile = nullptr;
     }
     if (!resultUrl.empty()) {
         m_resultUrl = BuildResultUrl(resultUrl, fields);
+        m_resultProxy = os::ProxyChoice::ForUrl(m_resultUrl).url;
     }
     if (!logUrl.empty()) {
         m_logUploadUrl = BuildLogUploadPath(logUrl, logPath);
+        m_logProxy = os::ProxyChoice::ForUrl(m_logUploadUrl).url;
         m_logFile = std::fopen(ToUtf8(logPath).c_str(), "rb");
         if (m_logFile == nullptr) {
             LogFormat(LogLevelWarning, "Error sending logs to server. fopen returned {0}.", errno);
@@ -168,10 +125,9 @@ void VeskInstallLogSender::Stop()
         std::fclose(m_logFile);
         m_logFile = nullptr;
     }
-    PKCS7_free(m_rootBundle);
-    PKCS7_free(m_intermediateBundle);
-    m_rootBundle = nullptr;
-    m_intermediateBundle = nullptr;
+    m_trust = os::TlsTrust();
+    m_rootCertificates = -1;
+    m_intermediateCertificates = -1;
 }
 
 std::string VeskInstallLogSender::BuildResultUrl(const std::string& url, const ResultFields& fields)
@@ -209,23 +165,19 @@ std::string VeskInstallLogSender::BuildLogUploadPath(const std::string& url, con
                             FormatTextString("{0}_{1:S6}{2}", name.c_str(), hex.c_str(), extension.c_str()).c_str());
 }
 
-PKCS7* VeskInstallLogSender::LoadCertificateBundle(uint32_t id)
+long VeskInstallLogSender::LoadCertificateBundle(uint32_t id)
 {
     std::string data;
     if (!LoadResourceData(id, data)) {
-        return nullptr;
+        return -1;
     }
-    BIO* memory = BIO_new_mem_buf(data.data(), static_cast<int>(data.size()));
-    if (memory == nullptr) {
-        LogFormat(LogLevelWarning, "Couldn't load CA certs. BIO_new_mem_buf returned {0}.", OpenSslErrorText().c_str());
-        return nullptr;
+    const size_t before = m_trust.BundleCertificateCount();
+    std::string error;
+    if (!m_trust.AddCertificateBundle(data, error)) {
+        LogFormat(LogLevelWarning, "Couldn't load CA certs. d2i_PKCS7_bio returned {0}.", error.c_str());
+        return -1;
     }
-    PKCS7* bundle = d2i_PKCS7_bio(memory, nullptr);
-    if (bundle == nullptr) {
-        LogFormat(LogLevelWarning, "Couldn't load CA certs. d2i_PKCS7_bio returned {0}.", OpenSslErrorText().c_str());
-    }
-    BIO_free(memory);
-    return bundle;
+    return static_cast<long>(m_trust.BundleCertificateCount() - before);
 }
 
 bool VeskInstallLogSender::LoadResourceData(uint32_t id, std::string& data)
@@ -255,118 +207,95 @@ void VeskInstallLogSender::ThreadProc()
     }
 }
 
-void VeskInstallLogSender::SetCommonOptions(void* handle)
+os::HttpClient::Settings VeskInstallLogSender::ClientSettings(const std::string& proxy) const
 {
-    CURL* curl = static_cast<CURL*>(handle);
-    m_errorBuffer.fill(0);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_errorBuffer.data());
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &VeskInstallLogSender::SslContextCallback);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_stallSeconds);
+    os::HttpClient::Settings settings;
+    // The configured address decides: https is verified, http goes as it is; a request that
+    // began on https never continues in the clear.
+    settings.schemes = os::HttpSchemes::kHttpOrHttps;
+    settings.connectSeconds = m_connectTimeoutSeconds;
+    settings.stallSeconds = m_stallSeconds;
+    settings.proxy = proxy;
+    settings.trust = m_trust;
+    return settings;
+}
+
+void VeskInstallLogSender::LogCertificatesInUse(const std::string& url) const
+{
+    if (!StartsWithHttps(url)) {
+        return;
+    }
+    if (m_rootCertificates > 0) {
+        Log(LogLevelInfo, "Adding root SSL certs to trusted storage.");
+    } else if (m_rootCertificates == 0) {
+        Log(LogLevelWarning, "Couldn't find root CA certs while establishing SSL connection.");
+    }
+    // The intermediates are what the verification needs between a server and its root; sent to
+    // the server as our own chain they would serve nothing.
+    if (m_intermediateCertificates > 0) {
+        Log(LogLevelInfo, "Adding intermediate SSL certs to the verification store.");
+    } else if (m_intermediateCertificates == 0) {
+        Log(LogLevelWarning, "Couldn't find CA certs while establishing SSL connection.");
+    }
 }
 
 bool VeskInstallLogSender::SendResult()
 {
     Log(LogLevelInfo, "Sending result to server.");
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        Log(LogLevelWarning, "Couldn't send result to server. curl_easy_init failed.");
-        return false;
-    }
-    SetCommonOptions(curl);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &VeskInstallLogSender::DiscardResponse);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_URL, m_resultUrl.c_str());
+    LogCertificatesInUse(m_resultUrl);
+    os::HttpClient client(ClientSettings(m_resultProxy));
+    os::HttpClient::Request request;
+    request.url = m_resultUrl;
     // Any answer of the server counts as delivered; only a transfer that failed does not. An
     // HTTPS failure is final: the report is not sent again unverified or in the clear.
-    const CURLcode result = curl_easy_perform(curl);
-    if (result != CURLE_OK) {
+    const os::HttpClient::Result result = client.Perform(request);
+    if (!result.Completed()) {
         LogFormat(LogLevelWarning, "Couldn't send result to server{0}. curl_easy_perform returned {1} ({2})",
-                  StartsWithHttps(m_resultUrl) ? " via HTTPS" : "", static_cast<int>(result), m_errorBuffer.data());
+                  StartsWithHttps(m_resultUrl) ? " via HTTPS" : "", result.code, result.errorText.c_str());
     }
-    curl_easy_cleanup(curl);
-    return result == CURLE_OK;
+    return result.Completed();
 }
 
 bool VeskInstallLogSender::SendLogs()
 {
     Log(LogLevelInfo, "Sending logs to server.");
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        Log(LogLevelWarning, "Couldn't send logs to server. curl_easy_init failed.");
-        return false;
-    }
-    SetCommonOptions(curl);
-    // The answer's body is dropped, as the report's is.
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &VeskInstallLogSender::DiscardResponse);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &VeskInstallLogSender::ReadLogData);
-    curl_easy_setopt(curl, CURLOPT_READDATA, this);
-    // A request that libcurl sends again (a reused connection that died) starts the log anew.
-    curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, &VeskInstallLogSender::SeekLogData);
-    curl_easy_setopt(curl, CURLOPT_SEEKDATA, this);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(m_logSize));
-    curl_easy_setopt(curl, CURLOPT_URL, m_logUploadUrl.c_str());
-    // The upload starts at the log's first byte.
-    SeekLogData(this, 0, SEEK_SET);
-    const CURLcode result = curl_easy_perform(curl);
-    if (result != CURLE_OK) {
+    LogCertificatesInUse(m_logUploadUrl);
+    os::HttpClient client(ClientSettings(m_logProxy));
+    os::HttpClient::Body body;
+    body.size = m_logSize;
+    body.read = [this](char* buffer, size_t count) { return ReadLogData(buffer, count); };
+    // A request that is sent again (a reused connection that died) starts the log anew.
+    body.seek = [this](uint64_t offset) { return SeekLogData(offset); };
+    os::HttpClient::Request request;
+    request.method = os::HttpClient::Method::kPut;
+    request.url = m_logUploadUrl;
+    request.body = &body;
+    // The upload starts at the log's first byte; the answer's body is dropped, as the report's is.
+    SeekLogData(0);
+    const os::HttpClient::Result result = client.Perform(request);
+    if (!result.Completed()) {
         LogFormat(LogLevelWarning, "Couldn't send logs to server{0}. curl_easy_perform returned {1} ({2})",
-                  StartsWithHttps(m_logUploadUrl) ? " via HTTPS" : "", static_cast<int>(result), m_errorBuffer.data());
+                  StartsWithHttps(m_logUploadUrl) ? " via HTTPS" : "", result.code, result.errorText.c_str());
     }
-    curl_easy_cleanup(curl);
-    return result == CURLE_OK;
+    return result.Completed();
 }
 
-size_t VeskInstallLogSender::DiscardResponse(char*, size_t size, size_t count, void*)
+size_t VeskInstallLogSender::ReadLogData(char* buffer, size_t count)
 {
-    return size * count;
-}
-
-size_t VeskInstallLogSender::ReadLogData(char* buffer, size_t size, size_t count, void* self)
-{
-    auto* sender = static_cast<VeskInstallLogSender*>(self);
-    const size_t left = sender->m_logSize - sender->m_bytesSent;
-    const size_t wanted = size * count < left ? size * count : left;
-    const size_t read = wanted > 0 ? std::fread(buffer, 1, wanted, sender->m_logFile) : 0;
-    sender->m_bytesSent += static_cast<uint32_t>(read);
+    const size_t left = m_logSize - m_bytesSent;
+    const size_t wanted = count < left ? count : left;
+    const size_t read = wanted > 0 ? std::fread(buffer, 1, wanted, m_logFile) : 0;
+    m_bytesSent += static_cast<uint32_t>(read);
     return read;
 }
 
-int VeskInstallLogSender::SeekLogData(void* self, int64_t offset, int origin)
+bool VeskInstallLogSender::SeekLogData(uint64_t offset)
 {
-    auto* sender = static_cast<VeskInstallLogSender*>(self);
-    if (origin != SEEK_SET || offset < 0 || offset > sender->m_logSize || sender->m_logFile == nullptr ||
-        std::fseek(sender->m_logFile, static_cast<long>(offset), SEEK_SET) != 0) {
-        return CURL_SEEKFUNC_CANTSEEK;
+    if (offset > m_logSize || m_logFile == nullptr || std::fseek(m_logFile, static_cast<long>(offset), SEEK_SET) != 0) {
+        return false;
     }
-    sender->m_bytesSent = static_cast<uint32_t>(offset);
-    return CURL_SEEKFUNC_OK;
-}
-
-int VeskInstallLogSender::SslContextCallback(void*, void* sslContext, void* self)
-{
-    auto* sender = static_cast<VeskInstallLogSender*>(self);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (sender->m_rootBundle != nullptr) {
-        Log(LogLevelInfo, "Adding root SSL certs to trusted storage.");
-        AddToStore(sender->m_rootBundle, store, "Couldn't find root CA certs while establishing SSL connection.",
-                   "Couldn't set root CA certs while establishing SSL connection. X509_STORE_add_cert returned {0}.");
-    }
-    // The intermediates are what the verification needs between a server and its root; sent to
-    // the server as our own chain they would serve nothing.
-    if (sender->m_intermediateBundle != nullptr) {
-        Log(LogLevelInfo, "Adding intermediate SSL certs to the verification store.");
-        AddToStore(sender->m_intermediateBundle, store, "Couldn't find CA certs while establishing SSL connection.",
-                   "Couldn't set CA certs while establishing SSL connection. X509_STORE_add_cert returned {0}.");
-    }
-    // A failure here does not end the connection by itself: the peer's verification fails.
-    return CURLE_OK;
+    m_bytesSent = static_cast<uint32_t>(offset);
+    return true;
 }
 
 }  // namespace ZEL

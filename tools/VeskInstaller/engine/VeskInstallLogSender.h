@@ -5,20 +5,21 @@
 // location, the version and the time, with a short MD5 check value of that name and a key shared
 // with the log server. Both requests run on a thread of their own while the caller waits.
 //
-// TLS peers are verified against the system's authorities plus the certificates of two bundles
-// built into the program as resources (DER PKCS#7, certificates only): 102 the roots, 103 the
-// intermediates. A request that fails is not repeated in a weaker form: no retry without
-// verification and none over plain HTTP, so the report never leaves in the clear unless the
-// configured address says http://.
-#include <openssl/pkcs7.h>
-
-#include <array>
+// The requests go out through the platform's HTTPS client: TLS peers are verified against the
+// system's authorities plus the certificates of two bundles built into the program as resources
+// (DER PKCS#7, certificates only): 102 the roots, 103 the intermediates. A request that fails is
+// not repeated in a weaker form: no retry without verification and none over plain HTTP, so the
+// report never leaves in the clear unless the configured address says http://. The proxy is the
+// environment's (http_proxy, https_proxy, no_proxy), read when the requests are prepared.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "os/http/HttpClient.h"
+#include "os/http/TlsTrust.h"
 
 namespace ZEL {
 
@@ -54,7 +55,7 @@ public:
     // Waits for the thread: true when every request made was delivered (true at once when no
     // thread runs).
     bool Wait();
-    // Waits for the thread, closes the log and frees the bundles.
+    // Waits for the thread, closes the log and forgets the bundles.
     void Stop();
 
     // The key of the upload name's check value (kDefaultUploadKey until set).
@@ -75,25 +76,29 @@ public:
     std::string BuildLogUploadPath(const std::string& url, const std::u16string& logPath) const;
 
 private:
-    PKCS7* LoadCertificateBundle(uint32_t id);
+    // Adds the bundle of the resource to the trusted certificates; the number of certificates
+    // it carries, or -1 (logged) when it cannot be loaded.
+    long LoadCertificateBundle(uint32_t id);
     bool LoadResourceData(uint32_t id, std::string& data);
     void ThreadProc();
     bool SendResult();
     bool SendLogs();
-    // The options both requests share: error buffer, TLS context callback, time limits.
-    void SetCommonOptions(void* curl);
-    static size_t DiscardResponse(char* data, size_t size, size_t count, void* sender);
-    static size_t ReadLogData(char* buffer, size_t size, size_t count, void* sender);
-    static int SeekLogData(void* sender, int64_t offset, int origin);
-    static int SslContextCallback(void* curl, void* sslContext, void* sender);
+    // A client for one request to `url`: the bundles' trust, the time limits, the proxy.
+    os::HttpClient::Settings ClientSettings(const std::string& proxy) const;
+    // What the log says of the bundles as a secure connection is set up with them.
+    void LogCertificatesInUse(const std::string& url) const;
+    size_t ReadLogData(char* buffer, size_t count);
+    bool SeekLogData(uint64_t offset);
 
     std::string m_applicationName;
     std::string m_applicationVersion;
-    std::array<char, 257> m_errorBuffer{};
-    PKCS7* m_rootBundle = nullptr;
-    PKCS7* m_intermediateBundle = nullptr;
+    os::TlsTrust m_trust;
+    long m_rootCertificates = -1;
+    long m_intermediateCertificates = -1;
     std::string m_resultUrl;
+    std::string m_resultProxy;
     std::string m_logUploadUrl;
+    std::string m_logProxy;
     std::FILE* m_logFile = nullptr;
     uint32_t m_logSize = 0;
     uint32_t m_bytesSent = 0;

@@ -18,6 +18,7 @@
 #include "os/AccessControl.h"
 #include "os/FileSystem.h"
 #include "os/KeyStore.h"
+#include "os/OwnedHandle.h"
 #include "text/DesktopEntry.h"
 #include "text/FormatText.h"
 #include "text/StringUtils.h"
@@ -416,16 +417,15 @@ int VeskInstallTask::WriteEntryFile(const std::u16string& file, const std::strin
         }
     }
     int error = 0;
-    os::Handle handle = os::CreateFileForWriting(native.c_str(), &error);
-    if (handle == os::kNullHandle) {
+    const os::OwnedHandle handle(os::CreateFileForWriting(native.c_str(), &error));
+    if (!handle) {
         return error;
     }
     m_rollbackLog->AddCreatedFile(file);
-    error = os::WriteToFile(handle, content.data(), content.size()) ? 0 : errno;
+    error = os::WriteToFile(handle.get(), content.data(), content.size()) ? 0 : errno;
     if (error == 0) {
-        error = os::SetDescriptorMode(handle, mode);
+        error = os::SetDescriptorMode(handle.get(), mode);
     }
-    os::CloseHandle(handle);
     GiveToUser({file});
     return error;
 }

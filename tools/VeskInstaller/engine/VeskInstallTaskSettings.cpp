@@ -19,6 +19,7 @@
 #include "os/Elevation.h"
 #include "os/FileRename.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 #include "os/SystemInfo.h"
 #include "os/Wait.h"
 #include "text/StringUtils.h"
@@ -222,6 +223,7 @@ bool VeskInstallTask::RunRedistributable(const std::u16string& program, const st
         LogFormat(LogLevelWarning, "Redist installation failed. ShellExecuteEx returned {0}.", error);
         return false;
     }
+    const os::OwnedHandle processOwner(process.process);
     os::ElevatedExit exit;
     bool ended = false;
     while (!IsCancelRequested() && !(ended = os::GetElevatedExit(process, exit))) {
@@ -231,7 +233,6 @@ bool VeskInstallTask::RunRedistributable(const std::u16string& program, const st
             os::WaitForAny(&process.process, 1, kRedistributablePollSeconds);
         }
     }
-    os::CloseHandle(process.process);
     // After a cancel the package goes on by itself; nobody waits for its result.
     if (!ended) {
         return true;

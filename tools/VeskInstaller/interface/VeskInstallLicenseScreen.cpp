@@ -121,11 +121,10 @@ void VeskInstallLicenseScreen::Cleanup()
         m_uninstalledEvent->Close();
         m_uninstalledEvent.reset();
     }
-    if (m_uninstallerProcess != -1) {
+    if (m_uninstallerProcess) {
         int code = 0;
-        os::GetProcessExitCode(m_uninstallerProcess, code);
-        os::CloseHandle(m_uninstallerProcess);
-        m_uninstallerProcess = -1;
+        os::GetProcessExitCode(m_uninstallerProcess.get(), code);
+        m_uninstallerProcess.reset();
     }
     m_shieldIcon = QIcon();
 }
@@ -316,10 +315,7 @@ void VeskInstallLicenseScreen::UninstallExisting()
         LogFormat(LogLevelWarning, "Couldn't launch uninstaller {0}. CreateProcess returned {1}.", command, error);
         return;
     }
-    if (m_uninstallerProcess != -1) {
-        os::CloseHandle(m_uninstallerProcess);
-    }
-    m_uninstallerProcess = os::OpenProcess(pid);
+    m_uninstallerProcess.reset(os::OpenProcess(pid));
     m_uninstalledEvent = std::move(event);
     if (m_uninstallCheckTimer == nullptr) {
         m_uninstallCheckTimer = new QTimer(this);
@@ -342,9 +338,8 @@ void VeskInstallLicenseScreen::on_uninstallCheckTimer_timeout()
     m_uninstallCheckTimer->stop();
     // The uninstaller has finished its work; once it has ended it is reaped.
     int code = 0;
-    if (m_uninstallerProcess != -1 && os::GetProcessExitCode(m_uninstallerProcess, code)) {
-        os::CloseHandle(m_uninstallerProcess);
-        m_uninstallerProcess = -1;
+    if (m_uninstallerProcess && os::GetProcessExitCode(m_uninstallerProcess.get(), code)) {
+        m_uninstallerProcess.reset();
     }
     m_ui->messageBoxWidget->Hide();
 }
@@ -369,11 +364,11 @@ void VeskInstallLicenseScreen::UninstallOld()
     }
     os::ElevatedProcess started;
     const int error = os::StartElevated(argv, GetElevationHelper(Config()), started);
+    const os::OwnedHandle notWatched(started.process);  // the player says when it is done
     if (error != 0) {
         LogFormat(LogLevelWarning, "Couldn't launch uninstaller {0}. ShellExecute returned {1}.", command, error);
         return;
     }
-    os::CloseHandle(started.process);
     VeskInstallMessageBox* box = m_ui->messageBoxWidget;
     box->Show(tr("VESK is being uninstalled.\nPlease press OK when the uninstallation is complete."), tr("OK"),
               box->MakeHideAction());

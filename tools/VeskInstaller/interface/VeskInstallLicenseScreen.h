@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "os/OwnedHandle.h"
+
 class QTimer;
 
 namespace Ui {
@@ -101,7 +103,7 @@ private:
     QIcon m_shieldIcon;
     std::unique_ptr<os::NamedEvent> m_uninstalledEvent;
     // The started uninstaller, reaped once it has finished.
-    int m_uninstallerProcess = -1;
+    os::OwnedHandle m_uninstallerProcess;
     QTimer* m_uninstallCheckTimer = nullptr;
     std::u16string m_proposedLocation;
 };

@@ -173,10 +173,7 @@ void VeskInstallProgressScreen::Shutdown()
         delete m_gameStartupCheckTimer;
         m_gameStartupCheckTimer = nullptr;
     }
-    if (m_gameProcess != os::kNullHandle) {
-        os::CloseHandle(m_gameProcess);
-        m_gameProcess = os::kNullHandle;
-    }
+    m_gameProcess.reset();
 }
 
 void VeskInstallProgressScreen::RunInstallation()
@@ -253,7 +250,11 @@ bool VeskInstallProgressScreen::StartBackgroundProcess()
     // Elevated through the configured elevation program, otherwise started as it is; the copy
     // starts in the current folder, which is the installer's own.
     const std::string helper = m_elevated ? GetElevationHelper(VeskInstallApplication::Instance()->GetConfig()) : "";
-    const int error = os::StartElevated(argv, helper, m_backgroundProcess);
+    os::ElevatedProcess started;
+    const int error = os::StartElevated(argv, helper, started);
+    m_backgroundProcess.reset(started.process);
+    m_backgroundPid = started.pid;
+    m_backgroundThroughHelper = started.throughHelper;
     if (error != 0) {
         RecordError(kStartFailed, error);
         LogFormat(LogLevelError, "Error starting background installer. ShellExecuteEx returned {0}.", error);
@@ -268,6 +269,11 @@ bool VeskInstallProgressScreen::StartBackgroundProcess()
     return true;
 }
 
+os::ElevatedProcess VeskInstallProgressScreen::BackgroundProcess() const
+{
+    return os::ElevatedProcess{m_backgroundProcess.get(), m_backgroundPid, m_backgroundThroughHelper};
+}
+
 bool VeskInstallProgressScreen::WaitForBackgroundProcess()
 {
     while (!m_channel->Accept(kInstallerAcceptStepSeconds)) {
@@ -276,7 +282,7 @@ bool VeskInstallProgressScreen::WaitForBackgroundProcess()
             return false;
         }
         os::ElevatedExit exit;
-        if (!os::GetElevatedExit(m_backgroundProcess, exit)) {
+        if (!os::GetElevatedExit(BackgroundProcess(), exit)) {
             continue;
         }
         // The elevation program ended without starting the copy: the player said no.
@@ -449,21 +455,22 @@ void VeskInstallProgressScreen::OnLogMessage(MessageReader& reader)
 
 void VeskInstallProgressScreen::FinishBackgroundProcess()
 {
-    if (m_backgroundProcess.process != os::kNullHandle) {
-        if (os::WaitForAny(&m_backgroundProcess.process, 1, static_cast<float>(kProcessEndWaitSeconds)) ==
-            os::kWaitTimeout) {
+    if (m_backgroundProcess) {
+        const os::Handle process = m_backgroundProcess.get();
+        if (os::WaitForAny(&process, 1, static_cast<float>(kProcessEndWaitSeconds)) == os::kWaitTimeout) {
             Log(LogLevelInfo, "Forcefully terminating background process.");
-            if (!os::TerminateProcess(m_backgroundProcess.process)) {
+            if (!os::TerminateProcess(process)) {
                 // A copy started as root cannot be ended from here (EPERM); it goes on by itself.
                 LogFormat(LogLevelWarning, "TerminateProcess returned {0}.", errno);
             } else {
-                os::WaitForAny(&m_backgroundProcess.process, 1, static_cast<float>(kProcessEndWaitSeconds));
+                os::WaitForAny(&process, 1, static_cast<float>(kProcessEndWaitSeconds));
             }
         }
         os::ElevatedExit exit;
-        os::GetElevatedExit(m_backgroundProcess, exit);
-        os::CloseHandle(m_backgroundProcess.process);
-        m_backgroundProcess = os::ElevatedProcess();
+        os::GetElevatedExit(BackgroundProcess(), exit);
+        m_backgroundProcess.reset();
+        m_backgroundPid = 0;
+        m_backgroundThroughHelper = false;
     }
     m_channel.reset();
 }
@@ -546,7 +553,7 @@ bool VeskInstallProgressScreen::LaunchGame()
         return false;
     }
     m_gamePid = pid;
-    m_gameProcess = os::OpenProcess(pid);
+    m_gameProcess.reset(os::OpenProcess(pid));
     m_gameChecks = 0;
     if (m_gameStartupCheckTimer == nullptr) {
         m_gameStartupCheckTimer = new QTimer(this);
@@ -561,12 +568,12 @@ bool VeskInstallProgressScreen::LaunchGame()
 
 void VeskInstallProgressScreen::on_gameStartupCheckTimer_timeout()
 {
-    if (m_gameProcess == os::kNullHandle) {
+    if (!m_gameProcess) {
         return;
     }
     ++m_gameChecks;
     int code = 0;
-    const bool ended = os::GetProcessExitCode(m_gameProcess, code);
+    const bool ended = os::GetProcessExitCode(m_gameProcess.get(), code);
     bool started = false;
     if (!ended) {
         // The game is up once it shows a window; where no display can tell, once it has kept
@@ -580,8 +587,7 @@ void VeskInstallProgressScreen::on_gameStartupCheckTimer_timeout()
             return;
         }
     }
-    os::CloseHandle(m_gameProcess);
-    m_gameProcess = os::kNullHandle;
+    m_gameProcess.reset();
     m_gameStartupCheckTimer->stop();
     if (started) {
         Log(LogLevelInfo, "Game has launched. Exiting.");

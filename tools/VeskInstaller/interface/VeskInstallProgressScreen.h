@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "os/Elevation.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 class QTimer;
 
@@ -131,6 +131,8 @@ private:
     void RunInstallation();
     bool StartBackgroundProcess();
     bool WaitForBackgroundProcess();
+    // The background copy as the elevation's exit reads it (its handle lent).
+    os::ElevatedProcess BackgroundProcess() const;
     bool SetProcessObjectPermissions();
     void SendInstallOptions();
     bool ReceiveMessages();
@@ -152,7 +154,11 @@ private:
     Ui::VeskInstallWidget* m_ui = nullptr;
     std::thread m_installThread;
     std::unique_ptr<SharedMemoryChannel> m_channel;
-    os::ElevatedProcess m_backgroundProcess;
+    // The background copy: its process (a pidfd), its id, and whether an elevation program
+    // started it (whose refusal then reads as declined).
+    os::OwnedHandle m_backgroundProcess;
+    uint32_t m_backgroundPid = 0;
+    bool m_backgroundThroughHelper = false;
     std::u16string m_installDirectory;
     bool m_elevated = false;
     int m_installMode = 0;
@@ -162,7 +168,7 @@ private:
     // Set by StopInstallation: the installation thread stops waiting (bounded) and ends.
     std::atomic<bool> m_stopRequested{false};
     // The started game (a process handle) and the timer that looks at it.
-    os::Handle m_gameProcess = os::kNullHandle;
+    os::OwnedHandle m_gameProcess;
     uint32_t m_gamePid = 0;
     int m_gameChecks = 0;
     QTimer* m_gameStartupCheckTimer = nullptr;

@@ -5,6 +5,7 @@
 #include "cinder/net/FixedDownloadList.h"
 #include "cinder/net/TrustAnchors.h"
 #include "cinder/util/StringPrintf.h"
+#include "os/http/CurlTransferSetup.h"
 
 #include <curl/curl.h>
 
@@ -264,12 +265,14 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
     // a request to a server this downloader spoke to before skips the connect and the TLS
     // handshake.
     curl_easy_setopt(h, CURLOPT_SHARE, SharedState());
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LoadTrustAnchors);
-    // Trust comes from the process-wide anchor cache alone.
-    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, m_verifySsl ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, m_verifySsl ? 2L : 0L);
+    // The system's authorities and the engine's CA file, as every HTTPS client of ours has them.
+    const std::string trustFile = GetTrustAnchorFile();
+    if (trustFile != m_trustFile) {
+        m_trust = os::TlsTrust();
+        m_trust.AddCaFile(trustFile);
+        m_trustFile = trustFile;
+    }
+    os::CurlTransferSetup::ApplyTrust(h, m_trust, m_verifySsl);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Request::OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, r);
@@ -293,9 +296,7 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, std::clamp(perTransfer / 1000, 1024L, 16384L));
     }
     // Redirects stay on http and https, and a TLS request never continues in clear text.
-    const bool secure = StartsWithNoCase(url, "https://");
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    os::CurlTransferSetup::ApplySchemes(h, url, os::HttpSchemes::kHttpHttpsOrFile);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
 
@@ -326,10 +327,9 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
         r->m_requestHeaders = curl_slist_append(r->m_requestHeaders, line.c_str());
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, r->m_requestHeaders);
     }
-    // Always set, also when empty: the proxy is the one the caller chose, and an empty one
-    // means a direct connection whatever the environment's proxy variables say.
-    curl_easy_setopt(h, CURLOPT_PROXY, m_proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_NOPROXY, m_noProxy.c_str());
+    // The proxy is the one the caller chose; an empty one means a direct connection whatever
+    // the environment's proxy variables say.
+    os::CurlTransferSetup::ApplyProxy(h, m_proxy.c_str(), m_noProxy.c_str());
 
     r->m_entry = entry;
     r->m_entry.m_path = url;

@@ -4,6 +4,7 @@
 // retries of transient failures, progress with a transfer-rate meter, and single requests
 // whose answer stays in memory.
 #include "cinder/net/Downloader.h"
+#include "os/http/TlsTrust.h"
 #include "timing/TransferRateMeter.h"
 #include "zelstl/string.h"
 #include "zelstl/vector.h"
@@ -160,6 +161,10 @@ private:
     // Lives as long as the downloader, so that a connection outlasts the request, list or
     // in-memory request that opened it; the next request to the same server goes on it.
     CURLSH* m_share = nullptr;
+    // What TLS peers are verified against, and the engine's CA file it was made for: renewed
+    // when a request finds that setting changed.
+    os::TlsTrust m_trust;
+    std::string m_trustFile;
 };
 
 }  // namespace ZEL

@@ -1,16 +1,13 @@
 #pragma once
-// Trust anchors of TLS downloads: the system's CA bundle plus an optional extra CA file
-// (a setting; the tests name their own test CA here). Loaded once per process and copied
-// into every new TLS context.
-#include <curl/curl.h>
+// The engine's extra CA file: a PEM file of CA certificates that every downloader of the process
+// trusts besides the system's authorities (the launcher's "Patcher/TrustedCaFile"; the tests
+// name their own test CA here). The platform's TLS set-up reads the file, once per process.
+#include <string>
 
 namespace ZEL {
 
-// Names an extra PEM file of trusted CA certificates (empty: none). A different file makes
-// the next TLS context reload the cache.
+// Names the file (empty or null: none). Requests made afterwards trust it.
 void SetTrustAnchorFile(const char* path);
-
-// libcurl's TLS context callback: adds the cached anchors to the context's certificate store.
-CURLcode LoadTrustAnchors(CURL* handle, void* sslContext, void* userData);
+std::string GetTrustAnchorFile();
 
 }  // namespace ZEL

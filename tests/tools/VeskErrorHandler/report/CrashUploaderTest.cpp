@@ -184,6 +184,35 @@ TEST_F(CrashUploaderTest, TransferErrors)
     EXPECT_TRUE(m_server.Requests().empty());
 }
 
+// The other servers a verified upload refuses (TransferErrors holds the untrusted authority):
+// nothing of the report leaves, and the page tells a failed secure channel.
+TEST_F(CrashUploaderTest, UnverifiedServersGetNothing)
+{
+    struct Row {
+        const char* what;
+        int port;
+    };
+    const Row rows[] = {
+        {"expired certificate", m_server.HttpsExpiredPort()},
+        {"another host's certificate", m_server.HttpsOtherHostPort()},
+        {"plain http at the service's address", m_server.HttpPort()},
+    };
+    const std::string archive = m_folder.Write("u.zip", "report");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CrashUploader uploader;
+        uploader.SetTrustedCaFile(TestServer::CaFile());
+        ASSERT_TRUE(uploader.Upload(ToWide(archive), ToWide("localhost:" + std::to_string(row.port)), u"/", false,
+                                    nullptr, nullptr));
+        ASSERT_TRUE(WaitUntil([&] { return !uploader.IsRunning(); }));
+        EXPECT_EQ(uploader.GetError(), CrashUploader::kSecureFailure);
+        EXPECT_EQ(uploader.GetStatus(), 0u);
+        EXPECT_EQ(uploader.GetBytesSent(), 0u);
+    }
+    EXPECT_EQ(Counters(), (std::map<std::string, int>{{"1318_12175", 3}}));
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
 // A proxy that wants credentials stops the upload at the HEAD until the player gives them; then
 // the tunnel carries both requests.
 TEST_F(CrashUploaderTest, ProxyCredentialsAfterA407)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "VeskErrorHandler/core/PropertyMap.h"
-#include "VeskErrorHandler/report/ProxyChoice.h"
 #include "VeskErrorHandler/report/ReportEscaping.h"
 #include "VeskErrorHandler/report/ReportName.h"
 
@@ -80,49 +79,6 @@ TEST(ReportTextTest, TagIsTheDigestOfTheSpelledOutText)
     EXPECT_EQ(configured.suffix, "ffffffffffffff");
     EXPECT_NE(MakeReportTag(baseName, 12345, configured), MakeReportTag(baseName, 12345, ReportTagAffixes()));
     EXPECT_NE(MakeReportTag(baseName, 12346, ReportTagAffixes()), MakeReportTag(baseName, 12345, ReportTagAffixes()));
-}
-
-TEST(ReportTextTest, ProxyChoiceTable)
-{
-    struct Row {
-        const char* what;
-        std::vector<std::pair<const char*, const char*>> variables;
-        const char* host;
-        const char* url;
-        const char* proxyName;
-    };
-    const Row rows[] = {
-        {"none", {}, "crash.example", "", ""},
-        {"https",
-         {{"https_proxy", "http://user:pw@proxy.example:3128/"}},
-         "crash.example",
-         "http://user:pw@proxy.example:3128/",
-         "proxy.example"},
-        {"upper", {{"HTTPS_PROXY", "proxy2:8080"}}, "crash.example", "proxy2:8080", "proxy2"},
-        {"httpOnly", {{"http_proxy", "http://[::1]:3128"}}, "crash.example", "http://[::1]:3128", "::1"},
-        {"httpsFirst",
-         {{"http_proxy", "http://a:1"}, {"https_proxy", "http://b:2"}},
-         "crash.example",
-         "http://b:2",
-         "b"},
-        {"exempt", {{"https_proxy", "http://p:1"}, {"no_proxy", "localhost, .example:443"}}, "crash.example", "", ""},
-        {"exemptExact", {{"https_proxy", "http://p:1"}, {"NO_PROXY", "crash.example"}}, "CRASH.example", "", ""},
-        {"notSuffix", {{"https_proxy", "http://p:1"}, {"no_proxy", "ample"}}, "crash.example", "http://p:1", "p"},
-        {"star", {{"https_proxy", "http://p:1"}, {"no_proxy", "*"}}, "crash.example", "", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const ProxyChoice choice = ProxyChoice::ForHost(row.host, [&](const char* name) -> const char* {
-            for (const auto& [key, value] : row.variables) {
-                if (std::string(key) == name) {
-                    return value;
-                }
-            }
-            return nullptr;
-        });
-        EXPECT_EQ(choice.url, row.url);
-        EXPECT_EQ(choice.host, row.proxyName);
-    }
 }
 
 }  // namespace

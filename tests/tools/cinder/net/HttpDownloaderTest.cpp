@@ -518,6 +518,12 @@ TEST_F(DownloaderTest, TlsAcceptsTheTestCaAndRefusesAnotherOne)
     EXPECT_FALSE(downloader.DownloadEntry(Entry(server.HttpsBadUrl("/f.bin"), local / "bad")));
     EXPECT_EQ(downloader.GetTransferError(), 60);
     EXPECT_EQ(TempFolder::Read(local / "bad"), "");
+    // The test CA's own certificates that verification refuses: expired, another host's.
+    EXPECT_FALSE(downloader.DownloadEntry(Entry(server.HttpsExpiredUrl("/f.bin"), local / "expired")));
+    EXPECT_EQ(downloader.GetTransferError(), 60);
+    EXPECT_FALSE(downloader.DownloadEntry(Entry(server.HttpsOtherHostUrl("/f.bin"), local / "other")));
+    EXPECT_EQ(downloader.GetTransferError(), 60);
+    EXPECT_EQ(server.RequestsFor("/f.bin").size(), 1u);
 
     // Only an explicit choice switches verification off.
     downloader.SetVerifySsl(false);

@@ -14,6 +14,7 @@
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "os/Elevation.h"
 #include "os/FileRename.h"
+#include "os/OwnedHandle.h"
 #include "os/PrivateTempFolder.h"
 #include "os/Process.h"
 #include "os/SharedLibrary.h"
@@ -161,6 +162,7 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
     QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     StartedSetup setup = StartSetup(localPath.toStdString(), folder.LockHandle());
+    const os::OwnedHandle setupProcess(setup.process.process);
     if (!setup.started) {
         ShowMessageBox(parent, QMessageBox::Critical, tr("Setup Failed", "Download"),
                        tr("The graphics runtime setup failed to start. (Error #4002)"), QMessageBox::Ok);
@@ -174,7 +176,6 @@ bool SoftwareChecker::InstallDirectX(QWidget* parent)
             os::Handle handle = setup.process.process;
             (void)os::WaitForAny(&handle, 1, kPollSeconds);
         }
-        os::CloseHandle(setup.process.process);
     }
     if (parent)
         parent->setEnabled(true);

@@ -36,14 +36,14 @@ bool AssetManifest::Open(const std::string& fileName)
     m_fileName = fileName;
     Logger* log = GetLogger();
     int error = 0;
-    m_file = os::OpenFileForReading(m_fileName.c_str(), false, &error);
-    if (m_file == os::kNullHandle) {
+    m_file.reset(os::OpenFileForReading(m_fileName.c_str(), false, &error));
+    if (!m_file) {
         log->Log(LogLevelError, 3011, error, "Couldn't open asset manifest file {0}. CreateFile returned {1}.",
                  m_fileName, error);
         return false;
     }
     uint64_t size = 0;
-    if (!os::GetFileSize(m_file, size, &error) || size == 0 || size > SIZE_MAX) {
+    if (!os::GetFileSize(m_file.get(), size, &error) || size == 0 || size > SIZE_MAX) {
         if (error == 0)
             error = size == 0 ? EINVAL : EFBIG;
         log->Log(LogLevelError, 3012, error, "Couldn't open asset manifest file {0}. CreateFileMapping returned {1}.",
@@ -51,7 +51,7 @@ bool AssetManifest::Open(const std::string& fileName)
         Close();
         return false;
     }
-    m_view = os::MapFileReadOnly(m_file, static_cast<size_t>(size), &error);
+    m_view = os::MapFileReadOnly(m_file.get(), static_cast<size_t>(size), &error);
     if (m_view == nullptr) {
         log->Log(LogLevelError, 3013, error, "Couldn't open asset manifest file {0}. MapViewOfFile returned {1}.",
                  m_fileName, error);
@@ -95,7 +95,7 @@ void AssetManifest::Close()
     os::UnmapFile(m_view, m_viewSize);
     m_view = nullptr;
     m_viewSize = 0;
-    os::CloseHandle(m_file);
+    m_file.reset();
 }
 
 uint64_t AssetManifest::GetExpansionAssetSize(int32_t expansion) const

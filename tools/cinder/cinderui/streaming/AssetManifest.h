@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cinder/cinderui/streaming/AssetManifestTables.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -63,7 +63,7 @@ public:
 
 private:
     std::string m_fileName;
-    os::Handle m_file = os::kNullHandle;
+    os::OwnedHandle m_file;
     const void* m_view = nullptr;
     size_t m_viewSize = 0;
     AssetManifestTables m_tables;

@@ -101,13 +101,13 @@ bool AssetStore::FindWadFiles(bool readOnly)
     return true;
 }
 
-bool AssetStore::OpenLocked(const std::string& path, bool readOnly, os::Handle& handle)
+bool AssetStore::OpenLocked(const std::string& path, bool readOnly, os::OwnedHandle& handle)
 {
     Logger* log = GetLogger();
     for (int attempt = 1;; ++attempt) {
         int error = 0;
-        handle = os::OpenSharedFile(path.c_str(), !readOnly, &error);
-        if (handle != os::kNullHandle)
+        handle.reset(os::OpenSharedFile(path.c_str(), !readOnly, &error));
+        if (handle)
             return true;
         if (error != os::kSharingViolation) {
             log->Log(LogLevelError, 3111, error, "Couldn't open WAD file {0}. CreateFile returned {1}.", path, error);
@@ -138,7 +138,7 @@ bool AssetStore::OpenWadFile(const std::string& path, bool readOnly)
     }
     int error = 0;
     uint64_t size = 0;
-    if (!os::GetFileSize(file->file, size, &error)) {
+    if (!os::GetFileSize(file->file.get(), size, &error)) {
         log->Log(LogLevelError, 3111, error, "Couldn't open WAD file {0}. CreateFile returned {1}.", path, error);
         DiscardInvalid(std::move(file), readOnly);
         return false;
@@ -150,7 +150,7 @@ bool AssetStore::OpenWadFile(const std::string& path, bool readOnly)
         return false;
     }
     file->fileEnd = static_cast<uint32_t>(size);
-    file->view = os::MapFileShared(file->file, WadDirectory::kRegionSize, !readOnly, &error);
+    file->view = os::MapFileShared(file->file.get(), WadDirectory::kRegionSize, !readOnly, &error);
     if (file->view == nullptr) {
         log->Log(LogLevelError, 3114, error, "Couldn't open WAD file {0}. MapViewOfFile returned {1}.", path, error);
         DiscardInvalid(std::move(file), readOnly);
@@ -329,7 +329,7 @@ bool AssetStore::GrowWadFile(WadFile& file, uint32_t size)
     // read-only open accepts as partly written.
     const uint32_t end = file.fileEnd + size;
     int error = 0;
-    if (!os::SetFileSize(file.file, end, &error)) {
+    if (!os::SetFileSize(file.file.get(), end, &error)) {
         GetLogger()->Log(LogLevelWarning, 0, error, "Couldn't grow WAD file {0} to {1} bytes.", file.path, end);
         return false;
     }
@@ -356,8 +356,8 @@ WadFile* AssetStore::CreateWadFile()
     auto file = std::make_unique<WadFile>();
     file->path = path;
     int error = 0;
-    file->file = os::CreateSharedFile(path.c_str(), &error);
-    if (file->file == os::kNullHandle) {
+    file->file.reset(os::CreateSharedFile(path.c_str(), &error));
+    if (!file->file) {
         log->Log(LogLevelError, 3191, error, "Couldn't create WAD file {0}. CreateFile returned {1}.", path, error);
         return nullptr;
     }
@@ -367,9 +367,9 @@ WadFile* AssetStore::CreateWadFile()
         os::DeleteFile(path.c_str());
         return nullptr;
     };
-    if (!os::SetFileSize(file->file, WadDirectory::kRegionSize, &error))
+    if (!os::SetFileSize(file->file.get(), WadDirectory::kRegionSize, &error))
         return fail(3192, "CreateFileMapping");
-    file->view = os::MapFileShared(file->file, WadDirectory::kRegionSize, true, &error);
+    file->view = os::MapFileShared(file->file.get(), WadDirectory::kRegionSize, true, &error);
     if (file->view == nullptr)
         return fail(3193, "MapViewOfFile");
     WadDirectory::InitializeCreated(static_cast<uint8_t*>(file->view));

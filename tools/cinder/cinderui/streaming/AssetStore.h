@@ -134,7 +134,7 @@ public:
 private:
     void AddFreeBlock(WadFile& file, uint32_t offset, uint32_t size);
     void DropFreeBlocks(const WadFile& file);
-    bool OpenLocked(const std::string& path, bool readOnly, os::Handle& handle);
+    bool OpenLocked(const std::string& path, bool readOnly, os::OwnedHandle& handle);
     void DiscardInvalid(std::unique_ptr<WadFile> file, bool readOnly);
 
     AssetStoreHost& m_host;

@@ -29,16 +29,13 @@ PakFileReader::PakFileReader(std::string path) : m_path(std::move(path))
 {
 }
 
-PakFileReader::~PakFileReader()
-{
-    os::CloseHandle(m_file);
-}
+PakFileReader::~PakFileReader() = default;
 
 bool PakFileReader::Open()
 {
     int error = 0;
-    m_file = os::OpenFileForReading(m_path.c_str(), true, &error);
-    if (m_file == os::kNullHandle) {
+    m_file.reset(os::OpenFileForReading(m_path.c_str(), true, &error));
+    if (!m_file) {
         GetLogger()->Log(LogLevelError, 3149, error, "Error opening PAK file {0}. CreateFile returned {1}.", m_path,
                          error);
         return false;
@@ -50,7 +47,7 @@ uint32_t PakFileReader::Read(void* buffer, uint32_t count)
 {
     size_t done = 0;
     int error = 0;
-    const bool ok = os::ReadFile(m_file, buffer, count, done, &error);
+    const bool ok = os::ReadFile(m_file.get(), buffer, count, done, &error);
     m_position += static_cast<uint32_t>(done);
     if (!ok)
         GetLogger()->Log(LogLevelError, 3150, error, "Error reading PAK file {0}. ReadFile returned {1}.", m_path,
@@ -64,7 +61,7 @@ uint32_t PakFileReader::Skip(uint32_t count)
         return 0;
     uint64_t position = 0;
     int error = 0;
-    if (!os::MoveFilePosition(m_file, count, position, &error)) {
+    if (!os::MoveFilePosition(m_file.get(), count, position, &error)) {
         GetLogger()->Log(LogLevelError, 3151, error, "Error reading PAK file {0}. SetFilePointer returned {1}.", m_path,
                          error);
         return 0;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -58,7 +58,7 @@ protected:
 
     std::unique_ptr<uint8_t[]> m_input;
 
-    os::Handle m_file = os::kNullHandle;
+    os::OwnedHandle m_file;
     uint32_t m_position = 0;
     std::string m_path;
 

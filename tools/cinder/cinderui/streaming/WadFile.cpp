@@ -14,17 +14,17 @@ void WadFile::Close()
 {
     os::UnmapFileShared(view, WadDirectory::kRegionSize);
     view = nullptr;
-    os::CloseHandle(file);
+    file.reset();
 }
 
 bool WadFile::ReadAt(uint64_t offset, void* buffer, size_t count, size_t& done, int* error) const
 {
-    return os::ReadFileAt(file, offset, buffer, count, done, error);
+    return os::ReadFileAt(file.get(), offset, buffer, count, done, error);
 }
 
 bool WadFile::WriteAt(uint64_t offset, const void* data, size_t count, int* error) const
 {
-    return os::WriteFileAt(file, offset, data, count, error);
+    return os::WriteFileAt(file.get(), offset, data, count, error);
 }
 
 }  // namespace ZEL

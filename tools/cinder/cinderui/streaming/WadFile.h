@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cinder/cinderui/streaming/WadDirectory.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -35,7 +35,7 @@ public:
     // The byte after the last region handed out: the file size found at opening, then grows as
     // regions are appended (the file grows with it, before their data is written).
     uint32_t fileEnd = 0;
-    os::Handle file = os::kNullHandle;
+    os::OwnedHandle file;
     void* view = nullptr;  // the first WadDirectory::kRegionSize bytes, shared
     uint32_t order = 0;    // fixed order between files in the free-space set
 };

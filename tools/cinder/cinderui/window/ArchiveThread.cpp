@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "log/Logger.h"
 #include "os/File.h"
 #include "os/FileAccess.h"
+#include "os/OwnedHandle.h"
 #include "os/StopPoint.h"
 #include "os/UserFolders.h"
 
@@ -29,15 +30,14 @@ std::u16string Wide(const QString& text)
 void AddLauncherLog(HZIP zip, const QString& name)
 {
     const QByteArray path = QFile::encodeName(name);
-    os::Handle file = os::OpenFileForReading(path.constData(), true);
-    if (file == os::kNullHandle)
+    const os::OwnedHandle file(os::OpenFileForReading(path.constData(), true));
+    if (!file)
         return;
     uint64_t size = 0;
-    (void)os::GetFileSize(file, size);
-    const uint32_t result = ZipAddHandle(zip, Wide(name).c_str(), file, static_cast<uint32_t>(size));
+    (void)os::GetFileSize(file.get(), size);
+    const uint32_t result = ZipAddHandle(zip, Wide(name).c_str(), file.get(), static_cast<uint32_t>(size));
     if (result != kZipOk)
         GetLogger()->Log(LogLevelWarning, 0, 0, "{0} not packed: {1}", name.toStdString(), GetZipResultMessage(result));
-    os::CloseHandle(file);
 }
 
 }  // namespace

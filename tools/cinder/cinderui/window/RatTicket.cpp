@@ -17,9 +17,8 @@ RatTicket::RatTicket(QObject* parent) : QObject(parent)
 
 RatTicket::~RatTicket()
 {
+    // The notifier watches the handle: it goes first.
     m_notifier.reset();
-    if (m_process != os::kNullHandle)
-        os::CloseHandle(m_process);
 }
 
 bool RatTicket::Start(const std::string& configured, const std::string& token)
@@ -52,10 +51,10 @@ bool RatTicket::Start(const std::string& configured, const std::string& token)
         m_ticket.clear();
         return false;
     }
-    m_process = os::OpenProcess(m_pid);
-    if (m_process == os::kNullHandle)
+    m_process.reset(os::OpenProcess(m_pid));
+    if (!m_process)
         return true;  // it ended already
-    m_notifier = std::make_unique<QSocketNotifier>(m_process, QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(m_process.get(), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &RatTicket::OnProcessEnded);
     return true;
 }
@@ -64,9 +63,8 @@ void RatTicket::OnProcessEnded()
 {
     m_notifier->setEnabled(false);
     int code = 0;
-    (void)os::GetProcessExitCode(m_process, code);  // reaps the child
-    os::CloseHandle(m_process);
-    m_process = os::kNullHandle;
+    (void)os::GetProcessExitCode(m_process.get(), code);  // reaps the child
+    m_process.reset();
     emit finished();
 }
 

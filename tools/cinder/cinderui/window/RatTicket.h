@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 class QSocketNotifier;
 
@@ -39,7 +39,7 @@ private:
 
     std::string m_ticket;
     uint32_t m_pid = 0;
-    os::Handle m_process = os::kNullHandle;
+    os::OwnedHandle m_process;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

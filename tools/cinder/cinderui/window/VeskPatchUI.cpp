@@ -183,7 +183,7 @@ VeskPatchUI::~VeskPatchUI()
     SaveLoginSettings();
     VeskTooltip::Instance()->SaveIfLoaded();
     // A client still running keeps its own copies of the block and the event.
-    os::CloseHandle(m_clientProcess);
+    m_clientProcess.reset();
     CloseCredentialHandles();
     // Tasks still running are told to stop and waited for before the director they use goes.
     for (PatcherTask* task : findChildren<PatcherTask*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -32,7 +32,7 @@
 #include "cinder/cinderui/worker/PatchRunnerCallbacks.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 class QLineEdit;
 class QFile;
@@ -185,7 +185,7 @@ public:
     // Writes the credential block for one launch; the mapping's handle, or kNullHandle (the
     // player was told why).
     os::Handle WriteCredentialBlock(const QByteArray& firstPayload);
-    bool IsClientRunning() const { return m_clientProcess != os::kNullHandle; }
+    bool IsClientRunning() const { return m_clientProcess.get() != os::kNullHandle; }
     // Tests: the streaming worker's channel.
     void SetChannelForTest(int pid, uintptr_t mapping)
     {
@@ -587,10 +587,10 @@ private:
     QPoint m_dragOffset;
 
     // Game launch.
-    os::Handle m_clientProcess = os::kNullHandle;
+    os::OwnedHandle m_clientProcess;
     QTimer* m_clientWatchTimer = nullptr;
-    os::Handle m_credentialBlock = os::kNullHandle;
-    os::Handle m_credentialEvent = os::kNullHandle;
+    os::OwnedHandle m_credentialBlock;
+    os::OwnedHandle m_credentialEvent;
     PatchResultInfo m_lastResult;
     void InstallLog();
     void RemoveLog();

@@ -84,7 +84,7 @@ void VeskPatchUI::LaunchClient()
     const os::Handle block = WriteCredentialBlock(QStringLiteral("%1@%2").arg(user, host).toUtf8());
     if (block == os::kNullHandle)
         return;
-    m_credentialEvent = os::CreateEvent();
+    m_credentialEvent.reset(os::CreateEvent());
     BuildClientCommandLine(arguments, block, std::string());
     m_autoLaunch = false;
     if (!StartClient(arguments))
@@ -98,7 +98,7 @@ void VeskPatchUI::LaunchClient(const GameAuthResult::ResponseData& signIn)
     QStringList arguments = ClientCommandLine::SplitTemplate(QString::fromStdString(m_depotConfig.Arguments.c_str()));
     const os::Handle block = WriteCredentialBlock(QByteArray::fromStdString(signIn.authToken));
     if (block != os::kNullHandle) {
-        m_credentialEvent = os::CreateEvent();
+        m_credentialEvent.reset(os::CreateEvent());
         BuildClientCommandLine(arguments, block, signIn.selectionServers);
         arguments.append(
             QStringLiteral("--authapi=%1").arg(QString::fromStdString(AuthSchemeName(CurrentAuthScheme()))));
@@ -120,9 +120,9 @@ bool VeskPatchUI::StartClient(const QStringList& arguments)
         argv.push_back(argument.toStdString());
     // Only the block and the event reach the client, each at its own number, so the values on
     // its command line are valid there.
-    std::vector<os::Handle> inherited{m_credentialBlock};
-    if (m_credentialEvent != os::kNullHandle)
-        inherited.push_back(m_credentialEvent);
+    std::vector<os::Handle> inherited{m_credentialBlock.get()};
+    if (m_credentialEvent)
+        inherited.push_back(m_credentialEvent.get());
     uint32_t pid = 0;
     int error = 0;
     if (!os::StartDetachedProcess(program, argv, executable.absolutePath().toStdString(), inherited, pid, &error)) {
@@ -140,15 +140,15 @@ os::Handle VeskPatchUI::WriteCredentialBlock(const QByteArray& firstPayload)
     // Copies of an earlier launch are no use to anyone now: its client holds its own.
     CloseCredentialHandles();
     const size_t size = CredentialBlock::SizeFor(static_cast<size_t>(firstPayload.size()));
-    os::Handle mapping = os::CreateSharedMemory(size);
-    if (mapping == os::kNullHandle) {
+    os::OwnedHandle mapping(os::CreateSharedMemory(size));
+    if (!mapping) {
         ShowError(tr("Launch Failed"), tr("VESK has failed to launch. (Error #1036:%1)").arg(errno));
         return os::kNullHandle;
     }
-    auto* view = static_cast<uint8_t*>(os::MapSharedMemory(mapping, size));
+    auto* view = static_cast<uint8_t*>(os::MapSharedMemory(mapping.get(), size));
     if (view == nullptr) {
         const int error = errno;
-        os::CloseHandle(mapping);
+        mapping.reset();
         ShowError(tr("Launch Failed"), tr("VESK has failed to launch. (Error #1037:%1)").arg(error));
         return os::kNullHandle;
     }
@@ -173,12 +173,12 @@ os::Handle VeskPatchUI::WriteCredentialBlock(const QByteArray& firstPayload)
     if (written.status != CredentialBlock::Status::kComplete &&
         written.status != CredentialBlock::Status::kRecordsLeftOut) {
         // No key or no cipher: an unreadable block must not reach the client.
-        os::CloseHandle(mapping);
+        mapping.reset();
         ShowError(tr("Launch Failed"), tr("VESK has failed to launch. (Error #1037:%1)").arg(0));
         return os::kNullHandle;
     }
-    m_credentialBlock = mapping;
-    return mapping;
+    m_credentialBlock = std::move(mapping);
+    return m_credentialBlock.get();
 }
 
 std::vector<SocialBlockRecord> VeskPatchUI::StoredSocialCredentials() const
@@ -192,8 +192,8 @@ std::vector<SocialBlockRecord> VeskPatchUI::StoredSocialCredentials() const
 
 void VeskPatchUI::CloseCredentialHandles()
 {
-    os::CloseHandle(m_credentialBlock);
-    os::CloseHandle(m_credentialEvent);
+    m_credentialBlock.reset();
+    m_credentialEvent.reset();
 }
 
 void VeskPatchUI::BuildClientCommandLine(QStringList& arguments, os::Handle block, const std::string& selectionServers)
@@ -204,7 +204,7 @@ void VeskPatchUI::BuildClientCommandLine(QStringList& arguments, os::Handle bloc
     values.channel =
         ClientCommandLine::Channel(static_cast<uint32_t>(m_channelPid), static_cast<uint32_t>(m_channelMapping));
     values.credentials =
-        ClientCommandLine::HandlePair(static_cast<uint32_t>(block), static_cast<uint32_t>(m_credentialEvent));
+        ClientCommandLine::HandlePair(static_cast<uint32_t>(block), static_cast<uint32_t>(m_credentialEvent.get()));
     values.expansionLevel = QString::number(ExpansionLevel());
     values.language = m_settings->LanguageName();
     values.selectionServers = QString::fromStdString(
@@ -253,7 +253,7 @@ void VeskPatchUI::RegisterGameEntry() const
 
 void VeskPatchUI::WatchClientProcess(uint32_t pid)
 {
-    m_clientProcess = os::OpenProcess(pid);
+    m_clientProcess.reset(os::OpenProcess(pid));
     if (IsStreamingDepot()) {
         SetRunnerThrottled(true);
         m_progressPage->SetGameRunning(true);
@@ -278,15 +278,15 @@ void VeskPatchUI::slot_checkClientProcess()
 
 void VeskPatchUI::CheckStreamingClient()
 {
-    if (m_clientProcess == os::kNullHandle)
+    if (!m_clientProcess)
         return;
     // Nothing to do for the run and no worker serving the client: as a classic depot.
     if (m_channelMapping == 0 && m_lastResult.resultCode == PatchingDirector::kResultCurrent) {
         CloseWhenClientReady();
-        if (m_clientProcess == os::kNullHandle)
+        if (!m_clientProcess)
             return;
     }
-    if (os::WaitForAny(&m_clientProcess, 1, 0) != 0)
+    if (const os::Handle client = m_clientProcess.get(); os::WaitForAny(&client, 1, 0) != 0)
         return;
     SetRunnerThrottled(false);
     m_progressPage->SetGameRunning(false);
@@ -299,10 +299,11 @@ void VeskPatchUI::CheckStreamingClient()
 void VeskPatchUI::CloseWhenClientReady()
 {
     bool ready = true;
-    if (m_credentialEvent != os::kNullHandle) {
-        ready = os::WaitForAny(&m_credentialEvent, 1, 0) == 0;
+    if (m_credentialEvent) {
+        const os::Handle event = m_credentialEvent.get();
+        ready = os::WaitForAny(&event, 1, 0) == 0;
         if (ready)
-            os::ResetEvent(m_credentialEvent);
+            os::ResetEvent(m_credentialEvent.get());
     }
     // Without an event (no Linux form of "input idle") a started client counts as ready.
     if (ready)
@@ -310,7 +311,8 @@ void VeskPatchUI::CloseWhenClientReady()
     // A classic depot's client that has ended is forgotten, whether or not the window closes
     // for it, so that its handle and timer do not outlive it (a streaming depot's watch does
     // that itself).
-    if (IsClassicDepot() && m_clientProcess != os::kNullHandle && os::WaitForAny(&m_clientProcess, 1, 0) == 0)
+    const os::Handle client = m_clientProcess.get();
+    if (IsClassicDepot() && client != os::kNullHandle && os::WaitForAny(&client, 1, 0) == 0)
         ForgetClient();
     if (ready && m_simpleMode)
         close();
@@ -319,9 +321,9 @@ void VeskPatchUI::CloseWhenClientReady()
 void VeskPatchUI::ForgetClient()
 {
     int exitCode = 0;
-    if (m_clientProcess != os::kNullHandle && os::GetProcessExitCode(m_clientProcess, exitCode))
+    if (m_clientProcess && os::GetProcessExitCode(m_clientProcess.get(), exitCode))
         GetLogger()->Log(LogLevelInfo, 0, 0, "The game ended with {0}", exitCode);
-    os::CloseHandle(m_clientProcess);
+    m_clientProcess.reset();
     CloseCredentialHandles();
     if (m_clientWatchTimer != nullptr) {
         m_clientWatchTimer->stop();

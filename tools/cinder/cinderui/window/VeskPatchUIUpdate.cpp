@@ -10,6 +10,7 @@
 #include "cinder/cinderui/worker/PatchRunner.h"
 #include "log/Logger.h"
 #include "os/Elevation.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 
 namespace ZEL {
@@ -79,7 +80,7 @@ bool VeskPatchUI::StartSelfUpdater(const char* version)
     if (elevate) {
         os::ElevatedProcess process;
         started = os::StartElevated({program, version}, ConfiguredElevationHelper(), process) == 0;
-        os::CloseHandle(process.process);
+        const os::OwnedHandle notWatched(process.process);  // the updater goes on by itself
     } else {
         uint32_t pid = 0;
         started = os::StartProcess(program, {program, version}, pid);

@@ -43,7 +43,6 @@ PatchRunner::~PatchRunner()
     // A runner is destroyed after its thread finished; nothing of a run remains but a handle
     // when the thread never ran to its end.
     wait();
-    os::CloseHandle(m_workerProcess);
 }
 
 PatchingDirectorCallbacks* PatchRunner::Callbacks() const
@@ -208,7 +207,7 @@ bool PatchRunner::StartWorker(int32_t& code, std::string& text)
     if (error == 0)
         error = os::StartElevated(arguments, helper, started);
     if (error == 0) {
-        m_workerProcess = started.process;
+        m_workerProcess.reset(started.process);
         m_workerPid = started.pid;
         m_throughHelper = started.throughHelper;
         return true;
@@ -239,7 +238,7 @@ bool PatchRunner::WaitForWorker(int32_t& code, std::string& text)
     while (!m_cancelled) {
         if (m_channel->Accept(kAcceptSliceSeconds))
             return true;
-        os::ElevatedProcess started{m_workerProcess, m_workerPid, m_throughHelper};
+        os::ElevatedProcess started{m_workerProcess.get(), m_workerPid, m_throughHelper};
         if (os::GetElevatedExit(started, exit)) {
             // It may have connected just before it ended.
             if (m_channel->Accept(0.0f))
@@ -360,15 +359,15 @@ void PatchRunner::HandleResult(MessageReader& reader, int32_t& code)
 
 void PatchRunner::ReapWorker(bool reportedResult)
 {
-    if (m_workerProcess == os::kNullHandle)
+    if (!m_workerProcess)
         return;
+    const os::Handle worker = m_workerProcess.get();
     // A worker that reported its result ends at once; one that did not is not waited for.
     if (reportedResult)
-        os::WaitForAny(&m_workerProcess, 1, kReapSeconds);
+        os::WaitForAny(&worker, 1, kReapSeconds);
     os::ElevatedExit exit;
-    os::GetElevatedExit(os::ElevatedProcess{m_workerProcess, m_workerPid, m_throughHelper}, exit);
-    os::CloseHandle(m_workerProcess);
-    m_workerProcess = os::kNullHandle;
+    os::GetElevatedExit(os::ElevatedProcess{worker, m_workerPid, m_throughHelper}, exit);
+    m_workerProcess.reset();
 }
 
 bool PatchRunner::SendCommand(uint32_t command, const char* payload, bool always)

@@ -20,7 +20,7 @@
 #include "cinder/cinderui/worker/PatcherTask.h"
 #include "cinder/depot/PatchDepotConfig.h"
 #include "cinder/types/PatchResultInfo.h"
-#include "os/Handle.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -132,7 +132,7 @@ private:
     std::string m_workerProgram;
     std::optional<std::string> m_elevationHelper;
     std::optional<double> m_connectTimeLimit;
-    os::Handle m_workerProcess = os::kNullHandle;
+    os::OwnedHandle m_workerProcess;
     std::atomic<uint32_t> m_workerPid{0};
     bool m_throughHelper = false;
     // The elevation helper a start needed and did not find; empty otherwise.

@@ -1,13 +1,13 @@
 #pragma once
-// One download of the patcher package into an open file, on a thread of its own, with
-// libcurl's easy interface. Only https is spoken (redirects included), the server's certificate
+// One download of the patcher package into an open file, on a thread of its own, through the
+// platform's HTTPS client. Only https is spoken (redirects included), the server's certificate
 // and name are verified, no proxy is used.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
-
-#include <curl/curl.h>
+#include <utility>
 
 #include "cinder/updraft/updater/DownloadCallback.h"
 
@@ -38,16 +38,18 @@ public:
 
     // The thread's body; returns 0.
     int Run();
-    static int OnCurlProgress(void* job, curl_off_t total, curl_off_t now, curl_off_t uploadTotal, curl_off_t uploaded);
+    // Progress of the body (total 0 while unknown); false once the job is cancelled.
+    bool OnProgress(uint64_t total, uint64_t now);
 
     static constexpr const char* kUserAgent = "Morva Vesk Patcher Self Updater";
     static constexpr long kConnectTimeoutSeconds = 5;
     // A transfer that moves less than a byte a second for a minute has stalled.
-    static constexpr long kLowSpeedBytes = 1;
-    static constexpr long kLowSpeedSeconds = 60;
+    static constexpr long kStallSeconds = 60;
 
 private:
-    static CURLcode AddTrustedCa(CURL* handle, void* sslContext, void* job);
+    // The transfer, on a client that ends with it: libcurl's result and the HTTP status (0 for a
+    // transfer that failed).
+    std::pair<int, long> Fetch();
 
     std::atomic<DownloadCallback*> m_callback;
     std::string m_localPath;

@@ -61,6 +61,7 @@
 #include "cinder/types/PatchResultInfo.h"
 #include "ipc/SharedMemoryChannel.h"
 #include "os/Event.h"
+#include "os/OwnedHandle.h"
 #include "os/Process.h"
 #include "os/Wait.h"
 #include "support/StandInStoreFile.h"
@@ -359,12 +360,13 @@ public:
             m_runner->Cancel();
             return;
         }
-        m_game = ZEL::os::OpenProcess(pid);
+        m_game.reset(ZEL::os::OpenProcess(pid));
         m_gamePid = pid;
         // An idle run has no end of its own: the launcher cancels it once the game is done.
         if (m_load == "idle")
             m_watcher = std::thread([this] {
-                ZEL::os::WaitForAny(&m_game, 1, std::numeric_limits<float>::infinity());
+                const ZEL::os::Handle game = m_game.get();
+                ZEL::os::WaitForAny(&game, 1, std::numeric_limits<float>::infinity());
                 m_runner->Cancel();
             });
     }
@@ -379,13 +381,13 @@ public:
     {
         if (m_watcher.joinable())
             m_watcher.join();
-        if (m_game == ZEL::os::kNullHandle)
+        if (!m_game)
             return -1;
-        ZEL::os::WaitForAny(&m_game, 1, 120.0f);
+        const ZEL::os::Handle game = m_game.get();
+        ZEL::os::WaitForAny(&game, 1, 120.0f);
         int code = -1;
-        ZEL::os::GetProcessExitCode(m_game, code);
-        ZEL::os::CloseHandle(m_game);
-        m_game = ZEL::os::kNullHandle;
+        ZEL::os::GetProcessExitCode(game, code);
+        m_game.reset();
         return code;
     }
     int32_t GetResult() const { return m_result; }
@@ -395,7 +397,7 @@ private:
     std::string m_load;
     std::string m_kind;
     ZEL::PatchRunner* m_runner = nullptr;
-    ZEL::os::Handle m_game = ZEL::os::kNullHandle;
+    ZEL::os::OwnedHandle m_game;
     uint32_t m_gamePid = 0;
     std::thread m_watcher;
     int32_t m_result = 0;

@@ -67,7 +67,7 @@ int Make(const char* folder, int count)
         }
     }
     for (ZEL::WadFile* file : store.GetFiles())
-        if (!ZEL::os::SetFileSize(file->file, file->fileEnd))
+        if (!ZEL::os::SetFileSize(file->file.get(), file->fileEnd))
             return 1;
     std::printf("%zu files, %llu assets\n", static_cast<size_t>(store.GetFiles().size()),
                 static_cast<unsigned long long>(id - 1));

@@ -202,6 +202,10 @@ TEST_F(ProgressDialogTest, FailedDownloadsSayCodeAndStatus)
          "Download Failed Code #1 HTTP #0"},
         {"plain http address", "{}", m_server.HttpUrl(kPackagePath), "Download Failed Code #1 HTTP #0"},
         {"untrusted server certificate", "{}", m_server.HttpsBadUrl(kPackagePath), "Download Failed Code #60 HTTP #0"},
+        {"expired server certificate", "{}", m_server.HttpsExpiredUrl(kPackagePath),
+         "Download Failed Code #60 HTTP #0"},
+        {"another host's certificate", "{}", m_server.HttpsOtherHostUrl(kPackagePath),
+         "Download Failed Code #60 HTTP #0"},
         {"connection cut", R"({"cut_after": 1000})", PackageUrl(), "Download Failed Code #18 HTTP #0"},
     };
     for (const Row& row : rows) {

@@ -23,6 +23,7 @@
 #include "os/FileAccess.h"
 #include "os/FileSystem.h"
 #include "os/LittleEndian.h"
+#include "os/OwnedHandle.h"
 #include "os/SharedFile.h"
 #include "os/SystemInfo.h"
 
@@ -343,11 +344,10 @@ bool OlderDataImport::FindClassicPaks()
             if (entry.isFolder) {
                 folders.push_back(path);
             } else if (entry.isFile && EndsWithNoCase(entry.name, ".pak")) {
-                os::Handle file = os::OpenFileForReading(path.c_str(), false);
+                const os::OwnedHandle file(os::OpenFileForReading(path.c_str(), false));
                 uint64_t size = 0;
-                if (file != os::kNullHandle && os::GetFileSize(file, size))
+                if (file && os::GetFileSize(file.get(), size))
                     m_classicPaks.emplace_back(path, size);
-                os::CloseHandle(file);
             }
         }
     }
@@ -398,8 +398,8 @@ bool OlderDataImport::ImportPakFile(const std::string& path, uint64_t size)
 {
     Logger* log = GetLogger();
     int error = 0;
-    os::Handle file = os::OpenFileForReading(path.c_str(), false, &error);
-    if (file == os::kNullHandle) {
+    os::OwnedHandle file(os::OpenFileForReading(path.c_str(), false, &error));
+    if (!file) {
         log->Log(LogLevelWarning, 0, error, "Couldn't import PAK file {0}. CreateFile returned {1}.", path, error);
         m_bytesDone += static_cast<uint32_t>(size);
         return false;
@@ -411,7 +411,7 @@ bool OlderDataImport::ImportPakFile(const std::string& path, uint64_t size)
     uint32_t count = 0;
     uint8_t header[16];
     size_t done = 0;
-    if (!os::ReadFileAt(file, 0, header, sizeof header, done, &error) || done != sizeof header) {
+    if (!os::ReadFileAt(file.get(), 0, header, sizeof header, done, &error) || done != sizeof header) {
         log->Log(LogLevelWarning, 0, error, "Couldn't import PAK file {0}. ReadFile returned {1}.", path, error);
     } else {
         const uint32_t directoryOffset = LoadLittleEndian<uint32_t>(header + 8);
@@ -422,7 +422,7 @@ bool OlderDataImport::ImportPakFile(const std::string& path, uint64_t size)
                      count);
         } else {
             std::vector<uint8_t> directory(static_cast<size_t>(count) * kDirectoryEntrySize);
-            if (!os::ReadFileAt(file, directoryOffset, directory.data(), directory.size(), done, &error) ||
+            if (!os::ReadFileAt(file.get(), directoryOffset, directory.data(), directory.size(), done, &error) ||
                 done != directory.size()) {
                 log->Log(LogLevelWarning, 0, error != 0 ? error : ENODATA,
                          "Couldn't import PAK file {0}. ReadFile returned {1}.", path, error != 0 ? error : ENODATA);
@@ -436,7 +436,7 @@ bool OlderDataImport::ImportPakFile(const std::string& path, uint64_t size)
                     const uint8_t* entry = directory.data() + static_cast<size_t>(i) * kDirectoryEntrySize;
                     if (LoadLittleEndian<uint32_t>(entry + 20) == 0)
                         continue;
-                    if (!ImportPakAsset(entry, file, path))
+                    if (!ImportPakAsset(entry, file.get(), path))
                         allImported = false;
                 }
             }
@@ -448,7 +448,7 @@ bool OlderDataImport::ImportPakFile(const std::string& path, uint64_t size)
     } else {
         m_bytesDone += static_cast<uint32_t>(size);
     }
-    os::CloseHandle(file);
+    file.reset();
     // A PAK whose assets are not all in the store stays: its assets come from the server, and a
     // later start tries it again.
     if (!readable || !allImported)

@@ -79,7 +79,6 @@ StreamingManager::StreamingManager() : m_assetMap(*this), m_store(*this), m_uiLi
 StreamingManager::~StreamingManager()
 {
     Finalize();
-    os::CloseHandle(m_wakeEvent);
 }
 
 // ---- Start-up ---------------------------------------------------------------------------
@@ -99,8 +98,8 @@ bool StreamingManager::Initialize(const PatchDepotConfig& depot, const std::stri
         m_uiLink->channel = uiChannel;
     }
     m_statistics = StreamingStatistics();
-    if (m_wakeEvent == os::kNullHandle)
-        m_wakeEvent = os::CreateEvent();
+    if (!m_wakeEvent)
+        m_wakeEvent.reset(os::CreateEvent());
     if (!ResolvePaths() || !InstallRemoteLogger() || !LoadSettings() || !StartWorkerThreads())
         return false;
     // The store creates its files but not the folder they live in.
@@ -324,7 +323,7 @@ bool StreamingManager::CreateDownloader()
         m_downloader = std::move(http);
         m_statistics.downloader = choice == kLocal ? kDownloaderLocal : kDownloaderHttp;
     }
-    m_downloader->SetWakeEvent(m_wakeEvent);
+    m_downloader->SetWakeEvent(m_wakeEvent.get());
     m_downloader->SetDownloadLimit(m_downloadLimit);
     m_downloader->SetUploadLimit(m_uploadLimit);
     m_downloader->SetCookie(m_cookie.c_str());
@@ -360,8 +359,8 @@ void StreamingManager::SetCookie(const char* cookie)
 
 void StreamingManager::PrepareWait()
 {
-    if (m_wakeEvent != os::kNullHandle)
-        os::ResetEvent(m_wakeEvent);
+    if (m_wakeEvent)
+        os::ResetEvent(m_wakeEvent.get());
     if (m_uiChannel != nullptr && m_uiChannel->GetReceiveEvent() != os::kNullHandle)
         os::ResetEvent(m_uiChannel->GetReceiveEvent());
     m_gameClient.PrepareWait();
@@ -371,8 +370,9 @@ void StreamingManager::WaitForWork(float seconds)
 {
     os::Handle handles[3];
     size_t count = 0;
-    for (os::Handle handle : {m_wakeEvent, m_uiChannel != nullptr ? m_uiChannel->GetReceiveEvent() : os::kNullHandle,
-                              m_gameClient.GetWaitEvent()}) {
+    for (os::Handle handle :
+         {m_wakeEvent.get(), m_uiChannel != nullptr ? m_uiChannel->GetReceiveEvent() : os::kNullHandle,
+          m_gameClient.GetWaitEvent()}) {
         if (handle != os::kNullHandle)
             handles[count++] = handle;
     }
@@ -736,14 +736,14 @@ void StreamingManager::Finalize()
     // Jobs still on the processor threads see the terminate flag and end as Aborted; their
     // PAKs then leave the list.
     while (!m_pakProcessing.empty()) {
-        if (m_wakeEvent != os::kNullHandle)
-            os::ResetEvent(m_wakeEvent);
+        if (m_wakeEvent)
+            os::ResetEvent(m_wakeEvent.get());
         ProcessPaks();
         if (m_pakProcessing.empty())
             break;
         // A job that ends wakes this wait.
-        if (m_wakeEvent != os::kNullHandle)
-            os::WaitForAny(&m_wakeEvent, 1, 0.1f);
+        if (const os::Handle wake = m_wakeEvent.get(); wake != os::kNullHandle)
+            os::WaitForAny(&wake, 1, 0.1f);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

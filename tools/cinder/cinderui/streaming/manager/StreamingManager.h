@@ -49,6 +49,7 @@
 #include "log/Logger.h"
 #include "os/CompletionPort.h"
 #include "os/Handle.h"
+#include "os/OwnedHandle.h"
 #include "timing/Stopwatch.h"
 #include "timing/TransferRateMeter.h"
 #include "zelstl/unordered_container.h"
@@ -370,7 +371,7 @@ protected:
     // without a sleep.
     bool m_pipelineBusy = false;
     // Set by the downloader, the processor threads' jobs and Wake: the run's thread has work.
-    os::Handle m_wakeEvent = os::kNullHandle;
+    os::OwnedHandle m_wakeEvent;
     float m_idleWaitSeconds = kIdleWaitSeconds;
     // 13. Settings.
     std::unique_ptr<QSettings> m_patcherSettings;

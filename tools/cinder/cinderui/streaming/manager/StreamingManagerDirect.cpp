@@ -58,7 +58,7 @@ bool StreamingManager::HasPlainDirectDownloads() const
 
 void StreamingManager::AssetProcessorThread(StreamingManager* manager)
 {
-    AssetDownloads::RunAssetProcessor(*manager->m_assetPort, manager->m_wakeEvent);
+    AssetDownloads::RunAssetProcessor(*manager->m_assetPort, manager->m_wakeEvent.get());
 }
 
 std::string StreamingManager::GetRangeUrl(uint16_t pakIndex)

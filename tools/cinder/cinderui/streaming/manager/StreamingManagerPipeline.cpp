@@ -18,6 +18,7 @@
 #include "os/Event.h"
 #include "os/File.h"
 #include "os/FileAccess.h"
+#include "os/OwnedHandle.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
@@ -385,21 +386,20 @@ void StreamingManager::HashAheadJob(PakState& pak)
 {
     // What goes wrong here is left to the hash of the complete file, which reports it.
     int error = 0;
-    os::Handle file = os::OpenFileForReading(pak.localPath.c_str(), true, &error);
+    os::OwnedHandle file(os::OpenFileForReading(pak.localPath.c_str(), true, &error));
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPakReadPiece]);
-    bool ok = file != os::kNullHandle && buffer != nullptr;
+    bool ok = file && buffer != nullptr;
     while (ok && pak.hashedTo < pak.hashAheadTarget && !IsTerminating()) {
         size_t got = 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kPakReadPiece, pak.hashAheadTarget - pak.hashedTo));
-        ok = os::ReadFileAt(file, pak.hashedTo, buffer.get(), want, got, &error) && got != 0;
+        ok = os::ReadFileAt(file.get(), pak.hashedTo, buffer.get(), want, got, &error) && got != 0;
         if (ok) {
             pak.sha1.Update(buffer.get(), got);
             pak.hashedTo += got;
             m_bytesHashedAhead.fetch_add(got, std::memory_order_relaxed);
         }
     }
-    if (file != os::kNullHandle)
-        os::CloseHandle(file);
+    file.reset();
     if (!ok)
         pak.hashAheadVoid = 1;
     pak.SetHashingAhead(false);
@@ -431,8 +431,8 @@ void StreamingManager::HashPakJob(PakState& pak)
     Logger* log = GetLogger();
     log->Log(LogLevelInfo, 0, 0, "Hashing PAK file {0}", pak.localPath);
     int error = 0;
-    os::Handle file = os::OpenFileForReading(pak.localPath.c_str(), true, &error);
-    if (file == os::kNullHandle) {
+    os::OwnedHandle file(os::OpenFileForReading(pak.localPath.c_str(), true, &error));
+    if (!file) {
         log->Log(LogLevelError, 3160, error, "Error hashing PAK file {0}. CreateFile returned {1}.", pak.localPath,
                  error);
         pak.SetJobState(kPakAborted);
@@ -442,7 +442,7 @@ void StreamingManager::HashPakJob(PakState& pak)
     uint64_t done = pak.sha1.IsStarted() ? pak.hashedTo : 0;
     bool ok = done != 0 || pak.sha1.Start();
     uint64_t size = 0;
-    if (ok && !os::GetFileSize(file, size, &error)) {
+    if (ok && !os::GetFileSize(file.get(), size, &error)) {
         log->Log(LogLevelError, 3161, error, "Error hashing PAK file {0}. ReadFile returned {1}.", pak.localPath,
                  error);
         ok = false;
@@ -452,7 +452,7 @@ void StreamingManager::HashPakJob(PakState& pak)
     while (ok && done < size && !IsTerminating()) {
         size_t got = 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kPakReadPiece, size - done));
-        if (!os::ReadFileAt(file, done, buffer.get(), want, got, &error) || got == 0) {
+        if (!os::ReadFileAt(file.get(), done, buffer.get(), want, got, &error) || got == 0) {
             // A file that ends before the size taken at opening must not keep the job waiting.
             if (got == 0 && error == 0)
                 error = ENODATA;
@@ -465,7 +465,7 @@ void StreamingManager::HashPakJob(PakState& pak)
         done += got;
         pak.AddWorkDone(got);
     }
-    os::CloseHandle(file);
+    file.reset();
     pak.SetJobState(ok && !IsTerminating() ? kPakHashed : kPakAborted);
 }
 
@@ -790,8 +790,8 @@ void StreamingManager::InsertPakJob(PakState& pak)
     Logger* log = GetLogger();
     log->Log(LogLevelInfo, 0, 0, "Inserting assets from PAK file {0}", pak.localPath);
     int error = 0;
-    os::Handle file = os::OpenFileForReading(pak.localPath.c_str(), false, &error);
-    if (file == os::kNullHandle) {
+    os::OwnedHandle file(os::OpenFileForReading(pak.localPath.c_str(), false, &error));
+    if (!file) {
         log->Log(LogLevelError, 3176, error, "Error inserting assets from PAK file {0}. CreateFile returned {1}.",
                  pak.localPath, error);
         pak.SetJobState(kPakAborted);
@@ -802,10 +802,11 @@ void StreamingManager::InsertPakJob(PakState& pak)
         if (!ok || IsTerminating())
             break;
         if (extracted.placed)
-            ok = extracted.copyFromPak ? CopyAssetFromPak(pak, file, extracted) : InsertAssetFromMemory(pak, extracted);
+            ok = extracted.copyFromPak ? CopyAssetFromPak(pak, file.get(), extracted)
+                                       : InsertAssetFromMemory(pak, extracted);
         std::vector<uint8_t>().swap(extracted.buffer);
     }
-    os::CloseHandle(file);
+    file.reset();
     ok = ok && !IsTerminating();
     // A downloaded PAK's file is not needed once its assets are written. It goes here, beside
     // the other jobs, rather than with its request on the run's thread: giving back a large
@@ -871,8 +872,9 @@ bool StreamingManager::CopyAssetFromPak(PakState& pak, os::Handle file, const Ex
             // The system copies the piece from file to file without passing it through this
             // thread's memory. When it cannot (or the PAK file ends early), what it copied
             // stays and the rest is read and written, which also names the call that failed.
-            const bool copied = os::CopyFileRange(file, static_cast<uint64_t>(record.GetOffset()) + done, store.file,
-                                                  static_cast<uint64_t>(entry.GetDataOffset()) + done, want, got);
+            const bool copied =
+                os::CopyFileRange(file, static_cast<uint64_t>(record.GetOffset()) + done, store.file.get(),
+                                  static_cast<uint64_t>(entry.GetDataOffset()) + done, want, got);
             done += static_cast<uint32_t>(got);
             pak.AddWorkDone(got);
             if (copied && got == want)
@@ -941,8 +943,8 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
         if (packet.key == kHashAheadKey) {
             manager->HashAheadJob(*static_cast<PakState*>(packet.overlapped));
             // The PAK may be complete and waiting for this job to hash its end.
-            if (manager->m_wakeEvent != os::kNullHandle)
-                os::SetEvent(manager->m_wakeEvent);
+            if (manager->m_wakeEvent)
+                os::SetEvent(manager->m_wakeEvent.get());
             continue;
         }
         if (packet.overlapped == nullptr)
@@ -955,8 +957,8 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
         default: continue;
         }
         // The job's end state is published: the run's thread takes the PAK on at once.
-        if (manager->m_wakeEvent != os::kNullHandle)
-            os::SetEvent(manager->m_wakeEvent);
+        if (manager->m_wakeEvent)
+            os::SetEvent(manager->m_wakeEvent.get());
     }
 }
 

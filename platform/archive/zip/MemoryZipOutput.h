@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "cinder/cinderui/shell/zip/ZipOutput.h"
+#include "archive/zip/ZipOutput.h"
 
 namespace ZEL {
 

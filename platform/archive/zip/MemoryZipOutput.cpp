@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/MemoryZipOutput.h"
+#include "archive/zip/MemoryZipOutput.h"
 
 #include <algorithm>
 #include <cstring>

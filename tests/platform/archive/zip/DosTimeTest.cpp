@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/DosTime.h"
+#include "archive/zip/DosTime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "cinder/cinderui/shell/zip/ZipOutput.h"
-#include "cinder/cinderui/shell/zip/ZipResult.h"
+#include "archive/zip/ZipOutput.h"
+#include "archive/zip/ZipResult.h"
 #include "os/Handle.h"
 
 namespace ZEL {

@@ -1,7 +1,7 @@
 #pragma once
 // An archive written into an open file from the descriptor's position at creation. The
 // descriptor stays the caller's.
-#include "cinder/cinderui/shell/zip/ZipOutput.h"
+#include "archive/zip/ZipOutput.h"
 #include "os/Handle.h"
 
 namespace ZEL {

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/FileZipSource.h"
+#include "archive/zip/FileZipSource.h"
 
 #include "os/File.h"
 #include "os/FileAccess.h"
@@ -6,16 +6,11 @@
 namespace ZEL {
 
 FileZipSource::FileZipSource(const std::string& path)
-    : m_file(os::OpenFileForReading(path.c_str(), true)), m_owned(true)
+    : m_opened(os::OpenFileForReading(path.c_str(), true)), m_file(m_opened.get())
 {
 }
 
-FileZipSource::~FileZipSource()
-{
-    if (m_owned) {
-        os::CloseHandle(m_file);
-    }
-}
+FileZipSource::~FileZipSource() = default;
 
 bool FileZipSource::GetInfo(ZipSourceInfo& info)
 {

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
+#include "archive/zip/ZipArchiveWriter.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "cinder/cinderui/shell/zip/ZipSource.h"
+#include "archive/zip/ZipSource.h"
 
 namespace ZEL {
 

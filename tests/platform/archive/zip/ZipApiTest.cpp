@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cinder/cinderui/shell/zip/MemoryZipOutput.h"
+#include "archive/zip/MemoryZipOutput.h"
 #include "support/TempFolder.h"
 #include "support/ZipReading.h"
 #include "text/StringUtils.h"

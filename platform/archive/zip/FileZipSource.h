@@ -4,8 +4,8 @@
 // descriptor's position.
 #include <string>
 
-#include "cinder/cinderui/shell/zip/ZipSource.h"
-#include "os/Handle.h"
+#include "archive/zip/ZipSource.h"
+#include "os/OwnedHandle.h"
 
 namespace ZEL {
 
@@ -25,8 +25,8 @@ public:
     bool Read(void* buffer, size_t size, size_t& done) override;
 
 private:
-    os::Handle m_file = os::kNullHandle;
-    bool m_owned = false;
+    os::OwnedHandle m_opened;             // the file opened by path; none over a caller's descriptor
+    os::Handle m_file = os::kNullHandle;  // what is read: the file opened or the caller's descriptor
     uint64_t m_position = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipApi.h"
+#include "archive/zip/ZipApi.h"
 
 #include <chrono>
 #include <cstring>
@@ -6,25 +6,21 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "cinder/cinderui/shell/zip/FileZipOutput.h"
-#include "cinder/cinderui/shell/zip/FileZipSource.h"
-#include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
+#include "archive/zip/FileZipOutput.h"
+#include "archive/zip/FileZipSource.h"
+#include "archive/zip/ZipArchiveWriter.h"
 #include "os/File.h"
 #include "os/FileSystem.h"
+#include "os/OwnedHandle.h"
 #include "text/StringUtils.h"
 
 namespace ZEL {
 
+// Members go in reverse order: the writer before the file it writes into.
 struct ZipArchive {
     std::unique_ptr<ZipOutput> output;
-    os::Handle ownFile = os::kNullHandle;
+    os::OwnedHandle ownFile;  // the file CreateZip made by name; none over a caller's descriptor
     std::unique_ptr<ZipArchiveWriter> writer;
-
-    ~ZipArchive()
-    {
-        writer.reset();
-        os::CloseHandle(ownFile);
-    }
 };
 
 namespace {
@@ -111,11 +107,11 @@ HZIP CreateZip(const char16_t* fileName, const char* password)
         return Fail(kZipBadArguments);
     }
     auto archive = std::make_unique<ZipArchive>();
-    archive->ownFile = os::CreateFileForWriting(ToUtf8(fileName).c_str());
-    if (archive->ownFile == os::kNullHandle) {
+    archive->ownFile.reset(os::CreateFileForWriting(ToUtf8(fileName).c_str()));
+    if (!archive->ownFile) {
         return Fail(kZipCannotOpen);
     }
-    archive->output = std::make_unique<FileZipOutput>(archive->ownFile, 0);
+    archive->output = std::make_unique<FileZipOutput>(archive->ownFile.get(), 0);
     return Register(std::move(archive));
 }
 

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipArchiveWriter.h"
+#include "archive/zip/ZipArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cinder/cinderui/shell/zip/MemoryZipOutput.h"
-#include "cinder/cinderui/shell/zip/MemoryZipSource.h"
+#include "archive/zip/MemoryZipOutput.h"
+#include "archive/zip/MemoryZipSource.h"
 #include "support/TempFolder.h"
 #include "support/ZipReading.h"
 

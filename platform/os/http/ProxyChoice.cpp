@@ -1,10 +1,10 @@
-#include "VeskErrorHandler/report/ProxyChoice.h"
+#include "os/http/ProxyChoice.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
-namespace ZEL {
+namespace ZEL::os {
 namespace {
 
 std::string Lower(std::string text)
@@ -78,10 +78,26 @@ bool ProxyChoice::IsExempt(const std::string& noProxy, const std::string& host)
 
 ProxyChoice ProxyChoice::ForHost(const std::string& host, const std::function<const char*(const char*)>& lookup)
 {
+    return Choose(host, {"https_proxy", "HTTPS_PROXY", "http_proxy"}, lookup);
+}
+
+ProxyChoice ProxyChoice::ForUrl(const std::string& url, const std::function<const char*(const char*)>& lookup)
+{
+    const std::string scheme = Lower(url.substr(0, url.find("://")));
+    if (url.find("://") == std::string::npos || (scheme != "https" && scheme != "http")) {
+        return ProxyChoice();
+    }
+    const std::string host = HostOf(url);
+    return scheme == "https" ? ForHost(host, lookup) : Choose(host, {"http_proxy"}, lookup);
+}
+
+ProxyChoice ProxyChoice::Choose(const std::string& host, std::initializer_list<const char*> variables,
+                                const std::function<const char*(const char*)>& lookup)
+{
     const std::function<const char*(const char*)> read =
         lookup ? lookup : [](const char* name) { return std::getenv(name); };
     ProxyChoice choice;
-    const char* proxy = FirstSet(read, {"https_proxy", "HTTPS_PROXY", "http_proxy"});
+    const char* proxy = FirstSet(read, variables);
     if (!proxy) {
         return choice;
     }
@@ -94,4 +110,4 @@ ProxyChoice ProxyChoice::ForHost(const std::string& host, const std::function<co
     return choice;
 }
 
-}  // namespace ZEL
+}  // namespace ZEL::os

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/ZipResult.h"
+#include "archive/zip/ZipResult.h"
 
 namespace ZEL {
 

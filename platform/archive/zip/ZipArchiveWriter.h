@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cinder/cinderui/shell/zip/DosTime.h"
-#include "cinder/cinderui/shell/zip/ZipOutput.h"
-#include "cinder/cinderui/shell/zip/ZipResult.h"
-#include "cinder/cinderui/shell/zip/ZipSource.h"
+#include "archive/zip/DosTime.h"
+#include "archive/zip/ZipOutput.h"
+#include "archive/zip/ZipResult.h"
+#include "archive/zip/ZipSource.h"
 
 namespace ZEL {
 

@@ -1,4 +1,4 @@
-#include "cinder/cinderui/shell/zip/FileZipOutput.h"
+#include "archive/zip/FileZipOutput.h"
 
 #include "os/FileAccess.h"
 
