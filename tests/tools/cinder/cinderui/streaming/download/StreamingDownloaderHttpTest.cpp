@@ -184,6 +184,12 @@ TEST_F(StreamingHttpTest, RangesRunEightAtOnceBesideWholeFiles)
     EXPECT_EQ(9, server.MaxHeld());
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
 {
     for (int i = 0; i < 5; ++i) {
@@ -208,6 +214,9 @@ TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
     EXPECT_TRUE(server.RequestsFor("/f4.pak").empty());
     EXPECT_FALSE(d.GetRequestUrl(ids[4]).empty());  // the record stays until removed
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(StreamingRateTest, CapIsAtLeastFourKiBPerSecondAndMinusOneIsNone)
 {
@@ -361,6 +370,12 @@ TEST_F(StreamingHttpTest, DataRefusedByTheCallbacksAbortsTheRequest)
     EXPECT_LT(callbacks.DataBytes(id), 400000u);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(StreamingHttpTest, StopEndsEveryRequestAndWaitsOnlyOnce)
 {
     for (int i = 0; i < 6; ++i) {
@@ -387,6 +402,9 @@ TEST_F(StreamingHttpTest, StopEndsEveryRequestAndWaitsOnlyOnce)
     EXPECT_EQ(1, callbacks.Count('f', late));
     server.Release();
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(StreamingHttpTest, FileNamesThatWouldLeaveTheFolderAreRefused)
 {
