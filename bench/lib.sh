@@ -42,7 +42,9 @@ bench_workspace() {
 # fastest run's wall time, its CPU time (user + system of COMMAND and every process it waited
 # for) and its peak memory (the largest resident set one of those processes reached, run_one.py),
 # and the CPU time the serving nginx used meanwhile when one runs (bench_serve). Appends a row
-# and prints it. A failing COMMAND ends the script. COMMAND reads nothing on its standard input
+# and prints it. A failing COMMAND gives a row marked FAILED instead (its error output is
+# printed) and sets bench_last_failed; the script goes on with its other rows, and bench_table
+# makes it end with an error once they are taken. COMMAND reads nothing on its standard input
 # (a list redirected to it would be used up by the first run): give it files by name. A shell
 # function as COMMAND runs in this shell, timed by bash; its row has no peak memory.
 measure() {
@@ -57,6 +59,7 @@ measure() {
   done
   shift
   local best="" best_cpu="" best_server="" best_peak="" i result wall user sys peak server0 server1
+  bench_last_failed=0
   for ((i = 0; i < ZEL_BENCH_REPEAT; i++)); do
     if [ -n "$before" ]; then eval "$before"; fi
     server0=-
@@ -64,13 +67,15 @@ measure() {
     if declare -F "$1" >/dev/null; then
       local TIMEFORMAT='%3R %3U %3S'
       if ! result=$({ time "$@" </dev/null >/dev/null 2>"$bench_work/measure.err"; } 2>&1); then
-        measure_failed "$@"
+        measure_failed "$case" "$role" "$what" "$@"
+        return 0
       fi
       read -r wall user sys <<<"$result"
       peak=-
     else
       if ! result=$("$bench_python" -S "$bench_root/bench/run_one.py" "$bench_work/measure.err" "$@"); then
-        measure_failed "$@"
+        measure_failed "$case" "$role" "$what" "$@"
+        return 0
       fi
       read -r wall user sys peak <<<"$result"
     fi
@@ -92,10 +97,18 @@ measure() {
     "$([ "$best_server" != - ] && echo "  nginx cpu $best_server s")"
 }
 
+# measure_failed CASE ROLE WHAT COMMAND...: reports a failed measurement and leaves a row that
+# says so in the table, whose other rows are still taken.
+bench_failures=0
+bench_last_failed=0
 measure_failed() {
+  local case=$1 role=$2 what=$3
+  shift 3
   echo "measure: '$*' failed:" >&2
   cat "$bench_work/measure.err" >&2
-  exit 1
+  bench_row "$case" "$role" "$what" s - - - "FAILED: $(head -c 200 "$bench_work/measure.err" | tr '\t\n' '  ')"
+  bench_failures=$((bench_failures + 1))
+  bench_last_failed=1
 }
 
 # bench_row CASE ROLE WHAT UNIT WALL CPU SERVER_CPU NOTE [PEAK_KIB]: appends one row as it stands
@@ -142,10 +155,15 @@ bench_stop_server() {
   fi
 }
 
-# bench_table: the table of this script's rows, unless bench/run prints one table of all.
+# bench_table: the table of this script's rows, unless bench/run prints one table of all; an
+# error when a measurement failed.
 bench_table() {
   if [ -z "${ZEL_BENCH_NO_TABLE:-}" ]; then
     echo
     "$bench_python" "$bench_root/bench/report.py" table "$ZEL_BENCH_ROWS"
+  fi
+  if [ "$bench_failures" -gt 0 ]; then
+    echo "$bench_failures measurement(s) failed: their rows say FAILED" >&2
+    return 1
   fi
 }

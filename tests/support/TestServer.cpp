@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -212,6 +213,7 @@ std::vector<ServerRequest> TestServer::Requests() const
         r.inflight = e["inflight"].asInt();
         r.status = e["status"].isInt() ? e["status"].asInt() : 0;
         r.held = e["held"].isBool() && e["held"].asBool();
+        r.connection = e["connection"].asInt();
         result.push_back(std::move(r));
     }
     return result;
@@ -262,6 +264,14 @@ std::vector<ServerRequest> TestServer::RequestsFor(const std::string& path) cons
         if (r.path == path)
             result.push_back(r);
     return result;
+}
+
+size_t CountConnections(const std::vector<ServerRequest>& requests)
+{
+    std::set<int> connections;
+    for (const ServerRequest& request : requests)
+        connections.insert(request.connection);
+    return connections.size();
 }
 
 }  // namespace ZEL::test

@@ -29,7 +29,12 @@ struct ServerRequest {
     int status = 0;                              // status the server answered with (0: connection reset)
     int inflight = 0;                            // requests being answered when this one arrived, itself included
     bool held = false;                           // waiting under a "hold" rule for Release
+    int connection = 0;                          // the connection it came on: 1, 2, ... in order of acceptance
 };
+
+// How many connections these requests came on (a client that keeps its connections alive
+// sends many requests on few).
+size_t CountConnections(const std::vector<ServerRequest>& requests);
 
 class TestServer {
 public:

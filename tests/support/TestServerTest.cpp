@@ -74,6 +74,34 @@ TEST_F(TestServerTest, ServesFilesAndRanges)
     EXPECT_EQ(log[1].attempt, 2);
 }
 
+TEST_F(TestServerTest, NamesTheConnectionOfEachRequest)
+{
+    TestServer server(root.Path().string());
+    // Two clients of their own: two connections.
+    Fetch(server.HttpUrl("/dir/file.bin"));
+    Fetch(server.HttpUrl("/dir/file.bin"));
+    // One client that keeps its connection: three requests on one more.
+    CURL* h = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    for (const char* range : {"0-9", "10-19", "20-29"}) {
+        curl_easy_setopt(h, CURLOPT_URL, server.HttpUrl("/dir/file.bin").c_str());
+        curl_easy_setopt(h, CURLOPT_RANGE, range);
+        EXPECT_EQ(curl_easy_perform(h), CURLE_OK);
+    }
+    curl_easy_cleanup(h);
+    EXPECT_EQ(body, content.substr(0, 30));
+
+    const auto log = server.Requests();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_NE(log[0].connection, log[1].connection);
+    EXPECT_EQ(log[2].connection, log[3].connection);
+    EXPECT_EQ(log[3].connection, log[4].connection);
+    EXPECT_EQ(CountConnections(log), 3u);
+}
+
 TEST_F(TestServerTest, ScriptsFailuresPerAttempt)
 {
     TestServer server(root.Path().string());

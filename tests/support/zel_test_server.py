@@ -173,6 +173,7 @@ class Script:
         self.log = []
         self.ports = {}
         self.inflight = 0    # requests being answered right now, over every listener
+        self.connections = 0  # connections accepted so far, over every listener (numbers them)
         self.gates = {}      # group size -> barrier of the "gate" rule
         self.held = []       # [path, threading.Event] of requests waiting for a release
         self.max_held = 0    # the most requests held at one time since the last clear
@@ -199,6 +200,11 @@ class Script:
             if key.endswith("*") and path.startswith(key[:-1]) and (best is None or len(key) > len(best)):
                 best = key
         return self.rules[best] if best is not None else {}
+
+    def next_connection(self):
+        with self.lock:
+            self.connections += 1
+            return self.connections
 
     def record(self, entry):
         with self.lock:
@@ -255,6 +261,12 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):  # keep the test output quiet
         pass
+
+    def setup(self):
+        # Every request of the log names the connection it came on: a client that keeps its
+        # connections alive shows as few numbers for many requests.
+        self.connection_number = self.server.script.next_connection()
+        super().setup()
 
     # -- control interface ------------------------------------------------------------------
     def _control(self, path, body):
@@ -331,6 +343,7 @@ class Handler(BaseHTTPRequestHandler):
             "proxy_authorization": self.headers.get("Proxy-Authorization"),
             "user_agent": self.headers.get("User-Agent"), "host": self.headers.get("Host"),
             "headers": {k: v for k, v in self.headers.items()}, "body": "", "status": None,
+            "connection": self.connection_number,
         }
         script.record(entry)
         status = self._tunnel(rule)
@@ -407,6 +420,7 @@ class Handler(BaseHTTPRequestHandler):
             "host": self.headers.get("Host"),
             "headers": {k: v for k, v in self.headers.items()},
             "body": body.decode("latin-1"),
+            "connection": self.connection_number,
         }
         # Logged on arrival, so that a request still stalled shows in the log; the status
         # is filled in once the answer has gone out.

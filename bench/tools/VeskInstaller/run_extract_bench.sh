@@ -48,9 +48,16 @@ case="installer: extracting 4 solid LZMA2 archives, $((files * 16)) MiB unpacked
 echo "== $case"
 measure "$case" project "VeskInstallTask, 4 workers" --before 'rm -rf "$work/out-engine"' -- \
   "$tool" "$work/source" "$work/out-engine" 4
-measure "$case" reference "4 x 7zz x at once" --before 'rm -rf "$work/out-7z"' -- bash -c '
-  for a in "$1"/source/*.7z; do 7zz x -bd -y -o"$1/out-7z" "$a" >/dev/null & done
-  for a in "$1"/source/*.7z; do wait -n || exit 1; done' _ "$work"
-diff -r "$work/out-engine" "$work/out-7z" >/dev/null && echo "  outputs identical" ||
-  { echo "  THE OUTPUTS DIFFER" >&2; exit 1; }
+engine_failed=$bench_last_failed
+# The output folder is made before the four start: each would otherwise try to create it, and
+# the ones that lose the race fail ("Cannot create output directory", EEXIST). Each is waited for
+# by its process id: "wait -n" finds no job left (127) for those that ended before it was called.
+measure "$case" reference "4 x 7zz x at once" --before 'rm -rf "$work/out-7z"; mkdir -p "$work/out-7z"' -- bash -c '
+  pids=()
+  for a in "$1"/source/*.7z; do 7zz x -bd -y -o"$1/out-7z" "$a" >/dev/null & pids+=($!); done
+  for pid in "${pids[@]}"; do wait "$pid" || exit 1; done' _ "$work"
+if [ "$engine_failed$bench_last_failed" = 00 ]; then
+  diff -r "$work/out-engine" "$work/out-7z" >/dev/null && echo "  outputs identical" ||
+    { echo "  THE OUTPUTS DIFFER" >&2; exit 1; }
+fi
 bench_table

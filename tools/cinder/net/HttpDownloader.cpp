@@ -142,7 +142,22 @@ HttpDownloader::~HttpDownloader()
     DestroyPool();
     if (m_multi)
         curl_multi_cleanup(m_multi);
+    // After every handle that used it: the kept connections close here.
+    if (m_share)
+        curl_share_cleanup(m_share);
     curl_slist_free_all(m_resolve);
+}
+
+CURLSH* HttpDownloader::SharedState()
+{
+    if (m_share == nullptr) {
+        m_share = curl_share_init();
+        // No lock functions: a downloader and its requests belong to one thread at a time.
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    return m_share;
 }
 
 void HttpDownloader::SetResolveHosts(const zel::vector<zel::string>& hosts)
@@ -245,6 +260,10 @@ HttpDownloader::Request* HttpDownloader::CreateRequest(const DownloadListEntry& 
     r->m_startCounter = ReadHighResCounter();
     CURL* h = r->m_handle;
 
+    // Connections stay open between requests and between runs (curl and browsers do the same):
+    // a request to a server this downloader spoke to before skips the connect and the TLS
+    // handshake.
+    curl_easy_setopt(h, CURLOPT_SHARE, SharedState());
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LoadTrustAnchors);
     // Trust comes from the process-wide anchor cache alone.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
@@ -372,6 +391,10 @@ HttpDownloader::OpenResult HttpDownloader::OpenLocalFile(Request* r)
         LogRequest(r, true, "\tFailed to open local file '%s' (error %d)", shown.c_str(), errno);
         return OpenResult::Failed;
     }
+    // Every piece goes into the file as it is written (libcurl hands over large pieces, so a
+    // buffer would save nothing): once OnData hears of the next piece, the earlier bytes are in
+    // the file for anyone who reads it meanwhile.
+    std::setvbuf(r->m_file, nullptr, _IONBF, 0);
     LogRequest(r, false, "Downloading into '%s'", shown.c_str());
 
     uint64_t localSize = 0;
@@ -586,6 +609,7 @@ bool HttpDownloader::UpdateProgress()
     info.bytesTotal = m_meterTotal;
     m_callback->OnProgress(info);
     if (info.cancel) {
+        m_cancelling = true;
         LogPlain("Processing cancellation request");
         return true;
     }
@@ -671,7 +695,13 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
         if (m_running && status == 503 && r->m_retries < kMaxRetries)
             retry = true;
     } else {
-        LogRequest(r, false, "Perform failed with code %d", code);
+        // A transfer this downloader ended on request did not fail: the log says so, because a
+        // run that ends well stops the transfers it no longer needs this way.
+        const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK && m_cancelling;
+        if (cancelled)
+            LogRequest(r, false, "Transfer cancelled (code %d)", code);
+        else
+            LogRequest(r, false, "Perform failed with code %d", code);
         bool retriable = false;
         if (m_running) {
             if (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_COULDNT_CONNECT)
@@ -743,7 +773,9 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
     } else {
         // An information line like its success counterpart: the caller decides whether the
         // failure is an error (a missing optional file is not).
-        LogRequest(r, false, "Request Failed %s", url);
+        LogRequest(r, false,
+                   code == CURLE_ABORTED_BY_CALLBACK && m_cancelling ? "Request Cancelled %s" : "Request Failed %s",
+                   url);
         m_meter.CreditBytes(0 - r->m_position);
         if (!(code == CURLE_ABORTED_BY_CALLBACK && m_lastTransferError != 0)) {
             m_lastTransferError = code;
@@ -771,7 +803,12 @@ bool HttpDownloader::FinishRequest(Request* r, int code)
 bool HttpDownloader::Download(DownloadList& list)
 {
     m_resumed = false;
-    m_multi = curl_multi_init();
+    m_cancelling = false;
+    // The multi handle and the pool of easy handles stay for the next list: a caller that
+    // downloads one list after another (a game client's requests) does not set them up anew
+    // each time.
+    if (m_multi == nullptr)
+        m_multi = curl_multi_init();
     m_startTime = static_cast<int64_t>(std::time(nullptr));
     LogPlain("Downloading %d files. Max concurrent transfers = %d", list.Count(), m_maxConcurrent);
 
@@ -834,13 +871,11 @@ bool HttpDownloader::Download(DownloadList& list)
     m_running = false;
     while (!m_active.empty()) {
         Request* r = m_active.front();
+        m_cancelling = true;  // ended by this downloader: a cancel, or a failure beside it
         FinishRequest(r, CURLE_ABORTED_BY_CALLBACK);
         DropRequest(r);
     }
     m_endTime = static_cast<int64_t>(std::time(nullptr));
-    DestroyPool();
-    curl_multi_cleanup(m_multi);
-    m_multi = nullptr;
     return result;
 }
 
@@ -852,6 +887,7 @@ bool HttpDownloader::DownloadEntries(const DownloadListEntries& entries)
 
 bool HttpDownloader::RunSingle(Request* r)
 {
+    m_cancelling = false;
     m_active.push_back(r);
     CURLcode code = curl_easy_perform(r->m_handle);
     RemoveFromActive(r, false);
@@ -873,7 +909,6 @@ bool HttpDownloader::DownloadEntry(const DownloadListEntry& entry)
         result = RunSingle(r) && r->m_done;
     }
     DropRequest(r);
-    DestroyPool();
     return result;
 }
 

@@ -13,6 +13,7 @@
 
 typedef void CURL;
 typedef void CURLM;
+typedef void CURLSH;
 struct curl_slist;
 
 namespace ZEL {
@@ -106,6 +107,9 @@ private:
     bool UpdateProgress();
     bool RunSingle(Request* request);
     void DestroyPool();
+    // The connections, name look-ups and TLS sessions every request of this downloader shares,
+    // made at its first request.
+    CURLSH* SharedState();
     void RemoveFromActive(Request* request, bool logRemoval);
 
     [[gnu::format(printf, 2, 3)]] void LogPlain(const char* fmt, ...);
@@ -144,12 +148,18 @@ private:
     uint64_t m_bytesReceived = 0;
     int32_t m_maxDownloadSpeed = 0;
     bool m_running = false;
+    // The transfers of this run are being ended on request (a cancel through OnProgress, or the
+    // end of a list): code 42 then means cancelled, not failed.
+    bool m_cancelling = false;
     CURLM* m_multi = nullptr;
     double m_connectTimeSum = 0;
     int32_t m_connectTimeCount = 0;
     int32_t m_maxConcurrent = 4;
     bool m_failureEndsList = true;
     zel::vector<CURL*> m_pool;
+    // Lives as long as the downloader, so that a connection outlasts the request, list or
+    // in-memory request that opened it; the next request to the same server goes on it.
+    CURLSH* m_share = nullptr;
 };
 
 }  // namespace ZEL

@@ -313,6 +313,12 @@ TEST_F(DownloaderTest, CancelEndsEveryTransfer)
     EXPECT_EQ(downloader.GetTransferError(), 42);
     EXPECT_EQ(callback.failed.size(), 3u);
     EXPECT_TRUE(callback.succeeded.empty());
+    // Their owner asked for the end: the log calls it cancelled, never a failure.
+    EXPECT_TRUE(callback.Logged("Transfer cancelled (code 42)")) << callback.AllLines();
+    EXPECT_TRUE(callback.Logged(std::string("Request Cancelled ") + entries[0].m_path.c_str())) << callback.AllLines();
+    EXPECT_FALSE(callback.Logged("Perform failed")) << callback.AllLines();
+    EXPECT_FALSE(callback.Logged("Request Failed")) << callback.AllLines();
+    EXPECT_TRUE(callback.errors.empty()) << callback.AllLines();
 }
 
 TEST_F(DownloaderTest, SpeedCapIsSharedByTheTransfers)
@@ -354,6 +360,62 @@ TEST_F(DownloaderTest, RangeEntriesGoOnlyToOnData)
     EXPECT_EQ(server.Requests().at(0).range, "bytes=1000-1499");
     EXPECT_TRUE(std::filesystem::is_empty(local.Path()));
 }
+
+// Every request of a downloader after its first one goes on a connection it opened before, in
+// a later batch too, over plain HTTP and TLS alike: a new connection for each request would cost
+// a game client waiting for an asset a connect (and a TLS handshake) every time.
+class KeptConnectionTest : public DownloaderTest, public testing::WithParamInterface<bool> {
+protected:
+    std::string Url(const std::string& path) const { return GetParam() ? server.HttpsUrl(path) : server.HttpUrl(path); }
+};
+
+TEST_P(KeptConnectionTest, OneTransferAtATimeUsesOneConnectionForEveryBatch)
+{
+    const std::string content = Serve("pak.bin", 10000);
+    Serve("whole.bin", 3000);
+    downloader.SetMaxConcurrentTransfers(1);
+    for (uint64_t batch = 0; batch < 3; ++batch) {
+        DownloadListEntries ranges;
+        for (uint64_t i = 0; i < 3; ++i)
+            ranges.push_back(DownloadListEntry(Url("/pak.bin").c_str(), "", "", 100, (batch * 3 + i) * 100));
+        ASSERT_TRUE(downloader.DownloadEntries(ranges)) << callback.AllLines();
+        ASSERT_TRUE(downloader.DownloadEntry(Entry(Url("/whole.bin"), local / ("whole" + std::to_string(batch)))))
+            << callback.AllLines();
+        std::filesystem::remove(local / ("whole" + std::to_string(batch)));
+    }
+    EXPECT_EQ(callback.data_[Url("/pak.bin")], content.substr(0, 900));
+
+    HttpDownloader requests(&callback);
+    zel::vector<char> body;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(requests.PerformRequest(Url("/whole.bin").c_str(), body, nullptr));
+
+    const std::vector<test::ServerRequest> log = server.Requests();
+    ASSERT_EQ(log.size(), 15u);
+    for (const test::ServerRequest& r : log)
+        EXPECT_TRUE(r.status == 200 || r.status == 206) << r.path << " " << r.status;
+    // Twelve requests of the first downloader on one connection, three of the second on another.
+    EXPECT_EQ(test::CountConnections(std::vector<test::ServerRequest>(log.begin(), log.begin() + 12)), 1u);
+    EXPECT_EQ(test::CountConnections(log), 2u);
+}
+
+TEST_P(KeptConnectionTest, ConcurrentTransfersKeepTheirConnectionsForTheNextBatch)
+{
+    // The server lets the requests go only four at a time, so each batch runs four transfers at
+    // once: the second batch finds the first one's four connections.
+    for (int batch = 0; batch < 2; ++batch) {
+        DownloadListEntries entries = ServeFiles("b" + std::to_string(batch) + "_", 4, 2000, R"({"gate": 4})");
+        for (DownloadListEntry& entry : entries)
+            entry.m_path = Url(entry.m_path.c_str() + server.HttpUrl().size()).c_str();
+        ASSERT_TRUE(downloader.DownloadEntries(entries)) << callback.AllLines();
+    }
+    const std::vector<test::ServerRequest> log = server.Requests();
+    ASSERT_EQ(log.size(), 8u);
+    EXPECT_EQ(test::CountConnections(log), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listeners, KeptConnectionTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; });
 
 TEST_F(DownloaderTest, RangeOffsetsAreSixtyFourBit)
 {

@@ -41,6 +41,15 @@ struct PakState {
     // The end of the furthest byte received: progress counts each byte of the file once.
     uint64_t highWater = 0;
     uint8_t dataSeen = 0;  // the current download delivered data
+    // Hashing ahead: while the PAK still downloads, a job on a PAK processor thread hashes what
+    // the downloader has written for good, so that little is left to hash once the file is
+    // complete. hashedTo is how far the digest got. While a job runs (use IsHashingAhead and
+    // SetHashingAhead) it alone touches the digest and hashedTo. hashAheadVoid: the file's bytes
+    // became uncertain (a retry wrote some again), only a hash of the complete file counts.
+    uint64_t hashedTo = 0;
+    uint64_t hashAheadTarget = 0;
+    uint32_t hashingAhead = 0;
+    uint8_t hashAheadVoid = 0;
     uint64_t workTotal = 0;
     uint64_t workDone = 0;  // use AddWorkDone/GetWorkDone
 
@@ -53,6 +62,14 @@ struct PakState {
             std::atomic_ref<uint32_t>(const_cast<uint32_t&>(jobState)).load(std::memory_order_acquire));
     }
     void SetJobState(PakJobState state) { std::atomic_ref<uint32_t>(jobState).store(state, std::memory_order_release); }
+    bool IsHashingAhead() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(hashingAhead)).load(std::memory_order_acquire) != 0;
+    }
+    void SetHashingAhead(bool running)
+    {
+        std::atomic_ref<uint32_t>(hashingAhead).store(running ? 1 : 0, std::memory_order_release);
+    }
     void AddWorkDone(uint64_t bytes)
     {
         std::atomic_ref<uint64_t>(workDone).fetch_add(bytes, std::memory_order_relaxed);

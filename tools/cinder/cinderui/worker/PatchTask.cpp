@@ -34,9 +34,19 @@ void PatchTask::OnError(const char* text)
 
 void PatchTask::OnProgress(ProgressInfo& info)
 {
-    MessageWriter writer(kWorkerMessageCapacity);
-    WriteProgressMessage(info, writer);
-    SendToParent(writer.GetData(), writer.GetSize());
+    std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+    const bool last = info.bytesTotal != 0 && info.bytesDone >= info.bytesTotal;
+    if (!m_progressSent || last || m_progressStopwatch.GetElapsedSeconds() >= kProgressSeconds) {
+        MessageWriter writer(kWorkerMessageCapacity);
+        WriteProgressMessage(info, writer);
+        SendToParent(writer.GetData(), writer.GetSize());
+        m_progressSent = true;
+        m_progressStopwatch.Reset();
+    } else {
+        // No record this time; a cancel still reaches the director with this report.
+        PollParentCommands();
+        CheckLauncher(false);
+    }
     info.cancel = m_cancelled;
 }
 
@@ -62,6 +72,10 @@ void PatchTask::OnLowDiskSpace(uint64_t required, uint64_t available)
 
 void PatchTask::OnPhase(int32_t phase)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sendLock);
+        m_progressSent = false;
+    }
     MessageWriter writer(kWorkerMessageCapacity);
     WritePhaseMessage(phase, writer);
     SendToParent(writer.GetData(), writer.GetSize());
@@ -99,9 +113,18 @@ bool PatchTask::SendToParent(const void* data, uint32_t length)
     const bool sent = m_channel->Send(data, length);
     if (sent)
         PollParentCommands();
+    CheckLauncher(!sent);
+    return sent;
+}
+
+void PatchTask::CheckLauncher(bool now)
+{
+    if (!now && m_launcherChecked && m_launcherStopwatch.GetElapsedSeconds() < kLauncherCheckSeconds)
+        return;
+    m_launcherChecked = true;
+    m_launcherStopwatch.Reset();
     if (!m_channel->IsConnected())
         m_cancelled = true;
-    return sent;
 }
 
 void PatchTask::PollParentCommands()

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The game client's asset requests over the game channel while a streaming run moves 256 MiB of
-# PAK files over loopback (nginx), one request at a time for 128 on-demand assets of 64 KiB, in
-# one run with what they are held against. Two kinds of request: a stream (until data ready
-# covers the asset) and a direct download (until the asset's store entry is complete). For each
-# kind one case of the p50 and one of the p95 latency, in milliseconds:
+# The game client's asset requests as a player's programs see them: a launcher starts the real
+# "veskpatch -patch" worker, whose streaming run moves 256 MiB of PAK files over loopback (nginx),
+# and a game process of its own asks the worker over the game channel, one request at a time, for
+# 128 on-demand assets of 64 KiB; in one run with what they are held against. Two kinds of
+# request: a stream (until data ready covers the asset) and a direct download (until the asset's
+# store entry is complete). For each kind one case of the p50 and one of the p95 latency, in
+# milliseconds:
 #   project    the requests while the PAKs stream (only those made before the last PAK arrived)
-#   reference  the same requests in a run whose PAK transfers are paused (idle)
+#   reference  the same requests in a run whose PAK transfers the launcher paused (idle)
 #   floor      the same bytes straight from nginx, one range GET each on a kept-alive connection
+#   info       the same range GETs on a new connection each
 # and beside the p50 of streams one curl -r of an asset's bytes (a whole process, in seconds).
-# x wall of the reference row: the latency under load divided by the idle one.
+# x wall of the reference row: the latency under load divided by the idle one. Peak memory is the
+# worker's.
 #   bench/tools/cinder/cinderui/streaming/run_asset_latency_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses 32 MiB of PAKs. Each figure is from the run with the lowest p95 of
 # ZEL_BENCH_REPEAT runs (default 3), the runs of every setting taking turns; peak memory is that
@@ -18,15 +22,19 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../../../lib.sh"
 build=$1
 tool=$build/bench/tools/cinder/cinderui/streaming/asset_latency_bench
+veskpatch=$build/tools/cinder/cinderui/veskpatch
+cmake --build "$build" --target asset_latency_bench veskpatch >/dev/null
 bench_workspace asset-latency-bench "${2:-}"
 mib=256
 if [ "${ZEL_BENCH_QUICK:-0}" = 1 ]; then mib=32; fi
 
 depot=$work/depot
-"$tool" make "$depot" "$mib" >/dev/null
 bench_serve "$work"
-base=http://127.0.0.1:$bench_port/depot/server/
-(cd "$depot/server/v1" && cat assets/*.pak >/dev/null)  # warm the cache
+base=http://127.0.0.1:$bench_port/depot/server
+# The depot, its patch server and the installation at the version that brings the asset
+# manifest (the make step patches it once through the server).
+"$tool" make "$depot" "$mib" "$base" >/dev/null
+(cd "$depot/server/1.0" && cat assets/*.pak >/dev/null)  # warm the cache
 
 # take NAME COMMAND...: runs COMMAND once; keeps the line of latency-NAME.txt (count, overlapped,
 # p50, p95, p99, peak KiB) in figures_of[NAME] when its p95 is the lowest of NAME so far.
@@ -61,21 +69,24 @@ echo "== asset requests over the game channel while $mib MiB of PAKs stream"
 # The runs take turns, so that a busy machine loads them alike.
 for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
   take direct "$tool" direct "$depot" "$base"
+  take direct-new cat "$depot/latency-direct-new.txt"
   for kind in stream download; do
-    take "load-$kind" "$tool" run "$depot" "$base" load "$kind"
-    take "idle-$kind" "$tool" run "$depot" "$base" idle "$kind"
+    take "load-$kind" "$tool" launch "$depot" "$base" load "$kind" "$veskpatch"
+    take "idle-$kind" "$tool" launch "$depot" "$base" idle "$kind" "$veskpatch"
   done
 done
 for kind in stream download; do
   figures=${figures_of[load-$kind]}
-  rows "$kind" project "game channel, while the PAKs stream"
+  rows "$kind" project "game process -> veskpatch -patch, while the PAKs stream"
   figures=${figures_of[idle-$kind]}
-  rows "$kind" reference "game channel, PAK transfers paused (idle)"
+  rows "$kind" reference "game process -> veskpatch -patch, PAKs paused (idle)"
   figures=${figures_of[direct]}
   rows "$kind" floor "range GET from nginx, kept-alive connection"
+  figures=${figures_of[direct-new]}
+  rows "$kind" info "range GET from nginx, a new connection each"
 done
 range=$("$tool" range "$depot")
 measure "asset request p50, stream, while $mib MiB of PAKs stream" info \
   "curl -r of one asset's bytes (a whole process)" -- \
-  curl -sf --noproxy '*' -r "$range" -o /dev/null "${base}v1/assets/ondemand.pak"
+  curl -sf --noproxy '*' -r "$range" -o /dev/null "$base/1.0/assets/ondemand.pak"
 bench_table

@@ -49,8 +49,9 @@ for mix in ${ZEL_BENCH_MIXES:-plain zlib lzma2}; do
   # The sides take turns, ZEL_BENCH_REPEAT rounds of one run each, so that a busy machine loads
   # them alike; the table keeps each side's fastest run.
   for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
-    ZEL_BENCH_REPEAT=1 measure "$case" project "StreamingManager run (download, verify, extract, insert)" -- \
-      "$tool" run "$depot" "$base/"
+    # The last run's store and downloads go before the clock starts, as curl's folder does.
+    ZEL_BENCH_REPEAT=1 measure "$case" project "StreamingManager run (download, verify, extract, insert)" \
+      --before 'rm -rf "$depot/game/assets" "$depot/download"' -- "$tool" run "$depot" "$base/"
     read -r _ download total threads inserted <"$depot/figures.txt"
     ZEL_BENCH_REPEAT=1 measure "$case" stage "download: curl of every PAK file, 4 at once" \
       --before 'rm -rf "$work/curl"; mkdir -p "$work/curl"' -- curl -sf --noproxy '*' --parallel --parallel-max 4 "${urls[@]}"

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,43 @@ TEST_F(PatchTaskTest, CancelledRunReportsCancelled)
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[1].result.resultCode, row.reported) << row.director;
     }
+}
+
+// The downloader reports progress for every piece a transfer receives: the launcher gets a few
+// records a second of it (and always the last one of a download), while the launcher's commands
+// are still taken at every report, so a cancel stops the director at once.
+TEST_F(PatchTaskTest, ProgressGoesOutAFewTimesASecondAndCommandsAtEveryReport)
+{
+    PatchTask task(&pair.worker);
+    constexpr uint64_t kTotal = 5000;
+    std::vector<ReceivedMessage> messages;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t done = 1; done <= kTotal; ++done) {
+        ProgressInfo info{};
+        info.bytesDone = done;
+        info.bytesTotal = kTotal;
+        info.percent = 100.0 * static_cast<double>(done) / kTotal;
+        task.OnProgress(info);
+        ASSERT_FALSE(info.cancel);
+        // The launcher reads as it goes, as the runner does.
+        for (ReceivedMessage& message : pair.TakeMessages())
+            messages.push_back(std::move(message));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(static_cast<double>(messages.size()), seconds / 0.1 + 3) << seconds << " s";
+    ASSERT_FALSE(messages.empty());
+    ProgressInfo last{};
+    ASSERT_GE(messages.back().bytes.size(), 4 + sizeof last);
+    std::memcpy(&last, messages.back().bytes.data() + 4, sizeof last);
+    EXPECT_EQ(last.bytesDone, kTotal);
+
+    ASSERT_TRUE(pair.SendCommand(Command(kCommandCancel)));
+    ProgressInfo info{};
+    info.bytesDone = 1;
+    info.bytesTotal = kTotal;
+    task.OnProgress(info);
+    EXPECT_TRUE(info.cancel);
+    EXPECT_TRUE(task.IsCancelled());
 }
 
 // A worker whose launcher is gone stops: its next send fails and marks it cancelled.

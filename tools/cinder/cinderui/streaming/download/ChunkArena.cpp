@@ -29,6 +29,15 @@ uint8_t* ChunkArena::Take(size_t size)
     return piece;
 }
 
+uint8_t* ChunkArena::Extend(const uint8_t* piece, size_t size, size_t more)
+{
+    if (m_blocks.empty() || piece + size != m_blocks.back() + m_used || kBlockSize - m_used < more)
+        return nullptr;
+    uint8_t* added = m_blocks.back() + m_used;
+    m_used += more;
+    return added;
+}
+
 void ChunkArena::Reset()
 {
     for (uint8_t* block : m_blocks) {

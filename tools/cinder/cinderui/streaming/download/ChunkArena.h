@@ -23,6 +23,9 @@ public:
 
     // Room for size bytes, valid until Reset. A piece larger than a block gets its own memory.
     uint8_t* Take(size_t size);
+    // Room for `more` bytes right after a piece of `size` bytes that was the last one taken:
+    // where they go, or null when the block has no room for them there.
+    uint8_t* Extend(const uint8_t* piece, size_t size, size_t more);
     // Every piece handed out is free again.
     void Reset();
 

@@ -50,6 +50,16 @@ public:
     // waiting for Poll, so that its owner can sleep until there is something to deliver instead
     // of polling at an interval. Set before the first request; kNullHandle (the default) for none.
     virtual void SetWakeEvent(os::Handle event) { (void)event; }
+    // How many bytes from its start a whole file's local file holds for good while its transfer
+    // runs (and all of them once the request completed): the owner may read and hash those
+    // bytes before the rest arrives. False when the downloader cannot say, or when the transfer
+    // wrote some bytes twice (a retry): the file is then only read once it is complete.
+    virtual bool GetFileWritten(uint32_t requestId, uint64_t& bytes)
+    {
+        (void)requestId;
+        bytes = 0;
+        return false;
+    }
     virtual ~StreamingDownloader() = default;
 };
 

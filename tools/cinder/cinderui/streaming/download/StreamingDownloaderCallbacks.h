@@ -7,6 +7,10 @@ namespace ZEL {
 
 class StreamingDownloaderCallbacks {
 public:
+    // The code of OnRequestFailed for a transfer that ended because the downloader was told to
+    // stop (libcurl's "aborted by callback"); the requests still queued then end with it too.
+    static constexpr int32_t kTransferCancelled = 42;
+
     // A byte count of whole-file progress; no downloader of ours calls it (progress of a peer
     // download arrives through OnData without data). The second value is not read.
     virtual void OnBytesReceived(uint64_t bytes, uint64_t unused) = 0;

@@ -459,29 +459,93 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
     auto it = m_requests.find(id);
     if (it == m_requests.end())
         return true;
-    DataChunk chunk;
-    chunk.requestId = id;
-    chunk.data = m_arenas[m_fillArena].Take(count);
-    std::memcpy(chunk.data, data, count);
-    chunk.offset = offset;
-    chunk.size = static_cast<uint32_t>(count);
-    m_data.push_back(chunk);
-    if (it->second.localPath.empty()) {
-        WakeOwner();
-    } else {
-        m_wholeFileBytesWaiting += count;
-        if (m_wholeFileBytesWaiting >= kWholeFileWakeBytes)
-            WakeOwner();
+    Request& request = it->second;
+    if (!request.localPath.empty()) {
+        // A whole file's bytes go from the transfer's buffer into the file and nowhere else.
+        AddFileProgress(request, offset, count);
+        return !request.cancel;
     }
-    return !it->second.cancel;
+    // A piece that follows the range's last one still waiting joins it: the owner then writes
+    // it into the store, and tells a game client of it, once.
+    DataChunk* last = m_data.empty() ? nullptr : &m_data.back();
+    uint8_t* joined = nullptr;
+    if (last != nullptr && last->requestId == id && last->data != nullptr && last->offset + last->size == offset &&
+        last->size + count <= UINT32_MAX)
+        joined = m_arenas[m_fillArena].Extend(last->data, last->size, count);
+    if (joined != nullptr) {
+        std::memcpy(joined, data, count);
+        last->size += static_cast<uint32_t>(count);
+    } else {
+        DataChunk chunk;
+        chunk.requestId = id;
+        chunk.data = m_arenas[m_fillArena].Take(count);
+        std::memcpy(chunk.data, data, count);
+        chunk.offset = offset;
+        chunk.size = static_cast<uint32_t>(count);
+        m_data.push_back(chunk);
+    }
+    WakeOwner();
+    return !request.cancel;
+}
+
+void StreamingDownloaderHttp::AddFileProgress(Request& request, uint64_t offset, size_t count)
+{
+    const uint64_t end = offset + count;
+    if (!request.receivedAny) {
+        // The first bytes tell where the transfer started: past 0 when it resumed a file, whose
+        // bytes before that stay as they are.
+        request.receivedAny = true;
+        request.received = offset;
+    }
+    // The transfer writes each piece into the file before it takes the next one (unbuffered),
+    // so everything before this piece is in the file; a piece from further back is a retry
+    // writing bytes again.
+    if (offset < request.received)
+        request.rewritten = true;
+    else
+        request.written = offset;
+    if (end <= request.received)
+        return;
+    const uint64_t start = std::max(offset, request.received);
+    const uint64_t fresh = end - start;
+    request.received = end;
+    DataChunk* last = m_data.empty() ? nullptr : &m_data.back();
+    if (last != nullptr && last->requestId == request.id && last->data == nullptr &&
+        last->offset + last->size == start && last->size + fresh <= UINT32_MAX) {
+        last->size += static_cast<uint32_t>(fresh);
+    } else {
+        DataChunk chunk;
+        chunk.requestId = request.id;
+        chunk.offset = start;
+        chunk.size = static_cast<uint32_t>(fresh);
+        m_data.push_back(chunk);
+    }
+    m_wholeFileBytesWaiting += fresh;
+    if (m_wholeFileBytesWaiting >= kWholeFileWakeBytes)
+        WakeOwner();
 }
 
 void StreamingDownloaderHttp::OnRequestSucceeded(const DownloadListEntry& entry)
 {
     const uint32_t id = static_cast<uint32_t>(entry.m_tag);
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (m_requests.contains(id))
-        AddCompletion(id, true, 0);
+    auto it = m_requests.find(id);
+    if (it == m_requests.end())
+        return;
+    // The transfer has closed the file: all of it is written.
+    it->second.written = it->second.received;
+    AddCompletion(id, true, 0);
+}
+
+bool StreamingDownloaderHttp::GetFileWritten(uint32_t requestId, uint64_t& bytes)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    bytes = 0;
+    auto it = m_requests.find(requestId);
+    if (it == m_requests.end() || it->second.localPath.empty() || it->second.rewritten)
+        return false;
+    bytes = it->second.written;
+    return true;
 }
 
 void StreamingDownloaderHttp::OnRequestFailed(const DownloadListEntry& entry)

@@ -39,11 +39,22 @@ public:
         uint64_t length = 0;     // a whole file's expected size, or the range's length
         uint64_t offset = 0;     // 0 for a whole file
         bool cancel = false;     // the callbacks refused its data
+        // A whole file: the end of the furthest byte received, so that bytes a retry sends again
+        // are not counted twice; how much of the file is written for good (a piece is in the file
+        // once the next one arrives, the file is whole once the request succeeded); whether a
+        // retry sent bytes again, which makes what was written before uncertain.
+        uint64_t received = 0;
+        uint64_t written = 0;
+        bool receivedAny = false;
+        bool rewritten = false;
     };
 
+    // A range's bytes, or a whole file's count of new bytes: a file's bytes go to its local file
+    // only, so its owner hears how many arrived (data null) and reads the file once it is
+    // complete (the hash and the extraction of a PAK need it there anyway).
     struct DataChunk {
         uint32_t requestId = 0;
-        uint8_t* data = nullptr;  // a copy in the chunk arena, free again once delivered
+        uint8_t* data = nullptr;  // a range's copy in the chunk arena, free again once delivered
         // Position in the remote file: 64 bits, so ranges of files past 4 GiB keep their place.
         uint64_t offset = 0;
         uint32_t size = 0;
@@ -95,6 +106,7 @@ public:
     int32_t GetResultCode() override { return m_resultCode; }
     void GetStatistics(PatchResultInfo::ValueMap& values) override;
     void SetWakeEvent(os::Handle event) override;
+    bool GetFileWritten(uint32_t requestId, uint64_t& bytes) override;
 
     // The cap a rate setting gives the transfers (KiB per second, 0 = none): -1 lifts the cap,
     // any other rate is raised to at least 4 (compared unsigned, so other negative values pass
@@ -118,6 +130,9 @@ private:
     void AddCompletion(uint32_t requestId, bool success, int32_t code);
     // Under the lock: sets the wake event when nothing waited for Poll before.
     void WakeOwner();
+    // Under the lock: a whole file's new bytes as a count, added to the count queued last for it
+    // when that one is still waiting.
+    void AddFileProgress(Request& request, uint64_t offset, size_t count);
 
     zel::heap_string m_baseAddress;
     zel::wstring m_downloadFolder;

@@ -108,7 +108,10 @@ bool StreamingManager::Initialize(const PatchDepotConfig& depot, const std::stri
         CreateDirectories(m_assetFolder);
     m_store.SetFolder(m_assetFolder);
     m_store.SetInvalidation(m_depot.AssetInvalidation);
-    return m_store.OpenStore(false);
+    const bool opened = m_store.OpenStore(false);
+    // The worker's classic step sends its own lines next: these go before them.
+    m_uiLink->SendWaiting();
+    return opened;
 }
 
 bool StreamingManager::ResolvePaths()
@@ -397,12 +400,15 @@ bool StreamingManager::Run(bool recovery, bool elevated)
                 Terminate(false, kResultWorkerFailed);
                 break;
             }
+            // The information lines of this pass, the game client's answers having gone first.
+            m_uiLink->SendWaiting();
             if (!m_pipelineBusy && !m_terminate)
                 WaitForWork(m_idleWaitSeconds);
         }
     }
     const bool result = started && m_success;
     SendStreamingFinished(result);
+    m_uiLink->SendWaiting();
     return result;
 }
 
@@ -750,6 +756,7 @@ void StreamingManager::Finalize()
     m_patcherSettings.reset();
     m_gameSettings.reset();
     // The remote logger stays the process's logger; from here on it drops its lines.
+    m_uiLink->SendWaiting();
     m_uiLink->closed.store(true, std::memory_order_release);
 }
 

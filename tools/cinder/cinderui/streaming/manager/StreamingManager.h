@@ -95,6 +95,10 @@ public:
     // A downloaded PAK is fetched at most this many times in all.
     static constexpr uint32_t kPakRetries = 3;
     static constexpr uint32_t kPakReadPiece = 65536;
+    // The pieces in which the system copies an asset from its PAK file into the store. Every
+    // call takes the store file's lock: small pieces make the PAK threads' insertions contend for
+    // it, large ones keep the run's own writes for a game client waiting behind a copy.
+    static constexpr uint32_t kInsertCopyPiece = 256u << 10;
     // A PAK's directory entries.
     static constexpr uint32_t kPakHeaderSize = 16;
     static constexpr uint32_t kPakEntrySize = 60;
@@ -107,6 +111,10 @@ public:
     static constexpr uint64_t kDecoderFloor = 8u << 20;
     // The key of the packets that hand a queued conversion to a PAK thread without a job.
     static constexpr uintptr_t kConversionKey = 1;
+    // The key of the packets that hand a PAK still downloading to a PAK thread to hash what its
+    // file holds so far, and how much new data makes such a job worth its while.
+    static constexpr uintptr_t kHashAheadKey = 2;
+    static constexpr uint64_t kHashAheadBytes = 4u << 20;
 
     // The result statistics as (key, value) in report order, zero values left out.
     using StatisticsList = std::vector<std::pair<std::string, std::string>>;
@@ -174,6 +182,8 @@ public:
     const std::string& GetAssetFolder() const { return m_assetFolder; }
     const std::string& GetDownloadFolder() const { return m_downloadFolder; }
     bool IsThrottleActive() const { return m_throttleActive; }
+    // The PAK bytes hashed while their files still downloaded.
+    uint64_t GetBytesHashedAhead() const { return m_bytesHashedAhead.load(std::memory_order_relaxed); }
     int32_t GetThrottleDown() const { return m_throttleDown; }
     int32_t GetThrottleUp() const { return m_throttleUp; }
 
@@ -296,6 +306,9 @@ protected:
     // ---- The PAK pipeline's steps and jobs (StreamingManagerPipeline.cpp) -----------------
     bool OnPakData(PakState& pak, uint64_t offset, const void* data, uint32_t size);
     void OnPakDownloaded(uint32_t requestId, PakState& pak);
+    // Hands what a downloading PAK's file holds for good to a PAK thread when enough is new.
+    void HashAhead(PakState& pak);
+    void HashAheadJob(PakState& pak);
     bool StartPakHash(PakState& pak, bool& remove);
     bool VerifyPak(PakState& pak, bool& remove);
     bool StartPakExtraction(PakState& pak);
@@ -344,6 +357,7 @@ protected:
     uint32_t m_corePaksDone = 0;
     uint32_t m_nonCorePaksDone = 0;
     uint32_t m_paksHandedToProcessing = 0;
+    std::atomic<uint64_t> m_bytesHashedAhead{0};
     // 10. PAK transfer progress.
     uint64_t m_pakBytesDone = 0;
     TransferRateMeter m_pakMeter;

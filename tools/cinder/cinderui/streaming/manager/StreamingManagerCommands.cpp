@@ -4,6 +4,7 @@
 
 #include "cinder/cinderui/protocol/WorkerProtocol.h"
 #include "cinder/cinderui/streaming/download/StreamingDownloaderNetSession.h"
+#include "cinder/cinderui/streaming/manager/RemoteLogger.h"
 #include "cinder/cinderui/streaming/manager/StreamingManager.h"
 #include "ipc/MessageReader.h"
 #include "ipc/SharedMemoryChannel.h"
@@ -14,6 +15,9 @@ bool StreamingManager::PollUi(float seconds)
 {
     if (m_uiChannel == nullptr)
         return true;
+    // The long loops on the run's thread (the import, the recovery) come here often: their
+    // information lines go out here.
+    m_uiLink->SendWaiting();
     std::vector<uint8_t> buffer(kMessageBufferSize);
     for (;;) {
         const uint32_t length = m_uiChannel->Receive(buffer.data(), kMessageBufferSize, seconds);

@@ -3,13 +3,17 @@
 #include "cinder/cinderui/streaming/manager/StreamingManager.h"
 
 #include "cinder/cinderui/streaming/manager/OlderDataImport.h"
+#include "cinder/cinderui/streaming/manager/RemoteLogger.h"
 
 namespace ZEL {
 
 bool StreamingManager::ImportOlderData()
 {
     OlderDataImport import(*this, m_assetFolder, m_localFolder);
-    return import.Import();
+    const bool imported = import.Import();
+    // The worker's classic step sends its own lines next: these go before them.
+    m_uiLink->SendWaiting();
+    return imported;
 }
 
 bool StreamingManager::InitializeManifest(const std::string& path)

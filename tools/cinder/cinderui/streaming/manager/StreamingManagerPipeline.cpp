@@ -116,9 +116,17 @@ void StreamingManager::OnRequestComplete(uint32_t requestId)
 void StreamingManager::OnRequestFailed(uint32_t requestId, int32_t code)
 {
     Logger* log = GetLogger();
-    if (log->GetLastErrorCode() == 0)
+    // The end of the run stops the downloader, and with it the transfers still under way (a
+    // game client's stream goes on after the last PAK, for one): they did not fail, and the run
+    // has its result already.
+    const bool cancelled = m_finalized && code == kTransferCancelled;
+    if (cancelled) {
+        const zel::heap_string url = m_downloader ? m_downloader->GetRequestUrl(requestId) : zel::heap_string();
+        log->Log(LogLevelInfo, 0, 0, "Streaming download cancelled as the run ends: {0}", url);
+    } else if (log->GetLastErrorCode() == 0) {
         log->Log(LogLevelError, 3145, code != 0 ? code : log->GetLastSystemError(),
                  "Streaming download failed with code {0}.", code);
+    }
     if (m_downloader)
         m_downloader->RemoveRequest(requestId, false);
     auto pak = m_pakDownloads.find(requestId);
@@ -126,7 +134,8 @@ void StreamingManager::OnRequestFailed(uint32_t requestId, int32_t code)
         pak->second->requestId = 0;
         m_pakDownloads.erase(pak);
     }
-    Terminate(false, kResultWorkerFailed);
+    if (!cancelled)
+        Terminate(false, kResultWorkerFailed);
 }
 
 bool StreamingManager::OnPakData(PakState& pak, uint64_t offset, const void* data, uint32_t size)
@@ -135,21 +144,21 @@ bool StreamingManager::OnPakData(PakState& pak, uint64_t offset, const void* dat
         pak.SetJobState(kPakDownloading);
     const bool first = !pak.dataSeen;
     pak.dataSeen = 1;
+    if (first && offset == 0) {
+        pak.hashingOnTheFly = data != nullptr && pak.sha1.Start() ? 1 : 0;
+        pak.nextHashOffset = 0;
+        pak.resumeOffset = 0;
+    } else if (first) {
+        GetLogger()->Log(LogLevelInfo, 0, 0, "Resuming PAK file {0} at offset {1}.", pak.name, offset);
+        m_pakBytesDone += offset;
+        m_pakMeter.CreditBytes(offset);
+        m_statistics.downloadedPakSize += offset;
+        ++m_statistics.resumedPakDownloadCount;
+        pak.resumeOffset = offset;
+        pak.highWater = offset;
+    }
     uint64_t fresh = size;
     if (data != nullptr) {
-        if (first && offset == 0) {
-            pak.hashingOnTheFly = pak.sha1.Start() ? 1 : 0;
-            pak.nextHashOffset = 0;
-            pak.resumeOffset = 0;
-        } else if (first) {
-            GetLogger()->Log(LogLevelInfo, 0, 0, "Resuming PAK file {0} at offset {1}.", pak.name, offset);
-            m_pakBytesDone += offset;
-            m_pakMeter.CreditBytes(offset);
-            m_statistics.downloadedPakSize += offset;
-            ++m_statistics.resumedPakDownloadCount;
-            pak.resumeOffset = offset;
-            pak.highWater = offset;
-        }
         // A digest on the fly needs every byte once, in file order. Bytes sent again (a
         // transfer that started over) or out of order leave the digest to the hash job, which
         // reads the finished file.
@@ -167,9 +176,12 @@ bool StreamingManager::OnPakData(PakState& pak, uint64_t offset, const void* dat
         fresh = end > pak.highWater ? end - std::max(offset, pak.highWater) : 0;
         pak.highWater = std::max(pak.highWater, end);
     } else if (pak.hashingOnTheFly) {
+        // Only a count: the bytes are in the file, where the hash jobs read them.
         pak.hashingOnTheFly = 0;
         pak.sha1.Clear();
     }
+    if (data == nullptr)
+        HashAhead(pak);
     m_pakBytesDone += fresh;
     m_pakMeter.AddBytes(fresh);
     m_statistics.downloadedPakSize += size;
@@ -258,7 +270,7 @@ bool StreamingManager::AdvancePak(PakState& pak, bool& remove)
     remove = false;
     const PakJobState state = pak.GetJobState();
     bool ok = true;
-    if (state == kPakHashing || state == kPakExtracting || state == kPakInserting)
+    if (state == kPakHashing || state == kPakExtracting || state == kPakInserting || pak.IsHashingAhead())
         return true;  // a job owns it
     if (IsTerminating() && state != kPakFinished) {
         pak.SetJobState(kPakFailed);
@@ -293,6 +305,9 @@ void StreamingManager::ResetPak(PakState& pak)
         OnPakFinished(pak);
     pak.hashingOnTheFly = 0;
     pak.sha1.Clear();
+    pak.hashedTo = 0;
+    pak.hashAheadTarget = 0;
+    pak.hashAheadVoid = 0;
     pak.nextHashOffset = 0;
     pak.highWater = 0;
     pak.dataSeen = 0;
@@ -337,6 +352,59 @@ bool StreamingManager::PostPakJob(PakState& pak, PakJobState state, int32_t code
 
 // ---- Hashing and verification -----------------------------------------------------------
 
+void StreamingManager::HashAhead(PakState& pak)
+{
+    if (pak.IsHashingAhead() || pak.hashAheadVoid || pak.hashingOnTheFly || !m_downloader || pak.requestId == 0)
+        return;
+    uint64_t written = 0;
+    if (!m_downloader->GetFileWritten(pak.requestId, written)) {
+        // Bytes written twice (or a downloader that cannot say): the complete file is hashed.
+        pak.hashAheadVoid = 1;
+        return;
+    }
+    if (written < pak.hashedTo + kHashAheadBytes || !m_pakPort)
+        return;
+    if (pak.hashedTo == 0 && !pak.sha1.Start()) {
+        pak.hashAheadVoid = 1;
+        return;
+    }
+    if (pak.localPath.empty())
+        pak.localPath = ToUtf8(m_downloader->GetRequestPath(pak.requestId).c_str());
+    pak.hashAheadTarget = written;
+    pak.SetHashingAhead(true);
+    os::CompletionPacket packet;
+    packet.key = kHashAheadKey;
+    packet.overlapped = &pak;
+    if (!m_pakPort->Post(packet)) {
+        pak.SetHashingAhead(false);
+        pak.hashAheadVoid = 1;
+    }
+}
+
+void StreamingManager::HashAheadJob(PakState& pak)
+{
+    // What goes wrong here is left to the hash of the complete file, which reports it.
+    int error = 0;
+    os::Handle file = os::OpenFileForReading(pak.localPath.c_str(), true, &error);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPakReadPiece]);
+    bool ok = file != os::kNullHandle && buffer != nullptr;
+    while (ok && pak.hashedTo < pak.hashAheadTarget && !IsTerminating()) {
+        size_t got = 0;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kPakReadPiece, pak.hashAheadTarget - pak.hashedTo));
+        ok = os::ReadFileAt(file, pak.hashedTo, buffer.get(), want, got, &error) && got != 0;
+        if (ok) {
+            pak.sha1.Update(buffer.get(), got);
+            pak.hashedTo += got;
+            m_bytesHashedAhead.fetch_add(got, std::memory_order_relaxed);
+        }
+    }
+    if (file != os::kNullHandle)
+        os::CloseHandle(file);
+    if (!ok)
+        pak.hashAheadVoid = 1;
+    pak.SetHashingAhead(false);
+}
+
 bool StreamingManager::StartPakHash(PakState& pak, bool& remove)
 {
     // A digest made on the fly counts only when it saw the whole file.
@@ -345,8 +413,15 @@ bool StreamingManager::StartPakHash(PakState& pak, bool& remove)
         return VerifyPak(pak, remove);
     }
     pak.hashingOnTheFly = 0;
-    pak.sha1.Clear();
-    pak.workTotal = pak.GetFileSize();
+    // What was hashed ahead counts unless the file's bytes were written again meanwhile; the hash
+    // job goes on from there.
+    uint64_t written = 0;
+    if (pak.hashAheadVoid ||
+        (pak.hashedTo != 0 && m_downloader && !m_downloader->GetFileWritten(pak.requestId, written)))
+        pak.hashedTo = 0;
+    if (pak.hashedTo == 0)
+        pak.sha1.Clear();
+    pak.workTotal = pak.GetFileSize() - std::min<uint64_t>(pak.hashedTo, pak.GetFileSize());
     std::atomic_ref<uint64_t>(pak.workDone).store(0);
     return PostPakJob(pak, kPakHashing, 3141, "hashing");
 }
@@ -363,7 +438,9 @@ void StreamingManager::HashPakJob(PakState& pak)
         pak.SetJobState(kPakAborted);
         return;
     }
-    bool ok = pak.sha1.Start();
+    // A digest hashed ahead goes on where it stopped.
+    uint64_t done = pak.sha1.IsStarted() ? pak.hashedTo : 0;
+    bool ok = done != 0 || pak.sha1.Start();
     uint64_t size = 0;
     if (ok && !os::GetFileSize(file, size, &error)) {
         log->Log(LogLevelError, 3161, error, "Error hashing PAK file {0}. ReadFile returned {1}.", pak.localPath,
@@ -372,11 +449,10 @@ void StreamingManager::HashPakJob(PakState& pak)
     }
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPakReadPiece]);
     ok = ok && buffer != nullptr;
-    uint64_t done = 0;
     while (ok && done < size && !IsTerminating()) {
         size_t got = 0;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kPakReadPiece, size - done));
-        if (!os::ReadFile(file, buffer.get(), want, got, &error) || got == 0) {
+        if (!os::ReadFileAt(file, done, buffer.get(), want, got, &error) || got == 0) {
             // A file that ends before the size taken at opening must not keep the job waiting.
             if (got == 0 && error == 0)
                 error = ENODATA;
@@ -788,7 +864,7 @@ bool StreamingManager::CopyAssetFromPak(PakState& pak, os::Handle file, const Ex
     while (done < size) {
         if (IsTerminating())
             return false;
-        const size_t want = std::min<uint32_t>(kPakReadPiece, size - done);
+        const size_t want = std::min<uint32_t>(copyInSystem ? kInsertCopyPiece : kPakReadPiece, size - done);
         size_t got = 0;
         int error = 0;
         if (copyInSystem) {
@@ -860,6 +936,13 @@ void StreamingManager::PakProcessorThread(StreamingManager* manager)
         if (packet.key == kConversionKey) {
             // A conversion an extraction job queued (unless a waiting job ran it already).
             manager->m_extraction->RunOne();
+            continue;
+        }
+        if (packet.key == kHashAheadKey) {
+            manager->HashAheadJob(*static_cast<PakState*>(packet.overlapped));
+            // The PAK may be complete and waiting for this job to hash its end.
+            if (manager->m_wakeEvent != os::kNullHandle)
+                os::SetEvent(manager->m_wakeEvent);
             continue;
         }
         if (packet.overlapped == nullptr)

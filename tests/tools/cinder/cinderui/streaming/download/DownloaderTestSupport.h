@@ -27,6 +27,7 @@ struct RecordingCallbacks : StreamingDownloaderCallbacks {
 
     std::vector<Event> events;
     std::map<uint32_t, std::string> bytes;  // data placed by offset
+    std::map<uint32_t, uint64_t> counted;   // new bytes reported without data (a whole file's)
     std::thread::id pollThread = std::this_thread::get_id();
     bool wrongThread = false;
     std::function<bool(uint32_t)> accept = [](uint32_t) { return true; };
@@ -36,6 +37,8 @@ struct RecordingCallbacks : StreamingDownloaderCallbacks {
     {
         Check();
         events.push_back({'d', id, offset, size, 0, data != nullptr});
+        if (!data)
+            counted[id] += size;
         if (data) {
             std::string& b = bytes[id];
             const uint64_t base = BaseOffset(id, offset);
@@ -69,6 +72,7 @@ struct RecordingCallbacks : StreamingDownloaderCallbacks {
     {
         events.clear();
         bytes.clear();
+        counted.clear();
         rangeStart.clear();
     }
 

@@ -84,9 +84,16 @@ TEST_F(StreamingHttpTest, WholeFileAndRangeArriveOnlyInPollDataBeforeCompletion)
     EXPECT_FALSE(callbacks.wrongThread);
     EXPECT_EQ(1, callbacks.Count('c', pak));
     EXPECT_EQ(1, callbacks.Count('c', range));
-    EXPECT_EQ(content, callbacks.bytes[pak]);
+    // A whole file's bytes go only into its file; its owner hears how many arrived.
+    EXPECT_TRUE(callbacks.bytes[pak].empty());
+    EXPECT_EQ(content.size(), callbacks.counted[pak]);
     EXPECT_EQ(content.substr(100000, 5000), callbacks.bytes[range]);
+    EXPECT_EQ(0u, callbacks.counted[range]);
     EXPECT_EQ(content, TempFolder::Read(local / "core_1.pak"));
+    uint64_t written = 0;
+    EXPECT_TRUE(d.GetFileWritten(pak, written));
+    EXPECT_EQ(content.size(), written);
+    EXPECT_FALSE(d.GetFileWritten(range, written));
     // Every byte of a request is delivered before its completion.
     for (uint32_t id : {pak, range}) {
         bool completed = false;
@@ -182,6 +189,25 @@ TEST_F(StreamingHttpTest, RangesRunEightAtOnceBesideWholeFiles)
     for (uint32_t id : ranges)
         EXPECT_EQ(1, callbacks.Count('c', id));
     EXPECT_EQ(9, server.MaxHeld());
+}
+
+TEST_F(StreamingHttpTest, RangesOneAfterTheOtherGoOnOneConnection)
+{
+    // A game client's requests come one at a time, each after the last one's answer: the queue
+    // keeps its connection between them rather than connecting anew for every range.
+    const std::string content = PatternBytes(100000, 3);
+    served.Write("v1/ondemand.pak", content);
+    StreamingDownloaderHttp& d = Start(server.HttpUrl("/v1/"));
+    for (uint32_t i = 0; i < 13; ++i) {
+        const uint32_t id = d.DownloadDirect("ondemand.pak", i * 5000, 5000, 250, false);
+        callbacks.rangeStart[id] = i * 5000;
+        ASSERT_TRUE(WaitEnded(id));
+        ASSERT_EQ(1, callbacks.Count('c', id));
+        EXPECT_EQ(content.substr(i * 5000, 5000), callbacks.bytes[id]);
+    }
+    const std::vector<ServerRequest> requests = server.RequestsFor("/v1/ondemand.pak");
+    ASSERT_EQ(13u, requests.size());
+    EXPECT_EQ(1u, CountConnections(requests));
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -338,6 +364,26 @@ INSTANTIATE_TEST_SUITE_P(Answers, RangeAnswerTest,
                                                            R"({"status": 206, "body": "0123456789"})", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StreamingHttpTest, WhatAFileHoldsForGoodIsInItWhileTheTransferRuns)
+{
+    // The server sends 300,000 bytes and then stalls: whatever the downloader vouches for by
+    // then must be in the file already, byte for byte, for a reader beside the transfer.
+    const std::string content = PatternBytes(600000, 9);
+    served.Write("s.pak", content);
+    server.SetRule("/s.pak", R"({"stall_after": 300000, "stall": 30})");
+    StreamingDownloaderHttp& d = StartHttp();
+    const uint32_t id = d.DownloadPak("s.pak", content.size(), 0, false);
+    ASSERT_TRUE(PollUntil(d, [&] { return callbacks.counted[id] >= 300000; }));
+    uint64_t written = 0;
+    ASSERT_TRUE(d.GetFileWritten(id, written));
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 300000u);
+    const std::string file = TempFolder::Read(local / "s.pak");
+    ASSERT_GE(file.size(), written);
+    EXPECT_EQ(content.substr(0, written), file.substr(0, written));
+    d.Stop();
+}
+
 TEST_F(StreamingHttpTest, ConnectionDroppedMidTransferIsFetchedAgain)
 {
     const std::string content = PatternBytes(600000, 5);
@@ -348,7 +394,11 @@ TEST_F(StreamingHttpTest, ConnectionDroppedMidTransferIsFetchedAgain)
     ASSERT_TRUE(WaitEnded(whole));
     EXPECT_EQ(1, callbacks.Count('c', whole));
     EXPECT_EQ(content, TempFolder::Read(local / "d.pak"));
-    EXPECT_EQ(content, callbacks.bytes[whole]);  // placed by offset: bytes sent again land in place
+    // Each byte counted once, also those sent again; the file was written twice in places, so
+    // the downloader vouches for none of it before it is read whole.
+    EXPECT_EQ(content.size(), callbacks.counted[whole]);
+    uint64_t written = 0;
+    EXPECT_FALSE(d.GetFileWritten(whole, written));
 
     server.SetRule("/d.pak", R"({"attempts": [{"cut_after": 3000}]})");
     const uint32_t range = d.DownloadDirect("d.pak", 1000, 100000, 0, false);

@@ -221,24 +221,47 @@ TEST(StreamingEmptyAssetTest, AnEmptyAssetIsAnsweredAtOnceAndTheRunGoesOn)
     EXPECT_EQ(question.GetRunStatistics().invalidWadFileCount, 0u);
 }
 
+// The game-client depot written and served, its core PAK held at the server until released.
+class HeldCoreTest : public ::testing::Test {
+protected:
+    void Serve(uint64_t seed)
+    {
+        AddGameClientDepot(builder, seed);
+        std::string error;
+        ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
+        ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
+        server = std::make_unique<ZEL::test::TestServer>(folders.server);
+        server->SetRule(corePath, R"({"hold": 120})");
+    }
+
+    // Waits until a request of the path is held at the server.
+    bool WaitUntilHeld(const std::string& path)
+    {
+        return server->WaitForLog([&](const std::vector<ZEL::test::ServerRequest>& log) {
+            return std::any_of(log.begin(), log.end(), [&](const ZEL::test::ServerRequest& request) {
+                return request.path == path && request.held;
+            });
+        });
+    }
+
+    DepotFolders folders;
+    TempFolder work;
+    StreamingDepotBuilder builder;
+    std::unique_ptr<ZEL::test::TestServer> server;
+    const std::string corePath = "/v1/assets/core_000.pak.zlib";
+    const std::string onDemandPath = "/v1/assets/ondemand_001.pak";
+};
+
 // Nothing the run answers waits for a timer. With its sleep unbounded, the run answers a game
 // client's download and stream once their bytes are in (the server holds the first range
 // request, which the run makes only if the client's record woke it, until the test has seen
 // it), and once the held core PAK is let go its steps follow one another to the end of the run.
-TEST(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
+class StreamingWakeTest : public HeldCoreTest {};
+
+TEST_F(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
 {
-    DepotFolders folders;
-    TempFolder work;
-    StreamingDepotBuilder builder;
-    AddGameClientDepot(builder, 900);
-    std::string error;
-    ASSERT_TRUE(builder.WritePaks(folders.server + "/v1", error)) << error;
-    ASSERT_TRUE(builder.WriteManifest(folders.local + "/assets.manifest", error)) << error;
-    ZEL::test::TestServer server(folders.server);
-    const std::string corePath = "/v1/assets/core_000.pak.zlib";
-    const std::string onDemandPath = "/v1/assets/ondemand_001.pak";
-    server.SetRule(corePath, R"({"hold": 120})");
-    server.SetRule(onDemandPath, R"({"attempts": [{"hold": 120}]})");
+    ASSERT_NO_FATAL_FAILURE(Serve(900));
+    server->SetRule(onDemandPath, R"({"attempts": [{"hold": 120}]})");
 
     const std::string small = Hex(builder.assets[kSmall].id);
     const std::string big = Hex(builder.assets[kBig].id);
@@ -256,21 +279,17 @@ TEST(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
     manager.SetIdleWaitLimit(std::numeric_limits<float>::infinity());
     LauncherSide launcher;
     const bool ok = launcher.Run(
-        manager, MakeDepot(folders, server.HttpUrl("/")),
+        manager, MakeDepot(folders, server->HttpUrl("/")),
         [&](LauncherSide&, const Sent& item) {
             if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
                 return;
             const auto [pid, handle] = ChannelOf(item);
             client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
             releaser = std::thread([&] {
-                rangeSeen = server.WaitForLog([&](const std::vector<ZEL::test::ServerRequest>& log) {
-                    return std::any_of(log.begin(), log.end(), [&](const ZEL::test::ServerRequest& request) {
-                        return request.path == onDemandPath && request.held;
-                    });
-                });
-                server.Release(onDemandPath);
+                rangeSeen = WaitUntilHeld(onDemandPath);
+                server->Release(onDemandPath);
                 WaitForLine(work / "client.log", "complete " + big, 60);
-                server.Release(corePath);
+                server->Release(corePath);
             });
         },
         90);
@@ -289,6 +308,64 @@ TEST(StreamingWakeTest, AnswersAndPakStepsComeWithoutATimedWait)
     ASSERT_FALSE(ready.empty());
     EXPECT_EQ(ready.back(), "ready " + big + " 0 300000");
     EXPECT_EQ(LogLines(work / "client.log", "finished"), std::vector<std::string>{"finished 0"});
+}
+
+// A run that ends while a game client's transfer is still under way ends well: the end of the
+// run stops the transfer, and nothing the worker logs afterwards (the launcher has the result by
+// then) calls that a failure. The server holds the stream's range until the run is over.
+class StreamingEndTest : public HeldCoreTest {};
+
+TEST_F(StreamingEndTest, ATransferTheEndOfTheRunStopsIsLoggedAsCancelled)
+{
+    ASSERT_NO_FATAL_FAILURE(Serve(600));
+    server->SetRule(onDemandPath, R"({"hold": 120})");
+
+    const std::string script = "stream " + Hex(builder.assets[kBig].id) + " 0 65536 1 250\nhang\n";
+    uint32_t client = 0;
+    std::thread releaser;
+    auto manager = std::make_unique<StreamingManager>();
+    LauncherSide launcher;
+    const bool ok =
+        launcher.Run(*manager, MakeDepot(folders, server->HttpUrl("/")), [&](LauncherSide&, const Sent& item) {
+            if (item.message.type != ZEL::kMessageChannelCreated || item.message.bytes.size() < 12 || client != 0)
+                return;
+            const auto [pid, handle] = ChannelOf(item);
+            client = StartClient(pid, handle, folders.assets, work / "client.script", script, work / "client.log");
+            // The PAK run ends once the stream's first range waits at the server.
+            releaser = std::thread([&] {
+                WaitUntilHeld(onDemandPath);
+                server->Release(corePath);
+            });
+        });
+    if (releaser.joinable())
+        releaser.join();
+    EXPECT_TRUE(ok) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager->GetResultCode());
+    EXPECT_EQ(server->RequestsFor(onDemandPath).size(), 1u);
+
+    // The end of the worker: what it logs after its result.
+    manager.reset();
+    server->Release(onDemandPath);
+    if (client != 0) {
+        ::kill(static_cast<pid_t>(client), SIGKILL);
+        ZEL::test::WaitForExit(client, 60);
+    }
+    std::vector<std::string> after;
+    std::vector<uint8_t> buffer(ZEL::kWorkerMessageCapacity);
+    for (;;) {
+        const uint32_t length = launcher.channel.launcher.Receive(buffer.data(), ZEL::kWorkerMessageCapacity, 0.0f);
+        if (length == 0)
+            break;
+        const ZEL::test::ReceivedMessage message = LauncherSide::Decode(buffer.data(), length);
+        EXPECT_NE(message.type, ZEL::kMessageError) << message.text;
+        if (message.type == ZEL::kMessageLog)
+            after.push_back(message.text);
+    }
+    const std::string all = testing::PrintToString(after);
+    EXPECT_NE(all.find("Finalizing streaming manager."), std::string::npos) << all;
+    EXPECT_NE(all.find("ancelled"), std::string::npos) << all;
+    for (const char* contradiction : {"with error", "failed", "Failed"})
+        EXPECT_EQ(all.find(contradiction), std::string::npos) << contradiction << " in " << all;
 }
 
 }  // namespace

@@ -278,6 +278,47 @@ TEST_F(StreamingRunTest, ConnectionDroppedMidPakStillCompletes)
     ExpectStoreHoldsEveryNeededAsset();
 }
 
+// A PAK several times the size that is worth hashing ahead, served slowly, so that the run hashes
+// what the file holds while the rest still arrives: what it read beside the transfer must be the
+// file's bytes, or the digest would not match. A first answer damaged in its middle is found
+// all the same (the PAK is fetched again); one cut off mid-way is fetched on with some bytes
+// written twice, after which only a hash of the whole file counts.
+struct HashAheadCase {
+    const char* name;
+    const char* firstAnswer;  // what the first answer does besides being slow
+    uint32_t corrupt;         // "corruptpakcount" after the run
+};
+
+class StreamingHashAheadTest : public StreamingRunTest, public ::testing::WithParamInterface<HashAheadCase> {};
+
+TEST_P(StreamingHashAheadTest, TheDigestOfAPakHashedWhileItArrivesIsItsFiles)
+{
+    AddCorePak(64, 256 * 1024);
+    WriteDepot();
+    const std::string pak = folders.server + ServedPath(0);
+    std::string damaged = TempFolder::Read(pak);
+    damaged[damaged.size() / 2] ^= 0x55;
+    {
+        std::ofstream out(folders.server + "/damaged.pak", std::ios::binary);
+        out << damaged;
+    }
+    server->SetRule(ServedPath(0),
+                    std::string(R"({"throttle": 24000000, "attempts": [)") + GetParam().firstAnswer + "]}");
+    StreamingManager manager;
+    LauncherSide launcher;
+    ASSERT_TRUE(launcher.Run(manager, Depot())) << testing::PrintToString(launcher.Lines());
+    EXPECT_EQ(ZEL::PatchingDirector::kResultPatched, manager.GetResultCode());
+    EXPECT_GT(manager.GetBytesHashedAhead(), ZEL::StreamingManager::kHashAheadBytes);
+    EXPECT_EQ(GetParam().corrupt, manager.GetRunStatistics().corruptPakCount);
+    ExpectStoreHoldsEveryNeededAsset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StreamingHashAheadTest,
+                         ::testing::Values(HashAheadCase{"Intact", "{}", 0},
+                                           HashAheadCase{"DamagedFirst", R"({"file": "damaged.pak"})", 1},
+                                           HashAheadCase{"CutMidWay", R"({"cut_after": 9000000})", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StreamingRunTest, PartialDownloadOfAnEarlierRunIsResumed)
 {
     AddCorePak(4, 600000);

@@ -431,16 +431,32 @@ TEST(StreamingManagerEnd, DiskCheckNeedsMoreThanTheRequirement)
 
 // ---- The remote logger ----------------------------------------------------------------------
 
-TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
-{
+// A manager set up with the test as its launcher, its start-up's messages taken.
+class RemoteLoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(channel.connected);
+        manager = std::make_unique<StreamingManager>();
+        manager->SetProcessorCount(1);
+        ASSERT_TRUE(manager->Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, &channel.worker));
+        channel.TakeMessages();
+    }
+    // The manager's remote logger stays the process's logger until replaced.
+    void TearDown() override
+    {
+        manager.reset();
+        ZEL::SetLogger(nullptr);
+    }
+
     DepotFolders folders;
     ZEL::test::WorkerChannelPair channel;
-    ASSERT_TRUE(channel.connected);
+    std::unique_ptr<StreamingManager> manager;
+};
+
+TEST_F(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
+{
     {
-        StreamingManager manager;
-        manager.SetProcessorCount(1);
-        ASSERT_TRUE(manager.Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, &channel.worker));
-        channel.TakeMessages();
         ZEL::Logger* log = ZEL::GetLogger();
         log->Log(ZEL::LogLevelWarning, 0, 0, "warning {0}", 1);
         log->Log(ZEL::LogLevelError, 3142, 7, "error {0}", 2);
@@ -463,10 +479,12 @@ TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
             });
         for (std::thread& thread : threads)
             thread.join();
+        manager->PollUi(0.0f);  // a pass of the run's thread sends them
         messages = channel.TakeMessages();
         ASSERT_EQ(200u, messages.size());
         for (const auto& message : messages)
             EXPECT_EQ(0u, message.text.find("thread ")) << message.text;
+        manager.reset();
     }
     // Once the manager is gone its logger drops lines instead of using the channel.
     const auto last = ZEL::test::TextsOf(channel.TakeMessages(), ZEL::kMessageLog);
@@ -475,6 +493,33 @@ TEST(RemoteLoggerTest, LinesFromEveryThreadReachTheLauncherWhole)
     ZEL::GetLogger()->Log(ZEL::LogLevelError, 0, 0, "after the run");
     EXPECT_TRUE(channel.TakeMessages().empty());
     ZEL::SetLogger(nullptr);
+}
+
+// An information line costs the thread that logs it no send: it waits, and goes to the launcher
+// in its place, ahead of the next message, a warning or error line, or the run's next pass.
+TEST_F(RemoteLoggerTest, InformationLinesGoOutInTheirPlaceWithTheNextMessage)
+{
+    ZEL::Logger* log = ZEL::GetLogger();
+    auto kinds = [](const std::vector<ZEL::test::ReceivedMessage>& messages) {
+        std::vector<std::string> seen;
+        for (const auto& message : messages)
+            seen.push_back(message.type == ZEL::kMessagePhase ? "phase" : message.text);
+        return seen;
+    };
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "first");
+    log->Log(ZEL::LogLevelInfo, 0, 0, "second");
+    EXPECT_TRUE(channel.TakeMessages().empty());
+    manager->SendPhase(StreamingManager::kPhaseStreaming);
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"first", "second", "phase"}));
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "third");
+    log->Log(ZEL::LogLevelWarning, 0, 0, "careful");
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"third", "WRN: careful"}));
+
+    log->Log(ZEL::LogLevelInfo, 0, 0, "fourth");
+    manager->PollUi(0.0f);
+    EXPECT_EQ(kinds(channel.TakeMessages()), (std::vector<std::string>{"fourth"}));
 }
 
 // ---- Insertion ------------------------------------------------------------------------------
