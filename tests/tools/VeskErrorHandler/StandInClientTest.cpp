@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// A client ends with _Exit or is killed (by its reporter, by its test), and the names of its
+// events stay in the machine's shared memory: the next client's start removes those that no
+// running client holds, so that test runs do not pile them up there.
+class StandInClientNames : public test::ReporterTest {};
+
+TEST_F(StandInClientNames, TheEventNamesOfAKilledClientGoWithTheNextClientsStart)
+{
+    const auto names = [](pid_t pid) {
+        return std::vector<std::string>{"/dev/shm/Vesk.StandIn.Heartbeat." + std::to_string(pid),
+                                        "/dev/shm/Vesk.StandIn.Shutdown." + std::to_string(pid)};
+    };
+    pid_t killed = 0;
+    {
+        test::StandInClient client(m_folder);
+        ASSERT_TRUE(client.Start("idle", {"--no-reporter"}));
+        ASSERT_TRUE(client.WaitUntilRunning());
+        killed = client.GetPid();
+        for (const std::string& name : names(killed))
+            ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    }  // killed and waited for
+    for (const std::string& name : names(killed))
+        ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    test::StandInClient next(m_folder);
+    ASSERT_TRUE(next.Start("idle", {"--no-reporter"}));
+    ASSERT_TRUE(next.WaitUntilRunning());
+    for (const std::string& name : names(killed))
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    for (const std::string& name : names(next.GetPid()))
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
+}
 
 TEST(Reporter, WithoutAProcessIdItEndsAtOnce)
 {
