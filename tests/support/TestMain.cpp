@@ -1,12 +1,15 @@
 // The main of every GoogleTest executable of the project: GoogleTest's own, started in an
-// environment that holds nothing of the shell's ways out of the machine, and with a session
-// runtime folder of its own.
+// environment that holds nothing of the shell's ways out of the machine nor its language, and
+// with a session runtime folder of its own.
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,29 @@ std::filesystem::path MakeRuntimeFolder()
     return pattern;
 }
 
+// Nor is the language of whoever runs the tests theirs: a window that would speak German to a
+// German runner is tested in English unless a test names the language it wants. Qt reads the
+// language while the program loads, before main: true when a variable was changed, and the
+// program must start again for Qt to see it.
+bool LeaveTheRunnersLanguage()
+{
+    bool changed = false;
+    for (const char* name :
+         {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LANGUAGE"}) {
+        if (std::getenv(name) != nullptr) {
+            ::unsetenv(name);
+            changed = true;
+        }
+    }
+    const char* lang = std::getenv("LANG");
+    if (lang != nullptr && std::strcmp(lang, "C") != 0 && std::strcmp(lang, "C.UTF-8") != 0 &&
+        std::strcmp(lang, "POSIX") != 0) {
+        ::setenv("LANG", "C.UTF-8", 1);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -37,6 +63,8 @@ int main(int argc, char** argv)
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                              "no_proxy", "NO_PROXY", "DBUS_SESSION_BUS_ADDRESS"})
         ::unsetenv(name);
+    if (LeaveTheRunnersLanguage())
+        ::execv("/proc/self/exe", argv);  // Qt has read the language before main; on failure, go on
     const std::filesystem::path runtime = MakeRuntimeFolder();
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
