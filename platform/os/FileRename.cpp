@@ -128,7 +128,16 @@ void SplitPath(const std::string& path, std::string& folder, std::string& base)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         folder = ".";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         base = path;
     } else {
         folder = slash == 0 ? "/" : path.substr(0, slash);

@@ -88,6 +88,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,21 @@ ZEL::os::NamedEvent g_heartbeat;
 ZEL::os::NamedEvent g_shutdown;
 sigjmp_buf g_recover;
 std::atomic<int> g_alarms{0};
+
+// A client ends with _Exit or is killed (by the reporter, by its test): the names of its events
+// stay in the machine's shared memory. Each start removes those of clients that have ended (a
+// running client holds its own), so that test runs do not pile them up there.
+void RemoveEndedClientsEvents()
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/dev/shm", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with("Vesk.StandIn.")) {
+            ZEL::os::NamedEvent::RemoveAbandoned(name);
+        }
+    }
+}
 
 [[noreturn]] void End(int code)
 {
@@ -430,6 +446,7 @@ int main(int argc, char** argv)
     char sectionName[ZEL::DebugSectionFormat::kNameCapacity];
     ZEL::DebugSectionFormat::SectionName(pid, sectionName);
     ZEL::DebugSection section;
+    RemoveEndedClientsEvents();
     const std::string heartbeatName = "Vesk.StandIn.Heartbeat." + std::to_string(pid);
     const std::string shutdownName = "Vesk.StandIn.Shutdown." + std::to_string(pid);
     if (!section.Create(sectionName, ZEL::DebugSectionFormat::kDefaultSize) ||

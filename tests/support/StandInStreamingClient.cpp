@@ -149,9 +149,14 @@ private:
             } else if (type == 9) {
                 m_statusSeen = true;
                 std::string text = "status";
-                for (int i = 0; i < 6; ++i)
-                    text += " " + std::to_string(Get64(record + 4 + 8 * i));
-                text += " " + std::to_string(Get32(record + 52)) + " " + std::to_string(Get32(record + 56));
+                for (int i = 0; i < 6; ++i) {
+                    text += ' ';
+                    text += std::to_string(Get64(record + 4 + 8 * i));
+                }
+                for (int i = 0; i < 2; ++i) {
+                    text += ' ';
+                    text += std::to_string(Get32(record + 52 + 4 * i));
+                }
                 Log(text);
             } else {
                 Log("unknown " + std::to_string(type));

@@ -102,6 +102,12 @@ TEST_F(ConfigInclude, CyclesFailTheInclude)
     EXPECT_FALSE(ring.Load(WPath("d.cfg"), true));
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(ConfigInclude, DepthIsBounded)
 {
     const size_t limit = ConfigFile::kMaxIncludeDepth;
@@ -122,6 +128,9 @@ TEST_F(ConfigInclude, DepthIsBounded)
     ConfigFile tooDeep;
     EXPECT_FALSE(tooDeep.Load(WPath("f0.cfg"), true));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(ConfigInclude, SameFileMayBeIncludedTwiceInSequence)
 {

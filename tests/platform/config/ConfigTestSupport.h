@@ -60,7 +60,8 @@ protected:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        name += "." + std::to_string(std::random_device()());
+        name += '.';
+        name += std::to_string(std::random_device()());
         m_dir = std::filesystem::temp_directory_path() / ("zel_config_test_" + name);
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);

@@ -228,10 +228,16 @@ TEST_F(ChannelWithPeer, KilledPeerMakesSendFailWithoutAReceive)
     ASSERT_EQ(0, ::kill(static_cast<pid_t>(peer), SIGKILL));
     siginfo_t info{};
     ASSERT_EQ(0, ::waitid(P_PID, static_cast<id_t>(peer), &info, WEXITED | WNOWAIT));  // dead, not reaped
-    // A Send relies on a liveness test at most kPeerCheckSeconds old.
-    std::this_thread::sleep_for(std::chrono::duration<double>(2 * SharedMemoryChannel::kPeerCheckSeconds));
-    EXPECT_FALSE(channel.Send(&byte, 1));
+    // A Send relies on a liveness test at most kPeerCheckSeconds old: the sends go on being
+    // taken until that test is due, then the first one fails for good, with the channel closed
+    // (not the ring full, which a dead peer's few bytes are far from).
+    const auto start = Clock::now();
+    uint32_t taken = 0;
+    while (channel.Send(&byte, 1) && SecondsSince(start) < 20.0)
+        ++taken;
+    EXPECT_LT(SecondsSince(start), 20.0) << taken << " sends taken";
     EXPECT_FALSE(channel.IsConnected());
+    EXPECT_FALSE(channel.Send(&byte, 1));
     EXPECT_EQ(-1, WaitForPeer());
 }
 

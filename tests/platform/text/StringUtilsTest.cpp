@@ -51,6 +51,12 @@ TEST(UnicodeTest, Utf8ToUtf16Vectors)
     }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST(UnicodeTest, Utf16ToUtf8Vectors)
 {
     struct Row {
@@ -75,6 +81,9 @@ TEST(UnicodeTest, Utf16ToUtf8Vectors)
         EXPECT_EQ(ZEL::Utf16ToUtf8(row.utf16.data(), row.utf16.size(), nullptr), row.utf8.size());
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(UnicodeTest, ConversionsStopAtTheFirstNulAndAcceptNull)
 {

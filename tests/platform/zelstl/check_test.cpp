@@ -36,13 +36,19 @@ TEST(Checks, IndexCheckReportsToTheInstalledHandler) {
     zel::set_check_handler(previous);
 }
 
+// Removing the handler leaves a failed check to nobody: the handler installed before hears
+// nothing of it, and the operation goes on to the element the index names.
 TEST(Checks, WithoutAHandlerAFailedCheckDoesNothing) {
     zel::vector<checked_int> v;
     v.reserve(4);
     v.push_back({1});
-    zel::set_check_handler(nullptr);
-    (void)v[2];
-    SUCCEED();
+    g_failures = 0;
+    const zel::check_handler previous = zel::set_check_handler(&record);
+    EXPECT_EQ(zel::set_check_handler(nullptr), &record);
+    const checked_int& past = v[2];  // within the storage (capacity 4), past the end
+    EXPECT_EQ(&past, v.data() + 2);
+    EXPECT_EQ(g_failures, 0);
+    EXPECT_EQ(zel::set_check_handler(previous), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,35 @@ TEST_F(ReporterProcessTest, AProgramThatEndedBeforeTheAttachEndsItQuietly)
             ASSERT_EQ(static_cast<pid_t>(ended), ::waitpid(static_cast<pid_t>(ended), nullptr, 0));
         }
     }
+}
+
+// A client ends with _Exit or is killed (by its reporter, by its test), and the names of its
+// events stay in the machine's shared memory: the next client's start removes those that no
+// running client holds, so that test runs do not pile them up there.
+class StandInClientNames : public test::ReporterTest {};
+
+TEST_F(StandInClientNames, TheEventNamesOfAKilledClientGoWithTheNextClientsStart)
+{
+    const auto names = [](pid_t pid) {
+        return std::vector<std::string>{"/dev/shm/Vesk.StandIn.Heartbeat." + std::to_string(pid),
+                                        "/dev/shm/Vesk.StandIn.Shutdown." + std::to_string(pid)};
+    };
+    pid_t killed = 0;
+    {
+        test::StandInClient client(m_folder);
+        ASSERT_TRUE(client.Start("idle", {"--no-reporter"}));
+        ASSERT_TRUE(client.WaitUntilRunning());
+        killed = client.GetPid();
+        for (const std::string& name : names(killed))
+            ASSERT_TRUE(std::filesystem::exists(name)) << name;
+    }  // killed and waited for: its names stay until a client starts (here, or in a test beside this one)
+    test::StandInClient next(m_folder);
+    ASSERT_TRUE(next.Start("idle", {"--no-reporter"}));
+    ASSERT_TRUE(next.WaitUntilRunning());
+    for (const std::string& name : names(killed))
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    for (const std::string& name : names(next.GetPid()))
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
 }
 
 TEST(Reporter, WithoutAProcessIdItEndsAtOnce)

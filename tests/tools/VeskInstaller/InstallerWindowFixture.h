@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -218,10 +219,10 @@ protected:
     // The window's log so far.
     std::string WindowLog() const { return TempFolder::Read(m_folder / "state/veskinstall.log"); }
 
-    // Grabs the window into "<screenshots>/<name>.png" (the folder comes from the build). On an
-    // X server the picture is taken from the screen, as the player sees it ("<name>-x11.png";
-    // without a compositor the see-through parts are black there).
-    void Screenshot(const std::string& name)
+    // Grabs the window into "<screenshots>/<name>.png" (the folder comes from the build) and
+    // returns the picture. On an X server the picture is taken from the screen, as the player
+    // sees it ("<name>-x11.png"; without a compositor the see-through parts are black there).
+    QImage Screenshot(const std::string& name)
     {
         QApplication::processEvents();
         std::filesystem::create_directories(ZEL_SCREENSHOT_FOLDER);
@@ -229,13 +230,16 @@ protected:
         const std::string path = std::string(ZEL_SCREENSHOT_FOLDER) + "/" + name + (x11 ? "-x11" : "") + ".png";
         QPixmap picture;
         if (x11) {
-            QTest::qWait(200);
+            // Painted and sent to the X server now, on the connection the picture is then read
+            // from: the server draws the window before it answers the read.
+            m_widget->repaint();
             const QRect frame = m_widget->frameGeometry();
             picture = m_widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
         } else {
             picture = m_widget->grab();
         }
         EXPECT_TRUE(picture.save(QString::fromStdString(path))) << path;
+        return picture.toImage();
     }
 
     TempFolder m_folder;

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
+#include <unordered_set>
+
 #include "tools/VeskInstaller/InstallerWindowFixture.h"
 
 namespace ZEL::test {
@@ -237,9 +239,20 @@ TEST_F(InstallerWindow, ErrorHasOneOkInTheMiddleThatClosesTheInstaller)
     EXPECT_FALSE(m_widget->isVisible());
 }
 
-TEST_F(InstallerWindow, EmptyFrameScreenshot)
+// The window as it first shows, saved for a person to look at: a picture of the window's size
+// in which the frame, its pictures and the licence page are drawn (a window not yet painted, or
+// painted in one colour, gives a handful of colours at most).
+TEST_F(InstallerWindow, TheEmptyFrameIsDrawnWhole)
 {
-    Screenshot("installer-frame-en");
+    const QImage picture = Screenshot("installer-frame-en");
+    EXPECT_EQ(m_widget->frameGeometry().size(), picture.size());
+    std::unordered_set<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            colours.insert(picture.pixel(x, y));
+        }
+    }
+    EXPECT_GE(colours.size(), 256u);
 }
 
 }  // namespace

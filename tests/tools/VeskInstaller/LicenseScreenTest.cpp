@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -342,9 +343,16 @@ TEST_F(LicensePage, UninstallOfTheCurrentInstallationWaitsForTheUninstallersEven
     EXPECT_EQ(QStringLiteral("Uninstalling VESK..."), BoxText());
     EXPECT_TRUE(VisibleButtons().empty());
     Screenshot("licence-uninstalling");
-    // The box stays until the uninstaller has finished.
+    // The box stays until the uninstaller has finished: the page has looked at the uninstaller's
+    // event twice since the uninstaller started, and the box still shows.
+    QTimer* checks = nullptr;
+    for (QTimer* timer : m_ui->licenseScreen->findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == VeskInstallLicenseScreen::kUninstallCheckMilliseconds)
+            checks = timer;
+    ASSERT_NE(nullptr, checks);
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(uninstaller + ".argv"); }));
-    QTest::qWait(500);
+    const QSignalSpy looked(checks, &QTimer::timeout);
+    ASSERT_TRUE(WaitFor([&] { return looked.count() >= 2 || !BoxShown(); }));
     EXPECT_TRUE(BoxShown());
     m_folder.Write("games/current/veskuninstall.go", "");
     ASSERT_TRUE(WaitFor([this] { return !BoxShown(); }));

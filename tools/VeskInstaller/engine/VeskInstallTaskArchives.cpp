@@ -135,7 +135,16 @@ bool VeskInstallTask::OpenBootstrapperArchives()
         if (archive == nullptr) {
             return false;
         }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         archive->name = u"#" + ToWide(std::to_string(id));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         if (!AcceptArchiveEntries(*archive)) {
             return false;
         }

@@ -953,8 +953,17 @@ bool PatchingDirector::CheckDiskSpace()
         std::string existing(folder->c_str());
         while (!PathExists(existing) && StripLastComponent(existing)) {
         }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         if (existing.empty())
             existing = (*folder)[0] == '/' ? "/" : ".";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         available = std::min(available, static_cast<int64_t>(QueryFreeDiskSpace(existing.c_str())));
     }
     if (available > required)

@@ -98,14 +98,15 @@ TEST(FrameTable, LoadChecksSizeStreamAndCountsButNotMagicOrVersion)
 {
     const std::string contents = FrameTableContents({Record(0x10, 4, 0), Record(0x20, 4, 2)}, {{14, 7, 0}});
     const std::string good = test::MakeFrameTable(contents, 2, 1);
+    // An offset past the table's end is a fault of the row, not a byte written somewhere.
     auto with = [&good](size_t at, char value) {
         std::string bytes = good;
-        bytes[at] = value;
+        bytes.at(at) = value;
         return bytes;
     };
     auto u32 = [](std::string bytes, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i) {
-            bytes[at + i] = static_cast<char>(value >> (8 * i));
+            bytes.at(at + i) = static_cast<char>(value >> (8 * i));
         }
         return bytes;
     };

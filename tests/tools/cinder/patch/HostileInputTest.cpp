@@ -92,6 +92,12 @@ protected:
     }
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(HostileInputTest, SoundInputsLoad)
 {
     const std::string validBinary = kBinaryHeader + Instruction('a', "dir\\new.bin", 0, 10, "a" + Varint(10) + "f") +
@@ -107,6 +113,9 @@ TEST_F(HostileInputTest, SoundInputsLoad)
     for (const HostileCase& c : sound)
         EXPECT_TRUE(Loads(c)) << c.name;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(HostileInputTest, RejectsDamagedTruncatedAndEscapingInputs)
 {

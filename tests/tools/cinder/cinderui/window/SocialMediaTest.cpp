@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTest>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -185,7 +184,7 @@ TEST_P(SocialRefusal, EndsWithoutAMessage)
     else
         Click(c.click);
     ASSERT_TRUE(WaitFor([&] { return !IsSigningIn(c.network); }));
-    QTest::qWait(50);  // nothing more arrives
+    ASSERT_TRUE(Settle());  // whatever else the ended sign-in had on its way has come
     EXPECT_EQ(BoxTexts(), QStringList());
     EXPECT_EQ(Status(c.network), kNotSignedIn);
     EXPECT_FALSE(m_screen->KeepBox(c.network)->isChecked());
@@ -327,8 +326,8 @@ TEST_F(SocialFixture, RepliesOfAnEndedSignInAreDropped)
         const std::vector<test::ServerRequest> answered = RequestsUnder("/twitter/oauth/request_token");
         return answered.size() == 1 && answered[0].status == 200;
     }));
-    QTest::qWait(300);
-    EXPECT_EQ(Loads(), loads);  // no authorisation page loaded for Twitter's token
+    ASSERT_TRUE(Settle("/tumblr/oauth/request_token"));  // Twitter's reply has been handled
+    EXPECT_EQ(Loads(), loads);                           // no authorisation page loaded for Twitter's token
     EXPECT_TRUE(RequestsUnder("/twitter/oauth/authorize").empty());
     EXPECT_TRUE(IsSigningIn(kSocialTumblr));
     EXPECT_EQ(BoxTexts(), QStringList());
@@ -369,15 +368,19 @@ TEST_F(SocialFixture, TheWebViewIsSilentOpensOnlyWebLinksAndForgetsItsCookies)
     const QUrl before = m_screen->WebView()->url();
     Click("help");
     Click("mail");
-    ASSERT_TRUE(WaitFor([&] { return !m_links.urls.isEmpty(); }));
-    QTest::qWait(100);
+    // Each link is either opened or refused with a warning: once the mail link's warning is
+    // there, whatever the two clicks opened has been opened.
+    const auto warned = [&] {
+        for (const auto& line : m_log->lines)
+            if (line.text == "A link of scheme mailto was not opened")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return warned() && !m_links.urls.isEmpty(); }));
     EXPECT_EQ(m_links.urls, QList<QUrl>({QUrl("https://localhost/help")}));
     EXPECT_EQ(m_screen->WebView()->url(), before);
     EXPECT_TRUE(HasElement("deny"));
-    bool warned = false;
-    for (const auto& line : m_log->lines)
-        warned |= line.text == "A link of scheme mailto was not opened";
-    EXPECT_TRUE(warned);
+    EXPECT_TRUE(warned());
 
     // Every request of the view carried the language it had when it went out.
     for (const test::ServerRequest& request : RequestsUnder("/tumblr/")) {

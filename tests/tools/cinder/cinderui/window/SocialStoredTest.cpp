@@ -2,7 +2,6 @@
 // network's stand-in; rejected ones are signed out and removed, with one balloon.
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTest>
 
 #include "SocialTestSupport.h"
 
@@ -40,7 +39,7 @@ TEST_F(SocialStoredTest, NothingKeptSendsNothing)
 {
     m_screen->TestStoredTokens("player", "secret");
     EXPECT_EQ(m_screen->PendingTokenTests(), 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_TRUE(m_control.tooltips.isEmpty());
     EXPECT_TRUE(SignedIn().empty());
@@ -123,7 +122,7 @@ TEST_F(SocialStoredTest, AStoreThatDoesNotOpenSignsOutOfEverything)
               QStringList({"You have been signed out from all social networks because your stored credentials were "
                            "not valid. Please log in from the <b>VESKconnect</b> screen again."}));
     EXPECT_EQ(m_screen->PendingTokenTests(), 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_TRUE(SignedIn().empty());
     for (int network : {kSocialFacebook, kSocialTwitter, kSocialYouTube, kSocialTumblr})
@@ -149,7 +148,7 @@ TEST_F(SocialStoredTest, RepliesOfAnEarlierRoundAreNotCounted)
         const std::vector<test::ServerRequest> first = RequestsUnder("/graph/me");
         return first.size() == 2 && first[0].status == 400;
     }));
-    QTest::qWait(300);
+    ASSERT_TRUE(Settle());  // the first round's late answer has been handled
     EXPECT_EQ(m_control.tooltips.size(), 1);
     EXPECT_EQ(m_screen->PendingTokenTests(), 0);
 }

@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSslCertificate>
 #include <QTest>
@@ -187,6 +190,30 @@ void SocialFixture::Override(const std::string& path, const std::string& members
 bool SocialFixture::WaitFor(const std::function<bool()>& condition)
 {
     return QTest::qWaitFor(condition, 60000);
+}
+
+bool SocialFixture::Settle(const std::string& held)
+{
+    const QString heldPath = QString::fromStdString(held);
+    const auto busy = [&] {
+        for (const QNetworkAccessManager* manager : m_screen->findChildren<QNetworkAccessManager*>())
+            for (const QNetworkReply* reply : manager->findChildren<QNetworkReply*>())
+                if (reply->isRunning() && (heldPath.isEmpty() || !reply->url().path().startsWith(heldPath)))
+                    return true;
+        return false;
+    };
+    // A step queued before the sentinel runs before it, and may send a request of its own.
+    for (;;) {
+        if (!WaitFor([&] { return !busy(); }))
+            return false;
+        bool sentinel = false;
+        QMetaObject::invokeMethod(
+            m_screen.get(), [&sentinel] { sentinel = true; }, Qt::QueuedConnection);
+        if (!WaitFor([&] { return sentinel; }))
+            return false;
+        if (!busy())
+            return true;
+    }
 }
 
 QString SocialFixture::Status(int network) const

@@ -104,6 +104,11 @@ protected:
     void Override(const std::string& path, const std::string& members);
     // Runs the event loop until the condition holds (at most 60 s).
     static bool WaitFor(const std::function<bool()>& condition);
+    // Runs the event loop until what the screen has set going has come back: no request of its
+    // network managers (the web view's, the sign-in's, the kept sign-ins' checks) is on its way,
+    // save those to paths beginning with `held` (requests the server holds), and whatever was
+    // queued before has run. A late reply, step or box shows by then; false after 60 s.
+    bool Settle(const std::string& held = std::string());
     // The driver's steps on the fixture's screen.
     bool HasElement(const char* id) const { return m_driver->HasElement(id); }
     void Click(const char* id) { m_driver->Click(id); }

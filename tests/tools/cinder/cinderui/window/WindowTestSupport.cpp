@@ -135,6 +135,14 @@ WindowEnvironment::WindowEnvironment()
 {
     ShellApplication();
     m_environment.Set("XDG_CONFIG_HOME", (m_folder.Path() / "config").string());
+    // What another launcher on the machine keeps there (a running game's record, a peer-to-peer
+    // client marked installed) must not reach the test, nor the test's reach it.
+    m_environment.Set("XDG_DATA_HOME", (m_folder.Path() / "data").string());
+    m_environment.Set("XDG_STATE_HOME", (m_folder.Path() / "state").string());
+    // As a session's runtime folder is: Qt passes over one open to others.
+    std::filesystem::create_directories(m_folder.Path() / "run");
+    std::filesystem::permissions(m_folder.Path() / "run", std::filesystem::perms::owner_all);
+    m_environment.Set("XDG_RUNTIME_DIR", (m_folder.Path() / "run").string());
     // A box or dialog no test answers gets its default answer instead of waiting for a player.
     m_environment.Set("ZEL_MESSAGE_BOX_LOG", (m_folder.Path() / "boxes.log").string());
     SetSettingsDirectoryName(QStringLiteral("VESK"));

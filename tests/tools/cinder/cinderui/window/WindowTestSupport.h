@@ -58,8 +58,10 @@ public:
     std::vector<std::pair<quint64, quint64>> taskbar;
 };
 
-// A settings folder of the test's own (XDG_CONFIG_HOME), an installation folder as the current
-// folder (where the launcher writes its logs), and the application.
+// A settings folder of the test's own (XDG_CONFIG_HOME), its own data, state and runtime folders
+// (the launcher's key stores, the running-instance records and window sockets, the peer-to-peer
+// client's state), an installation folder as the current folder (where the launcher writes its
+// logs), and the application.
 class WindowEnvironment {
 public:
     WindowEnvironment();

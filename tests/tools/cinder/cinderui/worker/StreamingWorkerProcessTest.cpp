@@ -76,6 +76,8 @@ protected:
     void SetUp() override
     {
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        // The peer-to-peer client's state (installed, files it completed) is the test's own.
+        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
         AddGameClientDepot(builder, 900);
         std::string error;
         ASSERT_TRUE(builder.WritePaks(folder / "server/2.0", error)) << error;

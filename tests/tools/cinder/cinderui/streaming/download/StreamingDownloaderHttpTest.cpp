@@ -210,6 +210,12 @@ TEST_F(StreamingHttpTest, RangesOneAfterTheOtherGoOnOneConnection)
     EXPECT_EQ(1u, CountConnections(requests));
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
 {
     for (int i = 0; i < 5; ++i) {
@@ -234,6 +240,9 @@ TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
     EXPECT_TRUE(server.RequestsFor("/f4.pak").empty());
     EXPECT_FALSE(d.GetRequestUrl(ids[4]).empty());  // the record stays until removed
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(StreamingRateTest, CapIsAtLeastFourKiBPerSecondAndMinusOneIsNone)
 {
@@ -411,6 +420,12 @@ TEST_F(StreamingHttpTest, DataRefusedByTheCallbacksAbortsTheRequest)
     EXPECT_LT(callbacks.DataBytes(id), 400000u);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// GCC 12 takes the inlined copy of a string literal into a basic_string for an overlapping
+// copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 TEST_F(StreamingHttpTest, StopEndsEveryRequestAndWaitsOnlyOnce)
 {
     for (int i = 0; i < 6; ++i) {
@@ -437,6 +452,9 @@ TEST_F(StreamingHttpTest, StopEndsEveryRequestAndWaitsOnlyOnce)
     EXPECT_EQ(1, callbacks.Count('f', late));
     server.Release();
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST_F(StreamingHttpTest, FileNamesThatWouldLeaveTheFolderAreRefused)
 {
