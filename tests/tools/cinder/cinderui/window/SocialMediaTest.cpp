@@ -394,8 +394,10 @@ TEST_F(SocialFixture, TheWebViewIsSilentOpensOnlyWebLinksAndForgetsItsCookies)
     EXPECT_TRUE(jar->All().isEmpty());
     m_control.language = QStringLiteral("ko");
     PressLogin(kSocialTumblr);
-    ASSERT_TRUE(WaitFor([&] { return m_screen->Form()->screens->currentIndex() == 1 && HasElement("allow"); }));
-    EXPECT_FALSE(HasElement("deny"));
+    // The view can still show the cancelled sign-in's authorisation page (allow and deny) until
+    // the new login page has loaded: only allow without deny is the login page.
+    ASSERT_TRUE(WaitFor(
+        [&] { return m_screen->Form()->screens->currentIndex() == 1 && HasElement("allow") && !HasElement("deny"); }));
     EXPECT_NEAR(m_screen->WebView()->zoomFactor(), 0.4, 1e-6);  // the login page's
     const std::vector<test::ServerRequest> logins = RequestsUnder("/tumblr/login");
     ASSERT_FALSE(logins.empty());
