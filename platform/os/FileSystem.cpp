@@ -90,6 +90,18 @@ Handle CreateFileForWriting(const char* path, int* error, unsigned mode)
     return fd < 0 ? kNullHandle : fd;
 }
 
+Handle OpenFileForAppending(const char* path, int* error, unsigned mode)
+{
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && error != nullptr) {
+        *error = errno;
+    }
+    return fd < 0 ? kNullHandle : fd;
+}
+
 bool WriteToFile(Handle file, const void* data, size_t size)
 {
     const char* bytes = static_cast<const char*>(data);

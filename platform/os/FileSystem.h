@@ -30,6 +30,11 @@ bool SyncPath(const char* path);
 // followed, so a link planted where a log is written cannot send the writes elsewhere.
 // kNullHandle on failure, with the error number in *error.
 Handle CreateFileForWriting(const char* path, int* error = nullptr, unsigned mode = 0666);
+// Opens a file for writing at its end, creating it (`mode` less the umask) when it is missing:
+// each write lands whole after what is there, also with other writers of the same file (a log
+// that several processes append to). A symbolic link in the last part of the path is refused
+// (ELOOP). kNullHandle on failure, with the error number in *error.
+Handle OpenFileForAppending(const char* path, int* error = nullptr, unsigned mode = 0600);
 // Writes every byte (a short write is continued, EINTR retried); false on an error.
 bool WriteToFile(Handle file, const void* data, size_t size);
 // Sets an open file's permission bits (fchmod); 0 or the error number.

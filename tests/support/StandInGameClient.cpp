@@ -492,6 +492,10 @@ int main(int argc, char** argv)
 
     // The forced report's signal reaches the client only if the reporter lets it through.
     SetHandler(SIGRTMIN + 5, OnForcedReportSignal);
+    if (mode == "idle") {
+        // Before anything can trace it: a test that sees it traced may ask at once.
+        SetHandler(SIGUSR1, OnForceRequest);
+    }
 
     const int threads = std::atoi(OptionValue(arguments, "--threads").c_str());
     for (int i = 0; i < threads; ++i) {
@@ -619,7 +623,6 @@ int main(int argc, char** argv)
         End(0);
     }
     if (mode == "idle") {
-        SetHandler(SIGUSR1, OnForceRequest);
         BeatFor(kLongest);
         End(kExitTooLong);
     }

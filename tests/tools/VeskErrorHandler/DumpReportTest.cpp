@@ -82,8 +82,8 @@ protected:
             log.path = dump.substr(0, comma);
             log.hash = dump.substr(comma + 19);
         }
-        log.own = ToWide(client.LineAfter(" DBG stack trace own: "));
-        log.full = ToWide(client.LineAfter(" DBG stack trace full: "));
+        log.own = ToWide(client.LogLineAfter(" DBG stack trace own: "));
+        log.full = ToWide(client.LogLineAfter(" DBG stack trace full: "));
         // In the dialog's private folder of the temporary folder.
         EXPECT_EQ(0u, log.path.rfind(m_folder / "tmp/vesk-report-", 0)) << output;
         EXPECT_EQ(0u, std::filesystem::path(log.path).filename().string().rfind("zel", 0)) << output;

@@ -102,7 +102,7 @@ protected:
         EXPECT_TRUE(program.PressOnPage("final", 1)) << program.GetOutput();
         EXPECT_TRUE(program.WaitForClient().ended);
         EXPECT_TRUE(program.WaitForReporter().ended);
-        logged.frames = symbols.Frames(ToWide(program.LineAfter(" DBG stack trace own: ")));
+        logged.frames = symbols.Frames(ToWide(program.LogLineAfter(" DBG stack trace own: ")));
         logged.hash = program.LineAfter(", stack trace hash ");
         return logged;
     }

@@ -3,9 +3,11 @@
 // sends the report to the loopback crash service and starts the game again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ReporterTest.h"
 #include "StandInClient.h"
 #include "support/TestServer.h"
+#include "support/ZipReading.h"
 
 namespace ZEL {
 namespace {
@@ -42,6 +45,41 @@ protected:
                               "[CrashDump]\nReportCrashDumpToServer = True\nCrashServiceServer = localhost:" +
                                   std::to_string(m_server->HttpsPort()) +
                                   "\nCrashServiceCaFile = " + test::TestServer::CaFile() + "\n" + settings);
+    }
+
+    // The reports kept for a later report to send ("ErrorReports" in the settings folder).
+    static std::vector<std::filesystem::path> KeptReports(const test::StandInClient& client)
+    {
+        std::vector<std::filesystem::path> kept;
+        const std::filesystem::path folder = std::filesystem::path(client.SettingsFolder()) / "ErrorReports";
+        std::error_code failure;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+            kept.push_back(entry.path());
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
+
+    // Starts the client with no display at all (no X, no Wayland, no platform of Qt's named) and
+    // makes it report: a crash, or a forced report (the idle client, told by SIGUSR1), after which
+    // the game goes on until the test ends it. The reporter's line on its standard error.
+    static std::string ReportWithoutDisplay(test::StandInClient& client, const std::string& mode,
+                                            const std::string& config)
+    {
+        client.SetEnvironment({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        EXPECT_TRUE(client.Start(mode, {"--config", config, "--annotate", "Restartable=false"}));
+        if (mode == "idle") {
+            EXPECT_NE(0u, client.WaitUntilTraced()) << client.GetOutput();
+            ::kill(client.GetPid(), SIGUSR1);
+            EXPECT_TRUE(client.WaitForLine("veskerrorhandler: ")) << client.GetOutput();
+            // The game went on; the reporter follows it again.
+            EXPECT_EQ(0, ::kill(client.GetPid(), 0));
+            ::kill(client.GetPid(), SIGKILL);
+        }
+        EXPECT_TRUE(client.WaitForClient().ended);
+        const test::ProcessEnd reporter = client.WaitForReporter();
+        EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0) << client.GetOutput();
+        return client.LineAfter("veskerrorhandler: ");
     }
 
     int Posts() const
@@ -154,6 +192,82 @@ TEST_F(ReportFlowProcessTest, TheTemporaryFilesOfAKilledReporterGoAtTheNextStart
     EXPECT_TRUE(next.WaitForClient().ended);
     EXPECT_TRUE(next.WaitForReporter().ended) << next.GetOutput();
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+// With no display the reporter cannot ask the player, and Qt would abort it: it makes the report
+// all the same and keeps it where "Send later" keeps one, ends the game as after a saved report
+// (a forced report lets it go on) and says in one line where the report lies.
+TEST_F(ReportFlowProcessTest, WithoutADisplayTheReportIsKeptForTheNextOneToSend)
+{
+    const std::string config = Config("");
+    const struct {
+        std::string mode;
+    } rows[] = {{"crash"}, {"idle"}};
+    std::vector<std::filesystem::path> before;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        if (std::filesystem::exists(m_folder / "output")) {
+            std::filesystem::resize_file(m_folder / "output", 0);  // the last row's lines
+        }
+        test::StandInClient client(m_folder);
+        const std::string line = ReportWithoutDisplay(client, row.mode, config);
+        const std::string output = client.GetOutput();
+        SCOPED_TRACE(output);
+        EXPECT_EQ(std::string::npos, output.find("Qt platform plugin"));
+        EXPECT_EQ(std::string::npos, output.find("could not connect to display"));
+        EXPECT_EQ(1, client.CountLines("veskerrorhandler: "));
+
+        // One more kept report: this one.
+        const std::vector<std::filesystem::path> kept = KeptReports(client);
+        std::vector<std::filesystem::path> added;
+        std::set_difference(kept.begin(), kept.end(), before.begin(), before.end(), std::back_inserter(added));
+        before = kept;
+        ASSERT_EQ(1u, added.size());
+        const std::filesystem::path& report = added[0];
+        EXPECT_NE(std::string::npos, line.find("kept in " + report.string())) << line;
+        std::vector<test::ZipEntryRead> entries;
+        ASSERT_TRUE(test::ReadZipFile(report, entries)) << report;
+        bool dump = false;
+        for (const test::ZipEntryRead& entry : entries) {
+            dump = dump || (entry.name == "ZEL_crash.dmp" && !entry.data.empty());
+        }
+        EXPECT_TRUE(dump) << report;
+    }
+    EXPECT_EQ(0, Posts());
+    EXPECT_TRUE(Counters().empty());
+}
+
+// A report kept without a display goes to the server with the next report of a reporter that has
+// one, and leaves the kept-reports folder. Needs an X display (the Xvfb run).
+TEST_F(ReportFlowProcessTest, AReportKeptWithoutADisplayGoesWithTheNextReport)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "needs an X display (the Xvfb run)";
+    }
+    std::string kept;
+    {
+        test::StandInClient client(m_folder);
+        ReportWithoutDisplay(client, "crash", Config(""));
+        ASSERT_EQ(1u, KeptReports(client).size()) << client.GetOutput();
+        kept = KeptReports(client)[0].filename().string();
+    }
+    std::filesystem::resize_file(m_folder / "output", 0);  // the lines of the first
+    test::StandInClient client(m_folder);
+    client.SetEnvironment({"QT_QPA_PLATFORM=xcb"});
+    ASSERT_TRUE(
+        client.Start("crash", {"--config", Config("SendAutomatically = True\n"), "--annotate", "Restartable=false"}));
+    ASSERT_TRUE(client.PressOnPage("final", 1)) << client.GetOutput();
+    const test::ProcessEnd reporter = client.WaitForReporter();
+    SCOPED_TRACE(client.GetOutput());
+    EXPECT_TRUE(reporter.ended && reporter.exited && reporter.code == 0);
+    EXPECT_EQ(2, Posts());
+    bool keptSent = false;
+    for (const test::ServerRequest& request : m_server->Requests()) {
+        keptSent = keptSent || (request.method == "POST" && request.rawPath.ends_with("/" + kept));
+    }
+    EXPECT_TRUE(keptSent) << kept;
+    EXPECT_TRUE(KeptReports(client).empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "VeskErrorHandler/core/ReporterLogger.h"
 #include "VeskErrorHandler/ui/ReportWindowMessages.h"
 #include "ipc/DebugSectionFormat.h"
 #include "os/OwnedHandle.h"
@@ -25,6 +26,31 @@
 extern char** environ;
 
 namespace ZEL::test {
+namespace {
+
+int CountLinesIn(const std::string& text, const std::string& wanted)
+{
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        count += line.find(wanted) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+std::string LineAfterIn(const std::string& text, const std::string& marker)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            return line.substr(at + marker.size());
+        }
+    }
+    return std::string();
+}
+
+}  // namespace
 
 StandInClient::StandInClient(const TempFolder& folder) : m_folder(folder)
 {
@@ -63,7 +89,23 @@ bool StandInClient::StartWith(const std::vector<std::string>& programArguments)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int error = ::posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        variables.emplace_back(*variable);
+    }
+    for (const std::string& change : m_environmentChanges) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(variables, [&](const std::string& variable) { return variable.rfind(name + "=", 0) == 0; });
+        if (change.size() > name.size()) {
+            variables.push_back(change);
+        }
+    }
+    std::vector<char*> environment;
+    for (std::string& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
+    const int error = ::posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         m_pid = -1;
@@ -105,6 +147,7 @@ uint32_t StandInClient::WaitUntilTraced()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    m_tracer = static_cast<pid_t>(tracer);
     return tracer;
 }
 
@@ -173,7 +216,7 @@ pid_t StandInClient::ReporterPid() const
             logged = static_cast<pid_t>(std::atol(line.c_str() + 17));
         }
     }
-    return logged;
+    return m_tracer > 0 ? m_tracer : logged;
 }
 
 bool StandInClient::PressOnPage(const std::string& page, int button, int occurrence)
@@ -199,24 +242,51 @@ bool StandInClient::PressOnPage(const std::string& page, int button, int occurre
 
 std::string StandInClient::LineAfter(const std::string& marker) const
 {
-    std::istringstream lines(GetOutput());
+    return LineAfterIn(GetOutput(), marker);
+}
+
+bool StandInClient::WaitForLine(const std::string& text) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (CountLines(text) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string StandInClient::GetReporterLog() const
+{
+    const pid_t reporter = ReporterPid();
+    if (reporter <= 0) {
+        return std::string();
+    }
+    const std::string mark = "veskerrorhandler " + std::to_string(reporter) + " ";
+    std::istringstream lines(TempFolder::Read(ReporterLogger::DefaultLogPath()));
+    std::string own;
     for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(marker);
-        if (at != std::string::npos) {
-            return line.substr(at + marker.size());
+        if (line.find(mark) != std::string::npos) {
+            own += line + "\n";
         }
     }
-    return std::string();
+    return own;
+}
+
+int StandInClient::CountLogLines(const std::string& text) const
+{
+    return CountLinesIn(GetReporterLog(), text);
+}
+
+std::string StandInClient::LogLineAfter(const std::string& marker) const
+{
+    return LineAfterIn(GetReporterLog(), marker);
 }
 
 int StandInClient::CountLines(const std::string& text) const
 {
-    std::istringstream lines(GetOutput());
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    }
-    return count;
+    return CountLinesIn(GetOutput(), text);
 }
 
 }  // namespace ZEL::test

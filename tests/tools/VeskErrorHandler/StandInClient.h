@@ -35,6 +35,9 @@ public:
     // Starts a copy of the client (with the reporter it starts beside it), or another program
     // that starts the reporter, instead.
     void SetProgram(const std::string& program) { m_program = program; }
+    // Changes the environment the program is started with (the test's own otherwise): each
+    // "NAME=value" sets a variable, a bare "NAME" removes it.
+    void SetEnvironment(std::vector<std::string> changes) { m_environmentChanges = std::move(changes); }
     // Waits up to a minute until the client has written its crash annotations (its start-up is
     // over).
     bool WaitUntilRunning();
@@ -56,10 +59,17 @@ public:
 
     pid_t GetPid() const { return m_pid; }
     std::string GetOutput() const;
+    // Waits (up to a minute) until a line of the output holds `text`.
+    bool WaitForLine(const std::string& text) const;
     // How many lines of the output hold `text`.
     int CountLines(const std::string& text) const;
     // The text after `marker` on the first line of the output that holds it; empty when none does.
     std::string LineAfter(const std::string& marker) const;
+    // The lines the client's reporter wrote into the reporter's log (which holds its debug lines
+    // too), as CountLines and LineAfter read the output.
+    std::string GetReporterLog() const;
+    int CountLogLines(const std::string& text) const;
+    std::string LogLineAfter(const std::string& marker) const;
     // The folder the client's "SettingsPath" names.
     std::string SettingsFolder() const { return m_folder / "settings"; }
 
@@ -68,8 +78,10 @@ private:
 
     const TempFolder& m_folder;
     std::string m_program = ZEL_STAND_IN_CLIENT;
+    std::vector<std::string> m_environmentChanges;
     pid_t m_pid = -1;
     pid_t m_reporter = -1;
+    pid_t m_tracer = 0;  // the tracer WaitUntilTraced saw
 };
 
 }  // namespace ZEL::test

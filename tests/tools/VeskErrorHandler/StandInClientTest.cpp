@@ -11,6 +11,7 @@
 
 #include "ReporterTest.h"
 #include "StandInClient.h"
+#include "VeskErrorHandler/core/ReporterLogger.h"
 #include "os/Process.h"
 #include "support/ChildProcess.h"
 
@@ -57,7 +58,7 @@ TEST_P(ClientModes, EachModeEndsInTheReportersDecision)
     EXPECT_TRUE(reporter.exited);
     EXPECT_EQ(0, reporter.code);
 
-    EXPECT_EQ(row.attachments, client.CountLines("INF attaching to process"));
+    EXPECT_EQ(row.attachments, client.CountLogLines("DBG attaching to process"));
     EXPECT_EQ(row.report != nullptr ? 1 : 0, client.CountLines("report due:"));
     if (row.report != nullptr) {
         EXPECT_EQ(1, client.CountLines(std::string("report due: ") + row.report + " of process"));
@@ -113,8 +114,17 @@ TEST_F(ReporterProcessTest, AProgramThatEndedBeforeTheAttachEndsItQuietly)
         const test::ProgramRun run =
             test::RunProgram({ZEL_ERROR_HANDLER, "-attach", "-pid", std::to_string(ended)}, 60.0);
         EXPECT_EQ(0, run.exitCode) << run.err;
-        EXPECT_EQ(std::string::npos, run.err.find(" ERR ")) << run.err;
-        EXPECT_EQ(std::string::npos, run.err.find("no report")) << run.err;
+        // Its routine lines belong in its own log, never in the output of the program it was
+        // started beside (a window program that ended at once for want of a display, say).
+        EXPECT_EQ("", run.err);
+        EXPECT_EQ("", run.out);
+        const std::string log = test::TempFolder::Read(ReporterLogger::DefaultLogPath());
+        EXPECT_NE(std::string::npos, log.find(" DBG attaching to process " + std::to_string(ended) + "\n")) << log;
+        EXPECT_NE(std::string::npos,
+                  log.find(" DBG process " + std::to_string(ended) + " had ended before the attach\n"))
+            << log;
+        EXPECT_EQ(std::string::npos, log.find(" ERR ")) << log;
+        EXPECT_EQ(std::string::npos, log.find("no report")) << log;
         EXPECT_TRUE(Counters().empty()) << run.err;
         if (!reaped) {
             ASSERT_EQ(static_cast<pid_t>(ended), ::waitpid(static_cast<pid_t>(ended), nullptr, 0));

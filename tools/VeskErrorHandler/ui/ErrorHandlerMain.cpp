@@ -17,13 +17,14 @@ int ErrorHandlerMain(const std::vector<std::u16string>& arguments)
     }
     for (;;) {
         ProcessMonitor monitor;
-        LogFormat(LogLevelInfo, "attaching to process {0}", options.processId);
+        // Every start and end of a host passes here: debug lines, for the reporter's log only.
+        LogFormat(LogLevelDebug, "attaching to process {0}", options.processId);
         if (!monitor.Attach(options.processId, options.hangEventName, options.shutdownEventName, options.sectionName,
                             options.userConfigName, options.configResourceId)) {
             if (monitor.EndedBeforeAttach()) {
                 LogFormat(LogLevelDebug, "process {0} had ended before the attach", options.processId);
             } else {
-                LogFormat(LogLevelInfo, "process {0}: no report", options.processId);
+                LogFormat(LogLevelDebug, "process {0}: no report", options.processId);
             }
             break;
         }

@@ -1,6 +1,7 @@
 #include "VeskErrorHandler/ui/InternalErrorBox.h"
 
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +9,8 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/texts/ReportTextId.h"
 #include "VeskErrorHandler/texts/ReportTexts.h"
+#include "config/log/LoggerNames.h"
+#include "os/x11/DisplayCheck.h"
 #include "text/FormatText.h"
 
 namespace ZEL {
@@ -45,6 +48,14 @@ std::unique_ptr<QApplication> MakeApplicationIfNone()
 void ShowInternalError(int code, uint32_t systemError)
 {
     ReportInternalError(code, systemError);
+    // Without a display Qt would end the reporter instead of showing the box: the log says it.
+    if (QApplication::instance() == nullptr) {
+        if (const std::string missing = os::MissingDisplayReason(); !missing.empty()) {
+            LogFormat(LogLevelError, "internal error {0}:{1} (no display to show it: {2})", code, systemError,
+                      missing.c_str());
+            return;
+        }
+    }
     const std::unique_ptr<QApplication> application = MakeApplicationIfNone();
     std::unique_ptr<QMessageBox> box(CreateInternalErrorBox(code, systemError));
     box->exec();

@@ -1,7 +1,9 @@
 #include "VeskErrorHandler/ui/ReportUI.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <QPixmap>
@@ -65,6 +67,12 @@ bool EndsWithZip(const std::string& name)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return suffix == ".zip";
+}
+
+// Where "Send later" keeps reports until the next report is sent.
+std::filesystem::path KeptReportsFolder(const PropertyMap& map)
+{
+    return ToPath(map.Get(u"SettingsPath")) / "ErrorReports";
 }
 
 void DeleteQuietly(const std::u16string& path)
@@ -306,15 +314,7 @@ HRESULT ReportUI::OnGatheringEvent(TaskDialogWindow*, uint32_t code, uintptr_t)
         StartGathering();
     } else if (code == TDN_BUTTON_CLICKED) {
         // Any button, a close of the dialog included: no report.
-        m_gatheringOver = true;
-        if (Forced()) {
-            m_monitor->ContinueStoredEvent();
-            m_monitor->Detach();
-            DeleteDump();
-        } else {
-            DeleteDump();
-            m_monitor->TerminateTarget();
-        }
+        DropReport();
     } else if (code == TDN_TIMER && !m_gatheringOver) {
         const bool done = m_dumpStartFailed || os::WaitForAny(&m_dumpDone, 1, 0) != os::kWaitTimeout;
         if (done) {
@@ -339,22 +339,34 @@ void ReportUI::StartGathering()
     m_dumpStartFailed = m_dumpDone == os::kNullHandle;
 }
 
-void ReportUI::OnDumpDone()
+void ReportUI::DropReport()
+{
+    m_gatheringOver = true;
+    if (Forced()) {
+        m_monitor->ContinueStoredEvent();
+        m_monitor->Detach();
+        DeleteDump();
+    } else {
+        DeleteDump();
+        m_monitor->TerminateTarget();
+    }
+}
+
+ReportUI::AfterDump ReportUI::SettleAfterDump(uint32_t& code, uint32_t& systemError)
 {
     const bool reportToServer = GetCrashDumpFlag(*m_map, CrashDumpFlag::kReportToServer);
     const bool saveLocally = GetCrashDumpFlag(*m_map, CrashDumpFlag::kSaveLocally);
-    uint32_t dumpError = m_monitor->GetDumpError();
-    uint32_t dumpSystemError = m_monitor->GetDumpSystemError();
+    code = m_monitor->GetDumpError();
+    systemError = m_monitor->GetDumpSystemError();
     if (m_dumpStartFailed) {
-        dumpError = kErrorWriteDump;
-        dumpSystemError = EAGAIN;
+        code = kErrorWriteDump;
+        systemError = EAGAIN;
     }
-    if (dumpError != 0) {
+    if (code != 0) {
         m_mode = reportToServer ? ReportMode::kSend : ReportMode::kSave;
         DeleteDump();
         m_monitor->TerminateTarget();
-        ShowPreparationError(dumpError, dumpSystemError);
-        return;
+        return AfterDump::kDumpFailed;
     }
     const StackTraceTexts& texts = m_monitor->GetStackTraceTexts();
     LogFormat(LogLevelInfo, "dump {0}, stack trace hash {1}", ToUtf8(m_dumpPath).c_str(),
@@ -365,27 +377,103 @@ void ReportUI::OnDumpDone()
         m_monitor->ContinueStoredEvent();
         m_monitor->Detach();
         m_mode = reportToServer ? ReportMode::kSend : ReportMode::kSave;
-        ShowProgressScreen();
-    } else if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kAllowDebug)) {
-        ShowChoiceDialog();
-    } else if (reportToServer) {
+        return AfterDump::kProgress;
+    }
+    if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kAllowDebug)) {
+        return AfterDump::kChoice;
+    }
+    if (reportToServer) {
         m_monitor->TerminateTarget();
         if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kSendAutomatically)) {
             m_mode = ReportMode::kSend;
-            ShowProgressScreen();
-        } else if (saveLocally && GetCrashDumpFlag(*m_map, CrashDumpFlag::kSaveAutomatically)) {
-            m_mode = ReportMode::kSave;
-            ShowProgressScreen();
-        } else {
-            ShowChoiceDialog();
+            return AfterDump::kProgress;
         }
-    } else if (saveLocally) {
+        if (saveLocally && GetCrashDumpFlag(*m_map, CrashDumpFlag::kSaveAutomatically)) {
+            m_mode = ReportMode::kSave;
+            return AfterDump::kProgress;
+        }
+        return AfterDump::kChoice;
+    }
+    if (saveLocally) {
         m_mode = ReportMode::kSave;
         m_monitor->TerminateTarget();
-        ShowProgressScreen();
-    } else {
-        PressOwnButton(IDCANCEL);
+        return AfterDump::kProgress;
     }
+    return AfterDump::kNoReport;
+}
+
+void ReportUI::OnDumpDone()
+{
+    uint32_t code = 0;
+    uint32_t systemError = 0;
+    switch (SettleAfterDump(code, systemError)) {
+    case AfterDump::kDumpFailed: ShowPreparationError(code, systemError); break;
+    case AfterDump::kProgress: ShowProgressScreen(); break;
+    case AfterDump::kChoice: ShowChoiceDialog(); break;
+    case AfterDump::kNoReport: PressOwnButton(IDCANCEL); break;
+    }
+}
+
+ReportUI::UnattendedReport ReportUI::ReportWithoutDisplay(PropertyMap& map, ProcessMonitor& monitor)
+{
+    m_map = &map;
+    m_monitor = &monitor;
+    std::string path;
+    if (os::GetProcessExecutablePath(monitor.GetProcessId(), path)) {
+        m_targetPath = ToWide(path);
+    }
+    UnattendedReport result;
+    StartGathering();
+    if (!m_dumpStartFailed) {
+        (void)os::WaitForAny(&m_dumpDone, 1, std::numeric_limits<float>::infinity());
+    }
+    m_gatheringOver = true;
+    switch (SettleAfterDump(result.code, result.systemError)) {
+    case AfterDump::kDumpFailed:
+        ReportInternalError(static_cast<int>(result.code), result.systemError);
+        result.outcome = UnattendedReport::Outcome::kFailed;
+        return result;
+    case AfterDump::kNoReport: DropReport(); return result;
+    case AfterDump::kChoice:
+        // Nobody to ask: the game ends as after a saved report, and the report waits for the
+        // player's next one.
+        if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kAllowDebug)) {
+            m_monitor->TerminateTarget();
+        }
+        m_mode = ReportMode::kSend;
+        break;
+    case AfterDump::kProgress: break;
+    }
+    BuildReport();
+    if (m_builderDone != os::kNullHandle) {
+        if (os::WaitForAny(&m_builderDone, 1, std::numeric_limits<float>::infinity()) != 0) {
+            ReportInternalError(kErrorWaitBuilder, static_cast<uint32_t>(errno));
+        }
+        m_builderDone = os::kNullHandle;
+    }
+    uint32_t systemError = 0;
+    if (!FinishReport(systemError)) {
+        ReportInternalError(kErrorBuildReport, systemError);
+        result.outcome = UnattendedReport::Outcome::kFailed;
+        result.code = kErrorBuildReport;
+        result.systemError = systemError;
+        return result;
+    }
+    if (m_mode == ReportMode::kSave) {
+        result.outcome = UnattendedReport::Outcome::kSaved;
+        result.path = m_reportPath;
+    } else if (KeepReportForLater(result.path)) {
+        result.outcome = UnattendedReport::Outcome::kKept;
+        DeleteArchive();
+    } else {
+        // The archive lives in this reporter's temporary folder, which goes with it.
+        result.outcome = UnattendedReport::Outcome::kNotKept;
+        result.path = ToWide(KeptReportsFolder(*m_map).string());
+        result.systemError = static_cast<uint32_t>(errno);
+        DeleteArchive();
+    }
+    CloseUploaderAndBuilder();
+    return result;
 }
 
 HRESULT ReportUI::OnChoiceEvent(TaskDialogWindow*, uint32_t code, uintptr_t wParam)
@@ -559,9 +647,8 @@ bool ReportUI::PollProgress()
     return false;
 }
 
-void ReportUI::OnReportBuilt()
+bool ReportUI::FinishReport(uint32_t& systemError)
 {
-    m_builderDone = os::kNullHandle;
     if (m_builder->Finish()) {
         ClearInternalErrorCounts();
         DeleteDump();
@@ -571,17 +658,9 @@ void ReportUI::OnReportBuilt()
         }
         m_sendingKeptReport = false;
         LogFormat(LogLevelInfo, "report {0}", ToUtf8(m_reportPath).c_str());
-        if (m_mode == ReportMode::kSave) {
-            CloseUploaderAndBuilder();
-            ShowFinalScreen();
-            return;
-        }
-        m_bytesTotal = m_builder->GetArchiveSize();
-        SendPendingReports();
-        StartUpload();
-        return;
+        return true;
     }
-    const uint32_t systemError = m_builder->GetLastSystemError();
+    systemError = m_builder->GetLastSystemError();
     if (GetCrashDumpFlag(*m_map, CrashDumpFlag::kSaveLocally)) {
         std::error_code failure;
         const std::filesystem::path copy = ToPath(m_reportsFolder) / (ToUtf8(MakeReportBaseName(*m_map)) + ".dmp");
@@ -592,12 +671,30 @@ void ReportUI::OnReportBuilt()
     CloseUploaderAndBuilder();
     DeleteDump();
     DeleteArchive();
-    ShowPreparationError(kErrorBuildReport, systemError);
+    return false;
+}
+
+void ReportUI::OnReportBuilt()
+{
+    m_builderDone = os::kNullHandle;
+    uint32_t systemError = 0;
+    if (!FinishReport(systemError)) {
+        ShowPreparationError(kErrorBuildReport, systemError);
+        return;
+    }
+    if (m_mode == ReportMode::kSave) {
+        CloseUploaderAndBuilder();
+        ShowFinalScreen();
+        return;
+    }
+    m_bytesTotal = m_builder->GetArchiveSize();
+    SendPendingReports();
+    StartUpload();
 }
 
 void ReportUI::SendPendingReports()
 {
-    const std::filesystem::path folder = ToPath(m_map->Get(u"SettingsPath")) / "ErrorReports";
+    const std::filesystem::path folder = KeptReportsFolder(*m_map);
     std::error_code failure;
     for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
         if (!EndsWithZip(it->path().filename().string()) || !it->is_regular_file(failure)) {
@@ -703,7 +800,8 @@ HRESULT ReportUI::OnSendErrorEvent(TaskDialogWindow* window, uint32_t code, uint
         }
         if (id == kButtonSendLater) {
             if (!m_sendingKeptReport) {
-                KeepReportForLater();
+                std::u16string kept;
+                (void)KeepReportForLater(kept);  // a copy that failed is logged; nothing more to do
                 DeleteArchive();
             }
         } else {
@@ -719,14 +817,21 @@ void ReportUI::ShowErrorProgress(TaskDialogWindow* window)
     window->SetProgressBarState(PBST_ERROR);
 }
 
-void ReportUI::KeepReportForLater()
+bool ReportUI::KeepReportForLater(std::u16string& kept)
 {
-    const std::filesystem::path folder = ToPath(m_map->Get(u"SettingsPath")) / "ErrorReports";
+    const std::filesystem::path folder = KeptReportsFolder(*m_map);
+    const std::filesystem::path copy = folder / ToUtf8(FileNameOf(m_reportPath));
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
-    std::filesystem::copy_file(ToPath(m_reportPath), folder / ToUtf8(FileNameOf(m_reportPath)),
-                               std::filesystem::copy_options::overwrite_existing, failure);
+    if (!std::filesystem::copy_file(ToPath(m_reportPath), copy, std::filesystem::copy_options::overwrite_existing,
+                                    failure)) {
+        errno = failure.value();
+        LogFormat(LogLevelError, "the report could not be kept in {0}: {1}", folder.c_str(), failure.message().c_str());
+        return false;
+    }
+    kept = ToWide(copy.string());
     LogFormat(LogLevelInfo, "report kept in {0}", folder.c_str());
+    return true;
 }
 
 HRESULT ReportUI::OnFinalEvent(TaskDialogWindow*, uint32_t code, uintptr_t)

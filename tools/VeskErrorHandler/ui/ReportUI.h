@@ -72,6 +72,21 @@ constexpr int kButtonSendLater = 1254;
 
 class ReportUI {
 public:
+    // What became of a report made without a display (ReportWithoutDisplay).
+    struct UnattendedReport {
+        enum class Outcome {
+            kNone,     // the settings ask for no report: none was made
+            kKept,     // kept for the next report that is sent, at `path`
+            kSaved,    // saved into the reports folder, at `path`
+            kFailed,   // no report: error `code` with `systemError`
+            kNotKept,  // made, but it could not be copied into the folder `path` (errno `systemError`)
+        };
+        Outcome outcome = Outcome::kNone;
+        std::u16string path;
+        uint32_t code = 0;
+        uint32_t systemError = 0;
+    };
+
     using CredentialPrompt =
         std::function<bool(QWidget* owner, const std::u16string& caption, const std::u16string& message,
                            bool logonFailure, ProxyCredentials& credentials, bool& save)>;
@@ -89,6 +104,12 @@ public:
     // can be restarted, applies the language and shows the gathering page; returns when the
     // dialog has closed.
     void Prepare(PropertyMap& map, ProcessMonitor& monitor);
+    // The flow where no window can be shown (no display): nobody can be asked, so the report is
+    // made as the settings say and, where the player would be asked or it would be sent, kept as
+    // "Send later" keeps it, so that the next reporter that sends a report sends it too. The
+    // target ends as after a saved report (a forced report lets it go on); a report the settings
+    // save is saved; one they do not want is not made. Needs no application object.
+    UnattendedReport ReportWithoutDisplay(PropertyMap& map, ProcessMonitor& monitor);
 
     // Where kept proxy credentials go (the user's keyring by default; not owned).
     void SetCredentialStore(ProxyCredentialStore* store) { m_store = store; }
@@ -141,18 +162,34 @@ private:
     void ShowSendError(uint32_t code, uint32_t systemError);
     void ShowFinalScreen();
 
+    // What follows the dump, once the flow has settled the target's fate and the mode as far as
+    // the settings decide them.
+    enum class AfterDump {
+        kDumpFailed,  // the target was ended; `code` and `systemError` hold the dump's error
+        kProgress,    // the mode is set: the report is made (and sent or saved)
+        kChoice,      // the player is asked (the target still stopped when the debug command is offered)
+        kNoReport,    // the settings want no report: DropReport
+    };
+
     void StartGathering();
+    AfterDump SettleAfterDump(uint32_t& code, uint32_t& systemError);
+    // No report: the target goes on after a forced report, else it ends; the dump goes.
+    void DropReport();
     void OnDumpDone();
     void BeginWork();
     void BuildReport();
     void AddReportProperties();
+    // Packs the archive; true with the report path set. On failure everything made is removed
+    // (a copy of the dump stays where reports may be saved) and `systemError` holds the builder's.
+    bool FinishReport(uint32_t& systemError);
     void OnReportBuilt();
     void SendPendingReports();
     void StartUpload();
     bool PollProgress();
     void OnUploadFinished();
     bool PromptProxyCredentials(std::u16string& userName, std::u16string& password);
-    void KeepReportForLater();
+    // Copies the report into the kept-reports folder; true with the copy's path in `kept`.
+    bool KeepReportForLater(std::u16string& kept);
     void CancelWork(bool deleteDump, bool deleteArchive);
     void CloseUploaderAndBuilder();
     void CloseSiblingReporters();
