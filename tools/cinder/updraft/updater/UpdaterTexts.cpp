@@ -97,7 +97,7 @@ constexpr UpdaterText kGerman[] = {
 };
 
 constexpr UpdaterText kFrench[] = {
-    {kCaptionText, "Mise à jour de VeskPatch"},
+    {kCaptionText, "Mise à jour du Vesk Patcher"},
     {kCancelButtonText, "Annuler"},
     {kNoPermissionText, "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. Veuillez "
                         "redémarrer le patcher avec les droits d'administrateur (erreur #6001)."},
