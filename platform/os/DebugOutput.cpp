@@ -2,11 +2,21 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <string>
 
 namespace ZEL::os {
 
 void WriteDebugOutput(std::string_view text)
 {
+    // The line end goes with the text: a second write would let another writer's line in
+    // between.
+    std::string line;
+    if (text.empty() || text.back() != '\n') {
+        line.reserve(text.size() + 1);
+        line.append(text);
+        line += '\n';
+        text = line;
+    }
     const char* data = text.data();
     size_t left = text.size();
     while (left > 0) {

@@ -16,7 +16,7 @@
     <message>
         <source>VESK (Beta)</source>
         <extracomment>Name of the Add/Remove Programs entry for the Beta version of the game</extracomment>
-        <translation>VESK Beta</translation>
+        <translation>VESK (Beta)</translation>
     </message>
 </context>
 <context>

@@ -99,7 +99,7 @@
     </message>
     <message>
         <source>Select installation directory...</source>
-        <translation>Sélectionner le répertoire d&apos;installation...</translation>
+        <translation>Sélectionner le dossier d&apos;installation...</translation>
     </message>
     <message>
         <source>VESK is being uninstalled.
@@ -173,7 +173,7 @@ Si vous choisissez Réparer, le logiciel d&apos;installation extraira les fichie
     </message>
     <message>
         <source>The installer is unable to copy VESK to the specified directory. Please choose a different install location or run the installer with administrator privileges.</source>
-        <translation>Le logiciel d&apos;installation ne peut pas copier VESK dans le répertoire indiqué. Veuillez choisir un autre emplacement ou exécuter le logiciel d&apos;installation avec les droits d&apos;administrateur.</translation>
+        <translation>Le logiciel d&apos;installation ne peut pas copier VESK dans le dossier indiqué. Veuillez choisir un autre emplacement ou exécuter le logiciel d&apos;installation avec les droits d&apos;administrateur.</translation>
     </message>
     <message>
         <source>The installer requires %1GB of free disk space but only %2GB are available.

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Translations, testing::Values(
     TranslationRow{"de", "Shortcuts", "VESK", "VESK"},
     TranslationRow{"de", "Shortcuts", "VESK (PTS)", "VESK (PTS)"},
     TranslationRow{"de", "Shortcuts", "VESK (Beta)", "VESK (Beta)"},
-    TranslationRow{"de", "AddRemovePrograms", "VESK (Beta)", "VESK Beta"},
+    TranslationRow{"de", "AddRemovePrograms", "VESK (Beta)", "VESK (Beta)"},
     TranslationRow{"fr", "Shortcuts", "VESK (PTS)", "VESK (STP)"},
     TranslationRow{"fr", "AddRemovePrograms", "VESK (PTS)", "VESK (STP)"},
     TranslationRow{"fr", "Shortcuts", "VESK (Beta)", "VESK (Bêta)"},

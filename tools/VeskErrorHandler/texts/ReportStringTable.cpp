@@ -146,11 +146,11 @@ constexpr ReportString kGerman[] = {
     {kTextPreparationErrorContent, u"Beim Vorbereiten des Berichts ist ein Problem aufgetreten (Fehler #{0})."},
     {kTextProxyCaption, u"Proxy-Authentifizierung erforderlich"},
     {kTextProxyMessage, u"Ihr Proxyserver unter {0} verlangt eine Authentifizierung für den Zugriff auf {1}. Bitte "
-                        u"geben Sie Ihren Benutzernamen und Ihr Kennwort ein."},
+                        u"geben Sie Ihren Benutzernamen und Ihr Passwort ein."},
     {kTextProxyUserName, u"Benutzername"},
-    {kTextProxyPassword, u"Kennwort"},
+    {kTextProxyPassword, u"Passwort"},
     {kTextProxySave, u"Anmeldeinformationen speichern"},
-    {kTextProxyLogonFailure, u"Der Benutzername oder das Kennwort ist falsch."},
+    {kTextProxyLogonFailure, u"Der Benutzername oder das Passwort ist falsch."},
     {kTextSendErrorInstruction, u"Fehlerbericht wird gesendet"},
     {kTextSendErrorContent, u"Der Bericht konnte derzeit nicht gesendet werden (Fehler #{0}). Bitte versuchen Sie es "
                             u"in einigen Minuten erneut."},

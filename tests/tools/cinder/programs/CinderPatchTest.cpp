@@ -19,6 +19,7 @@
 #include "cinder/manifest/Manifest.h"
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
+#include "support/StreamingDepotBuilder.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 
@@ -126,6 +127,7 @@ protected:
                                          {"ApplyDir", dir / "apply"},
                                          {"OldDir", dir / "oldfiles"}})
             depot += "<" + key + ">" + value + "</" + key + ">";
+        depot += depotElements;
         const std::string config =
             dir.Write("veskpatch.xml", "<Config><Depots><Depot Name=\"Test\">" + depot + "</Depot></Depots></Config>");
         std::vector<std::string> arguments = {ZEL_CINDER_PATCH, config};
@@ -153,7 +155,8 @@ protected:
 
     TempFolder dir;
     std::unique_ptr<TestServer> server;
-    std::string remoteUrl;  // the server Patch() names; empty: the test server
+    std::string remoteUrl;      // the server Patch() names; empty: the test server
+    std::string depotElements;  // more of the depot's elements, as XML
 };
 
 TEST_F(CinderPatchTest, PatchesAndRepairsFilesSeveralFoldersDeep)
@@ -182,6 +185,37 @@ TEST_F(CinderPatchTest, PatchesThroughTheWorkerProcess)
     EXPECT_NE(std::string::npos, run.out.find("Result code: 10 (patched)")) << run.out;
     EXPECT_TRUE(InstallEquals("new"));
     EXPECT_NE(std::string::npos, run.out.find("Installation: " + Install() + " (version 2.0)")) << run.out;
+}
+
+// A streaming depot through the worker: its classic step brings the asset manifest, its streaming
+// run the PAK files. Every line of the run is the run's: the worker's lines come out with the
+// others (here with --verbose), none of them on standard error.
+TEST_F(CinderPatchTest, AStreamingRunsLinesAreInItsOutputNotOnStandardError)
+{
+    StreamingDepotBuilder builder;
+    RandomDepotOptions random;
+    random.pakCount = 2;
+    random.assetCount = 12;
+    random.expansions = 0;
+    random.patchPaks = 0;
+    builder.AddRandom(random);
+    std::string error;
+    ASSERT_TRUE(builder.WritePaks(dir / "paks", error)) << error;
+    ASSERT_TRUE(builder.WriteManifest(dir / "new/assets.manifest", error)) << error;
+    BuildServer();
+    fs::copy(dir / "paks", Server() + "/2.0", fs::copy_options::recursive);
+    depotElements =
+        "<PatchType>httpstreaming</PatchType><HttpsSupport>0</HttpsSupport><AssetDir>assets</AssetDir>"
+        "<AssetManifestName>assets.manifest</AssetManifestName><AssetLanguage>all</AssetLanguage>";
+
+    const ProgramRun run = PatchWhile(true, {"--worker", ZEL_VESKPATCH}, {"XDG_CONFIG_HOME=" + (dir / "config")}, {});
+    ASSERT_EQ(0, run.exitCode) << run.out << run.err;
+    for (const char* line :
+         {"Initializing streaming manager.", "Streaming started.", "Terminating streaming successfully (result 10)."}) {
+        EXPECT_NE(std::string::npos, run.out.find(std::string("\n  ") + line + "\n")) << line << "\n" << run.out;
+        EXPECT_EQ(std::string::npos, run.err.find(line)) << run.err;
+    }
+    EXPECT_TRUE(fs::exists(Install() + "/assets"));
 }
 
 // Arguments that cannot make a server are refused before anything is written: a release-notes

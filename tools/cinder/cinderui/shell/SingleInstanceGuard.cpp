@@ -27,7 +27,7 @@ bool SingleInstanceGuard::AcquireSingleInstance(const char16_t* instanceName)
     }
     if (error != EWOULDBLOCK) {
         // Without a lockable executable the guard cannot tell; it does not stop the launcher.
-        os::WriteDebugOutput(("veskpatch: the single-instance lock cannot be taken: " + program).c_str());
+        os::WriteDebugOutput("veskpatch: the single-instance lock cannot be taken: " + program);
         return true;
     }
     InstanceInfo running;

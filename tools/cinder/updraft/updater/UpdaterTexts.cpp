@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 // Qt's German and French catalogues, compiled into the library as resources under ":/updraft/".
 static void InitQtCatalogues()
@@ -55,88 +56,93 @@ std::unique_ptr<QTranslator> InstallQtTranslation(UpdaterLanguage language)
     return translator;
 }
 
-QString DialogCaption(UpdaterLanguage language)
-{
-    switch (language) {
-    case UpdaterLanguage::kGerman: return QStringLiteral("Vesk-Patcher wird aktualisiert");
-    case UpdaterLanguage::kFrench: return QString::fromUtf8("Mise \xC3\xA0 jour de VeskPatch");
-    case UpdaterLanguage::kEnglish: break;
-    }
-    return QStringLiteral("Vesk Patcher Updating");
-}
-
-QString CancelButtonText(UpdaterLanguage language)
-{
-    switch (language) {
-    case UpdaterLanguage::kGerman: return QStringLiteral("Abbrechen");
-    case UpdaterLanguage::kFrench: return QStringLiteral("Annuler");
-    case UpdaterLanguage::kEnglish: break;
-    }
-    return QStringLiteral("Cancel");
-}
-
 namespace {
 
-QString GermanText(UpdaterString id)
+// The dialog's own texts, under ids of their own beside the messages' string ids.
+constexpr int kCaptionText = 1;
+constexpr int kCancelButtonText = 2;
+
+struct UpdaterText {
+    int id;
+    const char* text;  // UTF-8
+};
+
+// Every text in one table per language; a text missing from the German or French table is
+// shown in English (the signature notice).
+// clang-format off
+constexpr UpdaterText kEnglish[] = {
+    {kCaptionText, "Vesk Patcher Updating"},
+    {kCancelButtonText, "Cancel"},
+    {kNoPermissionText, "You don't have the necessary permissions to patch. Please restart the patcher with "
+                        "administrator privileges (error #6001)."},
+    {kDownloadFailedText, "Download Failed"},
+    {kCancelQuestionText, "Cancel Self Update?"},
+    {kLaunchFailedText, "Downloaded file failed to execute (error #6003)"},
+    {kUpdateFailedText, "Update Failed"},
+    // A package whose signature does not check out is never started, so the notice says so
+    // instead of offering to go on.
+    {kSignatureText, "The digital signature of the update could not be verified (error #6005:%1). The update was "
+                     "not installed. Please try again later, especially if you are on an untrusted network."},
+};
+
+constexpr UpdaterText kGerman[] = {
+    {kCaptionText, "Vesk-Patcher wird aktualisiert"},
+    {kCancelButtonText, "Abbrechen"},
+    {kNoPermissionText, "Ihnen fehlen die nötigen Berechtigungen zum Patchen. Bitte starten Sie den Patcher mit "
+                        "Administratorrechten neu (Fehler #6001)."},
+    {kDownloadFailedText, "Download fehlgeschlagen"},
+    {kCancelQuestionText, "Selbstaktualisierung abbrechen?"},
+    {kLaunchFailedText, "Die heruntergeladene Datei konnte nicht ausgeführt werden (Fehler #6003)"},
+    {kUpdateFailedText, "Aktualisierung fehlgeschlagen"},
+};
+
+constexpr UpdaterText kFrench[] = {
+    {kCaptionText, "Mise à jour du Vesk Patcher"},
+    {kCancelButtonText, "Annuler"},
+    {kNoPermissionText, "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. Veuillez "
+                        "redémarrer le patcher avec les droits d'administrateur (erreur #6001)."},
+    {kDownloadFailedText, "Échec du téléchargement"},
+    {kCancelQuestionText, "Annuler la mise à jour automatique\u00a0?"},
+    {kLaunchFailedText, "Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)"},
+    {kUpdateFailedText, "Échec de la mise à jour"},
+};
+// clang-format on
+
+const char* FindText(std::span<const UpdaterText> table, int id)
 {
-    switch (id) {
-    case kNoPermissionText:
-        return QString::fromUtf8(
-            "Ihnen fehlen die nötigen Berechtigungen zum Patchen. Bitte starten Sie den Patcher "
-            "mit Administratorrechten neu (Fehler #6001).");
-    case kDownloadFailedText: return QStringLiteral("Download fehlgeschlagen");
-    case kCancelQuestionText: return QStringLiteral("Selbstaktualisierung abbrechen?");
-    case kLaunchFailedText:
-        return QString::fromUtf8("Die heruntergeladene Datei konnte nicht ausgeführt werden (Fehler #6003)");
-    case kUpdateFailedText: return QStringLiteral("Aktualisierung fehlgeschlagen");
-    case kSignatureText: break;
-    }
-    return QString();
+    for (const UpdaterText& text : table)
+        if (text.id == id)
+            return text.text;
+    return nullptr;
 }
 
-QString FrenchText(UpdaterString id)
+QString Text(int id, UpdaterLanguage language)
 {
-    switch (id) {
-    case kNoPermissionText:
-        return QString::fromUtf8(
-            "Vous n'avez pas les autorisations nécessaires pour effectuer la mise à jour. "
-            "Veuillez redémarrer le patcher avec les droits d'administrateur (erreur #6001).");
-    case kDownloadFailedText: return QString::fromUtf8("Échec du téléchargement");
-    case kCancelQuestionText: return QString::fromUtf8("Annuler la mise à jour automatique\u00a0?");
-    case kLaunchFailedText: return QString::fromUtf8("Le fichier téléchargé n'a pas pu être exécuté (erreur #6003)");
-    case kUpdateFailedText: return QString::fromUtf8("Échec de la mise à jour");
-    case kSignatureText: break;
-    }
-    return QString();
+    const char* text = nullptr;
+    if (language == UpdaterLanguage::kGerman)
+        text = FindText(kGerman, id);
+    else if (language == UpdaterLanguage::kFrench)
+        text = FindText(kFrench, id);
+    if (text == nullptr)
+        text = FindText(kEnglish, id);
+    return QString::fromUtf8(text != nullptr ? text : "");
 }
 
 }  // namespace
 
+QString DialogCaption(UpdaterLanguage language)
+{
+    return Text(kCaptionText, language);
+}
+
+QString CancelButtonText(UpdaterLanguage language)
+{
+    return Text(kCancelButtonText, language);
+}
+
 QString LoadResString(UpdaterString id, UpdaterLanguage language)
 {
-    const QString translated = language == UpdaterLanguage::kGerman   ? GermanText(id)
-                               : language == UpdaterLanguage::kFrench ? FrenchText(id)
-                                                                      : QString();
-    if (!translated.isEmpty())
-        return translated;
-    switch (id) {
-    case kNoPermissionText:
-        return QStringLiteral(
-            "You don't have the necessary permissions to patch. Please restart the patcher "
-            "with administrator privileges (error #6001).");
-    case kDownloadFailedText: return QStringLiteral("Download Failed");
-    case kCancelQuestionText: return QStringLiteral("Cancel Self Update?");
-    case kLaunchFailedText: return QStringLiteral("Downloaded file failed to execute (error #6003)");
-    case kUpdateFailedText: return QStringLiteral("Update Failed");
-    case kSignatureText:
-        // A package whose signature does not check out is never started, so the notice says
-        // so instead of offering to go on.
-        return QStringLiteral(
-            "The digital signature of the update could not be verified (error #6005:%1). "
-            "The update was not installed. Please try again later, especially if you are "
-            "on an untrusted network.");
-    }
-    return QString();
+    return Text(id, language);
 }
 
 QString SignatureNoticeText(int number, const QString& reason)

@@ -141,7 +141,8 @@ TEST_F(LauncherProcessTest, ASecondStartBringsTheFirstForward)
     ASSERT_EQ(first, WaitForWindow(first));
     const test::ProgramRun second = test::RunProgram({program, "-simple"}, kProgramSeconds);
     EXPECT_EQ(0, second.exitCode) << second.err;
-    EXPECT_NE(std::string::npos, second.err.find("brought forward")) << second.err;
+    // Its one line is a whole one: whatever the terminal shows next starts a line of its own.
+    EXPECT_NE(std::string::npos, second.err.find("brought forward\n")) << second.err;
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(0u, test::WaitForExit(first, 0) == 0 ? 1u : 0u);  // the first still ran
 }

@@ -91,7 +91,7 @@ TEST(UpdaterTexts, CaptionsAndMessages)
 {
     EXPECT_EQ("Vesk Patcher Updating", DialogCaption(UpdaterLanguage::kEnglish).toStdString());
     EXPECT_EQ("Vesk-Patcher wird aktualisiert", DialogCaption(UpdaterLanguage::kGerman).toStdString());
-    EXPECT_EQ("Mise \xC3\xA0 jour de VeskPatch", DialogCaption(UpdaterLanguage::kFrench).toStdString());
+    EXPECT_EQ("Mise \xC3\xA0 jour du Vesk Patcher", DialogCaption(UpdaterLanguage::kFrench).toStdString());
     EXPECT_EQ("Cancel", CancelButtonText(UpdaterLanguage::kEnglish).toStdString());
     EXPECT_EQ("Abbrechen", CancelButtonText(UpdaterLanguage::kGerman).toStdString());
     EXPECT_EQ("Annuler", CancelButtonText(UpdaterLanguage::kFrench).toStdString());

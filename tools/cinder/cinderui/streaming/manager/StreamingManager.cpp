@@ -87,20 +87,23 @@ bool StreamingManager::Initialize(const PatchDepotConfig& depot, const std::stri
                                   const std::string& remoteVersionFolder, const zel::vector<zel::string>& resolveHosts,
                                   SharedMemoryChannel* uiChannel)
 {
-    GetLogger()->Log(LogLevelInfo, 0, 0, "Initializing streaming manager.");
-    m_depot = depot;
-    m_versionName = versionName;
-    m_remoteVersionFolder = remoteVersionFolder;
-    m_resolveHosts = resolveHosts;
     m_uiChannel = uiChannel;
     {
         std::lock_guard<std::mutex> hold(m_uiLink->lock);
         m_uiLink->channel = uiChannel;
     }
+    // Before the first line: until now the process logger is the worker's default one, whose
+    // lines go to standard error instead of the launcher's log.
+    InstallRemoteLogger();
+    GetLogger()->Log(LogLevelInfo, 0, 0, "Initializing streaming manager.");
+    m_depot = depot;
+    m_versionName = versionName;
+    m_remoteVersionFolder = remoteVersionFolder;
+    m_resolveHosts = resolveHosts;
     m_statistics = StreamingStatistics();
     if (!m_wakeEvent)
         m_wakeEvent.reset(os::CreateEvent());
-    if (!ResolvePaths() || !InstallRemoteLogger() || !LoadSettings() || !StartWorkerThreads())
+    if (!ResolvePaths() || !LoadSettings() || !StartWorkerThreads())
         return false;
     // The store creates its files but not the folder they live in.
     if (!m_assetFolder.empty())
@@ -124,10 +127,9 @@ bool StreamingManager::ResolvePaths()
     return true;
 }
 
-bool StreamingManager::InstallRemoteLogger()
+void StreamingManager::InstallRemoteLogger()
 {
     SetLogger(new RemoteLogger(m_uiLink));
-    return true;
 }
 
 uint32_t StreamingManager::PakThreadCount(uint32_t processors, int32_t setting)

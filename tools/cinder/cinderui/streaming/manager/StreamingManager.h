@@ -127,7 +127,8 @@ public:
     StreamingManager& operator=(const StreamingManager&) = delete;
 
     // ---- Worker side -------------------------------------------------------------------
-    // Paths, the remote logger, the settings, both processor pools and the writable store.
+    // The remote logger (before the first line: every line of the run reaches the launcher), then
+    // paths, the settings, both processor pools and the writable store.
     [[nodiscard]] bool Initialize(const PatchDepotConfig& depot, const std::string& versionName,
                                   const std::string& remoteVersionFolder, const zel::vector<zel::string>& resolveHosts,
                                   SharedMemoryChannel* uiChannel);
@@ -279,7 +280,7 @@ public:
 protected:
     // ---- Start-up and end (StreamingManager.cpp) ------------------------------------------
     bool ResolvePaths();
-    bool InstallRemoteLogger();
+    void InstallRemoteLogger();
     bool LoadSettings();
     bool StartWorkerThreads();
     void StopWorkerThreads();

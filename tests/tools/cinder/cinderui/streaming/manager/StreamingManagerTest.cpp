@@ -431,6 +431,24 @@ TEST(StreamingManagerEnd, DiskCheckNeedsMoreThanTheRequirement)
 
 // ---- The remote logger ----------------------------------------------------------------------
 
+// The start-up's lines reach the launcher like every later one, its first line included: the
+// worker's standard error is not the run's log.
+TEST(StreamingManagerStart, TheFirstLineOfTheStartUpReachesTheLauncher)
+{
+    DepotFolders folders;
+    ZEL::test::WorkerChannelPair channel;
+    ASSERT_TRUE(channel.connected);
+    {
+        StreamingManager manager;
+        manager.SetProcessorCount(1);
+        ASSERT_TRUE(manager.Initialize(MakeDepot(folders, "http://127.0.0.1:1/"), "v1", "v1", {}, &channel.worker));
+        const auto texts = ZEL::test::TextsOf(channel.TakeMessages(), ZEL::kMessageLog);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ("Initializing streaming manager.", texts.front());
+    }
+    ZEL::SetLogger(nullptr);  // the manager's remote logger stays the process's until replaced
+}
+
 // A manager set up with the test as its launcher, its start-up's messages taken.
 class RemoteLoggerTest : public ::testing::Test {
 protected:
