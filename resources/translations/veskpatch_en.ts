@@ -12,7 +12,7 @@
 &lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt;
 p, li { white-space: pre-wrap; }
 &lt;/style&gt;&lt;/head&gt;&lt;body style=&quot; font-family:&apos;MS Shell Dlg 2&apos;; font-size:8.25pt; font-weight:400; font-style:normal;&quot;&gt;
-&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;The Vesk Patcher uses the Akamai NetSession Interface, which may utilize a limited amount of your upload bandwidth and PC resources to connect you to a peered network and improve speed and reliability of Internet content. The NetSession Interface is a secure client-side networking technology that works together with other NetSession Interfaces and with Akamai&apos;s edge servers. It acts as a networking service and uses only a limited amount of your computer&apos;s resources. More information about the Akamai NetSession Interface is available here: &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;https://www.akamai.com/client&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;
+&lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;The VESK patcher uses the Akamai NetSession Interface, which may utilize a limited amount of your upload bandwidth and PC resources to connect you to a peered network and improve speed and reliability of Internet content. The NetSession Interface is a secure client-side networking technology that works together with other NetSession Interfaces and with Akamai&apos;s edge servers. It acts as a networking service and uses only a limited amount of your computer&apos;s resources. More information about the Akamai NetSession Interface is available here: &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;https://www.akamai.com/client&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;
 &lt;p style=&quot;-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;&lt;br /&gt;&lt;/p&gt;
 &lt;p style=&quot; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;&quot;&gt;&lt;span style=&quot; font-family:&apos;Flareserif821 BT&apos;; font-size:9pt;&quot;&gt;By clicking &amp;quot;Accept&amp;quot; you accept the &lt;a href=&quot;https://www.akamai.com/client&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#0000ff;&quot;&gt;Akamai License Agreement&lt;/span&gt;&lt;/a&gt;.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation type="unfinished"></translation>
@@ -629,7 +629,7 @@ p, li { white-space: pre-wrap; }
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The Vesk Patcher supports using peer-to-peer connections to improve download speeds. Would you like to enable P2P?</source>
+        <source>The VESK patcher supports using peer-to-peer connections to improve download speeds. Would you like to enable P2P?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1010,7 +1010,7 @@ Please check your email address and password, and if enabled, your authenticatio
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The Vesk Patcher needs updating. Update now?</source>
+        <source>VeskPatch needs updating. Update now?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1018,7 +1018,7 @@ Please check your email address and password, and if enabled, your authenticatio
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The Vesk Patcher&apos;s updater &apos;%1&apos; has failed to launch</source>
+        <source>VeskPatch updater &apos;%1&apos; has failed to launch</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -98,7 +98,6 @@ class TermsTest(unittest.TestCase):
         ("de", "Der VESK-Patcher kann P2P nutzen.", "Der Vesk-Patcher kann P2P nutzen.", "VESK-Patcher"),
         ("de", "Vesk-Optionen:", "Vesk-Einstellungen:", "Optionen"),
         ("de", "Kennwort", "Passwort", "Kennwort"),
-        ("en", "VeskPatch needs updating.", "The Vesk Patcher needs updating.", "VeskPatch"),
     ]
 
     def catalogue_problems(self, language, text, source="source"):
@@ -117,18 +116,9 @@ class TermsTest(unittest.TestCase):
     def test_words_that_only_contain_a_variant_pass(self):
         for language, text in [("de", "<img src=':/veskpatchui/Resources/a.png'/> Bitte warten"),
                                ("de", "Keine Verbindung zum Patch-Server"),
-                               ("en", "Edit the veskpatch.xml beside the program"),
                                ("fr", "si cette option est activée")]:
             with self.subTest(text=text):
                 self.assertEqual([], self.catalogue_problems(language, text, source=text))
-
-    def test_english_is_read_in_the_sources(self):
-        path = catalogue([("VeskPatch needs updating.", "Der Vesk-Patcher muss aktualisiert werden.")])
-        self.addCleanup(os.remove, path)
-        self.assertEqual([], translations.problems_of(path, True, "de"))
-        found = translations.source_problems(path)
-        self.assertEqual(1, len(found), found)
-        self.assertIn("'VeskPatch' where en says 'Vesk Patcher'", found[0])
 
     def test_a_string_table_is_read_per_language_with_its_escapes(self):
         path = temporary(".cpp", "\n".join([

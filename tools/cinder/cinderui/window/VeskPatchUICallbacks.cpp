@@ -267,7 +267,7 @@ void VeskPatchUI::slot_displayPeerToPeerPrompt()
     question.icon = QMessageBox::Question;
     question.title = tr("VESK P2P");
     question.text =
-        tr("The Vesk Patcher supports using peer-to-peer connections to improve download speeds. Would "
+        tr("The VESK patcher supports using peer-to-peer connections to improve download speeds. Would "
            "you like to enable P2P?");
     question.buttons = QMessageBox::Yes | QMessageBox::No;
     question.buttonTexts[QMessageBox::Yes] = tr("Yes, use P2P");

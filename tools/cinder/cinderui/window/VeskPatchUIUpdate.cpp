@@ -50,7 +50,7 @@ void VeskPatchUI::slot_selfVersion(QString version, int)
     } else if (remote != own) {
         GetLogger()->Log(LogLevelInfo, 0, 0, "Update required. Remote version: {0}", remote.toStdString());
         next = ShowMessageBox(this, QMessageBox::Question, tr("Update Required"),
-                              tr("The Vesk Patcher needs updating. Update now?"),
+                              tr("VeskPatch needs updating. Update now?"),
                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
                    ? kUpdate
                    : kQuit;
@@ -86,9 +86,8 @@ bool VeskPatchUI::StartSelfUpdater(const char* version)
         started = os::StartProcess(program, {program, version}, pid);
     }
     if (!started)
-        ShowError(
-            tr("Self Update Failed"),
-            tr("The Vesk Patcher's updater '%1' has failed to launch").arg(QString::fromStdString(m_selfUpdateExe)));
+        ShowError(tr("Self Update Failed"),
+                  tr("VeskPatch updater '%1' has failed to launch").arg(QString::fromStdString(m_selfUpdateExe)));
     return started;
 }
 

@@ -69,7 +69,7 @@ TEST(AkamaiDialog, IsAFixedModalBoxWithTheTermsAndTheirLinks)
     EXPECT_EQ(Qt::ScrollBarAlwaysOff, terms->horizontalScrollBarPolicy());
     EXPECT_TRUE(terms->openExternalLinks());
     const QString text = terms->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("The Vesk Patcher uses the Akamai NetSession Interface, which may")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The VESK patcher uses the Akamai NetSession Interface, which may")));
     EXPECT_TRUE(text.contains(QStringLiteral("By clicking \"Accept\" you accept the Akamai License Agreement.")));
     EXPECT_EQ(2, terms->toHtml().count(QStringLiteral("href=\"https://www.akamai.com/client\"")));
     // Both buttons sit on one row, centred, with equal gaps.

@@ -103,7 +103,7 @@ TEST_F(SelfUpdateTest, TheServersVersionDecides)
         "Error!|Unable to connect with the patch server, please try again later. (Error #1021)";
     const std::string invalid =
         "Error!|Invalid version string received from the patch server, please try again later. (Error #1021)";
-    const std::string update = "Update Required|The Vesk Patcher needs updating. Update now?";
+    const std::string update = "Update Required|VeskPatch needs updating. Update now?";
     const struct {
         const char* name;
         std::string rule;  // of /version.txt; empty: a port nobody listens on
@@ -217,7 +217,7 @@ TEST_F(SelfUpdateTest, AnUnwritableUpdaterStartsThroughTheElevationHelper)
 
     window->SetSelfUpdateExe((m_folder.Path() / "missing").string());
     EXPECT_FALSE(window->StartSelfUpdater("stable-1-2-a-33"));
-    EXPECT_EQ(std::vector<std::string>{"Self Update Failed|The Vesk Patcher's updater '" +
+    EXPECT_EQ(std::vector<std::string>{"Self Update Failed|VeskPatch updater '" +
                                        (m_folder.Path() / "missing").string() + "' has failed to launch"},
               m_boxes);
 }

@@ -607,7 +607,7 @@ TEST_F(WindowRunTest, ScreenshotsOfARunAndThePeerToPeerQuestion)
     question.icon = QMessageBox::Question;
     question.title = "VESK P2P";
     question.text =
-        "The Vesk Patcher supports using peer-to-peer connections to improve download speeds. Would you "
+        "The VESK patcher supports using peer-to-peer connections to improve download speeds. Would you "
         "like to enable P2P?";
     question.buttons = QMessageBox::Yes | QMessageBox::No;
     question.buttonTexts[QMessageBox::Yes] = "Yes, use P2P";
