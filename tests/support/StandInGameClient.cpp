@@ -35,7 +35,8 @@
 //              the code at --module-offset (hexadecimal) in it, as a game calls into an overlay
 //              library it loaded; a module whose code faults there ends the client by it
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
-//   reraise    a handler that resets SIGSEGV to the default and raises it again
+//   reraise    the fault of the crash mode under a handler, OnFaultReraise, which resets SIGSEGV to
+//              the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
 //              on beating and ends with 0; ends with 5 if that signal ever reaches it
 //   hang       stops beating; the main thread sleeps
@@ -335,10 +336,13 @@ void OnRecoverableFault(int)
     siglongjmp(g_recover, 1);
 }
 
-void OnFaultReraise(int signal)
+// Named in stack texts: its frame stays (no tail call into raise).
+__attribute__((ZEL_NAMED_FRAME)) void OnFaultReraise(int signal)
 {
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    if (std::raise(signal) != 0) {
+        End(kExitSetUp);
+    }
 }
 
 void OnForcedReportSignal(int)

@@ -324,6 +324,20 @@ TEST_F(DumpReportTest, AThreadStoppedInTheCLibraryStartsAtItsOwnCaller)
     EXPECT_NE(hashes[0], hashes[1]);
 }
 
+// A crash in a signal handler (one that raises its signal again): the text goes from the
+// handler through the signal's trampoline to the function the signal interrupted, at the
+// faulting instruction itself, then on to main.
+TEST_F(DumpReportTest, TheTextGoesFromASignalHandlerToTheFunctionItInterrupted)
+{
+    const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
+    ASSERT_FALSE(symbols.IsEmpty());
+    const DumpLog log = Run("reraise");
+    SCOPED_TRACE(ToUtf8(log.full));
+    const std::vector<std::string> expected = {"(anonymous namespace)::OnFaultReraise(int)",
+                                               "(anonymous namespace)::WriteToUnmappedAddress()", "main", "_start"};
+    EXPECT_EQ(expected, symbols.Frames(log.own));
+}
+
 // A debugger of the system opens the dump and shows the faulting frame, when one is installed.
 TEST_F(DumpReportTest, LldbShowsTheFaultingFrame)
 {
