@@ -18,12 +18,14 @@ constexpr size_t kIndexHeaderBytes = 4 + 2 * 10;
 
 }  // namespace
 
+bool EhFrameTable::InRange(uint64_t address, uint64_t size) const
+{
+    return address >= m_start && size <= m_size && address - m_start <= m_size - size;
+}
+
 bool EhFrameTable::Read(uint64_t address, void* out, size_t size) const
 {
-    if (address < m_start || size > m_size || address - m_start > m_size - size) {
-        return false;
-    }
-    return m_read(address, out, size) == size;
+    return InRange(address, size) && m_read(address, out, size) == size;
 }
 
 bool EhFrameTable::Load(ReadGameMemory read, uint64_t start, uint64_t size, uint64_t indexAddress)
@@ -118,7 +120,7 @@ bool EhFrameTable::ReadRecord(uint64_t address, std::vector<uint8_t>& bytes, uin
         length = longLength.U64();
         contentAddress += 8;
     }
-    if (length == 0 || length > kMaxRecordBytes) {
+    if (length == 0 || length > kMaxRecordBytes || !InRange(contentAddress, length)) {
         return false;
     }
     bytes.resize(static_cast<size_t>(length));

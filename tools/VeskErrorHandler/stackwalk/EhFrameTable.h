@@ -45,6 +45,7 @@ private:
         bool signalFrame = false;
     };
 
+    bool InRange(uint64_t address, uint64_t size) const;
     // Copies bytes that lie wholly inside the range.
     bool Read(uint64_t address, void* out, size_t size) const;
     // The record at the address: its bytes after the length, and where they lie.
