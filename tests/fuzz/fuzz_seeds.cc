@@ -24,6 +24,7 @@
 #include "os/PeImage.h"
 #include "os/PeVersionInfo.h"
 #include "support/ArchiveMaker.h"
+#include "support/EhFrameFixture.h"
 #include "support/ElfWriter.h"
 #include "support/FrameTableWriter.h"
 #include "support/PeWriter.h"
@@ -494,6 +495,16 @@ void FrameTableSeeds()
     Save("zedi", 1, ZEL::test::MakeFrameTable(contents, 4, 1, 2));
 }
 
+// The tests' unwind table of a module, and the same without the functions after the first two.
+void EhFrameSeeds()
+{
+    const std::string fixture(std::begin(ZEL::test::kEhFrameFixture), std::end(ZEL::test::kEhFrameFixture));
+    Save("eh_frame", 0, fixture);
+    std::string shorter = fixture;
+    shorter[8] = 2;  // the FDE count
+    Save("eh_frame", 1, shorter);
+}
+
 // Store directory regions written by the store's own code: an empty created file, one with
 // placed entries (complete, partial, one released), and the same with a broken list.
 void StoreDirectorySeeds()
@@ -605,6 +616,7 @@ int main(int argc, char** argv)
     StreamingSeeds();
     MinidumpSeeds();
     FrameTableSeeds();
+    EhFrameSeeds();
     AssetCodecSeeds();
     CredentialBlockSeeds();
     return 0;

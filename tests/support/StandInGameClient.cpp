@@ -35,10 +35,16 @@
 //              the code at --module-offset (hexadecimal) in it, as a game calls into an overlay
 //              library it loaded; a module whose code faults there ends the client by it
 //   handled    the same fault caught by its own handler, which recovers; ends with 3
-//   reraise    a handler that resets SIGSEGV to the default and raises it again
+//   reraise    the fault of the crash mode under a handler, OnFaultReraise, which resets SIGSEGV to
+//              the default and raises it again
 //   forced     forces a report (SIGRTMIN+5 queued to itself with the value 0xC0DED1A5), goes
 //              on beating and ends with 0; ends with 5 if that signal ever reaches it
 //   hang       stops beating; the main thread sleeps
+//   wait-in-poll     stops beating; main calls WaitForTheTest, which calls WaitInPoll, which
+//              waits in the C library's poll (no descriptors, 60 s): a library function that
+//              keeps no frame pointer, blocked in the system call poll, until the test stops it
+//   wait-in-syscall  the same through WaitInSyscall, in a raw system call ppoll made with
+//              syscall(2)
 //   hang-alarm stops beating; SIGALRM every 10 ms to a handler; the main thread sleeps
 //   silent     stops beating, ends with 0 after --wait-ms
 //   shutdown   sets the shutdown event, then as silent
@@ -94,10 +100,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -253,6 +261,29 @@ __attribute__((ZEL_NAMED_FRAME)) void* OverflowThreadMain(void*)
     return reinterpret_cast<void*>(static_cast<intptr_t>(OverflowTheStack(1) + 1));
 }
 
+// Waiting in the C library, whose functions keep no frame pointer: the frame-pointer register
+// still holds this function's frame when the test stops the thread there. Neither call is a tail
+// call, so that each function keeps its frame.
+__attribute__((ZEL_NAMED_FRAME)) int WaitInPoll()
+{
+    return ::poll(nullptr, 0, static_cast<int>(std::chrono::milliseconds(kLongest).count())) + 1;
+}
+
+__attribute__((ZEL_NAMED_FRAME)) long WaitInSyscall()
+{
+    const timespec timeout = {std::chrono::seconds(kLongest).count(), 0};
+    return ::syscall(SYS_ppoll, nullptr, 0, &timeout, nullptr, 0) + 1;
+}
+
+__attribute__((ZEL_NAMED_FRAME)) void WaitForTheTest(bool rawSystemCall)
+{
+    if (rawSystemCall) {
+        WaitInSyscall();
+    } else {
+        WaitInPoll();
+    }
+}
+
 // A node of the extra-range list: the 48-byte record (identifier at 0, size at 32, base at 40),
 // then the next node.
 struct ExtraRangeNode {
@@ -305,10 +336,13 @@ void OnRecoverableFault(int)
     siglongjmp(g_recover, 1);
 }
 
-void OnFaultReraise(int signal)
+// Named in stack texts: its frame stays (no tail call into raise).
+__attribute__((ZEL_NAMED_FRAME)) void OnFaultReraise(int signal)
 {
     std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    if (std::raise(signal) != 0) {
+        End(kExitSetUp);
+    }
 }
 
 void OnForcedReportSignal(int)
@@ -606,6 +640,10 @@ int main(int argc, char** argv)
     }
     if (mode == "hang") {
         SleepUntilTheEnd();
+    }
+    if (mode == "wait-in-poll" || mode == "wait-in-syscall") {
+        WaitForTheTest(mode == "wait-in-syscall");
+        End(kExitTooLong);
     }
     if (mode == "hang-alarm") {
         SetHandler(SIGALRM, OnAlarm);

@@ -6,9 +6,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Objcopy.h"
 #include "ProgramSymbols.h"
@@ -50,10 +54,12 @@ protected:
 
     int m_dumps = 0;
 
-    // Runs the client until it and its reporter ended; the reporter's log of the dump. The
-    // report is saved without asking (the final page is closed through its window socket), so
-    // that the dump can be read from the report's archive.
-    DumpLog Run(const std::string& mode, const std::vector<std::string>& extra = {}, const std::string& program = "")
+    // Runs the client until it and its reporter ended (`whileRunning`, when given, has the
+    // client once it started); the reporter's log of the dump. The report is saved without
+    // asking (the final page is closed through its window socket), so that the dump can be read
+    // from the report's archive.
+    DumpLog Run(const std::string& mode, const std::vector<std::string>& extra = {}, const std::string& program = "",
+                const std::function<void(test::StandInClient&)>& whileRunning = nullptr)
     {
         test::StandInClient client(m_folder);
         if (!program.empty()) {
@@ -67,6 +73,9 @@ protected:
                                        "SaveCrashDumpLocally = True\nSaveAutomatically = True\n")};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         EXPECT_TRUE(client.Start(mode, arguments));
+        if (whileRunning) {
+            whileRunning(client);
+        }
         EXPECT_TRUE(client.WaitForClient().ended);
         if (mode != "forced") {
             EXPECT_TRUE(client.PressOnPage("final", 1));
@@ -278,6 +287,55 @@ TEST_F(DumpReportTest, AStackOverflowKeepsTheStackAndItsWayBack)
         }
     }
     EXPECT_NE(hashes[0], hashes[1]);
+}
+
+// A thread stopped inside a C library function that keeps no frame pointer (poll, and the
+// syscall function), where the frame-pointer register still holds the frame of the function
+// that called it: the stack text starts at that function, then its callers down to main, and
+// the two places hash apart.
+TEST_F(DumpReportTest, AThreadStoppedInTheCLibraryStartsAtItsOwnCaller)
+{
+    const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
+    ASSERT_FALSE(symbols.IsEmpty());
+    const struct {
+        const char* mode;
+        long systemCall;
+        const char* waiting;
+    } rows[] = {
+        {"wait-in-poll", SYS_poll, "(anonymous namespace)::WaitInPoll()"},
+        {"wait-in-syscall", SYS_ppoll, "(anonymous namespace)::WaitInSyscall()"},
+    };
+    std::vector<std::string> hashes;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const DumpLog log = Run(row.mode, {}, "", [&row](test::StandInClient& client) {
+            ASSERT_NE(0u, client.WaitUntilTraced());
+            ASSERT_TRUE(client.WaitUntilInSystemCall(row.systemCall)) << client.GetOutput();
+            EXPECT_EQ(0, ::syscall(SYS_tgkill, client.GetPid(), client.GetPid(), SIGABRT));
+        });
+        hashes.push_back(log.hash);
+        const std::vector<std::string> frames = symbols.Frames(log.own);
+        SCOPED_TRACE(ToUtf8(log.full));
+        const std::vector<std::string> expected = {row.waiting, "(anonymous namespace)::WaitForTheTest(bool)", "main"};
+        ASSERT_GE(frames.size(), expected.size() + 1);
+        EXPECT_EQ(expected, std::vector<std::string>(frames.begin(), frames.begin() + 3));
+        EXPECT_EQ("_start", frames.back());
+    }
+    EXPECT_NE(hashes[0], hashes[1]);
+}
+
+// A crash in a signal handler (one that raises its signal again): the text goes from the
+// handler through the signal's trampoline to the function the signal interrupted, at the
+// faulting instruction itself, then on to main.
+TEST_F(DumpReportTest, TheTextGoesFromASignalHandlerToTheFunctionItInterrupted)
+{
+    const test::ProgramSymbols symbols(ZEL_STAND_IN_CLIENT);
+    ASSERT_FALSE(symbols.IsEmpty());
+    const DumpLog log = Run("reraise");
+    SCOPED_TRACE(ToUtf8(log.full));
+    const std::vector<std::string> expected = {"(anonymous namespace)::OnFaultReraise(int)",
+                                               "(anonymous namespace)::WriteToUnmappedAddress()", "main", "_start"};
+    EXPECT_EQ(expected, symbols.Frames(log.own));
 }
 
 // A debugger of the system opens the dump and shows the faulting frame, when one is installed.

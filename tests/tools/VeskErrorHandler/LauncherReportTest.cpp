@@ -47,21 +47,6 @@ protected:
         return reports;
     }
 
-    // Waits up to a minute until the program's main thread waits in poll (its event loop, or a
-    // wait for its channel): the system call it is blocked in, from /proc.
-    static bool WaitUntilPolling(pid_t pid)
-    {
-        const std::string file = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (test::TempFolder::Read(file).rfind(std::to_string(SYS_poll) + " ", 0) == 0) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     // Waits up to a minute until the launcher `pid` has put its record into the registry of
     // running programs (with its main window when `withWindow`).
     static bool WaitUntilRegistered(pid_t pid, bool withWindow)
@@ -89,7 +74,7 @@ protected:
         ASSERT_TRUE(launcher.StartWith({}));
         ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
         ASSERT_TRUE(WaitUntilRegistered(launcher.GetPid(), withWindow)) << launcher.GetOutput();
-        ASSERT_TRUE(WaitUntilPolling(launcher.GetPid()));
+        ASSERT_TRUE(launcher.WaitUntilInSystemCall(SYS_poll));  // its event loop
     }
 
     // Stops the program's main thread by SIGABRT, a crash where it stands (a sanitizer build
@@ -214,7 +199,10 @@ TEST_F(LauncherReportTest, AWorkerWithTheReporterBesideItEndsWithItsOwnCode)
 // message box's event loop, under ShowMessageBox) and a worker that crashes while it waits for
 // its patch options (in the channel's receive, under WorkerPatchTask::Run) give stack texts that
 // name each of their own functions on the way, and the three places hash apart, though all
-// crashed in the same system call.
+// crashed in the same system call. The worker's first own frame is the function that called
+// poll: the C library's poll keeps no frame pointer, so the frame-pointer register still holds
+// that function's frame, whose record leads past it to its caller; the library's unwind table
+// finds the return address into it.
 TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWorker)
 {
     const std::string program = Install();
@@ -249,7 +237,7 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
         {"-patch", "-pid", std::to_string(::getpid()), "-channel", std::to_string(channel.GetMappingHandle())}));
     ASSERT_TRUE(channel.Accept(60.0f)) << worker.GetOutput();
     ASSERT_NE(0u, worker.WaitUntilTraced()) << worker.GetOutput();
-    ASSERT_TRUE(WaitUntilPolling(worker.GetPid()));
+    ASSERT_TRUE(worker.WaitUntilInSystemCall(SYS_poll));  // the wait for its channel
     const LoggedStack waiting = CrashAndReport(worker, symbols);
 
     // Each function named here calls the next one from another unit, so no build inlines it;
@@ -257,10 +245,14 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
     const struct {
         const LoggedStack& logged;
         std::vector<std::string> callers;
+        const char* first;  // the first own frame, when the test knows it
     } rows[] = {
-        {atLogin, {"ZEL::RunLauncher", "main"}},
-        {atWarning, {"ZEL::ShowMessageBox", "ZEL::RunLauncher", "main"}},
-        {waiting, {"ZEL::SharedMemoryChannel::Receive", "ZEL::WorkerPatchTask::Run", "ZEL::RunPatchWorker", "main"}},
+        {atLogin, {"ZEL::RunLauncher", "main"}, nullptr},
+        {atWarning, {"ZEL::ShowMessageBox", "ZEL::RunLauncher", "main"}, nullptr},
+        {waiting,
+         {"ZEL::os::WaitForAny", "ZEL::SharedMemoryChannel::Receive", "ZEL::WorkerPatchTask::Run",
+          "ZEL::RunPatchWorker", "main"},
+         "ZEL::os::WaitForAny"},
     };
     for (const auto& row : rows) {
         std::string frames;
@@ -276,6 +268,10 @@ TEST_F(LauncherReportTest, TheStackTextNamesEveryCallerInTheLauncherAndInItsWork
             EXPECT_NE(row.logged.frames.end(), at) << caller;
         }
         ASSERT_FALSE(row.logged.frames.empty());
+        if (row.first != nullptr) {
+            const std::string& first = row.logged.frames.front();
+            EXPECT_EQ(row.first, first.substr(0, first.find('(')));
+        }
         EXPECT_EQ("_start", row.logged.frames.back());
         EXPECT_EQ(8u, row.logged.hash.size());
     }

@@ -151,6 +151,20 @@ uint32_t StandInClient::WaitUntilTraced()
     return tracer;
 }
 
+bool StandInClient::WaitUntilInSystemCall(long number) const
+{
+    // The first number of the file is the system call the thread is blocked in.
+    const std::string file = "/proc/" + std::to_string(m_pid) + "/task/" + std::to_string(m_pid) + "/syscall";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+        if (TempFolder::Read(file).rfind(std::to_string(number) + " ", 0) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 ProcessEnd StandInClient::WaitForEnd(pid_t pid)
 {
     ProcessEnd end;

@@ -44,6 +44,9 @@ public:
     // Waits up to a minute until the program is traced (by the reporter it started): the
     // tracer's process id, 0 when that did not happen.
     uint32_t WaitUntilTraced();
+    // Waits up to a minute until the program's main thread is blocked in the system call
+    // `number` (SYS_poll, ...), as /proc tells.
+    bool WaitUntilInSystemCall(long number) const;
     // Waits up to a minute for the client's end.
     ProcessEnd WaitForClient();
     // Waits up to a minute for the end of the reporter the client started (after the client's).

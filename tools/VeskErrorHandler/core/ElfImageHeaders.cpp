@@ -7,7 +7,8 @@ namespace {
 
 constexpr size_t kElfHeaderSize = 64;
 constexpr size_t kProgramHeaderSize = 56;
-constexpr uint32_t kLoadSegment = 1;  // PT_LOAD
+constexpr uint32_t kLoadSegment = 1;                  // PT_LOAD
+constexpr uint32_t kUnwindIndexSegment = 0x6474e550;  // PT_GNU_EH_FRAME
 
 uint16_t Read16(const uint8_t* p)
 {
@@ -27,9 +28,10 @@ uint64_t Read64(const uint8_t* p)
 
 }  // namespace
 
-bool ElfImageHeaders::Read(const void* bytes, size_t size, std::vector<ElfSegment>& segments)
+bool ElfImageHeaders::Read(const void* bytes, size_t size, std::vector<ElfSegment>& segments, ElfSegment& unwindIndex)
 {
     segments.clear();
+    unwindIndex = ElfSegment{};
     const auto* image = static_cast<const uint8_t*>(bytes);
     if (size < kElfHeaderSize ||
         std::memcmp(image,
@@ -48,8 +50,12 @@ bool ElfImageHeaders::Read(const void* bytes, size_t size, std::vector<ElfSegmen
     }
     bool haveFirst = false;
     uint64_t imageStart = 0;
+    const uint8_t* unwindEntry = nullptr;
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t* entry = image + tableOffset + static_cast<size_t>(i) * kProgramHeaderSize;
+        if (Read32(entry) == kUnwindIndexSegment) {
+            unwindEntry = entry;
+        }
         if (Read32(entry) != kLoadSegment) {
             continue;
         }
@@ -69,6 +75,11 @@ bool ElfImageHeaders::Read(const void* bytes, size_t size, std::vector<ElfSegmen
             return false;
         }
         segments.push_back(ElfSegment{address - imageStart, memorySize, flags});
+    }
+    // Its place is known once the image's start is: the entry may come before the first PT_LOAD.
+    if (haveFirst && unwindEntry != nullptr && Read64(unwindEntry + 16) >= imageStart) {
+        unwindIndex =
+            ElfSegment{Read64(unwindEntry + 16) - imageStart, Read64(unwindEntry + 40), Read32(unwindEntry + 4)};
     }
     return haveFirst;
 }

@@ -6,7 +6,9 @@
 // program header table (entries of 56 bytes) lies wholly inside the bytes given; a table
 // outside them, or any other header, rejects the image. Each PT_LOAD entry becomes a segment
 // whose start is relative to the image's first byte in memory (the first PT_LOAD's address
-// minus its file offset).
+// minus its file offset). The PT_GNU_EH_FRAME entry, the index of the image's unwind table
+// (.eh_frame_hdr), is given the same way; without one (or with one below the image's start) its
+// size is 0.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,7 +28,7 @@ public:
     // How much of an image the module list reads to find its headers.
     static constexpr size_t kHeaderBytes = 4096;
 
-    static bool Read(const void* bytes, size_t size, std::vector<ElfSegment>& segments);
+    static bool Read(const void* bytes, size_t size, std::vector<ElfSegment>& segments, ElfSegment& unwindIndex);
 };
 
 }  // namespace ZEL

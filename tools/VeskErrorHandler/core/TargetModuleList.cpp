@@ -56,7 +56,7 @@ bool TargetModuleList::Scan(uint32_t processId)
     for (TargetModule& module : mapped) {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(module.size, header.size()));
         const size_t got = os::ReadProcessMemory(processId, module.base, header.data(), wanted);
-        if (got == 0 || !ElfImageHeaders::Read(header.data(), got, module.segments)) {
+        if (got == 0 || !ElfImageHeaders::Read(header.data(), got, module.segments, module.unwindIndex)) {
             continue;
         }
         if (module.path == executable) {

@@ -20,6 +20,7 @@ struct TargetModule {
     uint64_t size = 0;
     std::string path;
     std::vector<ElfSegment> segments;  // empty in a plain listing (ListMappedModules)
+    ElfSegment unwindIndex;            // .eh_frame_hdr; size 0 when the module has none
 };
 
 class TargetModuleList {

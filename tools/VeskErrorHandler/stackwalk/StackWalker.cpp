@@ -150,6 +150,7 @@ bool StackWalker<Word>::Step()
     }
     WalkRegisters<Word> next;
     bool stepped = false;
+    bool interrupted = false;  // the caller's frame was interrupted by a signal
     FrameRecord record;
     if (FindOwnRecord(m_registers.instructionPointer, record)) {
         if (m_stack.IsOnStack(m_registers.stackPointer) && !InProlog(record, m_registers.instructionPointer)) {
@@ -163,13 +164,86 @@ bool StackWalker<Word>::Step()
         }
         m_calleeParameters = static_cast<Word>(record.parameters) * kWord;
     } else {
-        stepped = FramePointerStep(next) || ScanStep(next);
+        const RuleStep ruleStep = UnwindRuleStep(next, interrupted);
+        if (ruleStep == RuleStep::kOutermost) {
+            return false;
+        }
+        stepped = ruleStep == RuleStep::kStepped || FramePointerStep(next) || ScanStep(next);
         m_calleeParameters = 0;
     }
     if (stepped) {
         m_registers = next;
+        m_exactAddress = interrupted;
     }
     return stepped;
+}
+
+template <typename Word>
+bool StackWalker<Word>::RuleValue(const UnwindRule::Value& value, Word cfa, Word& result) const
+{
+    Word base = 0;
+    switch (value.base) {
+    case UnwindRule::Value::Base::kCfa: base = cfa; break;
+    case UnwindRule::Value::Base::kStackPointer: base = m_registers.stackPointer; break;
+    case UnwindRule::Value::Base::kFramePointer: base = m_registers.framePointer; break;
+    }
+    result = base + static_cast<Word>(value.offset);
+    if (value.dereference) {
+        if (!m_stack.IsOnStack(result)) {
+            return false;
+        }
+        result = m_stack.ValueAt(result);
+    }
+    return true;
+}
+
+template <typename Word>
+typename StackWalker<Word>::RuleStep StackWalker<Word>::UnwindRuleStep(WalkRegisters<Word>& next,
+                                                                       bool& interrupted) const
+{
+    // The rules are of x86-64: its registers and its word.
+    if constexpr (sizeof(Word) != 8) {
+        return RuleStep::kNoRule;
+    }
+    const Word ip = m_registers.instructionPointer;
+    UnwindRule rule;
+    if ((!m_exactAddress && ip == 0) || !m_target.FindUnwindRule(m_exactAddress ? ip : ip - 1, rule)) {
+        return RuleStep::kNoRule;
+    }
+    if (rule.returnAddress.how == UnwindRule::Register::How::kUndefined) {
+        return RuleStep::kOutermost;
+    }
+    Word cfa = 0;
+    if (rule.cfa.base == UnwindRule::Value::Base::kCfa || !RuleValue(rule.cfa, 0, cfa)) {
+        return RuleStep::kNoRule;
+    }
+    // The caller's value of a register whose value in this frame is `current`.
+    const auto restore = [&](const UnwindRule::Register& how, Word current, Word& value) {
+        switch (how.how) {
+        case UnwindRule::Register::How::kUnchanged: value = current; return true;
+        case UnwindRule::Register::How::kUndefined: value = 0; return true;
+        case UnwindRule::Register::How::kIs: return RuleValue(how.where, cfa, value);
+        case UnwindRule::Register::How::kSavedAt: {
+            Word at = 0;
+            if (!RuleValue(how.where, cfa, at) || !m_stack.IsOnStack(at)) {
+                return false;
+            }
+            value = m_stack.ValueAt(at);
+            return true;
+        }
+        }
+        return false;
+    };
+    WalkRegisters<Word> caller;
+    caller.stackPointer = cfa;
+    if (!restore(rule.returnAddress, ip, caller.instructionPointer) ||
+        !restore(rule.framePointer, m_registers.framePointer, caller.framePointer) || !Settled(caller) ||
+        caller.stackPointer <= m_registers.stackPointer) {
+        return RuleStep::kNoRule;
+    }
+    next = caller;
+    interrupted = rule.signalFrame;
+    return RuleStep::kStepped;
 }
 
 template <typename Word>

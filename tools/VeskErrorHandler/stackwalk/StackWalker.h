@@ -13,7 +13,18 @@
 //      (then the scan step), kind 2 and 3 records find the return address past the frame's
 //      locals and saved registers, kinds 0 and 1 run the record's frame program. The callee's
 //      parameter size becomes the record's.
-//   2. Otherwise the frame-pointer step, and when it fails the scan step; the callee's parameter
+//   2. Otherwise, in a 64-bit process, the unwind rule the target has for the frame's address
+//      (its module's unwind table): the caller's stack pointer is the rule's CFA, its return
+//      address and frame pointer are read where the rule says they were saved (a frame pointer
+//      not saved is the caller's as well). A function that keeps no frame pointer leaves the
+//      register to its nearest caller that does, so without the rule the frame-pointer step
+//      would pass over every frame between. The frame's address is the instruction pointer
+//      itself for the innermost frame and for a frame a signal interrupted, else the return
+//      address - 1 (a call may be the last instruction of its function). A return address the
+//      rule calls undefined is the outermost frame: the walk ends there. A rule whose caller
+//      does not settle (code, a stack pointer on the stack and above this frame's) is left for
+//      the next steps.
+//   3. Otherwise the frame-pointer step, and when it fails the scan step; the callee's parameter
 //      size becomes 0.
 // The scan step looks upward from the stack pointer for the first return address; the caller's
 // frame pointer becomes the last value on the way that looks like a stack address and points at
@@ -30,6 +41,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "VeskErrorHandler/stackwalk/UnwindRule.h"
 #include "VeskErrorHandler/stackwalk/ZediFrameTable.h"
 
 namespace ZEL {
@@ -47,6 +59,14 @@ public:
     virtual bool GetOwnModule(Word& base, Word& size) const = 0;
     // True when one module holds both addresses.
     virtual bool IsInOneModule(Word first, Word second) const = 0;
+    // The unwind rule of the frame whose address this is; false when none is known (the
+    // module has no unwind table, or its table does not cover the address).
+    virtual bool FindUnwindRule(Word address, UnwindRule& rule) const
+    {
+        static_cast<void>(address);
+        static_cast<void>(rule);
+        return false;
+    }
 };
 
 // The copy of the stack: `size` bytes that lay at [limit, limit + size) in the process.
@@ -116,6 +136,15 @@ private:
     Word SearchStart(const FrameRecord& record, const WalkRegisters<Word>& registers) const;
     bool Settled(const WalkRegisters<Word>& registers) const;
 
+    enum class RuleStep {
+        kNoRule,     // no rule, or none that settles: the next steps decide
+        kStepped,    // `next` is the caller's frame
+        kOutermost,  // the rule says the frame has no caller
+    };
+    RuleStep UnwindRuleStep(WalkRegisters<Word>& next, bool& interrupted) const;
+    // A value of the rule from this frame's registers (and its CFA); false when it reads a word
+    // off the stack copy.
+    bool RuleValue(const UnwindRule::Value& value, Word cfa, Word& result) const;
     bool FramePointerStep(WalkRegisters<Word>& next) const;
     bool ScanStep(WalkRegisters<Word>& next) const;
     bool NoFramePointerStep(const FrameRecord& record, bool savedFramePointer, WalkRegisters<Word>& next) const;
@@ -128,6 +157,9 @@ private:
     Word m_ownBase = 0;
     Word m_ownSize = 0;
     Word m_calleeParameters = 0;  // bytes
+    // The instruction pointer is the frame's own address (the innermost frame, or one a signal
+    // interrupted), not a return address.
+    bool m_exactAddress = true;
     bool m_valid = false;
 };
 

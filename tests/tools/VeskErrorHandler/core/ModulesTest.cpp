@@ -9,8 +9,10 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "VeskErrorHandler/core/ElfImageHeaders.h"
+#include "VeskErrorHandler/core/LiveWalkTarget.h"
 #include "VeskErrorHandler/core/StackCopy.h"
 #include "VeskErrorHandler/core/TargetModuleList.h"
 #include "os/Debugger.h"
@@ -18,13 +20,14 @@
 #include "os/ProcessMemory.h"
 #include "support/TempFolder.h"
 #include "tools/VeskErrorHandler/StandInClient.h"
+#include "tools/VeskErrorHandler/stackwalk/UnwindRules.h"
 
 namespace ZEL {
 namespace {
 
-// The ELF header and three program headers of a small executable image, as they lie at the
+// The ELF header and five program headers of a small executable image, as they lie at the
 // image's first byte: PT_PHDR, then PT_LOAD r-- at 0x400000 (file offset 0), PT_LOAD r-x at
-// 0x401000, PT_LOAD rw- at 0x404000.
+// 0x401000, PT_LOAD rw- at 0x404000, and PT_GNU_EH_FRAME (the unwind table's index) at 0x400300.
 // clang-format off
 const uint8_t kImage[] = {
     // e_ident: 7F "ELF", class 64, little-endian, version 1, padding
@@ -33,8 +36,8 @@ const uint8_t kImage[] = {
     0x02, 0x00, 0x3e, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x10, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
     // e_phoff 64, e_shoff 0
     0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    // e_flags 0, e_ehsize 64, e_phentsize 56, e_phnum 4, e_shentsize 64, e_shnum 0, e_shstrndx 0
-    0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x38, 0x00, 0x04, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
+    // e_flags 0, e_ehsize 64, e_phentsize 56, e_phnum 5, e_shentsize 64, e_shnum 0, e_shstrndx 0
+    0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x38, 0x00, 0x05, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
     // PT_PHDR (6), flags 4, offset 64, vaddr 0x400040, paddr, filesz 224, memsz 224, align 8
     0x06, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x40, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -55,6 +58,11 @@ const uint8_t kImage[] = {
     0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    // PT_GNU_EH_FRAME (0x6474e550), flags 4 (r), offset 0x300, vaddr 0x400300, filesz 0x44, memsz 0x44, align 4
+    0x50, 0xe5, 0x74, 0x64, 0x04, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x03, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 // clang-format on
 
@@ -67,9 +75,10 @@ std::vector<uint8_t> Image()
 
 TEST(ElfImageHeaders, LoadSegmentsRelativeToTheImageStart)
 {
-    const std::vector<uint8_t> image = Image();
+    std::vector<uint8_t> image = Image();
     std::vector<ElfSegment> segments;
-    ASSERT_TRUE(ElfImageHeaders::Read(image.data(), image.size(), segments));
+    ElfSegment unwindIndex;
+    ASSERT_TRUE(ElfImageHeaders::Read(image.data(), image.size(), segments, unwindIndex));
     ASSERT_EQ(3u, segments.size());
     const ElfSegment expected[] = {{0, 0x1000, 4}, {0x1000, 0x2345, 5}, {0x4000, 0x500, 6}};
     for (size_t i = 0; i < 3; ++i) {
@@ -77,8 +86,16 @@ TEST(ElfImageHeaders, LoadSegmentsRelativeToTheImageStart)
         EXPECT_EQ(expected[i].size, segments[i].size) << i;
         EXPECT_EQ(expected[i].flags, segments[i].flags) << i;
     }
+    EXPECT_EQ(0x300u, unwindIndex.start);
+    EXPECT_EQ(0x44u, unwindIndex.size);
     // Exactly the header and the table is enough.
-    EXPECT_TRUE(ElfImageHeaders::Read(image.data(), sizeof(kImage), segments));
+    EXPECT_TRUE(ElfImageHeaders::Read(image.data(), sizeof(kImage), segments, unwindIndex));
+
+    // Without the last entry the image has no unwind table.
+    image[56] = 4;
+    ASSERT_TRUE(ElfImageHeaders::Read(image.data(), image.size(), segments, unwindIndex));
+    EXPECT_EQ(3u, segments.size());
+    EXPECT_EQ(0u, unwindIndex.size);
 }
 
 TEST(ElfImageHeaders, RejectsOtherHeadersAndTablesOutsideTheBytes)
@@ -106,8 +123,10 @@ TEST(ElfImageHeaders, RejectsOtherHeadersAndTablesOutsideTheBytes)
             image[offset] = value;
         }
         std::vector<ElfSegment> segments = {ElfSegment{}};
-        EXPECT_FALSE(ElfImageHeaders::Read(image.data(), row.size, segments)) << row.name;
+        ElfSegment unwindIndex{1, 1, 1};
+        EXPECT_FALSE(ElfImageHeaders::Read(image.data(), row.size, segments, unwindIndex)) << row.name;
         EXPECT_TRUE(segments.empty()) << row.name;
+        EXPECT_EQ(0u, unwindIndex.size) << row.name;
     }
 }
 
@@ -161,6 +180,27 @@ TEST(TargetModuleList, OwnProcessModulesCodeAndBounds)
     EXPECT_EQ(nullptr, entry);
     EXPECT_FALSE(list.Scan(0));
     EXPECT_EQ(nullptr, list.GetOwnModule());
+}
+
+// The unwind tables of a process's modules, read from the process: at a function's first
+// instruction the return address lies at the stack pointer, in the executable as in the C
+// library; data has no rule.
+TEST(LiveWalkTarget, UnwindRulesOfTheModulesOfAProcess)
+{
+    LiveWalkTarget target(os::GetCurrentProcessId());
+    ASSERT_TRUE(target.Scan());
+    for (const uintptr_t function :
+         {reinterpret_cast<uintptr_t>(&CodeInThisExecutable), reinterpret_cast<uintptr_t>(&::getpid)}) {
+        SCOPED_TRACE(function);
+        for (int lookup = 0; lookup < 2; ++lookup) {  // the second from the module's table kept
+            UnwindRule rule;
+            ASSERT_TRUE(target.FindUnwindRule(function, rule));
+            EXPECT_EQ(test::CallFrame(test::Sp(8)), rule);
+        }
+    }
+    UnwindRule rule;
+    EXPECT_FALSE(target.FindUnwindRule(reinterpret_cast<uintptr_t>(&g_data), rule));
+    EXPECT_FALSE(target.FindUnwindRule(0, rule));
 }
 
 TEST(StackCopy, OwnStackWordsAndItsBounds)

@@ -1,6 +1,6 @@
 // The stack walker over synthetic stacks of a 32-bit process (and one of a 64-bit process):
 // frame-pointer chains, the return-address scan, frame records of each kind, frame programs,
-// and every fault of a program failing its step.
+// every fault of a program failing its step, and the unwind rules of a 64-bit process's modules.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,19 +9,27 @@
 #include <vector>
 
 #include "FrameTables.h"
+#include "UnwindRules.h"
 #include "VeskErrorHandler/stackwalk/StackWalker.h"
 
 namespace ZEL {
 namespace {
 
+using test::CallFrame;
+using test::Cfa;
+using test::Fp;
 using test::FrameTableBytes;
 using test::LoadTable;
 using test::Program;
 using test::Record;
+using test::SavedAt;
+using test::Sp;
+using test::Undefined;
 
 // A process with its executable at kOwnBase (code from +0x1000 to +0x9000, data above) and a
 // system module at kSystemBase (code from +0x1000 to +0x9000). Code bytes are 0x90 unless a
-// call is marked before a return address; the first page of each module cannot be read.
+// call is marked before a return address; the first page of each module cannot be read. Its
+// modules' unwind rules are those a test gives for ranges of addresses.
 template <typename Word>
 class SyntheticProcess : public WalkTarget<Word> {
 public:
@@ -73,6 +81,20 @@ public:
         return m_knowsOwnModule;
     }
 
+    bool FindUnwindRule(Word address, UnwindRule& rule) const override
+    {
+        for (const RuleRange& range : m_rules) {
+            if (address >= range.begin && address < range.end) {
+                rule = range.rule;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The rule of the addresses [begin, end).
+    void Rule(Word begin, Word end, const UnwindRule& rule) { m_rules.push_back(RuleRange{begin, end, rule}); }
+
     // A direct call right before the return address, or an indirect one ending `back` bytes
     // before it (2 to 7).
     Word Call(Word returnAddress)
@@ -120,8 +142,15 @@ private:
         }
     }
 
+    struct RuleRange {
+        Word begin;
+        Word end;
+        UnwindRule rule;
+    };
+
     std::map<Word, uint8_t> m_code;
     std::vector<uint8_t> m_stack = std::vector<uint8_t>(kStackBytes, 0);
+    std::vector<RuleRange> m_rules;
 };
 
 using Process = SyntheticProcess<uint32_t>;
@@ -527,6 +556,196 @@ TEST(StackWalker64, AScanPassesOverACallOfAFunctionAboveTheRunningOne)
     StackWalker<uint64_t> fromOwn(process, nullptr, process.Stack(), {own + 0x1100, stack + 0x8, 0});
     ASSERT_TRUE(fromOwn.Step());
     EXPECT_EQ(direct, fromOwn.GetInstructionPointer());
+}
+
+// A 64-bit process whose modules have unwind rules; the executable's code keeps frame pointers
+// and has none unless a test gives one.
+class UnwindRuleWalkTest : public ::testing::Test {
+protected:
+    using Process64 = SyntheticProcess<uint64_t>;
+    using Registers64 = WalkRegisters<uint64_t>;
+    static constexpr uint64_t kOwn64 = Process64::kOwnBase;
+    static constexpr uint64_t kSystem64 = Process64::kSystemBase;
+    static constexpr uint64_t kStack64 = Process64::kStackLimit;
+
+    StackWalker<uint64_t> Walker(Registers64 registers)
+    {
+        return StackWalker<uint64_t>(m_process, nullptr, m_process.Stack(), registers);
+    }
+
+    static void ExpectRegisters(const Registers64& expected, const Registers64& actual)
+    {
+        EXPECT_EQ(expected.instructionPointer, actual.instructionPointer);
+        EXPECT_EQ(expected.stackPointer, actual.stackPointer);
+        EXPECT_EQ(expected.framePointer, actual.framePointer);
+    }
+
+    Process64 m_process;
+};
+
+// A library function that keeps no frame pointer (poll, syscall) leaves the register to its
+// caller's frame: its rule finds its own return address at the stack pointer, so the walk names
+// the caller that called it before that caller's callers.
+TEST_F(UnwindRuleWalkTest, ALibraryFunctionWithoutFramePointerReturnsToItsCaller)
+{
+    const uint64_t intoCaller = m_process.Call(kOwn64 + 0x2000);
+    const uint64_t intoItsCaller = m_process.Call(kOwn64 + 0x3000);
+    m_process.Rule(kSystem64 + 0x1000, kSystem64 + 0x1200, CallFrame(Sp(8)));
+    m_process.Put(kStack64 + 0x40, intoCaller);         // pushed by the call into the library
+    m_process.Put(kStack64 + 0x100, kStack64 + 0x200);  // the caller's frame record
+    m_process.Put(kStack64 + 0x108, intoItsCaller);
+    StackWalker<uint64_t> walker = Walker({kSystem64 + 0x1100, kStack64 + 0x40, kStack64 + 0x100});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack64 + 0x48, kStack64 + 0x100}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoItsCaller, kStack64 + 0x110, kStack64 + 0x200}, walker.GetRegisters());
+
+    // The 32-bit walker has no rules of its own word: it follows the frame pointer.
+    using Process32 = SyntheticProcess<uint32_t>;
+    Process32 process32;
+    process32.Rule(kSystem + 0x1000, kSystem + 0x1200, CallFrame(Sp(4)));
+    process32.Put(kStack + 0x40, process32.Call(kOwn + 0x2000));
+    process32.Put(kStack + 0x100, kStack + 0x200);
+    process32.Put(kStack + 0x104, process32.Call(kOwn + 0x3000));
+    StackWalker<uint32_t> walker32(process32, nullptr, process32.Stack(),
+                                   {kSystem + 0x1100, kStack + 0x40, kStack + 0x100});
+    ASSERT_TRUE(walker32.Step());
+    EXPECT_EQ(kOwn + 0x3000, walker32.GetInstructionPointer());
+}
+
+// Our code called back from a library without frame pointers: the frame pointer our callback
+// saved is the one its library caller found, our frame's that called into the library. The
+// library frame's rule (looked up at its return address - 1: the call is the last instruction of
+// its function) leads to that frame, and the frame pointer, which the library left alone, goes
+// on from there.
+TEST_F(UnwindRuleWalkTest, OurFrameThatCalledIntoALibraryIsNotPassedOver)
+{
+    const uint64_t intoLibrary = m_process.Call(kSystem64 + 0x1200);  // the library's call to our callback
+    const uint64_t intoOurs = m_process.Call(kOwn64 + 0x2000);        // our call into the library
+    const uint64_t intoOursCaller = m_process.Call(kOwn64 + 0x3000);
+    m_process.Rule(kSystem64 + 0x1000, kSystem64 + 0x1200, CallFrame(Sp(0x20)));
+    // The callback's frame record: our frame's frame pointer, the return into the library.
+    m_process.Put(kStack64 + 0x40, kStack64 + 0x100);
+    m_process.Put(kStack64 + 0x48, intoLibrary);
+    // The library's frame: 0x18 bytes of its own, then the return into ours.
+    m_process.Put(kStack64 + 0x68, intoOurs);
+    m_process.Put(kStack64 + 0x100, kStack64 + 0x200);
+    m_process.Put(kStack64 + 0x108, intoOursCaller);
+    StackWalker<uint64_t> walker = Walker({kOwn64 + 0x1100, kStack64 + 0x30, kStack64 + 0x40});
+    EXPECT_EQ((std::vector<uint64_t>{kOwn64 + 0x1100, intoLibrary, intoOurs, intoOursCaller}), WalkFrames(walker));
+}
+
+// A signal handler's caller is the signal trampoline, whose rule reads the interrupted frame's
+// registers out of the signal's context on the stack; the interrupted frame's own address (not
+// a return address) finds its rule, which starts right there.
+TEST_F(UnwindRuleWalkTest, TheFrameASignalInterruptedIsLookedUpAtItsOwnAddress)
+{
+    const uint64_t trampoline = kSystem64 + 0x5000;
+    const uint64_t interrupted = kSystem64 + 0x6000;
+    const uint64_t intoCaller = m_process.Call(kOwn64 + 0x2000);
+    const uint64_t intoItsCaller = m_process.Call(kOwn64 + 0x3000);
+    UnwindRule signalFrame;
+    signalFrame.cfa = Sp(160, true);
+    signalFrame.returnAddress = SavedAt(Sp(168));
+    signalFrame.framePointer = SavedAt(Sp(120));
+    signalFrame.signalFrame = true;
+    m_process.Rule(trampoline - 1, trampoline + 0x10, signalFrame);
+    m_process.Rule(interrupted, interrupted + 0x10, CallFrame(Sp(8)));
+    // The handler's frame record, whose return address is the trampoline.
+    m_process.Put(kStack64 + 0x20, kStack64 + 0x300);
+    m_process.Put(kStack64 + 0x28, trampoline);
+    // The signal's context at the trampoline's stack pointer (0x30): rbp, rsp, rip.
+    m_process.Put(kStack64 + 0x30 + 120, kStack64 + 0x300);
+    m_process.Put(kStack64 + 0x30 + 160, kStack64 + 0x200);
+    m_process.Put(kStack64 + 0x30 + 168, interrupted);
+    // The interrupted function had just been called; its caller keeps a frame pointer.
+    m_process.Put(kStack64 + 0x200, intoCaller);
+    m_process.Put(kStack64 + 0x300, kStack64 + 0x400);
+    m_process.Put(kStack64 + 0x308, intoItsCaller);
+    StackWalker<uint64_t> walker = Walker({kOwn64 + 0x1100, kStack64 + 0x10, kStack64 + 0x20});
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({trampoline, kStack64 + 0x30, kStack64 + 0x300}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({interrupted, kStack64 + 0x200, kStack64 + 0x300}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    ExpectRegisters({intoCaller, kStack64 + 0x208, kStack64 + 0x300}, walker.GetRegisters());
+    ASSERT_TRUE(walker.Step());
+    EXPECT_EQ(intoItsCaller, walker.GetInstructionPointer());
+}
+
+// A rule that says the return address is undefined marks the outermost frame (a thread's or the
+// program's start): the walk ends there, whatever the frame pointer or the stack still hold.
+TEST_F(UnwindRuleWalkTest, AnUndefinedReturnAddressEndsTheWalk)
+{
+    UnwindRule outermost = CallFrame(Sp(8));
+    outermost.returnAddress = Undefined();
+    m_process.Rule(kOwn64 + 0x1000, kOwn64 + 0x1200, outermost);
+    m_process.Put(kStack64 + 0x40, m_process.Call(kOwn64 + 0x2000));
+    m_process.Put(kStack64 + 0x100, kStack64 + 0x200);
+    m_process.Put(kStack64 + 0x108, m_process.Call(kOwn64 + 0x3000));
+    StackWalker<uint64_t> walker = Walker({kOwn64 + 0x1100, kStack64 + 0x40, kStack64 + 0x100});
+    EXPECT_EQ(std::vector<uint64_t>{kOwn64 + 0x1100}, WalkFrames(walker));
+}
+
+// A rule whose caller does not settle leaves the step to the frame pointer and the scan, as
+// without a rule; so does a rule where a frame record of the executable covers the address.
+TEST_F(UnwindRuleWalkTest, RulesThatDoNotSettleLeaveTheStepToTheOthers)
+{
+    const uint64_t chained = m_process.Call(kOwn64 + 0x3000);
+    const uint64_t byRule = m_process.Call(kOwn64 + 0x5000);
+    m_process.Put(kStack64 + 0x40, 0x1234);             // no code
+    m_process.Put(kStack64 + 0x48, kStack64 + 0x2000);  // off the stack
+    m_process.Put(kStack64 + 0x50, byRule);
+    m_process.Put(kStack64 + 0x100, kStack64 + 0x200);
+    m_process.Put(kStack64 + 0x108, chained);
+    const auto rule = [](UnwindRule::Value cfa, UnwindRule::Register returnAddress,
+                         UnwindRule::Register framePointer = test::Unchanged()) {
+        UnwindRule made = CallFrame(cfa, framePointer);
+        made.returnAddress = returnAddress;
+        return made;
+    };
+    const struct {
+        const char* name;
+        UnwindRule rule;
+        bool byTheRule;
+    } rows[] = {
+        {"a rule that settles", CallFrame(Sp(0x18)), true},
+        {"return address no code", CallFrame(Sp(8)), false},
+        {"CFA not above the stack pointer", rule(Sp(0), SavedAt(Cfa(0x10))), false},
+        {"CFA read off the stack", CallFrame(Sp(0x2000, true)), false},
+        {"CFA off the stack", CallFrame(Sp(0x2000)), false},
+        {"return address read off the stack", rule(Sp(0x18), SavedAt(Cfa(0x2000))), false},
+        {"frame pointer read off the stack", CallFrame(Sp(0x18), SavedAt(Cfa(0x2000))), false},
+        {"CFA from the CFA", CallFrame(Cfa(0x18)), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Process64 process = m_process;
+        process.Rule(kSystem64 + 0x1000, kSystem64 + 0x1200, row.rule);
+        StackWalker<uint64_t> walker(process, nullptr, process.Stack(),
+                                     {kSystem64 + 0x1100, kStack64 + 0x40, kStack64 + 0x100});
+        ASSERT_TRUE(walker.Step());
+        if (row.byTheRule) {
+            ExpectRegisters({byRule, kStack64 + 0x58, kStack64 + 0x100}, walker.GetRegisters());
+        } else {
+            ExpectRegisters({chained, kStack64 + 0x110, kStack64 + 0x200}, walker.GetRegisters());
+        }
+    }
+
+    // A frame record of the executable decides before the rule: its program pops the return
+    // address at the stack pointer, where the rule would follow the frame pointer.
+    const uint64_t popped = m_process.Call(kOwn64 + 0x4000);
+    m_process.Put(kStack64 + 0x40, popped);
+    m_process.Rule(kOwn64 + 0x1000, kOwn64 + 0x1200, CallFrame(Fp(16)));
+    ZediFrameTable table;
+    ASSERT_EQ(ZediFrameTable::LoadResult::kLoaded,
+              LoadTable(table, FrameTableBytes({Record(0x1000, 0x200, FrameRecord::kProgramStart, 0)},
+                                               {Program{kIp, kSp, kDeref, kAssign, kSp, kSp} + Constant(8) +
+                                                Program{kAdd, kAssign, 0}})));
+    StackWalker<uint64_t> withRecord(m_process, &table, m_process.Stack(),
+                                     {kOwn64 + 0x1100, kStack64 + 0x40, kStack64 + 0x100});
+    ASSERT_TRUE(withRecord.Step());
+    ExpectRegisters({popped, kStack64 + 0x48, kStack64 + 0x100}, withRecord.GetRegisters());
 }
 
 }  // namespace
