@@ -17,19 +17,21 @@ ReporterLogger::ReporterLogger() : ReporterLogger(DefaultLogPath())
 {
 }
 
-ReporterLogger::ReporterLogger(const std::string& path)
+ReporterLogger::ReporterLogger(const std::string& path) : m_path(path) {}
+
+void ReporterLogger::Open()
 {
-    if (path.empty()) {
+    if (m_path.empty()) {
         return;
     }
     std::error_code failure;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failure);
-    const auto size = std::filesystem::file_size(path, failure);
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), failure);
+    const auto size = std::filesystem::file_size(m_path, failure);
     if (!failure && size > kRotateBytes) {
         // Another reporter may move it at the same moment: one of the two renames wins.
-        (void)os::RenameReplacing(path.c_str(), (path + ".1").c_str());
+        (void)os::RenameReplacing(m_path.c_str(), (m_path + ".1").c_str());
     }
-    m_file.reset(os::OpenFileForAppending(path.c_str()));
+    m_file.reset(os::OpenFileForAppending(m_path.c_str()));
 }
 
 std::string ReporterLogger::DefaultLogPath()
@@ -46,6 +48,7 @@ void ReporterLogger::Write(int32_t level, const char* text)
     std::string line = FormatTextString("veskerrorhandler {0} {1} ", os::GetCurrentProcessId(), GetLogLevelName(level));
     line += text;
     line += '\n';
+    std::call_once(m_opened, [this] { Open(); });
     if (m_file) {
         char stamp[37];
         FormatLogTimestamp(stamp, sizeof stamp);

@@ -8,9 +8,10 @@
 // standard error keeps the reporter's decisions with its own output; debug lines (the routine
 // attach and end of every host, the stack texts) stay in the reporter's log.
 //
-// A log grown past kRotateBytes is moved to "veskerrorhandler.log.1" (replacing the one before)
-// when a reporter opens it.
+// The file is opened with the first line (a reporter with nothing to do writes nothing); a log
+// grown past kRotateBytes is moved to "veskerrorhandler.log.1" (replacing the one before) then.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "config/log/LoggerNames.h"
@@ -33,6 +34,10 @@ public:
     static std::string DefaultLogPath();
 
 private:
+    void Open();
+
+    std::string m_path;
+    std::once_flag m_opened;
     os::OwnedHandle m_file;
 };
 
