@@ -17,7 +17,9 @@ ReporterLogger::ReporterLogger() : ReporterLogger(DefaultLogPath())
 {
 }
 
-ReporterLogger::ReporterLogger(const std::string& path) : m_path(path) {}
+ReporterLogger::ReporterLogger(const std::string& path) : m_path(path)
+{
+}
 
 void ReporterLogger::Open()
 {
