@@ -12,7 +12,7 @@ namespace ZEL::os {
 
 namespace {
 
-void SetError(int* error, int value)
+void SetSharedFileError(int* error, int value)
 {
     if (error != nullptr)
         *error = value;
@@ -40,7 +40,7 @@ int TakeWriterLock(int fd)
 Handle OpenChecked(const char* path, int flags, bool writer, int* error)
 {
     if (path == nullptr || *path == '\0') {
-        SetError(error, ENOENT);
+        SetSharedFileError(error, ENOENT);
         return kNullHandle;
     }
     int fd;
@@ -48,7 +48,7 @@ Handle OpenChecked(const char* path, int flags, bool writer, int* error)
         fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        SetError(error, errno);
+        SetSharedFileError(error, errno);
         return kNullHandle;
     }
     struct stat info;
@@ -60,11 +60,11 @@ Handle OpenChecked(const char* path, int flags, bool writer, int* error)
     else if (writer)
         failure = TakeWriterLock(fd);
     if (failure != 0) {
-        SetError(error, failure);
+        SetSharedFileError(error, failure);
         ::close(fd);
         return kNullHandle;
     }
-    SetError(error, 0);
+    SetSharedFileError(error, 0);
     return fd;
 }
 
@@ -98,15 +98,15 @@ Handle CreateSharedFile(const char* path, int* error)
 void* MapFileShared(Handle file, size_t size, bool writable, int* error)
 {
     if (size == 0) {
-        SetError(error, EINVAL);
+        SetSharedFileError(error, EINVAL);
         return nullptr;
     }
     void* view = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, file, 0);
     if (view == MAP_FAILED) {
-        SetError(error, errno);
+        SetSharedFileError(error, errno);
         return nullptr;
     }
-    SetError(error, 0);
+    SetSharedFileError(error, 0);
     return view;
 }
 
@@ -123,10 +123,10 @@ bool SetFileSize(Handle file, uint64_t size, int* error)
         result = ::ftruncate(file, static_cast<off_t>(size));
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        SetError(error, errno);
+        SetSharedFileError(error, errno);
         return false;
     }
-    SetError(error, 0);
+    SetSharedFileError(error, 0);
     return true;
 }
 
@@ -135,7 +135,7 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries, int* error)
     entries.clear();
     DIR* folder = ::opendir(path);
     if (folder == nullptr) {
-        SetError(error, errno);
+        SetSharedFileError(error, errno);
         return false;
     }
     const int fd = ::dirfd(folder);
@@ -147,7 +147,7 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries, int* error)
             ::closedir(folder);
             if (failure != 0) {
                 entries.clear();
-                SetError(error, failure);
+                SetSharedFileError(error, failure);
                 return false;
             }
             break;
@@ -168,7 +168,7 @@ bool ListFolder(const char* path, std::vector<FolderEntry>& entries, int* error)
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    SetError(error, 0);
+    SetSharedFileError(error, 0);
     return true;
 }
 

@@ -31,7 +31,7 @@ thread_local uint32_t t_lastResult = kZipOk;
 std::mutex g_liveLock;
 std::unordered_set<ZipArchive*> g_live;
 
-uint32_t Record(uint32_t result)
+uint32_t RecordResult(uint32_t result)
 {
     t_lastResult = result;
     return result;
@@ -39,7 +39,7 @@ uint32_t Record(uint32_t result)
 
 HZIP Fail(uint32_t result)
 {
-    Record(result);
+    RecordResult(result);
     return nullptr;
 }
 
@@ -63,7 +63,7 @@ HZIP Register(std::unique_ptr<ZipArchive> archive)
     archive->writer = std::make_unique<ZipArchiveWriter>(*archive->output);
     std::lock_guard<std::mutex> guard(g_liveLock);
     g_live.insert(archive.get());
-    Record(kZipOk);
+    RecordResult(kZipOk);
     return archive.release();
 }
 
@@ -91,12 +91,12 @@ uint32_t AddWith(HZIP zip, const char16_t* entryName, Add add)
     uint32_t result = kZipOk;
     ZipArchiveWriter* writer = Writer(zip, result);
     if (!writer) {
-        return Record(result);
+        return RecordResult(result);
     }
     if (!entryName) {
-        return Record(kZipBadArguments);
+        return RecordResult(kZipBadArguments);
     }
-    return Record(add(*writer, std::u16string(entryName)));
+    return RecordResult(add(*writer, std::u16string(entryName)));
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ uint32_t CloseZip(HZIP zip)
 {
     uint32_t result = kZipOk;
     if (!Writer(zip, result)) {
-        return Record(result);
+        return RecordResult(result);
     }
     {
         std::lock_guard<std::mutex> guard(g_liveLock);
@@ -179,7 +179,7 @@ uint32_t CloseZip(HZIP zip)
     }
     result = zip->writer->Close();
     delete zip;
-    return Record(result);
+    return RecordResult(result);
 }
 
 uint32_t GetLastZipResult()

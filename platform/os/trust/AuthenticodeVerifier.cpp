@@ -195,7 +195,9 @@ uint32_t ReadIndirectData(const ASN1_STRING* content, const EVP_MD*& algorithm, 
 }  // namespace
 
 struct AuthenticodeVerifier::Roots {
-    std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>> store{X509_STORE_new()};
+    // A deleter of its own: this type has external linkage, so its members may not use the
+    // helpers of this file's anonymous namespace.
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store{X509_STORE_new(), &X509_STORE_free};
 };
 
 AuthenticodeVerifier::AuthenticodeVerifier() : m_roots(std::make_unique<Roots>())

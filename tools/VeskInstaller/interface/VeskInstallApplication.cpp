@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "VeskInstaller/engine/InstallerPaths.h"
+#include "VeskInstaller/engine/QtText.h"
 #include "VeskInstaller/engine/VeskInstallFileLogger.h"
 #include "VeskInstaller/engine/VeskInstallLogSender.h"
 #include "VeskInstaller/engine/VeskInstallRemoteLogger.h"
@@ -50,11 +51,6 @@ std::string Upper(std::string text)
         }
     }
     return text;
-}
-
-std::u16string ToU16(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 // Loads a translation; null when there is none for the language.

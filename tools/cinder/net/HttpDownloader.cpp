@@ -217,7 +217,7 @@ void HttpDownloader::LogRequest(const Request* request, bool error, const char* 
     va_start(args, fmt);
     std::string line = FormatLineV(fmt, args);
     va_end(args);
-    auto emit = [&](const char* line) {
+    auto logLine = [&](const char* line) {
         if (error)
             m_callback->OnError(line);
         else
@@ -226,12 +226,12 @@ void HttpDownloader::LogRequest(const Request* request, bool error, const char* 
     // Lines of concurrent transfers interleave; a banner with the URL marks each switch.
     const zel::heap_string& url = request->m_entry.m_path;
     if (!(url == m_lastLoggedUrl)) {
-        emit(kSeparator);
-        emit(url.c_str());
-        emit(kSeparator);
+        logLine(kSeparator);
+        logLine(url.c_str());
+        logLine(kSeparator);
         m_lastLoggedUrl = url;
     }
-    emit(line.c_str());
+    logLine(line.c_str());
 }
 
 // ----------------------------------------------------------------------------------------------

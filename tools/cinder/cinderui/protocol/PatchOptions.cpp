@@ -1,5 +1,6 @@
 #include "cinder/cinderui/protocol/PatchOptions.h"
 
+#include <bit>
 #include <cstring>
 
 #include "ipc/MessageReader.h"
@@ -40,19 +41,12 @@ bool ReadInt(MessageReader& reader, int32_t& value)
     return true;
 }
 
-uint32_t FloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 bool ReadFloat(MessageReader& reader, float& value)
 {
     uint32_t bits = 0;
     if (!reader.ReadU32(bits))
         return false;
-    std::memcpy(&value, &bits, sizeof value);
+    value = std::bit_cast<float>(bits);
     return true;
 }
 
@@ -71,7 +65,7 @@ void WritePatchOptions(const PatchOptions& options, MessageWriter& writer)
           &d.Alias, &d.SelectionServers})
         writer.AppendString(*text);
     writer.AppendU32(static_cast<uint32_t>(d.LimitExpansion));
-    writer.AppendU32(FloatBits(d.ExpansionPercent));
+    writer.AppendU32(std::bit_cast<uint32_t>(d.ExpansionPercent));
     WriteStrings(d.Hosts, writer);
     for (int32_t value :
          {d.PatchType, d.AuthPort, d.PatchAuthentication, d.GameAuthentication, d.LaunchMode, d.AkamaiDelayHTTP,

@@ -1,5 +1,6 @@
 #include "cinder/cinderui/protocol/WorkerMessages.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -9,20 +10,6 @@
 
 namespace ZEL {
 namespace {
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // A string field of at most `limit` bytes: the u32 count and the bytes.
 void AppendCutString(const char* text, uint32_t limit, MessageWriter& writer)
@@ -89,8 +76,8 @@ void WriteResultMessage(const PatchResultInfo& result, MessageWriter& writer)
     writer.AppendU64(result.progressTime);
     writer.AppendU32(static_cast<uint32_t>(result.totalTime));
     writer.AppendU64(result.downloadedSize);
-    writer.AppendU32(FloatBits(result.downloadSpeed));
-    writer.AppendU32(FloatBits(result.averageLatency));
+    writer.AppendU32(std::bit_cast<uint32_t>(result.downloadSpeed));
+    writer.AppendU32(std::bit_cast<uint32_t>(result.averageLatency));
 
     // The map's pairs in iteration order, as many as fit after the count.
     uint32_t room = kWorkerMessageCapacity - (writer.GetSize() - start) - 4;
@@ -130,8 +117,8 @@ bool ReadResultMessage(MessageReader& reader, PatchResultInfo& result)
     result.resultCode = static_cast<int32_t>(code);
     result.errorCode = static_cast<int32_t>(errorCode);
     result.totalTime = static_cast<int32_t>(totalTime);
-    result.downloadSpeed = BitsFloat(speed);
-    result.averageLatency = BitsFloat(latency);
+    result.downloadSpeed = std::bit_cast<float>(speed);
+    result.averageLatency = std::bit_cast<float>(latency);
     for (uint32_t i = 0; i < count; ++i) {
         zel::string key;
         zel::string value;

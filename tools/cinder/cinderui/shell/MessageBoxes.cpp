@@ -18,7 +18,7 @@
 namespace ZEL {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_boxLock;
 MessageBoxScript g_script;
 QPointer<QWidget> g_defaultParent;  // boxes are shown on the GUI thread only
 int g_answersTaken = 0;
@@ -86,7 +86,7 @@ QMessageBox::StandardButton AnswerFromEnvironment(const char* logPath, const Mes
 
 void SetMessageBoxScript(MessageBoxScript script)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_boxLock);
     g_script = std::move(script);
 }
 
@@ -105,7 +105,7 @@ namespace {
 // The scripted answer to a box; nothing when no script runs.
 std::optional<QMessageBox::StandardButton> ScriptedAnswer(const MessageBoxRecord& box)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_boxLock);
     if (g_script)
         return g_script(box);
     if (const char* logPath = std::getenv("ZEL_MESSAGE_BOX_LOG"); logPath != nullptr && *logPath != '\0')

@@ -10,6 +10,10 @@
 
 namespace ZEL {
 
+// The group of veskpatch.cfg that keeps the query items of the last sign-in result, which the
+// web views' addresses carry.
+inline constexpr char kSignInQueryGroup[] = "SignInQuery";
+
 // Item numbers. For the maker's own account server, its ticket's second-factor flags (0 or 1).
 enum SignInQueryItem : int {
     kQueryMobileKeyAvailable = 1,

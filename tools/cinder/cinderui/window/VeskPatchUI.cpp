@@ -35,6 +35,7 @@
 #include "cinder/cinderui/window/ProgressTexts.h"
 #include "cinder/cinderui/window/PulsingLabel.h"
 #include "cinder/cinderui/window/SettingsUI.h"
+#include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskTooltip.h"
 #include "cinder/cinderui/worker/PatchResultMetaType.h"
 #include "cinder/cinderui/worker/PatchRunnerInterface.h"
@@ -57,9 +58,6 @@ static void InitVeskPatchUiResource()
 namespace ZEL {
 namespace {
 
-// The group of veskpatch.cfg that keeps the query items of the last sign-in result, which the
-// web views' addresses carry.
-const char kSignInQueryGroup[] = "SignInQuery";
 // veskpatch.cfg key of an extra PEM file of trusted certificate authorities.
 const char kTrustedCaFileKey[] = "Patcher/TrustedCaFile";
 const char kExampleLogin[] = QT_TRANSLATE_NOOP("ZEL::VeskPatchUI", "name@example.com");

@@ -16,6 +16,7 @@
 
 #include "cinder/cinderui/shell/MessageBoxes.h"
 #include "cinder/cinderui/shell/VeskSettings.h"
+#include "cinder/cinderui/window/SignInQuery.h"
 #include "cinder/cinderui/window/VeskPatchUI.h"
 #include "cinder/director/PatchingDirector.h"
 #include "cinder/net/SettingsPaths.h"
@@ -29,7 +30,6 @@ namespace {
 // The "Settings" element that says whether the advertising page's address carries the query
 // items of the sign-in result ("1", the default) or not.
 const char kAdQueryFlagElement[] = "AdUrlSignInQuery";
-const char kSignInQueryGroup[] = "SignInQuery";
 // An override request follows at most this many redirects, each to https.
 constexpr int kMaxOverrideRedirects = 5;
 
