@@ -481,6 +481,18 @@ protected:
         WindowRunTest::TearDown();
         QDir::setCurrent(m_previous);
     }
+    // Waits until `count` stand-ins have noted themselves: a started process may not have run
+    // its first line yet.
+    bool WaitForStarts(int count)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QString started = QString::fromStdString(test::TempFolder::Read(m_folder / "bin/started"));
+                return started.split('\n', Qt::SkipEmptyParts).size() >= count;
+            },
+            30000);
+    }
+
     QString m_previous;
 };
 
@@ -493,11 +505,13 @@ TEST_F(WindowBenchmarkTest, EachDownloadPhaseStartsTheBenchmarkEndingTheOneBefor
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->DeviceScout() != nullptr; }, 30000));
     QPointer<QProcess> first = m_window->DeviceScout();
     ASSERT_TRUE(first->waitForStarted(30000));
+    ASSERT_TRUE(WaitForStarts(1));
     m_window->SetPaused(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->DeviceScout() != first.data(); }, 30000));
     QProcess* second = m_window->DeviceScout();
     ASSERT_NE(nullptr, second);
     ASSERT_TRUE(second->waitForStarted(30000));
+    ASSERT_TRUE(WaitForStarts(2));
     // The first one was killed and released; its end left the second one in place.
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 30000));
     EXPECT_EQ(second, m_window->DeviceScout());
