@@ -148,23 +148,16 @@ endfunction()
 
 # zel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
 # Builds a GoogleTest executable (with the main of tests/support/TestMain.cpp) and registers each
-# of its tests with CTest. They run offscreen and without an X display: the display of whoever
-# runs them is not theirs (the tests that want one run on a server of their own, xvfb_test.sh).
+# of its suites with CTest (ZelTestSuites.cmake). They run offscreen and without an X display: the
+# display of whoever runs them is not theirs (the tests that want one run on a server of their
+# own, xvfb_test.sh).
 function(zel_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock zel_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   zel_speed_up_test(${name} cost)  # ZelBuildSpeed.cmake: shared precompiled header, ctest's order
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # Rows are named by index (or by the suite's own name generator), never by their printed
-    # value: a row holding a pointer would get a new test name on every run.
-    NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
-      COST ${cost})
+  zel_add_test_suites(${name} PREFIX "${name}." COST ${cost} LABELS ${T_LABELS})
 endfunction()
 
 # zel_add_benchmark(<name> SOURCES <files...> [LIBS <targets...>])

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The exit code of a run whose every test skipped.
+constexpr int kAllSkipped = 77;
+
 // A runtime folder as a login session has one (private to its owner), for this process and the
 // programs it starts. The session's own holds what the player's running programs keep there (the
 // instance registry, window sockets, the session bus): a test must neither see nor disturb them,
@@ -67,7 +70,12 @@ int main(int argc, char** argv)
         ::execv("/proc/self/exe", argv);  // Qt has read the language before main; on failure, go on
     const std::filesystem::path runtime = MakeRuntimeFolder();
     ::testing::InitGoogleMock(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    // A run whose every test skipped (one that needs an X display, in a run without one) says so
+    // with the skip code CTest knows (SKIP_RETURN_CODE), instead of passing.
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (result == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0 && run.failed_test_count() == 0)
+        result = kAllSkipped;
     if (!runtime.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(runtime, ignored);
