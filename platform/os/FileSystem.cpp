@@ -78,11 +78,13 @@ bool SyncPath(const char* path)
     return ok;
 }
 
-Handle CreateFileForWriting(const char* path, int* error, unsigned mode)
+namespace {
+
+Handle OpenForWriting(const char* path, int flags, int* error, unsigned mode)
 {
     int fd;
     do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && error != nullptr) {
         *error = errno;
@@ -90,16 +92,16 @@ Handle CreateFileForWriting(const char* path, int* error, unsigned mode)
     return fd < 0 ? kNullHandle : fd;
 }
 
+}  // namespace
+
+Handle CreateFileForWriting(const char* path, int* error, unsigned mode)
+{
+    return OpenForWriting(path, O_TRUNC, error, mode);
+}
+
 Handle OpenFileForAppending(const char* path, int* error, unsigned mode)
 {
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && error != nullptr) {
-        *error = errno;
-    }
-    return fd < 0 ? kNullHandle : fd;
+    return OpenForWriting(path, O_APPEND, error, mode);
 }
 
 bool WriteToFile(Handle file, const void* data, size_t size)

@@ -17,7 +17,7 @@ uint64_t DwarfReader::Fixed(size_t size)
     return value;
 }
 
-uint64_t DwarfReader::Uleb128()
+uint64_t DwarfReader::Leb128(bool isSigned)
 {
     uint64_t value = 0;
     for (unsigned shift = 0;; shift += 7) {
@@ -31,31 +31,22 @@ uint64_t DwarfReader::Uleb128()
             value |= static_cast<uint64_t>(byte & 0x7f) << shift;
         }
         if ((byte & 0x80) == 0) {
+            if (isSigned && (byte & 0x40) != 0 && shift + 7 < 64) {
+                value |= ~uint64_t{0} << (shift + 7);  // the sign
+            }
             return value;
         }
     }
 }
 
+uint64_t DwarfReader::Uleb128()
+{
+    return Leb128(false);
+}
+
 int64_t DwarfReader::Sleb128()
 {
-    uint64_t value = 0;
-    for (unsigned shift = 0;; shift += 7) {
-        if (AtEnd()) {
-            Fail();
-            return 0;
-        }
-        const uint8_t byte = *m_at++;
-        ++m_address;
-        if (shift < 64) {
-            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-        }
-        if ((byte & 0x80) == 0) {
-            if ((byte & 0x40) != 0 && shift + 7 < 64) {
-                value |= ~uint64_t{0} << (shift + 7);  // the sign
-            }
-            return static_cast<int64_t>(value);
-        }
-    }
+    return static_cast<int64_t>(Leb128(true));
 }
 
 void DwarfReader::Skip(size_t size)

@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    // A LEB128 number, its sign extended when `isSigned`.
+    uint64_t Leb128(bool isSigned);
     uint64_t Fixed(size_t size);
 
     const uint8_t* m_at;
