@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,7 +63,21 @@ bool IsProcessRunning(uint32_t pid)
         return true;  // it exists; its state cannot be read
     }
     const size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+    if (close == std::string::npos || close + 2 >= line.size()) {
+        return true;
+    }
+    if (line[close + 2] == 'Z') {
+        return false;
+    }
+    // A process on its way out has begun to give up what it held (its executable first) before it
+    // becomes a zombie: the kernel's PF_EXITING among the flags, the 7th field after the name.
+    constexpr unsigned long kExiting = 0x4;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 7 && fields >> field;) {
+        ++i;
+    }
+    return field.empty() || (std::strtoul(field.c_str(), nullptr, 10) & kExiting) == 0;
 }
 
 bool GetProcessExecutablePath(uint32_t pid, std::string& path)

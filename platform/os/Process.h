@@ -15,7 +15,8 @@ uint32_t GetCurrentProcessId();
 Handle OpenProcess(uint32_t pid);
 
 // Whether a process of that id runs now, whoever's it is. One that has ended counts as gone
-// even while its parent has not reaped it yet (a zombie). Names that carry a process id (a
+// even while its parent has not reaped it yet (a zombie), and so does one on its way out (it has
+// begun to give up its executable and memory). Names that carry a process id (a
 // section, a window socket, a record) are found stale this way: an id taken again by another
 // process keeps such a name, never the other way round.
 bool IsProcessRunning(uint32_t pid);

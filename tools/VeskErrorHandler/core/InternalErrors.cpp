@@ -1,5 +1,7 @@
 #include "VeskErrorHandler/core/InternalErrors.h"
 
+#include "VeskErrorHandler/core/InternalErrorFilter.h"
+
 #include <filesystem>
 #include <mutex>
 
@@ -61,6 +63,9 @@ std::u16string GetUserConfigPath()
 
 void ReportInternalError(int code, uint32_t systemError)
 {
+    if (!InternalErrorFilter::Counts()) {
+        return;
+    }
     const std::u16string key = FormatTextString(u"{0}_{1}", code, systemError);
     ChangeUserConfig(false, [&](ConfigFile& file) {
         file.SetInt(kErrorsSection, key, file.GetInt(kErrorsSection, key, 0) + 1);

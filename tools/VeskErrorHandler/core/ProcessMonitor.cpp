@@ -10,6 +10,7 @@
 
 #include "VeskErrorHandler/core/DumpThread.h"
 #include "VeskErrorHandler/core/FaultAccess.h"
+#include "VeskErrorHandler/core/InternalErrorFilter.h"
 #include "VeskErrorHandler/core/InternalErrors.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/core/TargetModuleList.h"
@@ -248,7 +249,12 @@ void ProcessMonitor::CheckForHang()
 int32_t ProcessMonitor::GetHangDetectionTime()
 {
     PropertyMap map;
-    BuildPropertyMap(map, m_processId, m_sectionName, m_resourceId);
+    {
+        // The target runs on while it is read: what fails because it ended meanwhile is not the
+        // reporter's failure.
+        const InternalErrorFilter whileRunning([this] { return os::IsProcessRunning(m_processId); });
+        BuildPropertyMap(map, m_processId, m_sectionName, m_resourceId);
+    }
     int32_t seconds = map.GetGameConfig().GetInt(u"CrashDump", u"HangDetectionTime", -1);
     if (seconds == -1) {
         seconds = 20;

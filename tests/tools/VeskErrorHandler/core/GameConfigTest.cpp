@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "VeskErrorHandler/core/GameConfig.h"
+#include "VeskErrorHandler/core/InternalErrorFilter.h"
 #include "VeskErrorHandler/core/PropertyMap.h"
 #include "VeskErrorHandler/core/TargetProperties.h"
 #include "ipc/DebugSectionFormat.h"
@@ -241,6 +244,34 @@ TEST_F(GameConfigTest, AGoneTargetIsCounted)
     PropertyMap map;
     LoadGameConfig(map, 0x7ffffff0, 0);
     EXPECT_EQ((std::map<std::string, int>{{"1102_3", 1}}), Counters());  // ESRCH
+}
+
+// The monitor looks the hang time up while the target runs on (under a filter that counts a
+// failure only while the target runs): a target that ends meanwhile, already reaped or a zombie
+// whose section and executable are gone, is not a failure of the reporter's.
+TEST_F(GameConfigTest, ATargetThatEndedWhileItRanIsNoFailure)
+{
+    for (const bool reaped : {false, true}) {
+        SCOPED_TRACE(reaped ? "gone" : "zombie");
+        uint32_t ended = 0;
+        ASSERT_TRUE(os::StartProcess("/bin/true", {"/bin/true"}, ended));
+        siginfo_t info = {};
+        ASSERT_EQ(0, ::waitid(P_PID, ended, &info, WEXITED | (reaped ? 0 : WNOWAIT)));
+        {
+            const InternalErrorFilter whileRunning([&] { return os::IsProcessRunning(ended); });
+            PropertyMap map;
+            BuildPropertyMap(map, ended, u"Vesk.CrashHandler.DebugSection-" + ToWide(std::to_string(ended)), 0);
+        }
+        EXPECT_TRUE(Counters().empty());
+        if (!reaped) {
+            ASSERT_EQ(static_cast<pid_t>(ended), ::waitpid(static_cast<pid_t>(ended), nullptr, 0));
+        }
+        // Without the filter the same look-up counts what failed.
+        PropertyMap map;
+        BuildPropertyMap(map, ended, u"Vesk.CrashHandler.DebugSection-" + ToWide(std::to_string(ended)), 0);
+        EXPECT_FALSE(Counters().empty());
+        ClearInternalErrorCounts();
+    }
 }
 
 }  // namespace
