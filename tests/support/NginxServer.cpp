@@ -1,15 +1,18 @@
 #include "support/NginxServer.h"
 
+#include <curl/curl.h>
 #include <json/json.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace ZEL::test {
 
@@ -41,6 +44,43 @@ bool ReadProcessStat(const std::string& pid, int& parent, uint64_t& ticks)
     }
     ticks = utime + stime;
     return true;
+}
+
+size_t AppendToString(char* data, size_t size, size_t n, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * n);
+    return size * n;
+}
+
+// The third number of nginx's status page ("server accepts handled requests" / " 4 4 3"): the
+// requests received so far, the status page's own included; -1 when there is no answer.
+int64_t RequestsCounted(const std::string& url)
+{
+    CURL* h = curl_easy_init();
+    std::string page;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToString);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &page);
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(h);
+    const size_t heading = page.find("requests\n");
+    if (rc != CURLE_OK || status != 200 || heading == std::string::npos)
+        return -1;
+    std::istringstream numbers(page.substr(heading + 9));
+    int64_t accepts = 0, handled = 0, requests = -1;
+    numbers >> accepts >> handled >> requests;
+    return numbers ? requests : -1;
+}
+
+size_t CountLines(const std::string& text)
+{
+    size_t lines = 0;
+    for (const char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
 }
 
 }  // namespace
@@ -91,10 +131,28 @@ std::string NginxServer::HttpUrl(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
+std::string NginxServer::ReadCompleteLog() const
+{
+    // nginx writes a request's line after its answer has gone out, so a client that has had its
+    // answer can be faster than the line. The log is read until it holds every request received
+    // before the status page's count (less the status pages asked for, which are not logged).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int64_t counted = RequestsCounted(HttpUrl("/.zel-status"));
+        if (counted >= 0)
+            ++m_statusPages;
+        std::string log = TempFolder::Read(m_work / "access.log");
+        if (counted < 0 || CountLines(log) >= static_cast<uint64_t>(counted) - m_statusPages ||
+            std::chrono::steady_clock::now() > deadline)
+            return log;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 std::vector<NginxRequest> NginxServer::Requests() const
 {
     std::vector<NginxRequest> requests;
-    std::istringstream log(TempFolder::Read(m_work / "access.log"));
+    std::istringstream log(ReadCompleteLog());
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream fields(line);

@@ -36,7 +36,7 @@ public:
     int HttpPort() const { return m_port; }
     std::string HttpUrl(const std::string& path = "") const;
 
-    // The requests served so far, oldest first.
+    // The requests received so far, oldest first: every one whose answer a client has had.
     std::vector<NginxRequest> Requests() const;
     std::vector<NginxRequest> RequestsFor(const std::string& path) const;
 
@@ -44,10 +44,13 @@ public:
     double CpuSeconds() const;
 
 private:
+    std::string ReadCompleteLog() const;
+
     TempFolder m_work;
     ServerProcess m_process;
     int m_port = 0;
     int m_master = 0;
+    mutable uint64_t m_statusPages = 0;  // status pages asked for so far
 };
 
 }  // namespace ZEL::test

@@ -26,7 +26,7 @@ struct ServerRequest {
     std::map<std::string, std::string> headers;  // every request header, by name as sent
     std::string body;                            // request body (POST)
     int attempt = 0;                             // 1 for the first request of this path, 2 for the next, ...
-    int status = 0;                              // status the server answered with (0: connection reset)
+    int status = 0;                              // status the server answered with (0: reset, or not answered yet)
     int inflight = 0;                            // requests being answered when this one arrived, itself included
     bool held = false;                           // waiting under a "hold" rule for Release
     int connection = 0;                          // the connection it came on: 1, 2, ... in order of acceptance

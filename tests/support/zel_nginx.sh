@@ -10,7 +10,10 @@
 # "pid": MASTER_PID}) once nginx accepts connections, then serves until its standard input closes
 # (with --forever: until it is terminated) and stops nginx.
 # The access log (work/access.log) has one line a request: method, status, body bytes sent,
-# Range header ("-" for none) and the request path as sent, separated by tabs.
+# Range header ("-" for none) and the request path as sent, separated by tabs. nginx writes a
+# request's line once its answer has gone out; /.zel-status (nginx's status page, not logged)
+# counts the requests received, its own among them, so a reader can wait until the log has
+# every one.
 # Exit status 3: nginx is not installed.
 set -euo pipefail
 root= work= workers=2 forever=0 certificate= key=
@@ -92,6 +95,7 @@ http {
     $tls_lines
     root "$root";
     location / { }
+    location = /.zel-status { stub_status; access_log off; }
   }
 }
 CONF

@@ -249,10 +249,15 @@ class Script:
             entry["inflight"] = self.inflight
             self.log.append(entry)
 
-    def done(self, entry, status):
+    def answer(self, entry, status):
+        """Logs the status of an answer before the answer goes out."""
+        with self.lock:
+            entry["status"] = status
+
+    def done(self, entry):
+        """Logs an exchange as answered (no longer counted in flight)."""
         with self.lock:
             self.inflight -= 1
-            entry["status"] = status
 
     def gate(self, size):
         with self.lock:
@@ -295,6 +300,10 @@ class Script:
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "ZelTestServer/1"
+    # Each write goes out at once: with Nagle's algorithm a short write after another (a body
+    # after its headers, the last byte of an answer) waits for the client's delayed ACK, 40 ms
+    # on loopback.
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):  # keep the test output quiet
         pass
@@ -303,7 +312,30 @@ class Handler(BaseHTTPRequestHandler):
         # Every request of the log names the connection it came on: a client that keeps its
         # connections alive shows as few numbers for many requests.
         self.connection_number = self.server.script.next_connection()
+        self.entry = None  # the log entry of the request being answered, until it is answered
         super().setup()
+
+    # -- the log entry of the answer ------------------------------------------------------------
+    # A client may see its answer, end, and have its test read the log at once, while this
+    # thread has not been scheduled again: whatever the entry says about the answer is written
+    # before the bytes that let the client see it.
+    def send_response(self, code, message=None):
+        if self.entry is not None:
+            self.server.script.answer(self.entry, code)
+        super().send_response(code, message)
+
+    def _answered(self):
+        """Logs the request as answered; called before the byte that completes the answer (or
+        the cut or reset that ends it) goes out."""
+        entry, self.entry = self.entry, None
+        if entry is not None:
+            self.server.script.done(entry)
+
+    def _end_headers(self, body_follows=False):
+        # An answer without a body is complete with its headers.
+        if not body_follows:
+            self._answered()
+        self.end_headers()
 
     # -- control interface ------------------------------------------------------------------
     def _control(self, path, body):
@@ -383,11 +415,15 @@ class Handler(BaseHTTPRequestHandler):
             "connection": self.connection_number,
         }
         script.record(entry)
-        status = self._tunnel(rule)
-        with script.lock:
-            entry["status"] = status
+        self.entry = entry
+        try:
+            self._tunnel(rule)
+        finally:
+            self._answered()
 
     def _tunnel(self, rule):
+        # The CONNECT request is answered once its status line is out; the requests that then
+        # go through the tunnel are logged by the listener they reach.
         expected = rule.get("proxy_credentials")
         if expected is not None:
             wanted = "Basic " + base64.b64encode(expected.encode()).decode()
@@ -395,24 +431,23 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_response(407)
                 self.send_header("Proxy-Authenticate", 'Basic realm="zel-test"')
                 self.send_header("Content-Length", "0")
-                self.end_headers()
-                return 407
+                self._end_headers()
+                return
         if "status" in rule:
-            status = int(rule["status"])
-            self.send_response(status)
+            self.send_response(int(rule["status"]))
             self.send_header("Content-Length", "0")
-            self.end_headers()
-            return status
+            self._end_headers()
+            return
         _, _, port = self.path.rpartition(":")
         try:
             upstream = socket.create_connection((LOOPBACK, int(port)), timeout=10)
         except (OSError, ValueError):
             self.send_response(502)
             self.send_header("Content-Length", "0")
-            self.end_headers()
-            return 502
+            self._end_headers()
+            return
         self.send_response(200, "Connection established")
-        self.end_headers()
+        self._end_headers()
         self.wfile.flush()
         self.close_connection = True
         client = self.connection
@@ -425,19 +460,19 @@ class Handler(BaseHTTPRequestHandler):
                 for source in ready:
                     data = source.recv(65536)
                     if not data:
-                        return 200
+                        return
                     (upstream if source is client else client).sendall(data)
         except OSError:
             pass
         finally:
             upstream.close()
-        return 200
 
     def _read_body(self):
         length = int(self.headers.get("Content-Length") or 0)
         return self.rfile.read(length) if length > 0 else b""
 
     def _handle(self, method):
+        self.entry = None
         parsed = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(parsed.path)
         body = self._read_body() if method in ("POST", "PUT") else b""
@@ -460,17 +495,22 @@ class Handler(BaseHTTPRequestHandler):
             "connection": self.connection_number,
         }
         # Logged on arrival, so that a request still stalled shows in the log; the status
-        # is filled in once the answer has gone out.
+        # is filled in as the answer goes out.
         entry["status"] = None
         entry["held"] = False
         script.record(entry)
+        self.entry = entry
         if rule.get("hold"):
             script.hold(path, entry, float(rule["hold"]) if rule["hold"] is not True else 60.0)
-        status = 0
         try:
-            status = self._respond(method, path, rule, body)
+            self._respond(method, path, rule, body)
+        except Exception:
+            # The answer did not get out (a connection gone before the headers): logged as a
+            # reset.
+            script.answer(entry, 0)
+            raise
         finally:
-            script.done(entry, status)
+            self._answered()
 
     def _local_file(self, rel):
         rel = posixpath.normpath("/" + rel.lstrip("/"))
@@ -489,8 +529,10 @@ class Handler(BaseHTTPRequestHandler):
         if rule.get("delay"):
             time.sleep(float(rule["delay"]))
         if rule.get("reset_before_headers"):
+            self.server.script.answer(self.entry, 0)
+            self._answered()
             self._reset()
-            return 0
+            return
         if rule.get("handler"):
             # A stand-in service computes the answer from the request; the rule's own
             # "status", "body" and headers still win.
@@ -513,8 +555,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             for k, v in extra.items():
                 self.send_header(k, v)
-            self.end_headers()
-            return status
+            self._end_headers()
+            return
 
         # The body: an explicit text, a file named by the rule, or the file at the path. An upload
         # (PUT) is taken and answered 201 Created with an empty body unless the rule says more.
@@ -542,8 +584,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_response(416)
                 self.send_header("Content-Range", "bytes */%d" % size)
                 self.send_header("Content-Length", "0")
-                self.end_headers()
-                return 416
+                self._end_headers()
+                return
             start, end = parsed
             if "range_start" in rule:
                 # A server that answers another range than the one asked for, and says so.
@@ -565,12 +607,10 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         for k, v in rule.get("header_list", []):
             self.send_header(k, v)
-        self.end_headers()
-        if method == "HEAD":
-            return status
-
-        self._send_body(data, filename, start, end, rule)
-        return status
+        body_follows = method != "HEAD" and end > start
+        self._end_headers(body_follows)
+        if body_follows:
+            self._send_body(data, filename, start, end, rule)
 
     @staticmethod
     def _parse_range(header, size):
@@ -611,36 +651,46 @@ class Handler(BaseHTTPRequestHandler):
                 break
         throttle = int(rule.get("throttle", 0))
         sent = 0
+        began = time.monotonic()
         f = open(filename, "rb") if filename else None
-        try:
+
+        def send_until(stop):
+            nonlocal sent
             if f and not throttle and not self.server.tls:
                 # Fast path for plain static files.
                 self.wfile.flush()
-                while sent < limit:
-                    n = self.connection.sendfile(f, start + sent, limit - sent)
+                while sent < stop:
+                    n = self.connection.sendfile(f, start + sent, stop - sent)
                     if n == 0:
                         break
                     sent += n
-            else:
-                chunk = 65536
+                return
+            chunk = 65536
+            if throttle:
+                chunk = max(1, min(chunk, throttle // 20 or 1))
+            while sent < stop:
+                n = min(chunk, stop - sent)
+                if f:
+                    f.seek(start + sent)
+                    piece = f.read(n)
+                else:
+                    piece = data[start + sent:start + sent + n]
+                self.wfile.write(piece)
+                sent += len(piece)
                 if throttle:
-                    chunk = max(1, min(chunk, throttle // 20 or 1))
-                began = time.monotonic()
-                while sent < limit:
-                    n = min(chunk, limit - sent)
-                    if f:
-                        f.seek(start + sent)
-                        piece = f.read(n)
-                    else:
-                        piece = data[start + sent:start + sent + n]
-                    self.wfile.write(piece)
-                    sent += len(piece)
-                    if throttle:
-                        due = began + sent / throttle
-                        delay = due - time.monotonic()
-                        if delay > 0:
-                            time.sleep(delay)
-                self.wfile.flush()
+                    due = began + sent / throttle
+                    delay = due - time.monotonic()
+                    if delay > 0:
+                        time.sleep(delay)
+            self.wfile.flush()
+
+        try:
+            # The client sees the answer complete with its last byte, or sees it end with the
+            # fault after the bytes sent: the log says it was answered before either.
+            whole = limit == total
+            send_until(limit - 1 if whole else limit)
+            self._answered()
+            send_until(limit)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
             return

@@ -66,15 +66,21 @@ protected:
         return true;
     }
 
-    // Starts the launcher `program` and waits until its reporter follows it, it is registered
-    // (with its window when `withWindow`) and its main thread waits for events.
+    // Starts the launcher `program` and waits until its reporter follows it and it is registered
+    // (with its window when `withWindow`): its main thread runs its event loop. Without a window
+    // (a message box first) it also waits until that thread waits for events. The login page
+    // pulses the glow of its button, a frame every 16 ms, and on a busy machine the window's
+    // thread has the next frame to draw before it ever gets to wait: it crashes where it is in
+    // the loop.
     static void StartUntilWaiting(test::StandInClient& launcher, const std::string& program, bool withWindow)
     {
         launcher.SetProgram(program);
         ASSERT_TRUE(launcher.StartWith({}));
         ASSERT_NE(0u, launcher.WaitUntilTraced()) << launcher.GetOutput();
         ASSERT_TRUE(WaitUntilRegistered(launcher.GetPid(), withWindow)) << launcher.GetOutput();
-        ASSERT_TRUE(launcher.WaitUntilInSystemCall(SYS_poll));  // its event loop
+        if (!withWindow) {
+            ASSERT_TRUE(launcher.WaitUntilInSystemCall(SYS_poll));  // the message box's event loop
+        }
     }
 
     // Stops the program's main thread by SIGABRT, a crash where it stands (a sanitizer build
@@ -198,8 +204,8 @@ TEST_F(LauncherReportTest, AWorkerWithTheReporterBesideItEndsWithItsOwnCode)
 // RunLauncher), one that crashes while it warns that another program of its name runs (in the
 // message box's event loop, under ShowMessageBox) and a worker that crashes while it waits for
 // its patch options (in the channel's receive, under WorkerPatchTask::Run) give stack texts that
-// name each of their own functions on the way, and the three places hash apart, though all
-// crashed in the same system call. The worker's first own frame is the function that called
+// name each of their own functions on the way, and the three places hash apart, though the last
+// two crashed in the same system call. The worker's first own frame is the function that called
 // poll: the C library's poll keeps no frame pointer, so the frame-pointer register still holds
 // that function's frame, whose record leads past it to its caller; the library's unwind table
 // finds the return address into it.

@@ -372,12 +372,19 @@ TEST_F(LicensePage, TheUninstallersEventOfAKilledInstallerGoesWhenThePageShows)
 {
     HoldUninstalledEventName();
     const std::string name = "Morva.Vesk.UninstalledEvent";
-    test::HoldingProcess killed([&name] { return (new os::NamedEvent())->Create(name, false, false); });
-    ASSERT_TRUE(killed.Holds());
-    killed.Kill();
-    ASSERT_TRUE(std::filesystem::exists("/dev/shm/" + name));
+    const std::string object = "/dev/shm/" + name;
+    // Every installer's page sweeps the name when it shows, those of the windows that other test
+    // processes open beside this one too: one of them may take the name away before this page
+    // shows, and then another killed installer leaves it again.
+    int killedInstallers = 0;
+    do {
+        ASSERT_LT(killedInstallers++, 100) << "the name never stayed until the page showed";
+        test::HoldingProcess killed([&name] { return (new os::NamedEvent())->Create(name, false, false); });
+        ASSERT_TRUE(killed.Holds());
+        killed.Kill();
+    } while (!std::filesystem::exists(object));
     m_ui->licenseScreen->Activate();
-    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name));
+    EXPECT_FALSE(std::filesystem::exists(object));
 }
 
 TEST_F(LicensePage, UninstallerThatCannotStartLeavesThePageUsable)
