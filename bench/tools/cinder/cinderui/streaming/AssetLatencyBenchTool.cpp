@@ -212,12 +212,26 @@ std::vector<OnDemand> ReadList(const std::string& folder)
 
 // The game keeps its store files open and mapped: a look at an entry is a few loads, not an
 // open, map and unmap of every file (an unmap stops every thread of the process for a TLB
-// flush).
+// flush). The folder is listed again only while no open file lists the asset: the worker places
+// it before it asks for its bytes, so its entry usually lies in a file the game has open.
 bool StoreHasComplete(const std::string& assets, uint64_t id)
 {
     static std::vector<std::unique_ptr<ZEL::test::StandInStoreFile>> files;
     static std::vector<std::string> paths;
-    bool found = false;
+    bool listed = false;
+    bool complete = false;
+    auto look = [&] {
+        for (const auto& file : files) {
+            file->ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
+                listed = listed || entry.id == id;
+                complete = complete || (entry.id == id && entry.IsComplete());
+                return !complete;
+            });
+        }
+    };
+    look();
+    if (listed)
+        return complete;
     for (const std::string& path : ZEL::test::StandInStoreFile::List(assets)) {
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
             auto file = std::make_unique<ZEL::test::StandInStoreFile>();
@@ -227,13 +241,8 @@ bool StoreHasComplete(const std::string& assets, uint64_t id)
             paths.push_back(path);
         }
     }
-    for (const auto& file : files) {
-        file->ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
-            found = found || (entry.id == id && entry.IsComplete());
-            return !found;
-        });
-    }
-    return found;
+    look();
+    return complete;
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -335,8 +344,13 @@ Answer WaitForAnswer(ZEL::SharedMemoryChannel& channel, const OnDemand& asset, b
                     return Answer::kAnswered;
             }
         }
-        if (!stream && length == 0 && StoreHasComplete(assets, asset.id))
-            return Answer::kAnswered;
+        if (!stream && length == 0) {
+            if (StoreHasComplete(assets, asset.id))
+                return Answer::kAnswered;
+            // The game looks again at once, but a worker thread waiting for this processor
+            // runs first: on a busy machine the look must not hold up the answer it waits for.
+            std::this_thread::yield();
+        }
         if (length == 0 && !channel.IsConnected())
             return Answer::kRunEnded;
     }
