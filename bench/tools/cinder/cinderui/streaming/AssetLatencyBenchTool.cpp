@@ -10,26 +10,33 @@
 //                                                 The installation is patched to 1.0 once here
 //                                                 (FOLDER/template), so that every run's classic
 //                                                 step finds it current
-//   asset_latency_bench launch FOLDER URL LOAD KIND WORKER
+//   asset_latency_bench launch FOLDER URL LOAD KIND PACE RATE WORKER
 //                                                 a streaming run of the worker program WORKER
 //                                                 (veskpatch) from the server at URL while the game
 //                                                 asks for the on-demand assets one after the
-//                                                 other; LOAD: "load" (the PAKs stream meanwhile)
-//                                                 or "idle" (the launcher pauses the PAK
+//                                                 other; LOAD: "load" (the PAKs stream meanwhile,
+//                                                 throttled to RATE KiB/s while the game runs, as
+//                                                 the launcher throttles the worker while a game
+//                                                 plays) or "idle" (the launcher pauses the PAK
 //                                                 transfers); KIND: "stream" (until data ready
 //                                                 covers the asset) or "download" (until the store
-//                                                 entry is complete). Prints the latencies' p50,
-//                                                 p95 and p99 in milliseconds, how many requests
-//                                                 the PAK transfer overlapped and the worker's
-//                                                 peak resident memory (KiB); also into
-//                                                 FOLDER/latency-LOAD-KIND.txt
-//   asset_latency_bench game FOLDER LOAD KIND PID:HANDLE
+//                                                 entry is complete); PACE: "paced" (one request a
+//                                                 frame of 18 ms, the worker's threads idle
+//                                                 between) or "back-to-back" (each request as soon
+//                                                 as the last one was answered). Prints the
+//                                                 latencies' p50, p95 and p99 in milliseconds, how
+//                                                 many requests counted, how many the run's end cut
+//                                                 off and the worker's peak resident memory (KiB);
+//                                                 also into FOLDER/latency-LOAD-KIND-PACE.txt
+//   asset_latency_bench game FOLDER LOAD KIND PACE PID:HANDLE
 //                                                 the game of a launch (started by it on the
 //                                                 announced channel)
 //   asset_latency_bench direct FOLDER URL         the same assets' bytes straight from the server
 //                                                 at URL: one range GET each, one after the other,
-//                                                 on one kept-alive connection and on a new
-//                                                 connection each; the same figures into
+//                                                 on one kept-alive connection (paced as the game
+//                                                 paces its requests, and back to back) and on a
+//                                                 new connection each; the same figures into
+//                                                 FOLDER/latency-direct-paced.txt,
 //                                                 FOLDER/latency-direct.txt and
 //                                                 FOLDER/latency-direct-new.txt
 //   asset_latency_bench range FOLDER              offset and end of the first on-demand asset in
@@ -74,10 +81,16 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kOnDemand = 128;
 constexpr uint32_t kOnDemandSize = 65536;
 constexpr const char* kVersion = "1.0";
+// A game asks for assets between its frames: at most one request a frame, the first frame after
+// the last answer.
+constexpr Clock::duration kFrame = std::chrono::milliseconds(18);
+// How long the game waits for one answer while the run goes on.
+constexpr auto kAnswerTimeLimit = std::chrono::seconds(60);
 
 // The depot as the launcher configures it: HTTP streaming from the server at `url`, the game's
-// folder, the work folders and the settings under `folder`.
-ZEL::PatchDepotConfig LatencyDepot(const std::string& folder, const std::string& url)
+// folder, the work folders and the settings under `folder`; while the launcher throttles the
+// worker, PAKs at `backgroundKiB` KiB/s.
+ZEL::PatchDepotConfig LatencyDepot(const std::string& folder, const std::string& url, int32_t backgroundKiB = -1)
 {
     ZEL::PatchDepotConfig depot;
     depot.Name = "Bench";
@@ -91,6 +104,7 @@ ZEL::PatchDepotConfig LatencyDepot(const std::string& folder, const std::string&
     depot.AssetManifestName = "assets.manifest";
     depot.AssetLanguage = "all";
     depot.HttpsSupport = false;
+    depot.BackgroundDownloadSpeed = backgroundKiB;
     return depot;
 }
 
@@ -198,12 +212,26 @@ std::vector<OnDemand> ReadList(const std::string& folder)
 
 // The game keeps its store files open and mapped: a look at an entry is a few loads, not an
 // open, map and unmap of every file (an unmap stops every thread of the process for a TLB
-// flush).
+// flush). The folder is listed again only while no open file lists the asset: the worker places
+// it before it asks for its bytes, so its entry usually lies in a file the game has open.
 bool StoreHasComplete(const std::string& assets, uint64_t id)
 {
     static std::vector<std::unique_ptr<ZEL::test::StandInStoreFile>> files;
     static std::vector<std::string> paths;
-    bool found = false;
+    bool listed = false;
+    bool complete = false;
+    auto look = [&] {
+        for (const auto& file : files) {
+            file->ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
+                listed = listed || entry.id == id;
+                complete = complete || (entry.id == id && entry.IsComplete());
+                return !complete;
+            });
+        }
+    };
+    look();
+    if (listed)
+        return complete;
     for (const std::string& path : ZEL::test::StandInStoreFile::List(assets)) {
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
             auto file = std::make_unique<ZEL::test::StandInStoreFile>();
@@ -213,13 +241,8 @@ bool StoreHasComplete(const std::string& assets, uint64_t id)
             paths.push_back(path);
         }
     }
-    for (const auto& file : files) {
-        file->ForEachEntry([&](uint32_t, const ZEL::test::StoreEntryView& entry) {
-            found = found || (entry.id == id && entry.IsComplete());
-            return !found;
-        });
-    }
-    return found;
+    look();
+    return complete;
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -239,18 +262,29 @@ long PeakKiB(int who)
     return usage.ru_maxrss;
 }
 
-// Prints the figures and writes them into FOLDER/latency-NAME.txt: count, overlapped, p50, p95,
-// p99 (ms), peak resident memory (KiB).
-void Report(const std::string& folder, const std::string& name, const std::vector<double>& latencies,
-            uint32_t overlapped, long peak)
+// What one side's requests gave: the latencies that count, how many requests the run's end cut
+// off (made, never answered because the run was over) and how many were planned.
+struct Figures {
+    std::vector<double> latencies;
+    uint32_t cutOff = 0;
+    uint32_t planned = 0;
+};
+
+// Prints the figures and writes them into FOLDER/latency-NAME.txt: count, cut off, planned, p50,
+// p95, p99 (ms; "-" when no request counted), peak resident memory (KiB).
+void Report(const std::string& folder, const std::string& name, const Figures& figures, long peak)
 {
-    std::printf("%s: %zu requests (%u while PAKs streamed) p50 %.3f ms p95 %.3f ms p99 %.3f ms, peak memory %ld KiB\n",
-                name.c_str(), latencies.size(), overlapped, Percentile(latencies, 0.5), Percentile(latencies, 0.95),
-                Percentile(latencies, 0.99), peak);
-    if (FILE* figures = std::fopen((folder + "/latency-" + name + ".txt").c_str(), "w")) {
-        std::fprintf(figures, "%zu %u %.3f %.3f %.3f %ld\n", latencies.size(), overlapped, Percentile(latencies, 0.5),
-                     Percentile(latencies, 0.95), Percentile(latencies, 0.99), peak);
-        std::fclose(figures);
+    const std::vector<double>& latencies = figures.latencies;
+    char percentiles[96] = "- - -";
+    if (!latencies.empty())
+        std::snprintf(percentiles, sizeof percentiles, "%.3f %.3f %.3f", Percentile(latencies, 0.5),
+                      Percentile(latencies, 0.95), Percentile(latencies, 0.99));
+    std::printf(
+        "%s: %zu of %u requests counted (%u cut off by the run's end), p50 p95 p99 %s ms, peak memory %ld KiB\n",
+        name.c_str(), latencies.size(), figures.planned, figures.cutOff, percentiles, peak);
+    if (FILE* out = std::fopen((folder + "/latency-" + name + ".txt").c_str(), "w")) {
+        std::fprintf(out, "%zu %u %u %s %ld\n", latencies.size(), figures.cutOff, figures.planned, percentiles, peak);
+        std::fclose(out);
     }
 }
 
@@ -264,72 +298,143 @@ std::string GameLatencies(const std::string& folder)
     return folder + "/game-latencies.txt";
 }
 
-// The game: one request at a time, each timed from its record to its answer. Under load only
-// the requests made before the launcher heard that the last PAK arrived count.
-int Game(const std::string& folder, const std::string& load, const std::string& kind, const std::string& channelText)
+// Paces a run of requests as a game does, between frames: the next request goes out at the
+// first frame boundary after the last answer (frames counted from the first request), so the
+// other side has at least the rest of the frame to fall idle. Back to back, it never waits.
+class FramePacer {
+public:
+    explicit FramePacer(bool paced) : m_paced(paced) {}
+
+    void WaitForNextRequest()
+    {
+        if (!m_paced)
+            return;
+        const Clock::time_point now = Clock::now();
+        if (m_first == Clock::time_point()) {
+            m_first = now;
+            return;
+        }
+        const auto frames = (now - m_first) / kFrame + 1;
+        std::this_thread::sleep_until(m_first + frames * kFrame);
+    }
+
+private:
+    bool m_paced;
+    Clock::time_point m_first;
+};
+
+enum class Answer { kAnswered, kRunEnded, kTimedOut };
+
+// Waits for the answer to the request for `asset`: for a stream, data ready that covers it; for
+// a download, its store entry complete. The run's end (the worker's last message, or the channel
+// gone) ends the wait too: the request was cut off, not refused.
+Answer WaitForAnswer(ZEL::SharedMemoryChannel& channel, const OnDemand& asset, bool stream, const std::string& assets)
+{
+    uint8_t buffer[ZEL::kGameMessageCapacity];
+    const Clock::time_point deadline = Clock::now() + kAnswerTimeLimit;
+    while (Clock::now() < deadline) {
+        const uint32_t length = channel.Receive(buffer, sizeof buffer, stream ? 0.05f : 0.0f);
+        uint32_t type = 0;
+        if (length > 0 && ZEL::GameClientMessages::ReadType(buffer, length, type)) {
+            if (type == ZEL::kGameStreamingFinished)
+                return Answer::kRunEnded;
+            if (type == ZEL::kGameAssetDataReady) {
+                const ZEL::AssetDataReadyMessage ready = ZEL::GameClientMessages::ReadAssetDataReady(buffer, length);
+                if (ready.assetId == asset.id && ready.offset == 0 && ready.length >= asset.size)
+                    return Answer::kAnswered;
+            }
+        }
+        if (!stream && length == 0) {
+            if (StoreHasComplete(assets, asset.id))
+                return Answer::kAnswered;
+            // The game looks again at once, but a worker thread waiting for this processor
+            // runs first: on a busy machine the look must not hold up the answer it waits for.
+            std::this_thread::yield();
+        }
+        if (length == 0 && !channel.IsConnected())
+            return Answer::kRunEnded;
+    }
+    return Answer::kTimedOut;
+}
+
+// The game: one request at a time, each timed from its record to its answer, paced or back to
+// back. Under load it asks only while the PAKs stream: once the launcher heard that the last PAK
+// arrived it stops, and what it asked before counts. A request the run's end cuts off is counted
+// as such; only a request left unanswered while the run goes on is a failure (exit 1).
+int Game(const std::string& folder, const std::string& load, const std::string& kind, const std::string& pace,
+         const std::string& channelText)
 {
     const std::vector<OnDemand> list = ReadList(folder);
     const bool idle = load == "idle";
     const bool stream = kind == "stream";
     const size_t colon = channelText.find(':');
+    const auto workerPid = static_cast<uint32_t>(std::strtoul(channelText.substr(0, colon).c_str(), nullptr, 10));
     ZEL::SharedMemoryChannel channel;
+    std::vector<double> latencies;
+    uint32_t cutOff = 0;
+    auto writeFigures = [&] {
+        std::ofstream out(GameLatencies(folder));
+        out << cutOff << " " << list.size() << "\n";
+        for (double latency : latencies)
+            out << latency << "\n";
+    };
     if (colon == std::string::npos ||
-        !channel.OpenChannel(static_cast<uint32_t>(std::strtoul(channelText.substr(0, colon).c_str(), nullptr, 10)),
+        !channel.OpenChannel(workerPid,
                              static_cast<uint32_t>(std::strtoul(channelText.substr(colon + 1).c_str(), nullptr, 16)))) {
+        // A run whose PAKs were all in before the game came closes the channel and ends: the
+        // game then asks nothing, and that is no failure.
+        const ZEL::os::OwnedHandle worker(ZEL::os::OpenProcess(workerPid));
+        const ZEL::os::Handle handle = worker.get();
+        if (!idle && (handle == ZEL::os::kNullHandle || ZEL::os::WaitForAny(&handle, 1, 10.0f) == 0)) {
+            writeFigures();
+            return 0;
+        }
         std::fprintf(stderr, "cannot open the game channel %s\n", channelText.c_str());
         return 2;
     }
     const std::string assets = folder + "/game/assets";
     auto paksComplete = [&] { return !idle && fs::exists(PaksCompleteMark(folder)); };
-    std::vector<double> latencies;
-    uint32_t overlapped = 0;
-    uint8_t buffer[ZEL::kGameMessageCapacity];
+    bool timedOut = false;
     uint32_t streamId = 0;
+    FramePacer pacer(pace == "paced");
     for (const OnDemand& asset : list) {
+        pacer.WaitForNextRequest();
         if (paksComplete())
             break;
         const Clock::time_point start = Clock::now();
         const ZEL::GameClientRecord record =
             stream ? ZEL::GameClientMessages::Write(ZEL::StreamAssetMessage{asset.id, 0, 0, ++streamId, 250})
                    : ZEL::GameClientMessages::Write(ZEL::DownloadAssetMessage{asset.id, 250, 0});
-        if (!channel.Send(record.bytes, record.size))
+        if (!channel.Send(record.bytes, record.size)) {
+            cutOff += channel.IsConnected() ? 0 : 1;
+            timedOut = channel.IsConnected();
             break;
-        bool answered = false;
-        const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (!answered && Clock::now() < deadline) {
-            const uint32_t length = channel.Receive(buffer, sizeof buffer, stream ? 0.05f : 0.0f);
-            uint32_t type = 0;
-            if (length > 0 && ZEL::GameClientMessages::ReadType(buffer, length, type) &&
-                type == ZEL::kGameAssetDataReady) {
-                const ZEL::AssetDataReadyMessage ready = ZEL::GameClientMessages::ReadAssetDataReady(buffer, length);
-                answered = ready.assetId == asset.id && ready.offset == 0 && ready.length >= asset.size;
-            }
-            if (!stream && length == 0)
-                answered = StoreHasComplete(assets, asset.id);
-            if (length == 0 && !channel.IsConnected())
-                break;  // the run is over
         }
-        if (!answered)
+        const Answer answer = WaitForAnswer(channel, asset, stream, assets);
+        if (answer != Answer::kAnswered) {
+            cutOff += answer == Answer::kRunEnded ? 1 : 0;
+            timedOut = answer == Answer::kTimedOut;
             break;
+        }
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (!paksComplete())
-            ++overlapped;
     }
     channel.Close();
-    std::ofstream out(GameLatencies(folder));
-    out << overlapped << "\n";
-    for (double latency : latencies)
-        out << latency << "\n";
-    return latencies.empty() ? 1 : 0;
+    writeFigures();
+    if (timedOut)
+        std::fprintf(stderr, "request %zu of %zu unanswered while the run went on\n", latencies.size() + 1,
+                     list.size());
+    return timedOut ? 1 : 0;
 }
 
 // The launcher's side of a run: it relays nothing to a window, it only starts the game on the
-// first channel the worker announces, pauses the PAK transfers for an idle run and marks when
-// the last PAK has arrived.
+// first channel the worker announces and marks when the last PAK has arrived. While the game
+// runs it throttles the worker, as the launcher does while a game plays, and lifts the throttle
+// once the game has ended; for an idle run it pauses the PAK transfers instead and cancels the
+// run once the game has ended.
 class LatencyLauncher : public ZEL::PatchRunnerCallbacks {
 public:
-    LatencyLauncher(std::string folder, std::string load, std::string kind)
-        : m_folder(std::move(folder)), m_load(std::move(load)), m_kind(std::move(kind))
+    LatencyLauncher(std::string folder, std::string load, std::string kind, std::string pace)
+        : m_folder(std::move(folder)), m_load(std::move(load)), m_kind(std::move(kind)), m_pace(std::move(pace))
     {
     }
 
@@ -349,26 +454,32 @@ public:
     {
         if (m_gamePid != 0)
             return;  // the channel made anew after the game left
-        if (m_load == "idle")
+        const bool idle = m_load == "idle";
+        if (idle)
             m_runner->Pause();
+        else
+            m_runner->Throttle();
         char channel[32];
         std::snprintf(channel, sizeof channel, "%u:%08x", workerPid, mappingHandle);
         const std::string self = ZEL::os::GetOwnExecutablePath();
         uint32_t pid = 0;
-        if (!ZEL::os::StartProcess(self, {self, "game", m_folder, m_load, m_kind, channel}, pid)) {
+        if (!ZEL::os::StartProcess(self, {self, "game", m_folder, m_load, m_kind, m_pace, channel}, pid)) {
             std::fprintf(stderr, "cannot start the game\n");
             m_runner->Cancel();
             return;
         }
         m_game.reset(ZEL::os::OpenProcess(pid));
         m_gamePid = pid;
-        // An idle run has no end of its own: the launcher cancels it once the game is done.
-        if (m_load == "idle")
-            m_watcher = std::thread([this] {
-                const ZEL::os::Handle game = m_game.get();
-                ZEL::os::WaitForAny(&game, 1, std::numeric_limits<float>::infinity());
+        // An idle run has no end of its own: the launcher cancels it once the game is done. A
+        // run under load ends once its PAKs are in, at full speed after the game.
+        m_watcher = std::thread([this, idle] {
+            const ZEL::os::Handle game = m_game.get();
+            ZEL::os::WaitForAny(&game, 1, std::numeric_limits<float>::infinity());
+            if (idle)
                 m_runner->Cancel();
-            });
+            else
+                m_runner->Unthrottle();
+        });
     }
     void OnPakDownloadsComplete() override { std::ofstream(PaksCompleteMark(m_folder)) << ""; }
     void OnPakDownloadsThrottled(bool) override {}
@@ -396,6 +507,7 @@ private:
     std::string m_folder;
     std::string m_load;
     std::string m_kind;
+    std::string m_pace;
     ZEL::PatchRunner* m_runner = nullptr;
     ZEL::os::OwnedHandle m_game;
     uint32_t m_gamePid = 0;
@@ -404,7 +516,7 @@ private:
 };
 
 int Launch(const std::string& folder, const std::string& url, const std::string& load, const std::string& kind,
-           const std::string& worker)
+           const std::string& pace, int32_t backgroundKiB, const std::string& worker)
 {
     UseSettingsOf(folder);
     std::error_code ignored;
@@ -414,8 +526,8 @@ int Launch(const std::string& folder, const std::string& url, const std::string&
     fs::remove(GameLatencies(folder), ignored);
     fs::copy(folder + "/template", folder + "/game", fs::copy_options::recursive);
 
-    const ZEL::PatchDepotConfig depot = LatencyDepot(folder, url);
-    LatencyLauncher launcher(folder, load, kind);
+    const ZEL::PatchDepotConfig depot = LatencyDepot(folder, url, backgroundKiB);
+    LatencyLauncher launcher(folder, load, kind, pace);
     ZEL::PatchingDirector director(&launcher);
     ZEL::ConfigurePatchingDirector(depot, director);
     director.SetVersion(kVersion);
@@ -438,18 +550,17 @@ int Launch(const std::string& folder, const std::string& url, const std::string&
         peak = usage.ru_maxrss;
     peak = std::max(peak, PeakKiB(RUSAGE_CHILDREN));
 
+    Figures figures;
     std::ifstream in(GameLatencies(folder));
-    uint32_t overlapped = 0;
-    std::vector<double> latencies;
-    in >> overlapped;
+    in >> figures.cutOff >> figures.planned;
     for (double latency = 0; in >> latency;)
-        latencies.push_back(latency);
-    Report(folder, load + "-" + kind, latencies, overlapped, peak);
+        figures.latencies.push_back(latency);
+    Report(folder, load + "-" + kind + "-" + pace, figures, peak);
     const bool ended = launcher.GetResult() == ZEL::PatchingDirector::kResultPatched ||
                        launcher.GetResult() == ZEL::PatchingDirector::kResultCancelled;
     if (!ended || game != 0)
         std::fprintf(stderr, "run result %d, game exit %d\n", launcher.GetResult(), game);
-    return ended && !latencies.empty() ? 0 : 1;
+    return ended && game == 0 ? 0 : 1;
 }
 
 size_t CountBytes(char*, size_t size, size_t count, void* total)
@@ -459,18 +570,27 @@ size_t CountBytes(char*, size_t size, size_t count, void* total)
 }
 
 // The least a request can cost: the asset's bytes as a range of its PAK from the server without
-// a worker in between, one after the other, on a connection that stays open ("direct") and on a
-// new connection each ("direct-new").
+// a worker in between, one after the other: on one connection that stays open, paced as the game
+// paces its requests ("direct-paced") and back to back ("direct"), and on a new connection each
+// ("direct-new"). libcurl's easy handle, kept between requests, keeps the connection.
 int Direct(const std::string& folder, const std::string& url)
 {
     const std::vector<OnDemand> list = ReadList(folder);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::string pak = url + "/" + kVersion + "/assets/ondemand.pak";
     bool ok = !list.empty();
-    for (const bool kept : {true, false}) {
+    struct Side {
+        const char* name;
+        bool kept;
+        bool paced;
+    };
+    for (const Side& side :
+         {Side{"direct-paced", true, true}, Side{"direct", true, false}, Side{"direct-new", false, false}}) {
         CURL* handle = nullptr;
         uint64_t received = 0;
-        std::vector<double> latencies;
+        Figures figures;
+        figures.planned = static_cast<uint32_t>(list.size());
+        FramePacer pacer(side.paced);
         for (const OnDemand& asset : list) {
             if (handle == nullptr) {
                 handle = curl_easy_init();
@@ -483,12 +603,13 @@ int Direct(const std::string& folder, const std::string& url)
                 std::to_string(asset.offset) + "-" + std::to_string(asset.offset + asset.size - 1);
             curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
             received = 0;
+            pacer.WaitForNextRequest();
             const Clock::time_point start = Clock::now();
             const CURLcode code = curl_easy_perform(handle);
-            latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            figures.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             long status = 0;
             curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-            if (!kept) {
+            if (!side.kept) {
                 curl_easy_cleanup(handle);
                 handle = nullptr;
             }
@@ -501,7 +622,7 @@ int Direct(const std::string& folder, const std::string& url)
         }
         if (handle != nullptr)
             curl_easy_cleanup(handle);
-        Report(folder, kept ? "direct" : "direct-new", latencies, 0, PeakKiB(RUSAGE_SELF));
+        Report(folder, side.name, figures, PeakKiB(RUSAGE_SELF));
     }
     curl_global_cleanup();
     return ok ? 0 : 1;
@@ -523,17 +644,18 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv, argv + argc);
     if (args.size() == 5 && args[1] == "make")
         return Make(args[2], static_cast<uint32_t>(std::stoul(args[3])), args[4]);
-    if (args.size() == 7 && args[1] == "launch")
-        return Launch(args[2], args[3], args[4], args[5], args[6]);
-    if (args.size() == 6 && args[1] == "game")
-        return Game(args[2], args[3], args[4], args[5]);
+    if (args.size() == 9 && args[1] == "launch")
+        return Launch(args[2], args[3], args[4], args[5], args[6], std::stoi(args[7]), args[8]);
+    if (args.size() == 7 && args[1] == "game")
+        return Game(args[2], args[3], args[4], args[5], args[6]);
     if (args.size() == 4 && args[1] == "direct")
         return Direct(args[2], args[3]);
     if (args.size() == 3 && args[1] == "range")
         return Range(args[2]);
     std::fprintf(
         stderr,
-        "usage: asset_latency_bench make FOLDER MIB URL | launch FOLDER URL load|idle stream|download WORKER | "
-        "game FOLDER load|idle stream|download PID:HANDLE | direct FOLDER URL | range FOLDER\n");
+        "usage: asset_latency_bench make FOLDER MIB URL | launch FOLDER URL load|idle stream|download "
+        "paced|back-to-back RATE_KIB WORKER | game FOLDER load|idle stream|download paced|back-to-back PID:HANDLE | "
+        "direct FOLDER URL | range FOLDER\n");
     return 2;
 }

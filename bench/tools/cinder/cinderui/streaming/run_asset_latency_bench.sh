@@ -4,15 +4,24 @@
 # and a game process of its own asks the worker over the game channel, one request at a time, for
 # 128 on-demand assets of 64 KiB; in one run with what they are held against. Two kinds of
 # request: a stream (until data ready covers the asset) and a direct download (until the asset's
-# store entry is complete). For each kind one case of the p50 and one of the p95 latency, in
-# milliseconds:
-#   project    the requests while the PAKs stream (only those made before the last PAK arrived)
+# store entry is complete). A game asks between its frames: the headline requests go out one a
+# frame of 18 ms (the first frame after the last answer), so the worker's threads fall idle
+# between them; the same requests back to back are shown beside. While the game runs the launcher
+# throttles the worker, as it does while a game plays: the PAKs stream at a rate that makes them
+# last 8 s (32 MiB/s; 4 MiB/s for the quick run's 32 MiB), longer than the game's requests, and at
+# full speed once the game has ended. For each kind one case of the p50 and one of the p95
+# latency, in milliseconds:
+#   project    the paced requests while the PAKs stream
 #   reference  the same requests in a run whose PAK transfers the launcher paused (idle)
-#   floor      the same bytes straight from nginx, one range GET each on a kept-alive connection
-#   info       the same range GETs on a new connection each
+#   floor      the same bytes straight from nginx, one range GET a frame on a kept-alive
+#              connection (libcurl, one easy handle)
+#   info       the requests back to back, while the PAKs stream and idle; the range GETs back to
+#              back on the kept-alive connection, and on a new connection each
 # and beside the p50 of streams one curl -r of an asset's bytes (a whole process, in seconds).
 # x wall of the reference row: the latency under load divided by the idle one. Peak memory is the
-# worker's.
+# worker's. Under load the game asks only while the PAKs stream: a request the run's end cuts off
+# is counted as such in the note (as are requests never made because the PAKs were all in first),
+# and does not fail the measurement; a request left unanswered while the run goes on does.
 #   bench/tools/cinder/cinderui/streaming/run_asset_latency_bench.sh <release-build-dir> [work-dir]
 # ZEL_BENCH_QUICK=1 uses 32 MiB of PAKs. Each figure is from the run with the lowest p95 of
 # ZEL_BENCH_REPEAT runs (default 3), the runs of every setting taking turns; peak memory is that
@@ -36,57 +45,70 @@ base=http://127.0.0.1:$bench_port/depot/server
 "$tool" make "$depot" "$mib" "$base" >/dev/null
 (cd "$depot/server/1.0" && cat assets/*.pak >/dev/null)  # warm the cache
 
-# take NAME COMMAND...: runs COMMAND once; keeps the line of latency-NAME.txt (count, overlapped,
-# p50, p95, p99, peak KiB) in figures_of[NAME] when its p95 is the lowest of NAME so far.
+# The PAKs stream at a rate that makes them last this long while the game asks.
+stream_seconds=8
+rate_kib=$((mib * 1024 / stream_seconds))
+stream_text="$mib MiB of PAKs stream ($((mib / stream_seconds)) MiB/s while the game runs)"
+
+# take NAME COMMAND...: runs COMMAND once; keeps the line of latency-NAME.txt (count, cut off,
+# planned, p50, p95, p99, peak KiB) in figures_of[NAME] when its p95 is the lowest of NAME so far
+# (a run in which no request counted, p95 "-", only while there is no other).
 declare -A figures_of
 take() {
   local name=$1 line p50 p95 kept_p95
   shift
   "$@" >/dev/null
   line=$(cat "$depot/latency-$name.txt")
-  read -r _ _ p50 p95 _ _ <<<"$line"
+  read -r _ _ _ p50 p95 _ _ <<<"$line"
   echo "  run       $name: p50 $p50 ms, p95 $p95 ms"
   if [ -n "${figures_of[$name]:-}" ]; then
-    read -r _ _ _ kept_p95 _ _ <<<"${figures_of[$name]}"
-    awk -v a="$p95" -v b="$kept_p95" 'BEGIN { exit !(a < b) }' || return 0
+    read -r _ _ _ _ kept_p95 _ _ <<<"${figures_of[$name]}"
+    [ "$p95" != - ] || return 0
+    [ "$kept_p95" = - ] || awk -v a="$p95" -v b="$kept_p95" 'BEGIN { exit !(a < b) }' || return 0
   fi
   figures_of[$name]=$line
 }
 
-# rows KIND ROLE WHAT: the p50 and the p95 row of the figures.
+# rows KIND ROLE WHAT NAME: the p50 and the p95 row of the figures of NAME.
 rows() {
-  local count overlapped p50 p95 p99 peak note
-  read -r count overlapped p50 p95 p99 peak <<<"$figures"
+  local kind=$1 role=$2 what=$3 count cut planned p50 p95 p99 peak note
+  read -r count cut planned p50 p95 p99 peak <<<"${figures_of[$4]}"
   note="p99 $p99 ms; $count requests"
-  if [ "$2" = project ]; then note="$note, $overlapped while the PAKs streamed"; fi
-  printf '  %-9s %-8s %-50s p50 %8.3f ms  p95 %8.3f ms  p99 %8.3f ms  peak %.0f MiB\n' "$2" "$1" "$3" "$p50" "$p95" \
-    "$p99" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
-  bench_row "asset request p50, $1, while $mib MiB of PAKs stream" "$2" "$3" ms "$p50" - - "$note" "$peak"
-  bench_row "asset request p95, $1, while $mib MiB of PAKs stream" "$2" "$3" ms "$p95" - - "$note" "$peak"
+  if [ "$cut" != 0 ]; then note="$note, $cut cut off by the run's end"; fi
+  if [ $((count + cut)) -lt "$planned" ]; then
+    note="$note; the PAKs were all in after $((count + cut)) of $planned"
+  fi
+  printf '  %-9s %-8s %-64s p50 %8s ms  p95 %8s ms  p99 %8s ms  peak %.0f MiB\n' "$role" "$kind" "$what" "$p50" \
+    "$p95" "$p99" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+  bench_row "asset request p50, $kind, one a frame, while $stream_text" "$role" "$what" ms "$p50" - - "$note" "$peak"
+  bench_row "asset request p95, $kind, one a frame, while $stream_text" "$role" "$what" ms "$p95" - - "$note" "$peak"
 }
 
-echo "== asset requests over the game channel while $mib MiB of PAKs stream"
+echo "== asset requests over the game channel while $stream_text"
 # The runs take turns, so that a busy machine loads them alike.
 for ((round = 0; round < ZEL_BENCH_REPEAT; round++)); do
-  take direct "$tool" direct "$depot" "$base"
+  take direct-paced "$tool" direct "$depot" "$base"
+  take direct cat "$depot/latency-direct.txt"
   take direct-new cat "$depot/latency-direct-new.txt"
   for kind in stream download; do
-    take "load-$kind" "$tool" launch "$depot" "$base" load "$kind" "$veskpatch"
-    take "idle-$kind" "$tool" launch "$depot" "$base" idle "$kind" "$veskpatch"
+    for pace in paced back-to-back; do
+      for load in load idle; do
+        take "$load-$kind-$pace" "$tool" launch "$depot" "$base" "$load" "$kind" "$pace" "$rate_kib" "$veskpatch"
+      done
+    done
   done
 done
 for kind in stream download; do
-  figures=${figures_of[load-$kind]}
-  rows "$kind" project "game process -> veskpatch -patch, while the PAKs stream"
-  figures=${figures_of[idle-$kind]}
-  rows "$kind" reference "game process -> veskpatch -patch, PAKs paused (idle)"
-  figures=${figures_of[direct]}
-  rows "$kind" floor "range GET from nginx, kept-alive connection"
-  figures=${figures_of[direct-new]}
-  rows "$kind" info "range GET from nginx, a new connection each"
+  rows "$kind" project "game process -> veskpatch -patch, one request a frame, PAKs streaming" "load-$kind-paced"
+  rows "$kind" reference "the same, PAKs paused (idle)" "idle-$kind-paced"
+  rows "$kind" floor "range GET from nginx, one a frame, kept-alive connection (libcurl)" direct-paced
+  rows "$kind" info "game process -> veskpatch -patch, back to back, PAKs streaming" "load-$kind-back-to-back"
+  rows "$kind" info "game process -> veskpatch -patch, back to back, PAKs paused (idle)" "idle-$kind-back-to-back"
+  rows "$kind" info "range GET from nginx, back to back, kept-alive connection" direct
+  rows "$kind" info "range GET from nginx, a new connection each" direct-new
 done
 range=$("$tool" range "$depot")
-measure "asset request p50, stream, while $mib MiB of PAKs stream" info \
+measure "asset request p50, stream, one a frame, while $stream_text" info \
   "curl -r of one asset's bytes (a whole process)" -- \
   curl -sf --noproxy '*' -r "$range" -o /dev/null "$base/1.0/assets/ondemand.pak"
 bench_table

@@ -296,6 +296,8 @@ bool StreamingDownloaderHttp::Poll()
         completions.swap(m_completions);
         m_wakeSet = false;
         m_wholeFileBytesWaiting = 0;
+        ++m_polls;
+        m_partialRangesWaiting.store(0, std::memory_order_relaxed);
         delivered = m_fillArena;
         m_fillArena ^= 1;
     }
@@ -445,10 +447,17 @@ void StreamingDownloaderHttp::OnError(const char* text)
 void StreamingDownloaderHttp::OnProgress(ProgressInfo& info)
 {
     info.cancel = m_stopRequested;
-    // Called for every piece a transfer receives: the lock only when there is something to do.
+    // Called after every pass of a queue's transfers: the lock only when there is something to
+    // do.
     if (t_queue && t_queue->hasPending.exchange(false)) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         ApplyPendingSettings(*t_queue);
+    }
+    // What this pass received of ranges that go on is all in the queue now.
+    if (m_partialRangesWaiting.load(std::memory_order_relaxed) != 0) {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (m_partialRangesWaiting.load(std::memory_order_relaxed) != 0)
+            WakeOwner();
     }
 }
 
@@ -484,7 +493,17 @@ bool StreamingDownloaderHttp::OnData(const DownloadListEntry& entry, uint64_t of
         chunk.size = static_cast<uint32_t>(count);
         m_data.push_back(chunk);
     }
-    WakeOwner();
+    // The owner is woken at the end of this pass (OnProgress), or, once the range's last bytes
+    // are here, by the completion that follows them in the same pass.
+    const bool partial = offset + count < request.offset + request.length;
+    const bool counted = request.partialBefore == m_polls + 1;
+    if (partial && !counted) {
+        request.partialBefore = m_polls + 1;
+        m_partialRangesWaiting.fetch_add(1, std::memory_order_relaxed);
+    } else if (!partial && counted) {
+        request.partialBefore = 0;
+        m_partialRangesWaiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     return !request.cancel;
 }
 

@@ -47,6 +47,9 @@ public:
         uint64_t written = 0;
         bool receivedAny = false;
         bool rewritten = false;
+        // A range: the Poll (its count, see m_polls) before which bytes of it wait that do not
+        // reach its end yet; 0 when none do.
+        uint64_t partialBefore = 0;
     };
 
     // A range's bytes, or a whole file's count of new bytes: a file's bytes go to its local file
@@ -153,14 +156,22 @@ private:
     bool m_verifySsl = true;
     bool m_globalInit = false;
     // The owner's wake event, and whether it was set since the last Poll took the queues (under
-    // the lock): one set per batch, not one per piece received. Outcomes and range data wake the
-    // owner at once (a game client waits for them); a whole file's data only once this many
-    // bytes wait, so that a fast transfer costs the owner a pass per piece of that size rather
-    // than per piece received (its last bytes come with its completion).
+    // the lock): one set per batch, not one per piece received. Outcomes wake the owner at once
+    // (a game client waits for them). A range's bytes wake it once the transfer thread has taken
+    // what one receive brought (libcurl hands it over in pieces of 16 KiB; waking the owner for
+    // the first would have it take the range in two passes, the second after a wake-up of its
+    // own), and the bytes that reach a range's end wake it with the completion that follows them
+    // in the same pass. A whole file's data only once this many bytes wait, so that a fast
+    // transfer costs the owner a pass per piece of that size rather than per piece received (its
+    // last bytes come with its completion).
     static constexpr uint64_t kWholeFileWakeBytes = 256u << 10;
     os::Handle m_wakeEvent = os::kNullHandle;
     bool m_wakeSet = false;
     uint64_t m_wholeFileBytesWaiting = 0;
+    // Polls so far, and the ranges whose bytes wait without reaching their end (read by the
+    // transfer threads at the end of each pass without the lock).
+    uint64_t m_polls = 0;
+    std::atomic<uint32_t> m_partialRangesWaiting{0};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopRequested{false};
     // Guards the request table, both result queues, the pending settings and the id counter.

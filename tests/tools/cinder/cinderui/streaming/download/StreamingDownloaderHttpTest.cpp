@@ -3,6 +3,9 @@
 #include "cinder/cinderui/streaming/download/DynamicDownloadList.h"
 #include "cinder/cinderui/streaming/download/StreamingDownloaderHttp.h"
 #include "cinder/net/TrustAnchors.h"
+#include "os/Event.h"
+#include "os/OwnedHandle.h"
+#include "os/Wait.h"
 #include "support/TempFolder.h"
 #include "support/TestServer.h"
 #include "text/StringUtils.h"
@@ -216,6 +219,56 @@ TEST_F(StreamingHttpTest, RangesOneAfterTheOtherGoOnOneConnection)
 // copy at -O2 and above (-Wrestrict; GCC bug 105329): nothing here overlaps.
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
+// The owner sleeps until the wake event says that something waits for Poll, as the streaming
+// manager's thread does: a range's bytes, whether the range is whole or its transfer stops half
+// way, and its outcome must each set the event, or the owner would sleep on them.
+struct OwnerWakeCase {
+    const char* name;
+    const char* rule;   // how the server answers ("" for a plain answer)
+    uint32_t arriving;  // bytes of the 200,000-byte range that arrive
+    bool completes;     // whether its completion arrives too
+};
+
+void PrintTo(const OwnerWakeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OwnerWakeTest : public StreamingHttpTest, public ::testing::WithParamInterface<OwnerWakeCase> {};
+
+TEST_P(OwnerWakeTest, WhatWaitsForPollWakesTheOwner)
+{
+    const OwnerWakeCase& c = GetParam();
+    const std::string content = PatternBytes(1 << 20, 3);
+    served.Write("w.pak", content);
+    if (*c.rule != 0)
+        server.SetRule("/w.pak", c.rule);
+    StreamingDownloaderHttp& d = StartHttp();
+    const os::OwnedHandle wake(os::CreateEvent());
+    ASSERT_TRUE(wake);
+    d.SetWakeEvent(wake.get());
+    const uint32_t range = d.DownloadDirect("w.pak", 4096, 200000, 0, false);
+    callbacks.rangeStart[range] = 4096;
+    const os::Handle handle = wake.get();
+    while (callbacks.DataBytes(range) < c.arriving || (c.completes && !callbacks.Ended(range))) {
+        ASSERT_EQ(0, os::WaitForAny(&handle, 1, 60.0f))
+            << "the owner was not woken with " << callbacks.DataBytes(range) << " bytes delivered";
+        os::ResetEvent(handle);
+        d.Poll();
+    }
+    EXPECT_EQ(content.substr(4096, c.arriving), callbacks.bytes[range]);
+    EXPECT_EQ(c.completes ? 1 : 0, callbacks.Count('c', range));
+    EXPECT_EQ(0, callbacks.Count('f', range));
+    d.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, OwnerWakeTest,
+                         ::testing::Values(OwnerWakeCase{"Whole", "", 200000, true},
+                                           OwnerWakeCase{"Throttled", R"({"throttle": 2000000})", 200000, true},
+                                           OwnerWakeCase{"StalledHalfWay", R"({"stall_after": 70000, "stall": 30})",
+                                                         70000, false}),
+                         [](const ::testing::TestParamInfo<OwnerWakeCase>& info) { return info.param.name; });
+
 TEST_F(StreamingHttpTest, UnqueueTakesOutOnlyWhatHasNotStarted)
 {
     for (int i = 0; i < 5; ++i) {
