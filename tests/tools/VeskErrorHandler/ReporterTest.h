@@ -4,13 +4,17 @@
 // counters read back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "VeskErrorHandler/core/InternalErrors.h"
+#include "os/Process.h"
 #include "support/TempFolder.h"
 
 namespace ZEL::test {
@@ -62,6 +66,19 @@ protected:
     }
 
     std::string CounterFile() const { return m_folder / "config/VESK/veskerrorhandler.cfg"; }
+
+    // Starts a program that ends at once and waits for its end: `reaped` leaves nothing of it,
+    // otherwise it stays a zombie until the caller reaps it (waitpid). Its id; 0 on failure.
+    static uint32_t StartEndedProcess(bool reaped)
+    {
+        uint32_t ended = 0;
+        siginfo_t info = {};
+        if (!os::StartProcess("/bin/true", {"/bin/true"}, ended) ||
+            ::waitid(P_PID, ended, &info, WEXITED | (reaped ? 0 : WNOWAIT)) != 0) {
+            return 0;
+        }
+        return ended;
+    }
 
     TempFolder m_folder;
 

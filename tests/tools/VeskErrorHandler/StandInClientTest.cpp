@@ -107,10 +107,8 @@ TEST_F(ReporterProcessTest, AProgramThatEndedBeforeTheAttachEndsItQuietly)
 {
     for (const bool reaped : {false, true}) {
         SCOPED_TRACE(reaped ? "gone" : "zombie");
-        uint32_t ended = 0;
-        ASSERT_TRUE(os::StartProcess("/bin/true", {"/bin/true"}, ended));
-        siginfo_t info = {};
-        ASSERT_EQ(0, ::waitid(P_PID, ended, &info, WEXITED | (reaped ? 0 : WNOWAIT)));
+        const uint32_t ended = StartEndedProcess(reaped);
+        ASSERT_NE(0u, ended);
         const test::ProgramRun run =
             test::RunProgram({ZEL_ERROR_HANDLER, "-attach", "-pid", std::to_string(ended)}, 60.0);
         EXPECT_EQ(0, run.exitCode) << run.err;

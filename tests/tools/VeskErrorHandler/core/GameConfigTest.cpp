@@ -253,10 +253,8 @@ TEST_F(GameConfigTest, ATargetThatEndedWhileItRanIsNoFailure)
 {
     for (const bool reaped : {false, true}) {
         SCOPED_TRACE(reaped ? "gone" : "zombie");
-        uint32_t ended = 0;
-        ASSERT_TRUE(os::StartProcess("/bin/true", {"/bin/true"}, ended));
-        siginfo_t info = {};
-        ASSERT_EQ(0, ::waitid(P_PID, ended, &info, WEXITED | (reaped ? 0 : WNOWAIT)));
+        const uint32_t ended = StartEndedProcess(reaped);
+        ASSERT_NE(0u, ended);
         {
             const InternalErrorFilter whileRunning([&] { return os::IsProcessRunning(ended); });
             PropertyMap map;
