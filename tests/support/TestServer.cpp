@@ -77,15 +77,22 @@ std::string TestServer::CertificateFolder()
 
 int TestServer::ClosedPort()
 {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
+    // Bound but never listened on, and held while the process lives: a connection to it is
+    // refused, and no other socket can take the port meanwhile. A port that was merely free a
+    // moment ago can be taken by another test's server, which may answer, or accept and wait.
+    static const int port = [] {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no loopback port to hold closed");
+        }
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 std::string TestServer::CaFile()

@@ -87,7 +87,8 @@ public:
     static std::string WrongCaFile();
     static std::string CertificateFolder();
 
-    // A loopback port on which nothing listens (it was free a moment ago).
+    // A loopback port on which nothing listens and nothing will while this process lives (the
+    // same port at every call).
     static int ClosedPort();
 
 private:

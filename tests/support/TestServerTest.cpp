@@ -6,6 +6,11 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ZEL::test {
 namespace {
 
@@ -147,6 +152,26 @@ TEST_F(TestServerTest, TlsWithTestCaAndHostsOverride)
     curl_slist_free_all(resolve);
     EXPECT_EQ(named.body, content);
     EXPECT_EQ(server.Requests().back().host, "patch.test:" + std::to_string(server.HttpsPort()));
+}
+
+// Tests that want a refused connection use the closed port while other tests' servers take
+// loopback ports of their own: no server may get it meanwhile.
+TEST(ClosedPortTest, NoServerCanTakeItAndAConnectionIsRefused)
+{
+    const int port = TestServer::ClosedPort();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(port, TestServer::ClosedPort());
+    const int other = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    const int on = 1;
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // as a server sets it
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_NE(0, ::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ::close(other);
+    EXPECT_EQ(CURLE_COULDNT_CONNECT, Fetch("http://127.0.0.1:" + std::to_string(port) + "/").code);
 }
 
 }  // namespace
