@@ -55,13 +55,15 @@ protected:
     }
 
     // A copy of veskpatch in the installation folder `name`, with a configuration beside it. The
-    // copies of one test share a file name that no other test's launcher (or worker) has, as
-    // launchers look for running programs of their own name.
+    // copies of one test share a file name that no other test's launcher (or worker) has, nor
+    // the same test's in a run beside this one, as launchers look for running programs of their
+    // own name.
     std::string Install(const std::string& name,
                         const std::string& config = "<Config><Depots><Live Name=\"Live\"/></Depots></Config>")
     {
         const std::string program =
-            m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+            m_folder / (name + "/veskpatch_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder / name);
         std::filesystem::copy_file(ZEL_VESKPATCH, program);
         m_folder.Write(name + "/veskpatch.xml", config);
