@@ -46,7 +46,7 @@ bool ReadProcessStat(const std::string& pid, int& parent, uint64_t& ticks)
     return true;
 }
 
-size_t AppendToString(char* data, size_t size, size_t n, void* target)
+size_t AppendToPage(char* data, size_t size, size_t n, void* target)
 {
     static_cast<std::string*>(target)->append(data, size * n);
     return size * n;
@@ -60,7 +60,7 @@ int64_t RequestsCounted(const std::string& url)
     std::string page;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToString);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendToPage);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &page);
     const CURLcode rc = curl_easy_perform(h);
     long status = 0;
