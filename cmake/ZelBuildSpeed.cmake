@@ -44,11 +44,12 @@ endif()
 set(ZEL_TEST_CODE_FLAGS "${_zel_default_test_code_flags}" CACHE STRING
     "Extra compile flags for the test executables' own sources")
 
-# At -O0 half of a test unit's time goes to parsing the same headers (GoogleTest, Qt, the
-# libraries' own): in the sanitizer build a test executable's sources are compiled four at a time
-# in one unit. Other builds compile each alone, so that a source missing an include still fails.
+# At -O0 most of a test unit's time goes to parsing the same headers (GoogleTest, Qt, the
+# libraries' own): in the sanitizer build a test executable's sources are compiled sixteen at a
+# time in one unit (a third less processor time than four). Other builds compile each alone, so
+# that a source missing an include still fails there.
 if(ZEL_SANITIZE)
-  set(_zel_default_test_unity_batch 4)
+  set(_zel_default_test_unity_batch 16)
 else()
   set(_zel_default_test_unity_batch 1)
 endif()

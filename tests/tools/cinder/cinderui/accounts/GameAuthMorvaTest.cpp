@@ -137,13 +137,13 @@ TEST_F(MorvaTest, SecondFactor)
     EXPECT_EQ(LoginFailed, SignIn("bob", "pw", "000000"));
 }
 
-struct ReplyRow {
+struct MorvaReplyRow {
     std::string name;
     std::string body;
     int expected;
 };
 
-class MorvaReplyTest : public MorvaTest, public ::testing::WithParamInterface<ReplyRow> {};
+class MorvaReplyTest : public MorvaTest, public ::testing::WithParamInterface<MorvaReplyRow> {};
 
 TEST_P(MorvaReplyTest, ReplyBodies)
 {
@@ -154,26 +154,27 @@ TEST_P(MorvaReplyTest, ReplyBodies)
 INSTANTIATE_TEST_SUITE_P(
     Rows, MorvaReplyTest,
     ::testing::Values(
-        ReplyRow{"no_line_end", R"("<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></authInfo>")",
-                 InvalidResponse},
-        ReplyRow{"good", R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></authInfo>")", Success},
-        ReplyRow{"other_root", R"("OK\n<AuthInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></AuthInfo>")",
-                 InvalidResponse},
-        ReplyRow{"no_ticket", R"("OK\n<authInfo/>")", InvalidResponse},
-        ReplyRow{"no_expiry", R"("OK\n<authInfo><ticket/></authInfo>")", InvalidResponse},
-        ReplyRow{"bad_date", R"("OK\n<authInfo><ticket expirationDate=\"soon\"/></authInfo>")", InvalidResponse},
-        ReplyRow{"broken_xml", R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"></authInfo>")",
-                 InvalidResponse},
+        MorvaReplyRow{"no_line_end", R"("<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></authInfo>")",
+                      InvalidResponse},
+        MorvaReplyRow{"good", R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></authInfo>")",
+                      Success},
+        MorvaReplyRow{"other_root", R"("OK\n<AuthInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"/></AuthInfo>")",
+                      InvalidResponse},
+        MorvaReplyRow{"no_ticket", R"("OK\n<authInfo/>")", InvalidResponse},
+        MorvaReplyRow{"no_expiry", R"("OK\n<authInfo><ticket/></authInfo>")", InvalidResponse},
+        MorvaReplyRow{"bad_date", R"("OK\n<authInfo><ticket expirationDate=\"soon\"/></authInfo>")", InvalidResponse},
+        MorvaReplyRow{"broken_xml", R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\"></authInfo>")",
+                      InvalidResponse},
         // Upper-case TRUE counts, and the second factor is asked for before the date is read.
-        ReplyRow{"mobile_key_first",
-                 R"("OK\n<authInfo><ticket expirationDate=\"soon\" mobileKeyAvailable=\"TRUE\"/></authInfo>")",
-                 SecondFactorRequired},
-        ReplyRow{
+        MorvaReplyRow{"mobile_key_first",
+                      R"("OK\n<authInfo><ticket expirationDate=\"soon\" mobileKeyAvailable=\"TRUE\"/></authInfo>")",
+                      SecondFactorRequired},
+        MorvaReplyRow{
             "mobile_key_used",
             R"("OK\n<authInfo><ticket expirationDate=\"2030-01-01T00:00:00Z\" mobileKeyAvailable=\"true\" authenticatedWithMobileKey=\"True\"/></authInfo>")",
             Success},
-        ReplyRow{"empty", R"("")", InvalidResponse}),
-    [](const ::testing::TestParamInfo<ReplyRow>& info) { return info.param.name; });
+        MorvaReplyRow{"empty", R"("")", InvalidResponse}),
+    [](const ::testing::TestParamInfo<MorvaReplyRow>& info) { return info.param.name; });
 
 // --- Guests --------------------------------------------------------------------------------
 

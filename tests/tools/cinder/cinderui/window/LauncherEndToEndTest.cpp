@@ -38,7 +38,7 @@
 namespace ZEL {
 namespace {
 
-constexpr int kWaitMs = 120000;
+constexpr int kEndToEndWaitMs = 120000;
 const char kUser[] = "player@vesk.example";
 const char kPassword[] = "Quartz-pass-8127";
 const char kPatchCookie[] = "cookie-Zephyr-5531";
@@ -128,7 +128,8 @@ protected:
         window.Form()->username->setText(QString::fromUtf8(kUser));
         window.Form()->password->setText(QString::fromUtf8(kPassword));
         window.Form()->loginButton->click();
-        return QTest::qWaitFor([&] { return !window.IsTaskRunning() && !window.TargetVersion().empty(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !window.IsTaskRunning() && !window.TargetVersion().empty(); },
+                               kEndToEndWaitMs);
     }
 
     // Presses PLAY; the stand-in game's record once it has signalled the credential event.
@@ -146,7 +147,7 @@ protected:
                 record = parsed;
                 return true;
             },
-            kWaitMs);
+            kEndToEndWaitMs);
         EXPECT_TRUE(seen) << "the game did not start";
         return record;
     }
@@ -203,7 +204,7 @@ TEST_F(LauncherEndToEndTest, SignInLinkTwoNetworksUpdatePlayAndAgainAfterARestar
         // UPDATE through the worker, then PLAY.
         window->Update();
         EXPECT_EQ(VeskPatchUI::TaskPatch, window->TaskTypeRunning());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IsTaskRunning(); }, kEndToEndWaitMs));
         EXPECT_EQ(PatchingDirector::kResultPatched, window->LastResultCode());
         EXPECT_TRUE(m_patchServer.InstallEquals(m_patchServer.NewTree()));
         const Json::Value record = Play(*window);
@@ -223,7 +224,7 @@ TEST_F(LauncherEndToEndTest, SignInLinkTwoNetworksUpdatePlayAndAgainAfterARestar
     ASSERT_TRUE(SignIn(*window));
     EXPECT_FALSE(window->UpdateNeeded());
     SocialMedia* social = window->Form()->socialMediaWidget;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return social->PendingTokenTests() == 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return social->PendingTokenTests() == 0; }, kEndToEndWaitMs));
     EXPECT_GT(m_patchServer.Http().RequestsFor("/graph/me").size(), checksBefore);
     EXPECT_FALSE(m_patchServer.Http().RequestsFor("/twitter/1/account/verify_credentials.json").empty());
     const std::map<int, SocialCredential> tokens = social->GetSocialTokens();

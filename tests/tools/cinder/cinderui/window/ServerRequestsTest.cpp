@@ -16,7 +16,7 @@
 namespace ZEL {
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kRequestWaitMs = 60000;
 
 const char kOverride[] = R"(<Config><Depots>
   <Live Name="Live">
@@ -58,7 +58,7 @@ protected:
     {
         QSignalSpy done(&window, &VeskPatchUI::signal_configOverrideDone);
         EXPECT_TRUE(window.Start());
-        EXPECT_TRUE(done.count() > 0 || done.wait(kWaitMs));
+        EXPECT_TRUE(done.count() > 0 || done.wait(kRequestWaitMs));
         return !done.isEmpty() && done.front().front().toBool();
     }
 
@@ -67,7 +67,7 @@ protected:
     {
         QSignalSpy done(&window, &VeskPatchUI::signal_serverTimeDone);
         window.QueryServerTime();
-        EXPECT_TRUE(done.wait(kWaitMs));
+        EXPECT_TRUE(done.wait(kRequestWaitMs));
         return !done.isEmpty() && done.front().front().toBool();
     }
 

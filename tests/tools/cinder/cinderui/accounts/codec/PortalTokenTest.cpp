@@ -13,9 +13,9 @@
 namespace ZEL {
 namespace {
 
-const std::string kKey = "LPKEY0123456789abcdef";
+const std::string kPortalKey = "LPKEY0123456789abcdef";
 
-std::string Decoded(const std::string& text, const std::string& key = kKey)
+std::string Decoded(const std::string& text, const std::string& key = kPortalKey)
 {
     std::string out = "left over";
     EXPECT_TRUE(PortalToken::Decode(text, key, out)) << text;
@@ -25,7 +25,7 @@ std::string Decoded(const std::string& text, const std::string& key = kKey)
 bool Fails(const std::string& text)
 {
     std::string out;
-    return !PortalToken::Decode(text, kKey, out);
+    return !PortalToken::Decode(text, kPortalKey, out);
 }
 
 std::string Lower(std::string text)
@@ -52,7 +52,7 @@ TEST(PortalToken, DecodesPiecesBlocksAndEitherCase)
         {{"", "after an empty piece"}, "after an empty piece"},
     };
     for (const Row& row : rows) {
-        const std::string text = test::EncodePortalData(row.pieces, kKey);
+        const std::string text = test::EncodePortalData(row.pieces, kPortalKey);
         EXPECT_EQ(row.expected, Decoded(text));
         EXPECT_EQ(row.expected, Decoded(Lower(text)));
     }
@@ -63,26 +63,26 @@ TEST(PortalToken, ABlockEndsAtItsFirstZeroByte)
     // "ab" then zeros in the first block, "cd" in the second: the zeros end only their block.
     std::string first("ab");
     first.append(14, '\0');
-    const std::string text = test::EncryptPortalPiece(first, kKey) + test::EncryptPortalPiece("cd", kKey);
+    const std::string text = test::EncryptPortalPiece(first, kPortalKey) + test::EncryptPortalPiece("cd", kPortalKey);
     EXPECT_EQ("abcd", Decoded(text));
 }
 
 TEST(PortalToken, APairIsReadUpToItsFirstNonHexadecimalCharacter)
 {
-    const std::string block = test::EncryptPortalPiece("some block text", kKey);
+    const std::string block = test::EncryptPortalPiece("some block text", kPortalKey);
     auto with = [&](const std::string& pair) { return block.substr(0, 30) + pair; };
     std::string asZero, asSeven, asNonHex, asSevenX;
-    ASSERT_TRUE(PortalToken::Decode(with("00"), kKey, asZero));
-    ASSERT_TRUE(PortalToken::Decode(with("07"), kKey, asSeven));
-    ASSERT_TRUE(PortalToken::Decode(with("g7"), kKey, asNonHex));
-    ASSERT_TRUE(PortalToken::Decode(with("7x"), kKey, asSevenX));
+    ASSERT_TRUE(PortalToken::Decode(with("00"), kPortalKey, asZero));
+    ASSERT_TRUE(PortalToken::Decode(with("07"), kPortalKey, asSeven));
+    ASSERT_TRUE(PortalToken::Decode(with("g7"), kPortalKey, asNonHex));
+    ASSERT_TRUE(PortalToken::Decode(with("7x"), kPortalKey, asSevenX));
     EXPECT_EQ(asZero, asNonHex);
     EXPECT_EQ(asSeven, asSevenX);
 }
 
 TEST(PortalToken, RefusesBadLengthsAndEmptyText)
 {
-    const std::string block = test::EncryptPortalPiece("0123456789abcdef", kKey);
+    const std::string block = test::EncryptPortalPiece("0123456789abcdef", kPortalKey);
     EXPECT_TRUE(Fails(""));
     EXPECT_TRUE(Fails(block.substr(0, 31)));
     EXPECT_TRUE(Fails(block + "0"));
@@ -91,30 +91,31 @@ TEST(PortalToken, RefusesBadLengthsAndEmptyText)
     // A piece of 249 blocks (7968 characters) is read; 250 blocks (8000) is too long.
     std::string piece;
     for (int i = 0; i < 249; ++i)
-        piece += test::EncryptPortalPiece("0123456789abcdef", kKey);
+        piece += test::EncryptPortalPiece("0123456789abcdef", kPortalKey);
     std::string out;
-    EXPECT_TRUE(PortalToken::Decode(piece, kKey, out));
+    EXPECT_TRUE(PortalToken::Decode(piece, kPortalKey, out));
     EXPECT_EQ(249u * 16, out.size());
-    EXPECT_TRUE(Fails(piece + test::EncryptPortalPiece("x", kKey)));
+    EXPECT_TRUE(Fails(piece + test::EncryptPortalPiece("x", kPortalKey)));
 }
 
 TEST(PortalToken, RefusesAResultLongerThan4095Characters)
 {
     const std::string half(2048, 'x');
     std::string out;
-    EXPECT_TRUE(PortalToken::Decode(test::EncodePortalData({half, std::string(2047, 'y')}, kKey), kKey, out));
+    EXPECT_TRUE(
+        PortalToken::Decode(test::EncodePortalData({half, std::string(2047, 'y')}, kPortalKey), kPortalKey, out));
     EXPECT_EQ(4095u, out.size());
-    EXPECT_TRUE(Fails(test::EncodePortalData({half, half}, kKey)));
+    EXPECT_TRUE(Fails(test::EncodePortalData({half, half}, kPortalKey)));
 }
 
 TEST(PortalToken, AnotherKeyGivesOtherText)
 {
-    const std::string text = test::EncodePortalData({"secret sign-in data"}, kKey);
+    const std::string text = test::EncodePortalData({"secret sign-in data"}, kPortalKey);
     std::string out;
     ASSERT_TRUE(PortalToken::Decode(text, "LPKEYsomethingelse", out));
     EXPECT_NE("secret sign-in data", out);
     // Only the first 16 bytes of the key count.
-    EXPECT_EQ("secret sign-in data", Decoded(text, kKey.substr(0, 16) + "other tail"));
+    EXPECT_EQ("secret sign-in data", Decoded(text, kPortalKey.substr(0, 16) + "other tail"));
 }
 
 }  // namespace
